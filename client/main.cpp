@@ -1,0 +1,6 @@
+#include "client/shell/ProgramStart.h"
+
+int main(int argc, char** argv)
+{
+    return RunClient(argc, argv);
+}

@@ -1,0 +1,187 @@
+#include "client/shell/DMComPty.h"
+
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+#include "common/config/ConnectionStrings.h"
+#include "common/config/IniFile.h"
+#include "common/config/ProgramDir.h"
+#include "common/config/Scrambler.h"
+#include "common/database/LocalServer.h"
+#include "common/database/PgConnection.h"
+#include "common/database/QtConnection.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+#include "common/widgets/FmProgressBar.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+TDMComPty* g_current = nullptr;
+const QString kConnectFailed = QStringLiteral("数据库服务未启动或连接设置错误");
+} // namespace
+
+TDMComPty* DMComPty() { return g_current; }
+
+QSqlDatabase ADOConParty()
+{
+    return g_current ? g_current->ADOConParty() : QSqlDatabase();
+}
+
+void EnsureStatisticsIni()
+{
+    if (QFileInfo::exists(StatisticsIniPath()))
+        return;
+    if (!QDir().mkpath(ProgramDir()))
+        throw EConfigError(QStringLiteral("无法创建安装文件夹 %1。").arg(ProgramDir()));
+    TIniFile ini(StatisticsIniPath());
+    const TDatabaseConfigDefaults d = TDatabaseConfigDefaults::client();
+    const QString s = QLatin1String(kDatabaseSection);
+    ini.writeString(s, QStringLiteral("Provider"), d.provider);
+    ini.writeString(s, QStringLiteral("DRIVER"), d.driver);
+    ini.writeString(s, QStringLiteral("ServerName"), d.serverName);
+    ini.writeString(s, QStringLiteral("Database"), d.database);
+    ini.writeString(s, QStringLiteral("LogId"), d.logId);
+    ini.writeString(s, QStringLiteral("LogPassword"), d.logPasswordScrambled);
+    ini.writeString(s, QStringLiteral("PORT"), d.port);
+    ini.writeString(s, QStringLiteral("UserName"), d.userName);
+    ini.writeString(s, QStringLiteral("VersionType"), d.versionTypeScrambled);
+    ini.writeString(s, QStringLiteral("Fetch"), QStringLiteral("5000"));
+    ini.writeString(s, QStringLiteral("InitRecordCount"), QStringLiteral("1000"));
+    ini.writeString(s, QStringLiteral("ChangeDegree"), QStringLiteral("10"));
+}
+
+TDMComPty::TDMComPty(bool showProgress)
+{
+    g_current = this;
+    std::unique_ptr<TFmProgressBar> progress;
+    if (showProgress) {
+        progress = std::make_unique<TFmProgressBar>();
+        progress->setRange(0, 150);
+        progress->setInfo(QStringLiteral("程序正在启动..."));
+        progress->showAndProcess();
+    }
+    try {
+        start(progress.get());
+    } catch (const EVarnelError& e) {
+        m_failure = e.message();
+        progress.reset();
+        const bool plainConnectFailure = dynamic_cast<const EDatabaseError*>(&e) != nullptr;
+        ShowInfo(nullptr, plainConnectFailure ? kConnectFailed : e.message(), QStringLiteral("提示"));
+    }
+}
+
+TDMComPty::~TDMComPty()
+{
+    try {
+        if (connected())
+            beforeDisconnect();
+    } catch (const EVarnelError&) {
+        // The claim is released again by the next start's after-connect step.
+    }
+    CloseQtConnection(QLatin1String(kTrans));
+    CloseQtConnection(QLatin1String(kConParty));
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+void TDMComPty::start(TFmProgressBar* progress)
+{
+    EnsureStatisticsIni();
+    m_config = ReadDatabaseConfig(StatisticsIniPath());
+    SystemInfo().applyConfig(m_config);
+    if (progress)
+        progress->addProgress(5);
+
+    if (SystemInfo().isSingle() && !LocalServer::Exists()) {
+        if (progress)
+            progress->setInfo(QStringLiteral("首次启动，正在创建本地数据库..."));
+        LocalServer::Create(m_config, [progress](const QString& text, int) {
+            if (progress) {
+                progress->setInfo(text);
+                progress->addProgress(1);
+            }
+        });
+    }
+    if (LocalServer::Exists() && m_config.effectiveServer().toUpper() == QLatin1String("LOCALHOST"))
+        startLocalDatabase(progress);
+
+    if (progress)
+        progress->setProgress(145);
+    connectBoth();
+    if (progress)
+        progress->setProgress(148);
+    QThread::msleep(100);
+}
+
+void TDMComPty::startLocalDatabase(TFmProgressBar* progress)
+{
+    if (progress)
+        progress->setInfo(QStringLiteral("数据库正在启动..."));
+    const TPgParams params = TPgParams::fromConfig(m_config);
+    const QString binDir = LocalServer::FindBinDir();
+    TLocalStartHooks hooks;
+    hooks.ping = [&]() { return PgPing(params); };
+    hooks.startup = [&]() {
+        if (!binDir.isEmpty())
+            LocalServer::Startup(binDir, LocalServer::DataDir(), params.port);
+    };
+    hooks.sleepMs = [](int ms) { QThread::msleep(ulong(ms)); };
+    hooks.gaugeAdd = [progress](int step) {
+        if (progress)
+            progress->addProgress(step);
+    };
+    RunLocalDatabaseStart(hooks);
+}
+
+void TDMComPty::connectBoth()
+{
+    CloseQtConnection(QLatin1String(kConParty));
+    CloseQtConnection(QLatin1String(kTrans));
+    const TPgParams params = TPgParams::fromConfig(m_config);
+    OpenQtConnection(QLatin1String(kConParty), params);
+    afterConnect();
+    OpenQtConnection(QLatin1String(kTrans), params);
+}
+
+bool TDMComPty::connected() const
+{
+    return QSqlDatabase::contains(QLatin1String(kConParty)) && ADOConParty().isOpen();
+}
+
+QSqlDatabase TDMComPty::ADOConParty() const { return QSqlDatabase::database(QLatin1String(kConParty), false); }
+QSqlDatabase TDMComPty::ADOTrans() const { return QSqlDatabase::database(QLatin1String(kTrans), false); }
+
+QString TDMComPty::connectionString() const { return ConnectionStringFor(m_config); }
+
+namespace {
+bool hasUserTable(const QSqlDatabase& db)
+{
+    return QueryValue(db, QStringLiteral("SELECT to_regclass('sys_operate') IS NOT NULL")).toBool();
+}
+} // namespace
+
+void ReleaseStaleClaim(const QSqlDatabase& db)
+{
+    if (hasUserTable(db))
+        ExecSql(db, QStringLiteral("UPDATE SYS_OPERATE SET SYS_PID = '' WHERE SYS_PID = SYS_BACKEND_PID() "));
+}
+
+void ReleaseUserClaim(const QSqlDatabase& db, const QString& userLog)
+{
+    if (hasUserTable(db))
+        ExecSql(db, QStringLiteral(" UPDATE SYS_OPERATE SET SYS_PID = '0',loginip =''  WHERE USERLOG = ?"), {userLog});
+}
+
+void TDMComPty::afterConnect()
+{
+    if (!SystemInfo().isSingle())
+        ReleaseStaleClaim(ADOConParty());
+}
+
+void TDMComPty::beforeDisconnect()
+{
+    if (!SystemInfo().isSingle() && !SystemInfo().CurrentUser.isEmpty())
+        ReleaseUserClaim(ADOConParty(), SystemInfo().CurrentUser.UserLog);
+}

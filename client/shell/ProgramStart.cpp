@@ -1,0 +1,74 @@
+#include "client/shell/ProgramStart.h"
+
+#include "client/shell/DMComPty.h"
+#include "client/shell/FmSetNetCondition.h"
+#include "client/shell/MainWindowLauncher.h"
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/VarnelApplication.h"
+#include "common/process/Processes.h"
+#include "common/system/SingleInstanceGuard.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+
+int RunClient(int argc, char** argv)
+{
+    TVarnelApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Varnel"));
+    app.setQuitOnLastWindowClosed(false);
+
+    TSingleInstanceGuard guard(QStringLiteral("Varnel"));
+    switch (guard.tryAcquire()) {
+    case TSingleInstanceGuard::State::Acquired:
+        break;
+    case TSingleInstanceGuard::State::RunningWithUi: {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("系统已运行！"), QMessageBox::Ok);
+        box.exec();
+        return 0;
+    }
+    case TSingleInstanceGuard::State::RunningNoUi:
+        // The other instance hangs before its main window: end it and go on.
+        KillProcessByName(QCoreApplication::applicationFilePath());
+        if (!guard.acquireAfterKill()) {
+            std::fprintf(stderr, "Varnel: another instance holds %s and cannot be ended.\n",
+                         qPrintable(guard.lockPath()));
+            return 1;
+        }
+        break;
+    }
+
+    SystemInfo();
+    const QString shortcutArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    std::unique_ptr<TDMComPty> dataModule;
+    bool mainWindowShown = false;
+    try {
+        dataModule = std::make_unique<TDMComPty>();
+        std::unique_ptr<TfmSetNetCondition> addressDialog;
+        while (!SystemInfo().isSingle() && !dataModule->connected()) {
+            if (!addressDialog)
+                addressDialog = std::make_unique<TfmSetNetCondition>(shortcutArgument);
+            if (!addressDialog->ExecuteAddressDialog())
+                return 0;
+            dataModule.reset();
+            dataModule = std::make_unique<TDMComPty>();
+        }
+        if (dataModule->connected()) {
+            mainWindowShown = StartSession(guard);
+        } else {
+            if (!dataModule->failure().isEmpty())
+                std::fprintf(stderr, "Varnel: %s\n", qPrintable(dataModule->failure()));
+            dataModule.reset();
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        // An error of the start itself: the program ends without its window.
+        std::fprintf(stderr, "Varnel: %s\n", e.what());
+    }
+    if (!mainWindowShown)
+        return 1;
+    app.setQuitOnLastWindowClosed(true);
+    return app.exec();
+}

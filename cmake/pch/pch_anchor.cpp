@@ -1,0 +1,1 @@
+// Anchors the precompiled header targets; nothing else lives here.

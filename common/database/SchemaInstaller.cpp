@@ -1,0 +1,93 @@
+#include "common/database/SchemaInstaller.h"
+
+#include "common/database/PgConnection.h"
+#include "common/errors/VarnelError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <libpq-fe.h>
+
+static void initSchemaResources()
+{
+    // The resource library is static; make sure its data is linked and registered.
+    Q_INIT_RESOURCE(varnel_schema);
+}
+
+namespace {
+
+const QString kSchemaFolder = QStringLiteral(":/db/schema");
+
+QString quotedIdentifier(PGconn* conn, const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    char* quoted = PQescapeIdentifier(conn, utf8.constData(), size_t(utf8.size()));
+    if (!quoted)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    QString result = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return result;
+}
+
+} // namespace
+
+QStringList TSchemaInstaller::schemaFiles()
+{
+    initSchemaResources();
+    QStringList files = QDir(kSchemaFolder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    return files;
+}
+
+void TSchemaInstaller::createDatabase(const TPgParams& server, const QString& name)
+{
+    TPgConnection conn(server.withDatabase(QStringLiteral("postgres")));
+    conn.execScript(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'")
+                        .arg(quotedIdentifier(conn.handle(), name)));
+}
+
+QStringList TSchemaInstaller::apply(TPgConnection& conn, const std::function<void(int, int, const QString&)>& progress)
+{
+    conn.execScript(QStringLiteral(
+        "SET client_min_messages = warning;"
+        "CREATE TABLE IF NOT EXISTS SYS_SCHEMA_VERSION ("
+        "  FILENAME varchar(128) PRIMARY KEY,"
+        "  APPLIED timestamp NOT NULL DEFAULT now())"));
+
+    QSet<QString> applied;
+    {
+        PGresult* res = PQexec(conn.handle(), "SELECT FILENAME FROM SYS_SCHEMA_VERSION");
+        for (int i = 0; i < PQntuples(res); ++i)
+            applied.insert(QString::fromUtf8(PQgetvalue(res, i, 0)));
+        PQclear(res);
+    }
+
+    const QStringList files = schemaFiles();
+    QStringList done;
+    int index = 0;
+    for (const QString& name : files) {
+        ++index;
+        if (applied.contains(name))
+            continue;
+        if (progress)
+            progress(index, int(files.size()), name);
+        QFile file(kSchemaFolder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFOpenError(QStringLiteral("无法读取数据库脚本 %1").arg(name));
+        const QString sql = QString::fromUtf8(file.readAll());
+        conn.execScript(QStringLiteral("BEGIN"));
+        try {
+            conn.execScript(sql);
+            conn.queryValue(QStringLiteral("INSERT INTO SYS_SCHEMA_VERSION (FILENAME) VALUES ($1)"), {name});
+            conn.execScript(QStringLiteral("COMMIT"));
+        } catch (const EDatabaseError& e) {
+            try {
+                conn.execScript(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            throw EDatabaseError(QStringLiteral("数据库脚本 %1 执行失败：%2").arg(name, e.message()), e.sqlState());
+        }
+        done << name;
+    }
+    return done;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Running statements on a Qt SQL connection. Every value is a bound
+// parameter ("?" placeholders, in order); every failure is an EDatabaseError
+// carrying the server's message and SQLSTATE.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QVariantList>
+
+class QSqlError;
+class EDatabaseError;
+
+EDatabaseError DatabaseErrorFrom(const QSqlError& error);
+
+// Prepares, binds and executes; the query is positioned before its first row.
+QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+// The first column of the first row, or an invalid QVariant without rows.
+QVariant QueryValue(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+// True when the statement returns at least one row.
+bool QueryHasRows(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+
+// A transaction on one connection: begun by the constructor, rolled back by
+// the destructor unless commit() ran. A failed begin throws and leaves
+// nothing to roll back.
+class TTransaction {
+public:
+    explicit TTransaction(QSqlDatabase db);
+    ~TTransaction();
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+// A checked SQL identifier (table, column, code-table name): upper-case
+// letter, then letters, digits or "_", at most 30 characters. Throws
+// EDatabaseError naming the refused text otherwise. Returns it upper-cased.
+QString CheckedIdentifier(const QString& name);
+bool IsValidIdentifier(const QString& name);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package Varnel needs to build, run and test.
+# Idempotent: packages already present are not fetched again, and the package
+# index is refreshed at most once per run.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6: widgets, SQL with the PostgreSQL driver, network, print support, charts
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev libgl-dev
+  # database client and server
+  libpq-dev postgresql-15 postgresql-client-15
+  # archives, workbooks, password hashes, message queue
+  libarchive-dev libxlsxwriter-dev libsodium-dev librabbitmq-dev zlib1g-dev
+  # pinyin table generation (ICU transliteration)
+  icu-devtools
+  # fonts for CJK text, headless X for window tests, PDF pages to images
+  fonts-noto-cjk xvfb xauth poppler-utils
+  # process tools used by the tests (pgrep, pkill)
+  procps
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "setup: all packages present"
+fi

@@ -1,0 +1,177 @@
+#include "client/shell/DMComPty.h"
+#include "client/shell/FmSetNetCondition.h"
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+#include "common/config/IniFile.h"
+#include "common/config/ProgramDir.h"
+#include "common/config/Scrambler.h"
+#include "common/database/SqlExec.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QStringList g_messages;
+bool recordMessage(const QString& text, bool) { g_messages << text; return true; }
+}
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    void writeConfig(const TPgParams& p, const QString& kind, const QString& provider = QStringLiteral("MSDASQL.1"))
+    {
+        QFile::remove(StatisticsIniPath());
+        TIniFile ini(StatisticsIniPath());
+        const QString s = QStringLiteral("ValidDataBase");
+        ini.writeString(s, QStringLiteral("Provider"), provider);
+        ini.writeString(s, QStringLiteral("ServerName"), p.host);
+        ini.writeString(s, QStringLiteral("PORT"), QString::number(p.port));
+        ini.writeString(s, QStringLiteral("Database"), p.database);
+        ini.writeString(s, QStringLiteral("LogId"), p.user);
+        ini.writeString(s, QStringLiteral("LogPassword"), ScrambleText(p.password));
+        ini.writeString(s, QStringLiteral("VersionType"), ScrambleText(kind));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VARNEL_HOME", m_home.path().toUtf8());
+        SetMessageBoxHook(&recordMessage);
+    }
+    void init() { g_messages.clear(); }
+
+    void networkConnectsBoth()
+    {
+        TTestDatabase t(QStringLiteral("fixture"));
+        writeConfig(t.params(), QStringLiteral("vtNetWorkClient"));
+        TDMComPty dm(false);
+        QVERIFY2(dm.connected(), qPrintable(dm.failure()));
+        QVERIFY(g_messages.isEmpty());
+        QVERIFY(dm.ADOTrans().isOpen());
+        QCOMPARE(SystemInfo().VersionType, TVersionType::vtNetWorkClient);
+        QVERIFY(dm.connectionString().contains(QStringLiteral(";SERVER=127.0.0.1;PORT= ")));
+        // Two separate server sessions.
+        QVERIFY(QueryValue(dm.ADOConParty(), QStringLiteral("SELECT pg_backend_pid()"))
+                != QueryValue(dm.ADOTrans(), QStringLiteral("SELECT pg_backend_pid()")));
+    }
+
+    void loginClaims()
+    {
+        TTestDatabase t;
+        const QSqlDatabase db = t.db();
+        if (!QueryValue(db, QStringLiteral("SELECT to_regclass('sys_operate') IS NOT NULL")).toBool())
+            ExecSql(db, QStringLiteral("CREATE TABLE SYS_OPERATE (USERLOG varchar(20), SYS_PID varchar(20), LOGINIP varchar(40))"));
+        const QString mine = QueryValue(db, QStringLiteral("SELECT SYS_BACKEND_PID()")).toString();
+        ExecSql(db, QStringLiteral("DELETE FROM SYS_OPERATE"));
+        ExecSql(db, QStringLiteral("INSERT INTO SYS_OPERATE (USERLOG, SYS_PID, LOGINIP) VALUES ('stale', ?, '1.1.1.1'), "
+                                   "('other', '-1', '2.2.2.2'), ('o''brien', '77', '3.3.3.3')"), {mine});
+        ReleaseStaleClaim(db);
+        auto pidOf = [&](const QString& user) {
+            return QueryValue(db, QStringLiteral("SELECT SYS_PID FROM SYS_OPERATE WHERE USERLOG = ?"), {user}).toString();
+        };
+        QCOMPARE(pidOf(QStringLiteral("stale")), QString());
+        QCOMPARE(pidOf(QStringLiteral("other")), QStringLiteral("-1"));
+        // A name with a quote is a value, not part of the statement.
+        ReleaseUserClaim(db, QStringLiteral("o'brien"));
+        QCOMPARE(pidOf(QStringLiteral("o'brien")), QStringLiteral("0"));
+        QCOMPARE(pidOf(QStringLiteral("other")), QStringLiteral("-1"));
+    }
+
+    void unreachableServerShowsTheMessage()
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        TPgParams p;
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = port;
+        p.database = QStringLiteral("RLDB");
+        p.user = QStringLiteral("sa");
+        writeConfig(p, QStringLiteral("vtNetWorkClient"));
+        TDMComPty dm(false);
+        QVERIFY(!dm.connected());
+        QCOMPARE(g_messages, QStringList{QStringLiteral("数据库服务未启动或连接设置错误")});
+    }
+
+    void sqlServerProviderIsRefusedClearly()
+    {
+        TPgParams p;
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = 1;
+        p.database = QStringLiteral("RLDB");
+        writeConfig(p, QStringLiteral("vtNetWorkClient"), QStringLiteral("SQLOLEDB.1"));
+        TDMComPty dm(false);
+        QVERIFY(!dm.connected());
+        QCOMPARE(g_messages.size(), 1);
+        QVERIFY(g_messages.first().contains(QStringLiteral("SQL Server")));
+    }
+
+    void addressDialogWritesServerName()
+    {
+        TPgParams p;
+        p.host = QStringLiteral("old-host");
+        p.port = 1;
+        writeConfig(p, QStringLiteral("vtNetWorkClient"));
+        TfmSetNetCondition dialog;
+        QTimer::singleShot(0, &dialog, [&]() {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("客户端服务器IP地址设置"));
+            QCOMPARE(dialog.edtIp->text(), QStringLiteral("old-host"));
+            dialog.edtIp->clear();
+            dialog.btnOk->click();  // refused: empty address, dialog stays
+            QCOMPARE(g_messages, QStringList{QStringLiteral("请先输入IP地址!")});
+            QVERIFY(dialog.isVisible());
+            dialog.edtIp->setText(QStringLiteral("10.9.8.7"));
+            dialog.btnOk->click();
+        });
+        QVERIFY(dialog.ExecuteAddressDialog());
+        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).serverName, QStringLiteral("10.9.8.7"));
+
+        QTimer::singleShot(0, &dialog, [&]() { dialog.btnCancel->click(); });
+        QVERIFY(!dialog.ExecuteAddressDialog());
+        QTimer::singleShot(0, &dialog, [&]() { dialog.close(); });
+        QVERIFY(dialog.ExecuteAddressDialog());  // closing by the frame retries
+    }
+
+    void addressDialogEditsShortcuts()
+    {
+        QTemporaryDir current, desktop;
+        for (const QString& folder : {current.path(), desktop.path()}) {
+            TIniFile url(folder + QStringLiteral("/Lead.url"));
+            url.writeString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QStringLiteral("http://1.2.3.4:98021/query"));
+        }
+        TfmSetNetCondition dialog(QStringLiteral("Lead"));
+        dialog.setShortcutFolders(current.path(), desktop.path());
+        QTimer::singleShot(0, &dialog, [&]() {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("领导查询服务器IP地址设置"));
+            QCOMPARE(dialog.edtIp->text(), QStringLiteral("1.2.3.4"));
+            dialog.edtIp->setText(QStringLiteral("5.6.7.8"));
+            dialog.btnOk->click();
+        });
+        QVERIFY(dialog.ExecuteAddressDialog());
+        for (const QString& folder : {current.path(), desktop.path()}) {
+            const TIniFile url(folder + QStringLiteral("/Lead.url"));
+            QCOMPARE(url.readString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), {}),
+                     QStringLiteral("http://5.6.7.8:98021/query"));
+        }
+    }
+
+    void missingConfigIsWrittenWithDefaults()
+    {
+        QFile::remove(StatisticsIniPath());
+        EnsureStatisticsIni();
+        const TDatabaseConfig c = ReadDatabaseConfig(StatisticsIniPath());
+        QCOMPARE(c.versionType(), TVersionType::vtSingle);
+        QCOMPARE(c.port, QStringLiteral("54321"));
+        QCOMPARE(QFile(StatisticsIniPath()).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
