@@ -24,6 +24,7 @@ int RunClient(int argc, char** argv)
     case TSingleInstanceGuard::State::Acquired:
         break;
     case TSingleInstanceGuard::State::RunningWithUi: {
+        std::fprintf(stderr, "Varnel: %s\n", qPrintable(QStringLiteral("系统已运行！")));
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("系统已运行！"), QMessageBox::Ok);
         box.exec();
         return 0;
