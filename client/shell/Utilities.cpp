@@ -2,6 +2,7 @@
 
 #include "common/database/SqlExec.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
@@ -72,4 +73,15 @@ QByteArray StreamToBytes(QIODevice& device)
     if (!device.isSequential())
         device.seek(0);
     return device.readAll();
+}
+
+std::unique_ptr<QBuffer> BytesToStream(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QByteArray)
+        return nullptr;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(value.toByteArray());
+    buffer->open(QIODevice::ReadWrite);
+    buffer->seek(buffer->size());
+    return buffer;
 }

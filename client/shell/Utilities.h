@@ -7,6 +7,9 @@
 #include <QString>
 
 class QIODevice;
+class QBuffer;
+
+#include <memory>
 
 // A new globally unique key: 36 characters, five groups of 8-4-4-4-12
 // upper-case hexadecimal digits joined by "-", no braces.
@@ -34,3 +37,6 @@ bool DeleteFileBeside(const QString& path, const QString& fileName);
 
 // The whole device from its start, for storing binary templates.
 QByteArray StreamToBytes(QIODevice& device);
+// A new in-memory stream holding the bytes, positioned at its end; null when
+// the value holds no bytes.
+std::unique_ptr<QBuffer> BytesToStream(const QVariant& value);

@@ -135,18 +135,22 @@ private slots:
 
     void notWritableFolderIsRefused()
     {
-        if (geteuid() == 0)
-            QSKIP("root can write into any folder");
+        // A folder below a plain file can be made by nobody, root included.
         QTemporaryDir parent;
-        QDir(parent.path()).mkdir(QStringLiteral("ro"));
-        const QString ro = parent.filePath(QStringLiteral("ro"));
-        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        qputenv("VARNEL_HOME", ro.toUtf8());
-        TDatabaseConfig c = ReadDatabaseConfig(ro + QStringLiteral("/statistics.ini"));
-        QVERIFY_THROWS_EXCEPTION(EConfigError, LocalServer::Create(c));
+        QFile blocker(parent.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString home = blocker.fileName() + QStringLiteral("/home");
+        qputenv("VARNEL_HOME", home.toUtf8());
+        TDatabaseConfig c = ReadDatabaseConfig(home + QStringLiteral("/statistics.ini"));
+        try {
+            LocalServer::Create(c);
+            QFAIL("created below a file");
+        } catch (const EConfigError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("不可写")), qPrintable(e.message()));
+        }
         QVERIFY(!LocalServer::Exists());
         qunsetenv("VARNEL_HOME");
-        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void missingPostgresIsRefused()

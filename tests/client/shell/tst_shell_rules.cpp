@@ -4,6 +4,7 @@
 #include "client/shell/VarnelApplication.h"
 #include "common/errors/VarnelError.h"
 
+#include <QBuffer>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -125,6 +126,21 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("sub.xml"))).isDir());
         QVERIFY(!DeleteFileBeside(dir.filePath(QStringLiteral("c.txt")), QStringLiteral("../c.txt")));
         QVERIFY(DeleteFileBeside(dir.filePath(QStringLiteral("x")), QStringLiteral("c.txt")));
+    }
+
+    void bytesAndStreams()
+    {
+        QBuffer source;
+        source.setData(QByteArray("\x00\x01workbook", 10));
+        source.open(QIODevice::ReadOnly);
+        source.seek(5);
+        const QByteArray bytes = StreamToBytes(source);  // from the start, whatever the position
+        QCOMPARE(bytes.size(), 10);
+        auto stream = BytesToStream(QVariant(bytes));
+        QVERIFY(stream);
+        QCOMPARE(stream->pos(), 10);
+        QCOMPARE(stream->data(), bytes);
+        QVERIFY(!BytesToStream(QVariant(QStringLiteral("text"))));
     }
 
     void shortcutUrls()

@@ -2,6 +2,7 @@
 #include "client/shell/FmSetNetCondition.h"
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/Utilities.h"
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
 #include "common/config/Scrambler.h"
@@ -160,6 +161,15 @@ private slots:
             QCOMPARE(url.readString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), {}),
                      QStringLiteral("http://5.6.7.8:98021/query"));
         }
+    }
+
+    void queryCountReadsTheCountColumn()
+    {
+        TTestDatabase t;
+        ExecSql(t.db(), QStringLiteral("CREATE TABLE QC (X int)"));
+        ExecSql(t.db(), QStringLiteral("INSERT INTO QC SELECT generate_series(1, 7)"));
+        QCOMPARE(QueryCount(t.db(), QStringLiteral("SELECT 1 AS ONE, COUNT(*) AS COUNT FROM QC WHERE X > ?"), {2}), 5);
+        QCOMPARE(QueryCount(t.db(), QStringLiteral("SELECT COUNT(*) AS COUNT FROM QC WHERE 1 = 0")), 0);
     }
 
     void missingConfigIsWrittenWithDefaults()
