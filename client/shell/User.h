@@ -1,16 +1,23 @@
 #pragma once
-#include <QSet>
 #include <QString>
 
-// The logged-in user. Empty until the login fills it.
+// The password every user is asked to replace.
+inline constexpr const char* kDefaultPassword = "908172";
+
+// The logged-in user. Empty until the login fills it. The password itself is
+// never kept: only whether it was empty or the default one, so that the
+// main window can ask for a new one.
 struct TUser {
+    int UserId = 0;
+    QString UserName;       // display name
     QString UserLog;        // login name
-    QString UserName;       // the person's name
     bool IsSystemUser = false;
-    QSet<QString> FunctionRights;  // codes of the functions granted
+    int OrderNum = 0;
+    QString FunctionRight;
     QString OrgCode;        // D0107 of the user's organization
-    QString OrgName;
+    QString OrgName;        // "NoOrg" when that organization no longer exists
     QString OrgParentCode;
+    bool PasswordIsDefault = false;
 
     bool isEmpty() const { return UserLog.isEmpty(); }
 };

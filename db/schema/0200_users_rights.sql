@@ -78,3 +78,8 @@ CREATE TABLE T_TOOLBAR (
 
 INSERT INTO SYS_ROLE (ROLEID, ROLENAME, CAPTION, ORDERNUM, ISSYSTEM)
 VALUES (1, 'admin', '系统管理员', 1, '1');
+
+-- The system user of a fresh installation. No password is set: the first
+-- login enters with an empty password and is asked to choose one.
+INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PASSWORD, ORDERNUM, ISSYSTEM, ROLEID)
+VALUES (1, '系统管理员', 'admin', '', 1, 1, 1);

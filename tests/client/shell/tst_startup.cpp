@@ -66,12 +66,10 @@ private slots:
     {
         TTestDatabase t;
         const QSqlDatabase db = t.db();
-        if (!QueryValue(db, QStringLiteral("SELECT to_regclass('sys_operate') IS NOT NULL")).toBool())
-            ExecSql(db, QStringLiteral("CREATE TABLE SYS_OPERATE (USERLOG varchar(20), SYS_PID varchar(20), LOGINIP varchar(40))"));
         const QString mine = QueryValue(db, QStringLiteral("SELECT SYS_BACKEND_PID()")).toString();
         ExecSql(db, QStringLiteral("DELETE FROM SYS_OPERATE"));
-        ExecSql(db, QStringLiteral("INSERT INTO SYS_OPERATE (USERLOG, SYS_PID, LOGINIP) VALUES ('stale', ?, '1.1.1.1'), "
-                                   "('other', '-1', '2.2.2.2'), ('o''brien', '77', '3.3.3.3')"), {mine});
+        ExecSql(db, QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERLOG, SYS_PID, LOGINIP) VALUES (101, 'stale', ?, '1.1.1.1'), "
+                                   "(102, 'other', '-1', '2.2.2.2'), (103, 'o''brien', '77', '3.3.3.3')"), {mine});
         ReleaseStaleClaim(db);
         auto pidOf = [&](const QString& user) {
             return QueryValue(db, QStringLiteral("SELECT SYS_PID FROM SYS_OPERATE WHERE USERLOG = ?"), {user}).toString();

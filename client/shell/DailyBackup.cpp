@@ -1,0 +1,96 @@
+#include "client/shell/DailyBackup.h"
+
+#include "common/config/DatabaseConfig.h"
+#include "common/config/ProgramDir.h"
+#include "common/database/LocalServer.h"
+#include "common/database/PgParams.h"
+#include "common/errors/VarnelError.h"
+#include "common/process/Processes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace DailyBackup {
+
+QString Folder() { return ProgramPath(QStringLiteral("信息输出/自动备份信息")); }
+
+QString FileName(const QDate& day) { return QStringLiteral("DataBak_") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bf"); }
+
+bool AlreadyDone(const QString& folder, const QDate& day) { return QFileInfo::exists(folder + QLatin1Char('/') + FileName(day)); }
+
+QStringList Prune(const QString& folder)
+{
+    QDir dir(folder);
+    QStringList removed;
+    for (const QString& name : dir.entryList({QStringLiteral("*.tmp")}, QDir::Files)) {
+        if (dir.remove(name))
+            removed << name;
+    }
+    static const QRegularExpression pattern(QStringLiteral("^DataBak_(\\d{8})\\.bf$"));
+    QStringList backups;
+    for (const QString& name : dir.entryList({QStringLiteral("DataBak_*.bf")}, QDir::Files)) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        if (QFileInfo(dir.filePath(name)).size() == 0) {
+            if (dir.remove(name))
+                removed << name;
+            continue;
+        }
+        backups << name;
+    }
+    // The date is part of the name, so name order is date order.
+    std::sort(backups.begin(), backups.end(), std::greater<QString>());
+    for (int i = 3; i < backups.size(); ++i) {
+        if (dir.remove(backups[i]))
+            removed << backups[i];
+    }
+    return removed;
+}
+
+void MarkDeclined(const QString& folder, const QDate& day)
+{
+    QDir().mkpath(folder);
+    QFile mark(folder + QLatin1Char('/') + FileName(day));
+    if (!mark.open(QIODevice::WriteOnly))
+        throw EFOpenError(QStringLiteral("无法写入 %1").arg(mark.fileName()));
+}
+
+TDumpCommand DumpCommand(const TDatabaseConfig& config, const QString& targetFile)
+{
+    const TPgParams p = TPgParams::fromConfig(config);
+    TDumpCommand c;
+    const QString bin = LocalServer::FindBinDir();
+    c.program = bin.isEmpty() ? QStringLiteral("pg_dump") : bin + QStringLiteral("/pg_dump");
+    c.arguments = {QStringLiteral("-h"), p.host, QStringLiteral("-p"), QString::number(p.port), QStringLiteral("-U"), p.user,
+                   QStringLiteral("-w"), QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-b"),
+                   QStringLiteral("-f"), targetFile, QStringLiteral("--"), p.database};
+    c.environment.insert(QStringLiteral("PGPASSWORD"), p.password);
+    return c;
+}
+
+void Run(const TDatabaseConfig& config, const QString& folder, const QDate& day)
+{
+    if (!QDir().mkpath(folder))
+        throw EConfigError(QStringLiteral("无法创建备份文件夹 %1。").arg(folder));
+    Prune(folder);
+    const QString target = folder + QLatin1Char('/') + FileName(day);
+    const QString scratch = target + QStringLiteral(".tmp");
+    QFile::remove(scratch);
+    const TDumpCommand c = DumpCommand(config, scratch);
+    const int code = RunAndWait(c.program, c.arguments, c.environment);
+    if (code != 0 || QFileInfo(scratch).size() == 0) {
+        QFile::remove(scratch);
+        throw EConfigError(code == -1 ? QStringLiteral("自动备份失败：无法启动备份程序 %1。").arg(c.program)
+                                      : QStringLiteral("自动备份失败（备份程序返回 %1），原有备份保持不变。").arg(code));
+    }
+    QFile::remove(target);
+    if (!QFile::rename(scratch, target)) {
+        QFile::remove(scratch);
+        throw EConfigError(QStringLiteral("自动备份失败：无法写入 %1。").arg(target));
+    }
+}
+
+} // namespace DailyBackup

@@ -1,0 +1,41 @@
+#pragma once
+#include <QDate>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+struct TDatabaseConfig;
+
+// The automatic backup offered once a day at login on the installations that
+// hold the database: "DataBak_" + yyyymmdd + ".bf" in the backup folder,
+// a custom-format dump of the database.
+namespace DailyBackup {
+
+QString Folder();                              // ProgramDir + 信息输出/自动备份信息
+QString FileName(const QDate& day);            // DataBak_yyyymmdd.bf
+bool AlreadyDone(const QString& folder, const QDate& day);
+
+// Removes scratch files and keeps the three newest backups. Empty files
+// (the marks left when the backup was declined) are removed too but never
+// count among the three, so declining never costs a real backup. Returns
+// the names removed.
+QStringList Prune(const QString& folder);
+
+// Marks the day as asked without making a backup.
+void MarkDeclined(const QString& folder, const QDate& day);
+
+// The dump program and its arguments; the password goes to the child's
+// environment only (PGPASSWORD), never onto the command line.
+struct TDumpCommand {
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+};
+TDumpCommand DumpCommand(const TDatabaseConfig& config, const QString& targetFile);
+
+// Dumps into a scratch name and renames it to the day's file only when the
+// dump succeeded; a failed dump leaves the earlier backups as they were.
+// Throws EConfigError with the reason on failure.
+void Run(const TDatabaseConfig& config, const QString& folder, const QDate& day);
+
+} // namespace DailyBackup

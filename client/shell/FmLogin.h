@@ -1,0 +1,37 @@
+#pragma once
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QLabel;
+class QLineEdit;
+class TLoginService;
+
+// The login window "系统登录". On a stand-alone installation the user name
+// box is hidden and the password of "admin" is checked. Accepted (Tag 1)
+// once a user has logged in; CurrentUser of the session then holds him.
+class TFmLogin : public QDialog {
+    Q_OBJECT
+public:
+    // Checks users on db (the main connection when not given).
+    explicit TFmLogin(QSqlDatabase db = QSqlDatabase(), QWidget* parent = nullptr);
+    ~TFmLogin() override;
+
+    int Tag = 0;
+    QLineEdit* LEdtUserID = nullptr;
+    QLineEdit* LEdtPass = nullptr;
+    QLabel* LblLogin = nullptr;
+    QLabel* LblExit = nullptr;
+
+    // The login as a click on LblLogin does it.
+    void login();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void offerDailyBackup();
+    QSqlDatabase m_db;
+    std::unique_ptr<TLoginService> m_service;
+    QLabel* m_userLabel = nullptr;
+};
