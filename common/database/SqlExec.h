@@ -20,6 +20,10 @@ QVariant QueryValue(const QSqlDatabase& db, const QString& sql, const QVariantLi
 // True when the statement returns at least one row.
 bool QueryHasRows(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
 
+// A text for a NOT NULL text column: a null QString becomes the empty text
+// (a null QString binds as SQL NULL).
+inline QVariant TextValue(const QString& text) { return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text); }
+
 // A transaction on one connection: begun by the constructor, rolled back by
 // the destructor unless commit() ran. A failed begin throws and leaves
 // nothing to roll back.

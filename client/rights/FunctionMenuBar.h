@@ -1,0 +1,24 @@
+#pragma once
+#include "client/rights/FunctionMenu.h"
+
+#include <QHash>
+#include <functional>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+// Builds a management window's menu bar from the function table and the
+// current user's rights. Each action is named "Action" + function number and
+// menu items "Menu" + number, so windows bind their commands by name.
+// Returns the actions by function number (hidden ones included).
+QHash<int, QAction*> BuildFunctionMenu(QWidget* window, const QString& topNumber, QMenuBar* mainMenu, int flag,
+                                       const QSqlDatabase& db);
+
+// Binds a function's action to what it does, checking the current user's
+// right again each time it runs: a user without it gets a message and
+// nothing happens, whatever path triggered the action.
+void BindFunctionAction(QAction* action, int functionId, const QSqlDatabase& db, std::function<void()> run);
+
+// Whether the current session's user may use the function now.
+bool CurrentUserHasFunction(const QSqlDatabase& db, int functionId);

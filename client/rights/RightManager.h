@@ -1,0 +1,53 @@
+#pragma once
+#include "client/rights/Role.h"
+#include "client/shell/User.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <optional>
+
+// Users, roles and granted rights. A right is one row or none.
+class IRightManager {
+public:
+    virtual ~IRightManager() = default;
+
+    virtual bool AddRole(const TRole& role) = 0;
+    virtual bool UpdateRole(const TRole& role) = 0;
+    virtual bool DeleteRole(const TRole& role) = 0;
+    virtual std::optional<TUser> GetUserById(int userId) = 0;
+    virtual std::optional<TUser> GetUserByLog(const QString& userLog) = 0;
+    virtual std::optional<TRole> GetRole(int roleId) = 0;
+    // New users are never system users. The password is stored as a hash.
+    virtual bool AddUser(const TUser& user, const QString& password) = 0;
+    // Changes name, login, organization and function-right text; the
+    // password only when a new one is given.
+    virtual bool UpdateUser(const TUser& user, const std::optional<QString>& newPassword = std::nullopt) = 0;
+    virtual bool DeleteUser(const TUser& user) = 0;
+    virtual void SetRight(int ownerId, const QString& rightId, const QString& rightType, bool forRole, bool grant) = 0;
+
+    // The function numbers the user may use: every available function for
+    // the system user; otherwise the available ones that are not grantable,
+    // plus the grantable ones granted to the user or to the user's role.
+    virtual QSet<int> FunctionRights(const TUser& user) = 0;
+};
+
+class TRightDBManager : public IRightManager {
+public:
+    explicit TRightDBManager(QSqlDatabase db);
+
+    bool AddRole(const TRole& role) override;
+    bool UpdateRole(const TRole& role) override;
+    bool DeleteRole(const TRole& role) override;
+    std::optional<TUser> GetUserById(int userId) override;
+    std::optional<TUser> GetUserByLog(const QString& userLog) override;
+    std::optional<TRole> GetRole(int roleId) override;
+    bool AddUser(const TUser& user, const QString& password) override;
+    bool UpdateUser(const TUser& user, const std::optional<QString>& newPassword = std::nullopt) override;
+    bool DeleteUser(const TUser& user) override;
+    void SetRight(int ownerId, const QString& rightId, const QString& rightType, bool forRole, bool grant) override;
+    QSet<int> FunctionRights(const TUser& user) override;
+
+private:
+    std::optional<TUser> userWhere(const QString& column, const QVariant& value);
+    QSqlDatabase m_db;
+};

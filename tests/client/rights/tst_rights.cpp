@@ -1,0 +1,182 @@
+#include "client/rights/FunctionMenuBar.h"
+#include "client/rights/RightManager.h"
+#include "client/shell/LoginService.h"
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+#include "common/database/SqlExec.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMainWindow>
+#include <QtTest>
+
+namespace {
+QStringList g_messages;
+bool record(const QString& text, bool) { g_messages << text; return true; }
+
+// A small function tree of its own (numbers no real module uses):
+// 9001 root (not grantable) > 90011 granted to nobody, 90012 granted to the
+// role, 90013 separator, 90014 granted to the user but not in menus,
+// 90015 granted to the user with a child 900151 granted too.
+void addFunctions(const QSqlDatabase& db)
+{
+    ExecSql(db, QStringLiteral(
+        "INSERT INTO T_FUNCTION (ID, PARENTID, TITLE, MENUVISIBLE, RIGHTVISIBLE, VISIBLE, FLAG, SORT, LOCATION) VALUES "
+        "(9001, '900', '测试', 1, '0', 1, 99, 1, NULL),"
+        "(90011, '9001', '增加', 1, '1', 1, 99, 1, NULL),"
+        "(90012, '9001', '修改', 1, '1', 1, 99, 2, 'Ctrl+E'),"
+        "(90013, '9001', '-', 1, '1', 1, 99, 3, NULL),"
+        "(90014, '9001', '隐藏', 0, '1', 1, 99, 4, NULL),"
+        "(90015, '9001', '导出', 1, '1', 1, 99, 5, NULL),"
+        "(900151, '90015', '导出表格', 1, '1', 1, 99, 1, NULL),"
+        "(90016, '9001', '停用', 1, '0', 0, 99, 6, NULL)"));
+    ExecSql(db, QStringLiteral("INSERT INTO T_RIGHTS_FUN (FUNID, RIGHTS) SELECT ID, 1 FROM T_FUNCTION WHERE ID >= 9001 AND ID < 1000000"));
+    ExecSql(db, QStringLiteral("INSERT INTO SYS_ROLE (ROLEID, ROLENAME) VALUES (5, 'clerks')"));
+}
+} // namespace
+
+class TestRights : public QObject {
+    Q_OBJECT
+
+    TUser m_clerk;
+
+    void addClerk(TRightDBManager& m)
+    {
+        m_clerk = TUser();
+        m_clerk.UserId = 20;
+        m_clerk.UserLog = QStringLiteral("clerk");
+        m_clerk.UserName = QStringLiteral("王小明");
+        m_clerk.OrgCode = QStringLiteral("001.002");
+        QVERIFY(m.AddUser(m_clerk, QStringLiteral("Secret99")));
+    }
+
+private slots:
+    void initTestCase() { SetMessageBoxHook(&record); }
+    void init() { g_messages.clear(); }
+
+    void rightIsOneRowOrNone()
+    {
+        TTestDatabase t;
+        TRightDBManager m(t.db());
+        auto count = [&]() { return QueryValue(t.db(), QStringLiteral("SELECT count(*) FROM SYS_USER_RIGHT WHERE USERID = 7")).toInt(); };
+        m.SetRight(7, QStringLiteral(" 001.002 "), QStringLiteral("D01"), false, true);
+        m.SetRight(7, QStringLiteral("001.002"), QStringLiteral("D01"), false, true);
+        QCOMPARE(count(), 1);
+        m.SetRight(7, QStringLiteral("999"), QStringLiteral("FUNCTION"), false, false);
+        QCOMPARE(count(), 1);
+        m.SetRight(7, QStringLiteral("001.002"), QStringLiteral("D01"), false, false);
+        QCOMPARE(count(), 0);
+    }
+
+    void deleteRoleTakesItsRights()
+    {
+        TTestDatabase t;
+        TRightDBManager m(t.db());
+        TRole r;
+        r.RoleId = 3;
+        r.RoleName = QStringLiteral("reporters");
+        QVERIFY(m.AddRole(r));
+        QCOMPARE(m.GetRole(3)->IsSystem, 0);
+        m.SetRight(3, QStringLiteral("23111"), QStringLiteral("FUNCTION"), true, true);
+        QVERIFY(m.DeleteRole(r));
+        QVERIFY(!m.GetRole(3));
+        QVERIFY(!QueryHasRows(t.db(), QStringLiteral("SELECT 1 FROM SYS_ROLE_RIGHT WHERE ROLEID = 3")));
+    }
+
+    void usersAndPasswords()
+    {
+        TTestDatabase t;
+        TRightDBManager m(t.db());
+        addClerk(m);
+        const auto stored = m.GetUserByLog(QStringLiteral("clerk"));
+        QVERIFY(stored);
+        QVERIFY(!stored->IsSystemUser);
+        QCOMPARE(stored->OrgCode, QStringLiteral("001.002"));
+        const QString hash = QueryValue(t.db(), QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 20")).toString();
+        QVERIFY(hash.startsWith(QStringLiteral("$argon2id$")));
+
+        TUser changed = *stored;
+        changed.UserName = QStringLiteral("王大明");
+        QVERIFY(m.UpdateUser(changed));
+        QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 20")).toString(), hash);
+        QVERIFY(m.UpdateUser(changed, QStringLiteral("NewPass77")));
+        ExecSql(t.db(), QStringLiteral("CREATE TABLE IF NOT EXISTS D01 (D0107 varchar(70), D0101 varchar(100), D0127 varchar(70))"));
+        QVERIFY(TLoginService(t.db()).CheckLogin(QStringLiteral("clerk"), QStringLiteral("newpass77")));
+        QVERIFY(!TLoginService(t.db()).CheckLogin(QStringLiteral("clerk"), QStringLiteral("Secret99")));
+
+        // The system user stays; an ordinary one goes with its rights.
+        QVERIFY(!m.DeleteUser(*m.GetUserByLog(QStringLiteral("admin"))));
+        QVERIFY(m.GetUserByLog(QStringLiteral("admin")));
+        m.SetRight(20, QStringLiteral("001"), QStringLiteral("D01"), false, true);
+        QVERIFY(m.DeleteUser(changed));
+        QVERIFY(!m.GetUserById(20));
+        QVERIFY(!QueryHasRows(t.db(), QStringLiteral("SELECT 1 FROM SYS_USER_RIGHT WHERE USERID = 20")));
+    }
+
+    void functionRightsAndMenus()
+    {
+        TTestDatabase t;
+        addFunctions(t.db());
+        TRightDBManager m(t.db());
+        addClerk(m);
+        ExecSql(t.db(), QStringLiteral("UPDATE SYS_OPERATE SET ROLEID = 5 WHERE USERID = 20"));
+        m.SetRight(5, QStringLiteral("90012"), QStringLiteral("FUNCTION"), true, true);
+        for (const char* id : {"90014", "90015", "900151"})
+            m.SetRight(20, QLatin1String(id), QStringLiteral("FUNCTION"), false, true);
+
+        const QSet<int> clerkRights = m.FunctionRights(m_clerk);
+        const QSet<int> ours{9001, 90011, 90012, 90014, 90015, 900151, 90016};
+        const QSet<int> expected{9001, 90012, 90014, 90015, 900151};
+        QCOMPARE(clerkRights & ours, expected);
+        TUser admin = *m.GetUserByLog(QStringLiteral("admin"));
+        admin.IsSystemUser = true;
+        QVERIFY(m.FunctionRights(admin).contains(90011));
+        QVERIFY(!m.FunctionRights(admin).contains(90016));  // out of use for everyone
+
+        const TFunctionMenu menu = LoadFunctionMenu(t.db(), QStringLiteral("900"), 99, clerkRights);
+        QCOMPARE(menu.TopLevel.size(), 1);
+        const auto& items = menu.TopLevel.first().Children;
+        QStringList titles;
+        for (const auto& e : items)
+            titles << e.Title;
+        // Not granted: gone; separator: stays; not in menus: only an action.
+        QCOMPARE(titles, (QStringList{QStringLiteral("修改"), QStringLiteral("-"), QStringLiteral("导出")}));
+        QCOMPARE(items[0].Caption, QStringLiteral(" 修改 Ctrl+E"));
+        QCOMPARE(items[2].Children.size(), 1);
+        QCOMPARE(menu.HiddenActions.size(), 1);
+        QCOMPARE(menu.HiddenActions.first().Id, 90014);
+    }
+
+    void commandsCheckTheRightWhenTheyRun()
+    {
+        TTestDatabase t;
+        addFunctions(t.db());
+        TRightDBManager m(t.db());
+        addClerk(m);
+        m.SetRight(20, QStringLiteral("90015"), QStringLiteral("FUNCTION"), false, true);
+        SystemInfo().CurrentUser = m_clerk;
+
+        QMainWindow window;
+        const QHash<int, QAction*> actions = BuildFunctionMenu(&window, QStringLiteral("900"), window.menuBar(), 99, t.db());
+        QVERIFY(actions.contains(90015));
+        QVERIFY(!actions.contains(90011));
+        QCOMPARE(actions[90015]->objectName(), QStringLiteral("Action90015"));
+        QVERIFY(window.menuBar()->findChild<QMenu*>(QStringLiteral("Menu9001")));
+
+        int runs = 0;
+        BindFunctionAction(actions[90015], 90015, t.db(), [&]() { ++runs; });
+        actions[90015]->trigger();
+        QCOMPARE(runs, 1);
+        // The right is taken away while the window is open: the command refuses.
+        m.SetRight(20, QStringLiteral("90015"), QStringLiteral("FUNCTION"), false, false);
+        actions[90015]->trigger();
+        QCOMPARE(runs, 1);
+        QCOMPARE(g_messages, QStringList{QStringLiteral("您没有使用此功能的权限！")});
+        SystemInfo().CurrentUser = TUser();
+    }
+};
+
+QTEST_MAIN(TestRights)
+#include "tst_rights.moc"
