@@ -107,6 +107,8 @@ private slots:
                 if (separator && (it.key() == rootKey || i == 0 || i == children.size() - 1
                                   || children[i - 1].title == QLatin1String("-")))
                     problems << QStringLiteral("separator %1 not between two entries").arg(r.id);
+                // A menu-bar entry needs entries below it; the measure
+                // manager (243) is the one menu-bar entry that runs itself.
                 if (!separator && !byParent.contains(QString::number(r.id)) && it.key() == rootKey
                     && r.id != 243)
                     problems << QStringLiteral("menu %1 is empty").arg(r.id);
