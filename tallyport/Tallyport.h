@@ -15,7 +15,8 @@ TALLYPORT_EXPORT int ComposeFile(const char* infoDocumentPath);
 // Cuts the archive out of a composite package; *archivePath receives a text
 // owned by the library (valid until the next call or TallyportFreeText).
 TALLYPORT_EXPORT int DecomposeDataFile(const char* packagePath, const char** archivePath);
-// Runs a command line without a shell: 0 when the process ran, -1 otherwise.
+// Runs a command line (the archiver's pack and unpack forms in process, any
+// other without a shell): 0 when it ran, -1 when it could not.
 TALLYPORT_EXPORT int MutexExcute(const char* commandLine);
 // Frees a text that an export handed back.
 TALLYPORT_EXPORT void TallyportFreeText(const char* text);

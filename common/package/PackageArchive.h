@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The encrypted archive inside every package: a ZIP whose entries are
+// encrypted with AES-256 under the archive password, made and read in
+// process. Entries carry plain file names without folders.
+
+// Caps on what an archive may unpack to; an archive over any cap is refused.
+struct TUnpackLimits {
+    int maxEntries = 1000;
+    qint64 maxEntrySize = qint64(1) << 30;  // 1 GiB
+    qint64 maxTotalSize = qint64(4) << 30;  // 4 GiB
+    // Names the archive may hold (compared without case); empty: any plain
+    // file name.
+    QStringList expectedNames;
+};
+
+// Where the archive lies: a whole file, or a part of one (the archive of a
+// composite package begins after its info document).
+struct TArchiveSource {
+    QString path;
+    qint64 offset = 0;
+    qint64 length = -1;  // -1: to the end of the file
+};
+
+// Writes the files into a new archive at archivePath (replacing it when the
+// whole archive was written; nothing is left behind on failure). Throws
+// EPackageError / EFOpenError.
+void PackFiles(const QString& archivePath, const QStringList& files, const QString& password);
+// Packs the ".xml" files of a folder; with deleteSources they are removed
+// once the archive is complete. Returns the packed names.
+QStringList PackFolder(const QString& archivePath, const QString& folder, const QString& password,
+                       bool deleteSources);
+
+// Unpacks every entry into destFolder (created when missing), replacing files
+// of the same names. Entries are accepted only as regular files with plain
+// names within the limits, read into a private temporary folder and moved
+// into destFolder only when all of them were read, so a refused or damaged
+// archive leaves nothing behind. Returns the names written. Throws
+// EPackageError with the reason (wrong password, RAR archive, unsafe name,
+// link, too many or too large entries, damaged archive).
+QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
+                          const TUnpackLimits& limits = {});
+
+// Refuses a RAR archive and anything that is not a ZIP archive.
+void CheckArchiveSignature(const QByteArray& head);

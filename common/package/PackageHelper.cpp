@@ -1,0 +1,209 @@
+#include "common/package/PackageHelper.h"
+
+#include "common/package/PackageError.h"
+#include "common/package/PackageKinds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace TPackageHelper {
+
+namespace {
+
+constexpr qint64 kCopyChunk = 256 * 1024;
+
+void copyRange(QFile& in, qint64 from, qint64 length, QIODevice& out, const QString& what)
+{
+    if (!in.seek(from))
+        throw EPackageError(QStringLiteral("数据包不完整（文件被截断）。"));
+    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
+    qint64 left = length;
+    while (left > 0) {
+        const qint64 got = in.read(buffer.data(), qMin(left, kCopyChunk));
+        if (got <= 0)
+            throw EPackageError(QStringLiteral("数据包不完整（文件被截断）。"));
+        if (out.write(buffer.constData(), got) != got)
+            throw EFOpenError(QStringLiteral("写入 %1 失败。").arg(what));
+        left -= got;
+    }
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QString PackageBasePath(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    return fi.path() + u'/' + stem;
+}
+
+void Compose(const QString& infoPath)
+{
+    const QString base = PackageBasePath(infoPath);
+    const QString archivePath = base + kPackageExtension;
+    QFile info(infoPath);
+    if (!info.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("无法打开数据包说明文件 %1（%2）。").arg(infoPath, info.errorString()));
+    if (info.size() > kMaxInfoLength)
+        throw EPackageError(QStringLiteral("数据包说明文件 %1 过大。").arg(infoPath));
+    const QByteArray document = info.readAll();
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("无法打开压缩文件 %1（%2）。").arg(archivePath, archive.errorString()));
+
+    // The package replaces the bare archive in one rename, so a failure
+    // leaves the archive as it was.
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EFOpenError(QStringLiteral("无法创建数据包 %1（%2）。").arg(archivePath, out.errorString()));
+    const qint32 length = qToLittleEndian(qint32(document.size()));
+    out.write(reinterpret_cast<const char*>(&length), 4);
+    out.write(document);
+    copyRange(archive, 0, archive.size(), out, archivePath);
+    archive.close();
+    if (!out.commit())
+        throw EFOpenError(QStringLiteral("写入数据包 %1 失败（%2）。").arg(archivePath, out.errorString()));
+    info.close();
+    QFile::remove(infoPath);
+}
+
+bool ComposeFile(const QString& infoPath, QString* error)
+{
+    try {
+        Compose(infoPath);
+        return true;
+    } catch (const EVarnelError& e) {
+        setError(error, e.message());
+        return false;
+    }
+}
+
+TPackageLayout ReadLayout(const QString& packagePath, bool checkArchive)
+{
+    QFile in(packagePath);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("无法打开数据包 %1（%2）。").arg(packagePath, in.errorString()));
+    const QByteArray head = in.read(8);
+    if (head.startsWith(QByteArrayLiteral("Rar!\x1A\x07")))
+        CheckArchiveSignature(head);  // throws: a bare RAR archive
+    if (head.size() < 4)
+        throw EPackageError(QStringLiteral("不是有效的数据包：文件太短（数据包不完整）。"));
+    TPackageLayout layout;
+    layout.infoLength = qFromLittleEndian<qint32>(head.constData());
+    const qint64 size = in.size();
+    if (layout.infoLength < 0 || layout.infoLength > kMaxInfoLength)
+        throw EPackageError(QStringLiteral("不是有效的数据包：长度字段（%1）不正确。").arg(layout.infoLength));
+    if (4 + qint64(layout.infoLength) > size)
+        throw EPackageError(QStringLiteral("不是有效的数据包：长度字段（%1）超出了文件长度（%2 字节），数据包不完整或已损坏。")
+                                .arg(layout.infoLength)
+                                .arg(size));
+    layout.archiveOffset = 4 + qint64(layout.infoLength);
+    layout.archiveLength = size - layout.archiveOffset;
+    if (checkArchive) {
+        in.seek(layout.archiveOffset);
+        CheckArchiveSignature(in.read(8));
+    }
+    return layout;
+}
+
+QByteArray ReadInfoDocument(const QString& packagePath)
+{
+    const TPackageLayout layout = ReadLayout(packagePath, false);
+    QFile in(packagePath);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(4))
+        throw EFOpenError(QStringLiteral("无法打开数据包 %1（%2）。").arg(packagePath, in.errorString()));
+    const QByteArray document = in.read(layout.infoLength);
+    if (document.size() != layout.infoLength)
+        throw EPackageError(QStringLiteral("数据包不完整（文件被截断）。"));
+    return document;
+}
+
+void Decompose(const QString& packagePath, const QString& archivePath)
+{
+    const TPackageLayout layout = ReadLayout(packagePath);
+    QFile in(packagePath);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("无法打开数据包 %1（%2）。").arg(packagePath, in.errorString()));
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EFOpenError(QStringLiteral("无法创建文件 %1（%2）。").arg(archivePath, out.errorString()));
+    copyRange(in, layout.archiveOffset, layout.archiveLength, out, archivePath);
+    if (!out.commit())
+        throw EFOpenError(QStringLiteral("写入文件 %1 失败（%2）。").arg(archivePath, out.errorString()));
+}
+
+bool DecomposeDataFile(const QString& packagePath, QString* archivePath, QString* error)
+{
+    const QString out = PackageBasePath(packagePath) + QStringLiteral("1") + kPackageExtension;
+    if (archivePath)
+        *archivePath = out;
+    try {
+        Decompose(packagePath, out);
+        return true;
+    } catch (const EVarnelError& e) {
+        setError(error, e.message());
+        return false;
+    }
+}
+
+bool ReadPackageInfo(const QString& packagePath, TPackageInfo& info, QString* error)
+{
+    try {
+        TPackageInfo read;
+        read.fromDocument(ReadInfoDocument(packagePath));
+        info = std::move(read);
+        return true;
+    } catch (const EVarnelError& e) {
+        setError(error, e.message());
+        return false;
+    }
+}
+
+TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder, const QString& password,
+                           TUnpackLimits limits)
+{
+    TPackageInfo info;
+    info.fromDocument(ReadInfoDocument(packagePath));
+    if (limits.expectedNames.isEmpty()) {
+        for (const QString& table : std::as_const(info.TableList)) {
+            if (!table.isEmpty())
+                limits.expectedNames << DataFileName(table);
+        }
+    }
+    const TPackageLayout layout = ReadLayout(packagePath);
+    UnpackArchive({packagePath, layout.archiveOffset, layout.archiveLength}, destFolder, password, limits);
+    return info;
+}
+
+void MakePackage(const QString& packagePath, const TPackageInfo& info, const QStringList& dataFiles,
+                 const QString& password)
+{
+    const QFileInfo target(packagePath);
+    QTemporaryDir scratch(target.absolutePath() + QStringLiteral("/.package-XXXXXX"));
+    if (!scratch.isValid())
+        throw EFOpenError(QStringLiteral("无法在 %1 中建立临时文件夹。").arg(target.absolutePath()));
+    const QString stem = QFileInfo(PackageBasePath(packagePath)).fileName();
+    const QString infoPath = scratch.filePath(stem + QStringLiteral(".xml"));
+    const QString archivePath = scratch.filePath(stem + kPackageExtension);
+    info.SaveToFile(infoPath);
+    PackFiles(archivePath, dataFiles, password);
+    Compose(infoPath);
+    if (QFileInfo::exists(packagePath) && !QFile::remove(packagePath))
+        throw EFOpenError(QStringLiteral("无法替换数据包 %1。").arg(packagePath));
+    if (!QFile::rename(archivePath, packagePath))
+        throw EFOpenError(QStringLiteral("无法写入数据包 %1。").arg(packagePath));
+}
+
+} // namespace TPackageHelper

@@ -1,0 +1,61 @@
+#pragma once
+#include "common/package/PackageArchive.h"
+#include "common/package/PackageInfo.h"
+
+#include <QString>
+
+// The composite package: a 4-byte little-endian length N, the info document
+// (N bytes, as written to disk), then the encrypted archive to the end of the
+// file. The file keeps the ".rar" ending of its kind.
+namespace TPackageHelper {
+
+// The largest info document a package may carry; a longer length field
+// means the file is not a package.
+inline constexpr qint32 kMaxInfoLength = 1 << 20;
+
+// The folder of the path and the file name less its last extension
+// ("/x/a.b.rar" gives "/x/a.b").
+QString PackageBasePath(const QString& path);
+
+// Joins the info document at infoPath (a ".xml" file) and the archive beside
+// it (same name with ".rar") into the composite package, which replaces that
+// archive; the info document and the bare archive are gone afterwards. Throws
+// EFOpenError / EPackageError; on failure both inputs are left as they were.
+void Compose(const QString& infoPath);
+bool ComposeFile(const QString& infoPath, QString* error = nullptr);
+
+// Where the parts of a composite package lie; checks the length field
+// against the file's size and, with checkArchive, the archive's signature (a
+// RAR archive or anything that is not ours is refused). Throws EPackageError.
+struct TPackageLayout {
+    qint32 infoLength = 0;
+    qint64 archiveOffset = 0;
+    qint64 archiveLength = 0;
+};
+TPackageLayout ReadLayout(const QString& packagePath, bool checkArchive = true);
+
+// The info document's bytes (the archive part is not looked at: packages
+// made by other programs carry archives of their own).
+QByteArray ReadInfoDocument(const QString& packagePath);
+
+// Writes the archive part of a composite package beside it as
+// PackageBasePath(package) + "1.rar" (complete or not at all).
+void Decompose(const QString& packagePath, const QString& archivePath);
+// The written form: the out path is set first, then filled.
+bool DecomposeDataFile(const QString& packagePath, QString* archivePath, QString* error = nullptr);
+
+// Fills info from the package's info document; nothing is written to disk.
+bool ReadPackageInfo(const QString& packagePath, TPackageInfo& info, QString* error = nullptr);
+
+// Reads the info document and unpacks the data files straight from the
+// package into destFolder. Only the data files the info document announces
+// (its TableList, as "<table>.xml") are accepted when it announces any.
+TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder, const QString& password,
+                           TUnpackLimits limits = {});
+
+// Makes a complete composite package at packagePath from an info and data
+// files, in a private scratch folder beside it.
+void MakePackage(const QString& packagePath, const TPackageInfo& info, const QStringList& dataFiles,
+                 const QString& password);
+
+} // namespace TPackageHelper

@@ -1,0 +1,181 @@
+#include "receiver/ReceiveSession.h"
+
+#include "common/package/FileNames.h"
+#include "common/package/PackageHelper.h"
+#include "common/transfer/ExchangeProtocol.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtEndian>
+
+using Exchange::ReadResult;
+
+namespace {
+
+// Clears the busy flag however the reception ends.
+class TBusyGuard {
+public:
+    explicit TBusyGuard(TReceiveContext& c) : m_context(c), m_lock(&c.receiveLock) { c.busy = true; }
+    ~TBusyGuard() { m_context.busy = false; }
+
+private:
+    TReceiveContext& m_context;
+    QMutexLocker<QMutex> m_lock;
+};
+
+constexpr int kWriteTimeoutMs = 10000;
+constexpr qint64 kChunk = 64 * 1024;
+constexpr int kProgressEveryMs = 200;
+
+} // namespace
+
+TReceiveSession::TReceiveSession(QTcpSocket& socket, TReceiveContext& context)
+    : m_socket(socket), m_context(context)
+{
+    m_peer = QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
+}
+
+void TReceiveSession::log(const QString& text) const
+{
+    if (m_context.log)
+        m_context.log(m_peer + QStringLiteral(" ") + text);
+}
+
+bool TReceiveSession::send(const QString& line)
+{
+    return Exchange::WriteAll(m_socket, Exchange::EncodeLine(line), kWriteTimeoutMs);
+}
+
+void TReceiveSession::run()
+{
+    while (!m_context.stopping && m_socket.state() == QAbstractSocket::ConnectedState) {
+        if (serveRound() == Round::Stop)
+            break;
+    }
+    m_socket.disconnectFromHost();
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        m_socket.waitForDisconnected(1000);
+}
+
+TReceiveSession::Round TReceiveSession::refuse(const QString& reason)
+{
+    log(QStringLiteral("拒绝：") + reason);
+    return send(Exchange::kRefusalPrefix + reason) ? Round::Continue : Round::Stop;
+}
+
+TReceiveSession::Round TReceiveSession::serveRound()
+{
+    // While another connection receives a file, this one waits before its
+    // round begins.
+    if (m_context.busy) {
+        QThread::msleep(20);
+        return Round::Continue;
+    }
+    if (!send(Exchange::kOk))
+        return Round::Stop;
+
+    QString kind;
+    QString name;
+    const auto* abort = &m_context.stopping;
+    for (QString* line : {&kind, &name}) {
+        const ReadResult r = Exchange::ReadLine(m_socket, m_context.stallTimeoutMs, line, abort);
+        if (r == ReadResult::TimedOut)
+            log(QStringLiteral("连接长时间无数据，已断开。"));
+        else if (r == ReadResult::TooLong)
+            log(QStringLiteral("收到过长的一行，已断开。"));
+        if (r != ReadResult::Ok)
+            return Round::Stop;
+    }
+    if (name.isEmpty())
+        return Round::Continue;  // an empty name ends the round without an answer
+
+    const QString folder = Exchange::KindFolder(kind);
+    if (folder.isEmpty())
+        return refuse(QStringLiteral("不接受的接收类型“%1”。").arg(kind.left(50)));
+    const QString problem = PlainFileNameProblem(name);
+    if (!problem.isEmpty())
+        return refuse(QStringLiteral("文件名“%1”不可用（%2）。").arg(name.left(100), problem));
+    if (!send(Exchange::kOk))
+        return Round::Stop;
+
+    char sizeBytes[4];
+    if (Exchange::ReadExactly(m_socket, 4, m_context.stallTimeoutMs, sizeBytes, abort) != ReadResult::Ok)
+        return Round::Stop;
+    const qint32 size = qFromLittleEndian<qint32>(sizeBytes);
+    if (size < 0) {
+        // The bytes that follow cannot be told apart from the next round.
+        log(QStringLiteral("文件长度字段无效（%1），已断开。").arg(size));
+        return Round::Stop;
+    }
+    if (size > m_context.maxFileSize) {
+        if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort) != ReadResult::Ok)
+            return Round::Stop;
+        return refuse(QStringLiteral("文件“%1”过大（%2 字节，最多 %3 字节）。").arg(name).arg(size).arg(m_context.maxFileSize));
+    }
+    return receiveFile(folder, name, size);
+}
+
+TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const QString& name, qint64 size)
+{
+    const auto* abort = &m_context.stopping;
+    TBusyGuard busy(m_context);
+    const QString dir = QDir(m_context.storeRoot).filePath(folder);
+    const QString path = QDir(dir).filePath(name);
+    // Written under a temporary name; the stored file appears only complete.
+    QSaveFile file(path);
+    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly)) {
+        const QString reason = file.errorString();
+        if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort) != ReadResult::Ok)
+            return Round::Stop;
+        return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, reason));
+    }
+
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    qint64 received = 0;
+    QDeadlineTimer nextProgress(0);
+    while (received < size) {
+        const qint64 want = qMin(kChunk, size - received);
+        const ReadResult r = Exchange::ReadExactly(m_socket, want, m_context.stallTimeoutMs, buffer.data(), abort);
+        if (r != ReadResult::Ok) {
+            file.cancelWriting();
+            log(QStringLiteral("接收文件“%1”时连接中断（%2/%3 字节），文件未保存。").arg(name).arg(received).arg(size));
+            return Round::Stop;
+        }
+        if (file.write(buffer.constData(), want) != want) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            if (Exchange::ReadExactly(m_socket, size - received - want, m_context.stallTimeoutMs, nullptr, abort) != ReadResult::Ok)
+                return Round::Stop;
+            return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, reason));
+        }
+        received += want;
+        if (m_context.showProgress && (nextProgress.hasExpired() || received == size)) {
+            m_context.showProgress(QStringLiteral("%1/%2").arg(received).arg(size));
+            nextProgress.setRemainingTime(kProgressEveryMs);
+        }
+    }
+    if (size == 0 && m_context.showProgress)
+        m_context.showProgress(QStringLiteral("0/0"));
+    if (!file.commit())
+        return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, file.errorString()));
+    log(QStringLiteral("已接收 %1（%2 字节）。").arg(path).arg(size));
+    if (!send(Exchange::kOk))
+        return Round::Stop;
+
+    // Packages (exactly ".rar") are also entered in the received list.
+    if (name.endsWith(QLatin1String(".rar"))) {
+        TPackageInfo info;
+        QString error;
+        if (!TPackageHelper::ReadPackageInfo(path, info, &error))
+            log(QStringLiteral("“%1”的数据包说明无法读取，未登记：%2").arg(name, error));
+        else if (m_context.enterPackage) {
+            error = m_context.enterPackage(info);
+            if (!error.isEmpty())
+                log(QStringLiteral("数据包“%1”登记失败：%2").arg(name, error));
+        }
+    }
+    return Round::Continue;
+}

@@ -1,0 +1,70 @@
+#include "receiver/ReceiverApp.h"
+
+#include "common/config/DatabaseConfig.h"
+#include "common/config/ProgramDir.h"
+#include "common/database/QtConnection.h"
+#include "common/errors/VarnelError.h"
+#include "common/package/PackageKinds.h"
+#include "receiver/ReceivedPackages.h"
+#include "receiver/ReceiverLocalStart.h"
+#include "receiver/ReceiverServer.h"
+#include "receiver/ReceiverSettings.h"
+
+#include <QHostAddress>
+
+namespace {
+const QString kConnection = QStringLiteral("ReceiverDb");
+}
+
+TReceiverApp::TReceiverApp(std::function<void(const QString&)> showMessage, QObject* parent)
+    : QObject(parent), m_showMessage(std::move(showMessage))
+{
+}
+
+TReceiverApp::~TReceiverApp()
+{
+    stop();
+}
+
+TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepWaiting)
+{
+    const TReceiverSettings settings = TReceiverSettings::read(StatisticsIniPath());
+    StartLocalDatabaseForReceiver(settings, keepWaiting);
+
+    // The receiver connects to the configured server whatever the
+    // installation kind (it does not treat a stand-alone kind as LOCALHOST)
+    // and whatever provider is named.
+    TDatabaseConfig config = settings.database;
+    config.provider = QStringLiteral("MSDASQL.1");
+    config.versionTypeName.clear();
+    try {
+        OpenQtConnection(kConnection, TPgParams::fromConfig(config));
+    } catch (const EVarnelError& e) {
+        m_showMessage(QStringLiteral("数据库服务未启动！\n%1").arg(e.message()));
+        return StartResult::NoDatabase;
+    }
+
+    m_server = std::make_unique<TReceiverServer>(ProgramPath(PackageFolder::InputRoot), kConnection);
+    m_server->setStallTimeoutMs(settings.stallTimeoutMs);
+    m_server->setMaxFileSize(settings.maxFileSize);
+    try {
+        const quint16 port = ReceivedPackages::ListenPort(QSqlDatabase::database(kConnection, false));
+        QHostAddress address(QHostAddress::Any);
+        if (!settings.listenAddress.isEmpty() && !address.setAddress(settings.listenAddress))
+            throw EConfigError(QStringLiteral("statistics.ini 中的监听地址“%1”无效。").arg(settings.listenAddress));
+        m_server->start(address, port);
+        m_listening = QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+    } catch (const EVarnelError& e) {
+        m_showMessage(QStringLiteral("服务启动失败，请到《Varnel》程序的“系统管理”中重新设置端口号！\n%1").arg(e.message()));
+        return StartResult::NoService;
+    }
+    return StartResult::Serving;
+}
+
+void TReceiverApp::stop()
+{
+    if (m_server)
+        m_server->stop();
+    m_server.reset();
+    CloseQtConnection(kConnection);
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include "receiver/ReceiveSession.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QTcpServer>
+
+class QThread;
+
+// The receiver's TCP service. Each connection is served on its own thread;
+// entering packages in the database (one connection, opened on the thread
+// that owns the server) and progress reports are handed to the server's own
+// thread, so they never run side by side.
+class TReceiverServer : public QTcpServer {
+    Q_OBJECT
+public:
+    // databaseConnection: the name of the Qt SQL connection packages are
+    // entered on (it lives on this object's thread).
+    TReceiverServer(QString storeRoot, QString databaseConnection, QObject* parent = nullptr);
+    ~TReceiverServer() override;
+
+    void setStallTimeoutMs(int ms) { m_context.stallTimeoutMs = ms; }
+    void setMaxFileSize(qint64 bytes) { m_context.maxFileSize = bytes; }
+
+    // Starts listening; throws EConfigError with the reason when it cannot.
+    void start(const QHostAddress& address, quint16 port);
+    // Stops listening, ends every connection and waits for their threads.
+    void stop();
+
+signals:
+    void progressText(const QString& text);
+    void logText(const QString& text);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    QString enterOnOwnThread(const TPackageInfo& info);
+
+    TReceiveContext m_context;
+    QString m_databaseConnection;
+    QMutex m_threadsLock;
+    QList<QThread*> m_threads;
+};

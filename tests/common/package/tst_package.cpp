@@ -1,0 +1,274 @@
+#include "ArchiveFixtures.h"
+
+#include "common/package/PackageError.h"
+#include "common/package/PackageHelper.h"
+#include "common/package/PackageKinds.h"
+#include "common/package/PackageSettings.h"
+#include "common/package/RunHiddenAndWait.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace TPackageHelper;
+
+namespace {
+
+const QString kPassword = QStringLiteral("r4Kd%Tq9mW2zXe7L");
+
+TPackageInfo sampleInfo()
+{
+    TPackageInfo info;
+    info.OrgName = QStringLiteral("中共某县委组织部 <&>");
+    info.OrgCode = QStringLiteral("001.002");
+    info.DataType = PackageKind::Report;
+    info.TableNames = QStringLiteral("A01+D01");
+    info.TableList = {QStringLiteral("A01"), QStringLiteral("D01")};
+    info.SendDate = QStringLiteral("2024.05.01");
+    info.ItemCount = QStringLiteral("12");
+    info.PartyMemberName = QStringLiteral("张三 😀");
+    return info;
+}
+
+} // namespace
+
+class TestPackage : public QObject {
+    Q_OBJECT
+private slots:
+    void infoDocumentIsGbkInOrderWithCrLf();
+    void infoDocumentIsReadByPosition();
+    void tableNamesAndTableList();
+    void packageBasePathDropsOnlyLastExtension();
+    void composeThenDecomposeGivesSameInfoAndArchive();
+    void emptyInfoDocumentWritesZeroLength();
+    void refusesBadPackages_data();
+    void refusesBadPackages();
+    void archiverCommandLinesRunInProcess();
+    void otherCommandLinesRunWithoutShell();
+    void archivePasswordIsASetting();
+};
+
+void TestPackage::infoDocumentIsGbkInOrderWithCrLf()
+{
+    const QByteArray doc = sampleInfo().toDocument();
+    QVERIFY(doc.startsWith("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<Root>\r\n  <OrgName>"));
+    QVERIFY(doc.contains(QByteArray::fromHex("d6d0b9b2")));  // "中共" in GBK
+    QVERIFY(doc.contains("&lt;&amp;&gt;"));
+    QVERIFY(doc.endsWith("</Root>\r\n"));
+    QVERIFY(!doc.contains("\n\n"));
+    qsizetype last = -1;
+    for (const char* name : TPackageInfo::kElementNames) {
+        const qsizetype at = doc.indexOf(QByteArray("<") + name + ">");
+        QVERIFY2(at > last, name);
+        last = at;
+    }
+    TPackageInfo back;
+    back.fromDocument(doc);
+    QCOMPARE(back, sampleInfo());
+}
+
+void TestPackage::infoDocumentIsReadByPosition()
+{
+    QString doc = QStringLiteral("<?xml version=\"1.0\"?><R>");
+    for (int i = 0; i < 19; ++i)
+        doc += QStringLiteral("<x%1>v%1</x%1>").arg(i);
+    doc += QStringLiteral("</R>");
+    TPackageInfo info;
+    info.fromDocument(doc.toUtf8());
+    QCOMPARE(info.OrgName, QStringLiteral("v0"));
+    QCOMPARE(info.DataType, QStringLiteral("v2"));
+    QCOMPARE(info.relationid, QStringLiteral("v16"));
+
+    // Reordered elements fill the fields of their positions.
+    TPackageInfo swapped;
+    swapped.fromDocument("<Root><OrgCode>c</OrgCode><OrgName>n</OrgName></Root>");
+    QCOMPARE(swapped.OrgName, QStringLiteral("c"));
+    QCOMPARE(swapped.OrgCode, QStringLiteral("n"));
+
+    TPackageInfo kept = sampleInfo();
+    QVERIFY_THROWS_EXCEPTION(EPackageError, kept.fromDocument("<Root><OrgName>x</Root>"));
+    QCOMPARE(kept, sampleInfo());
+}
+
+void TestPackage::tableNamesAndTableList()
+{
+    QCOMPARE(SplitTableNames(QStringLiteral("A01+C01+C03")).size(), 3);
+    QVERIFY(SplitTableNames(QString()).isEmpty());
+    QCOMPARE(SplitTableNames(QStringLiteral("D01")), QStringList{QStringLiteral("D01")});
+    TPackageInfo info;
+    info.setTableList({QStringLiteral("A01"), QStringLiteral("C01")});
+    QVERIFY(info.toDocument().contains("<TableNames>A01+C01</TableNames>"));
+}
+
+void TestPackage::packageBasePathDropsOnlyLastExtension()
+{
+    QCOMPARE(PackageBasePath(QStringLiteral("/x/a.b.rar")), QStringLiteral("/x/a.b"));
+    QCOMPARE(PackageBasePath(QStringLiteral("/x/y/pkg")), QStringLiteral("/x/y/pkg"));
+}
+
+void TestPackage::composeThenDecomposeGivesSameInfoAndArchive()
+{
+    QTemporaryDir dir;
+    const QString scratch = dir.filePath(PackageFolder::PackScratchName);
+    QDir().mkpath(scratch);
+    WriteBytes(scratch + QStringLiteral("/A01.xml"), QByteArray(5000, 'a'));
+    WriteBytes(scratch + QStringLiteral("/D01.xml"), QByteArray());
+    WriteBytes(scratch + QStringLiteral("/notes.txt"), "not packed");
+
+    const QString base = dir.filePath(QStringLiteral("某组织_001_信息上报_2024.05.01"));
+    const TPackageInfo info = sampleInfo();
+    info.SaveToFile(base + QStringLiteral(".xml"));
+    QCOMPARE(PackFolder(base + QStringLiteral(".rar"), scratch, kPassword, true),
+             (QStringList{QStringLiteral("A01.xml"), QStringLiteral("D01.xml")}));
+    QCOMPARE(FilesBelow(scratch), QStringList{QStringLiteral("notes.txt")});
+    const QByteArray archive = ReadBytes(base + QStringLiteral(".rar"));
+    const QByteArray document = ReadBytes(base + QStringLiteral(".xml"));
+
+    QVERIFY(ComposeFile(base + QStringLiteral(".xml")));
+    QVERIFY(!QFileInfo::exists(base + QStringLiteral(".xml")));
+    const QByteArray package = ReadBytes(base + QStringLiteral(".rar"));
+    QCOMPARE(qFromLittleEndian<qint32>(package.constData()), qint32(document.size()));
+    QCOMPARE(package.mid(4, document.size()), document);
+
+    TPackageInfo read;
+    QVERIFY(ReadPackageInfo(base + QStringLiteral(".rar"), read));
+    QCOMPARE(read, info);
+    QString archivePath;
+    QVERIFY(DecomposeDataFile(base + QStringLiteral(".rar"), &archivePath));
+    QCOMPARE(archivePath, base + QStringLiteral("1.rar"));
+    QCOMPARE(ReadBytes(archivePath), archive);
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(UnpackPackage(base + QStringLiteral(".rar"), out, kPassword), info);
+    QCOMPARE(ReadBytes(out + QStringLiteral("/A01.xml")), QByteArray(5000, 'a'));
+    QCOMPARE(FilesBelow(out), (QStringList{QStringLiteral("A01.xml"), QStringLiteral("D01.xml")}));
+}
+
+void TestPackage::emptyInfoDocumentWritesZeroLength()
+{
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath(QStringLiteral("p.xml")), QByteArray());
+    const QByteArray zip = MakeZip({{QStringLiteral("A01.xml"), "x"}}, kPassword);
+    WriteBytes(dir.filePath(QStringLiteral("p.rar")), zip);
+    QVERIFY(ComposeFile(dir.filePath(QStringLiteral("p.xml"))));
+    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("p.rar"))), QByteArray(4, '\0') + zip);
+    TPackageInfo info;
+    QString error;
+    QVERIFY(!ReadPackageInfo(dir.filePath(QStringLiteral("p.rar")), info, &error));
+    QVERIFY2(error.contains(QStringLiteral("格式错误")), qPrintable(error));
+}
+
+void TestPackage::refusesBadPackages_data()
+{
+    QTest::addColumn<QByteArray>("package");
+    QTest::addColumn<QString>("expected");
+    TPackageInfo info = sampleInfo();
+    info.TableNames = QStringLiteral("A01+D01+C01+C02");
+    info.TableList = SplitTableNames(info.TableNames);
+    const QByteArray doc = info.toDocument();
+    const QByteArray good = MakeComposite(doc, MakeZip({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"}}, kPassword));
+    auto withEntries = [&](const QList<TFixtureEntry>& entries) {
+        return MakeComposite(doc, MakeZip(entries, kPassword));
+    };
+    QByteArray negative = good;
+    qToLittleEndian<qint32>(-5, negative.data());
+    QByteArray beyond = good;
+    qToLittleEndian<qint32>(qint32(good.size()), beyond.data());
+
+    QTest::newRow("negative length field") << negative << QStringLiteral("长度字段");
+    QTest::newRow("length beyond the file") << beyond << QStringLiteral("长度字段");
+    QTest::newRow("cut inside the info document") << good.left(20) << QStringLiteral("不完整");
+    QTest::newRow("cut inside the archive") << good.left(good.size() - 30) << QStringLiteral("不完整");
+    QTest::newRow("wrong password") << MakeComposite(doc, MakeZip({{QStringLiteral("A01.xml"), "a"}}, QStringLiteral("other")))
+                                    << QStringLiteral("密码不正确");
+    QTest::newRow("RAR archive inside") << MakeComposite(doc, QByteArray("Rar!\x1A\x07\x01\x00rest", 12)) << QStringLiteral("RAR");
+    QTest::newRow("bare RAR file") << QByteArray("Rar!\x1A\x07\x00\x00rest", 12) << QStringLiteral("RAR");
+    QTest::newRow("entry with ..") << withEntries({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("../A01.xml"), "x"}})
+                                   << QStringLiteral("不安全");
+    QTest::newRow("entry with /") << withEntries({{QStringLiteral("sub/D01.xml"), "x"}}) << QStringLiteral("不安全");
+    QTest::newRow("absolute entry") << withEntries({{QStringLiteral("/tmp/D01.xml"), "x"}}) << QStringLiteral("不安全");
+    QTest::newRow("link entry") << withEntries({{QStringLiteral("D01.xml"), {}, TFixtureEntry::Symlink, QStringLiteral("/etc/passwd")}})
+                                << QStringLiteral("不是普通文件");
+    QTest::newRow("folder entry") << withEntries({{QStringLiteral("D01.xml/"), {}, TFixtureEntry::Folder}})
+                                  << QStringLiteral("不是普通文件");
+    QTest::newRow("too many entries") << withEntries({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"},
+                                                      {QStringLiteral("C01.xml"), "c"}, {QStringLiteral("C02.xml"), "c"}})
+                                      << QStringLiteral("过多");
+    QTest::newRow("too large entry") << withEntries({{QStringLiteral("A01.xml"), QByteArray(1001, 'a')}}) << QStringLiteral("过大");
+    QTest::newRow("unexpected entry") << withEntries({{QStringLiteral("E99.xml"), "e"}}) << QStringLiteral("不应有");
+    QTest::newRow("same entry twice") << withEntries({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("a01.xml"), "b"}})
+                                      << QStringLiteral("两次");
+    QTest::newRow("malformed info document")
+        << MakeComposite("<Root><OrgName>x</Root>", MakeZip({{QStringLiteral("A01.xml"), "a"}}, kPassword))
+        << QStringLiteral("说明格式错误");
+    QTest::newRow("not an archive") << MakeComposite(doc, "just some text") << QStringLiteral("无法识别");
+}
+
+void TestPackage::refusesBadPackages()
+{
+    QFETCH(QByteArray, package);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pkg.rar"));
+    WriteBytes(path, package);
+    TUnpackLimits limits;
+    limits.maxEntries = 3;
+    limits.maxEntrySize = 1000;
+    try {
+        UnpackPackage(path, dir.filePath(QStringLiteral("out")), kPassword, limits);
+        QFAIL("the package was accepted");
+    } catch (const EVarnelError& e) {
+        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+    }
+    // Nothing written, nothing left behind.
+    QCOMPARE(FilesBelow(dir.path()), QStringList{QStringLiteral("pkg.rar")});
+    QCOMPARE(ReadBytes(path), package);
+}
+
+void TestPackage::archiverCommandLinesRunInProcess()
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath(QStringLiteral("数据包"));
+    QDir().mkpath(src);
+    WriteBytes(src + QStringLiteral("/D01.xml"), "<d/>");
+    WriteBytes(src + QStringLiteral("/A01.xml"), "<a/>");
+    const QString archive = dir.filePath(QStringLiteral("p.rar"));
+    QCOMPARE(RunHiddenAndWait(QStringLiteral("WinRAR.exe a -IBCK -o+ -df -ep -hp%1 -inul \"%2\" \"%3\\*.xml\"")
+                                  .arg(kPassword, archive, src)),
+             0);
+    QVERIFY(FilesBelow(src).isEmpty());
+    QVERIFY(ReadBytes(archive).startsWith("PK"));
+
+    const QString dest = dir.filePath(QStringLiteral("解压"));
+    QCOMPARE(RunHiddenAndWait(QStringLiteral("WinRAR.exe e -IBCK -o+ -ep -hp%1 -inul \"%2\" \"%3\\\"").arg(kPassword, archive, dest)), 0);
+    QCOMPARE(FilesBelow(dest), (QStringList{QStringLiteral("A01.xml"), QStringLiteral("D01.xml")}));
+    QCOMPARE(ReadBytes(dest + QStringLiteral("/A01.xml")), QByteArray("<a/>"));
+
+    QString error;
+    QCOMPARE(RunHiddenAndWait(QStringLiteral("WinRAR.exe e -hpwrong \"%1\" \"%2/other/\"").arg(archive, dir.path()), &error), -1);
+    QVERIFY2(error.contains(QStringLiteral("密码不正确")), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("other"))));
+}
+
+void TestPackage::otherCommandLinesRunWithoutShell()
+{
+    QTemporaryDir dir;
+    QCOMPARE(RunHiddenAndWait(QStringLiteral("false")), 0);  // ran; its exit code is not a failure to start
+    QString error;
+    QCOMPARE(RunHiddenAndWait(QStringLiteral("/nonexistent/program x"), &error), -1);
+    QVERIFY(!error.isEmpty());
+    // A shell would run two commands; an argument list gives touch two names.
+    QCOMPARE(RunHiddenAndWait(QStringLiteral("touch \"%1/a;touch\" \"%1/b\"").arg(dir.path())), 0);
+    QCOMPARE(FilesBelow(dir.path()), (QStringList{QStringLiteral("a;touch"), QStringLiteral("b")}));
+}
+
+void TestPackage::archivePasswordIsASetting()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("statistics.ini"));
+    QCOMPARE(ArchivePassword(ini), kPassword);
+}
+
+QTEST_GUILESS_MAIN(TestPackage)
+#include "tst_package.moc"

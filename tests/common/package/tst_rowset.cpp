@@ -1,0 +1,151 @@
+#include "common/package/PackageError.h"
+#include "common/package/Rowset.h"
+#include "common/package/RowsetReader.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestRowset : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripKeepsEveryTypeAndNull();
+    void columnNameThatIsNoXmlName();
+    void readsUtf8AndOtherPrefixes();
+    void refusesBadFiles_data();
+    void refusesBadFiles();
+};
+
+void TestRowset::roundTripKeepsEveryTypeAndNull()
+{
+    TRowset rs;
+    rs.columns = {
+        {QStringLiteral("D0101"), TRowsetType::String, 100, true, 0, 0},
+        {QStringLiteral("N2"), TRowsetType::Int16, 0, true, 0, 0},
+        {QStringLiteral("N4"), TRowsetType::Int32, 0, false, 0, 0},
+        {QStringLiteral("N8"), TRowsetType::Int64, 0, true, 0, 0},
+        {QStringLiteral("AMOUNT"), TRowsetType::Number, 0, true, 18, 4},
+        {QStringLiteral("RATIO"), TRowsetType::Float, 0, true, 0, 0},
+        {QStringLiteral("FLAG"), TRowsetType::Boolean, 0, true, 0, 0},
+        {QStringLiteral("STAMP"), TRowsetType::DateTime, 0, true, 0, 0},
+        {QStringLiteral("PHOTO"), TRowsetType::Binary, 2000, true, 0, 0},
+    };
+    const QByteArray binary("\x00\x01\xff\x7f<&'\"", 8);
+    rs.rows = {
+        {QStringLiteral("中共某某支部委员会"), qlonglong(-32768), qlonglong(2147483647), qlonglong(9007199254740993LL),
+         QStringLiteral("12345678901234.5678"), 0.1, true, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)), binary},
+        // Empty text and empty binary differ from NULL.
+        {QStringLiteral(""), QVariant(), qlonglong(0), QVariant(), QVariant(), QVariant(), false, QVariant(), QByteArray("")},
+        // Markup, white space that attributes would fold, a character GBK
+        // lacks (written as a reference) and one beyond the BMP.
+        {QStringLiteral("a<b>&'\"\t\r\n end 𠀀 € ₿ 😀"), QVariant(), qlonglong(1), QVariant(), QStringLiteral("-0.5"),
+         -1.5e300, QVariant(), QDateTime(QDate(1921, 7, 1), QTime(8, 0, 0, 123)), QVariant()},
+        {QVariant(), QVariant(), qlonglong(2), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("D01.xml"));
+    WriteRowsetFile(path, rs);
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"GBK\"?>"));
+    // The organization name is stored in GBK ("中共" = D6 D0 B9 B2).
+    QVERIFY(bytes.contains(QByteArray::fromHex("d6d0b9b2")));
+    QVERIFY(bytes.contains("&#x1f600;"));
+
+    const TRowset back = ReadRowsetFile(path);
+    QCOMPARE(back.columns, rs.columns);
+    QCOMPARE(back.rows.size(), rs.rows.size());
+    for (int r = 0; r < rs.rows.size(); ++r) {
+        for (int c = 0; c < rs.columns.size(); ++c) {
+            const QVariant& want = rs.rows[r][c];
+            const QVariant& got = back.rows[r][c];
+            QVERIFY2(want.isValid() == got.isValid(), qPrintable(QStringLiteral("row %1 column %2 NULL-ness").arg(r).arg(c)));
+            if (want.isValid())
+                QVERIFY2(want == got, qPrintable(QStringLiteral("row %1 column %2: %3 vs %4").arg(r).arg(c)
+                                                     .arg(want.toString(), got.toString())));
+        }
+    }
+    QCOMPARE(back.rows[1][0].toString(), QString());
+    QVERIFY(back.rows[1][0].isValid());
+    QVERIFY(!back.rows[3][0].isValid());
+}
+
+void TestRowset::columnNameThatIsNoXmlName()
+{
+    TRowset rs;
+    rs.columns = {{QStringLiteral("列 名"), TRowsetType::String, 10, true, 0, 0}};
+    rs.rows = {{QStringLiteral("x")}};
+    QTemporaryDir dir;
+    WriteRowsetFile(dir.filePath(QStringLiteral("a.xml")), rs);
+    const TRowset back = ReadRowsetFile(dir.filePath(QStringLiteral("a.xml")));
+    QCOMPARE(back.columns.first().name, QStringLiteral("列 名"));
+    QCOMPARE(back.rows.first().first().toString(), QStringLiteral("x"));
+}
+
+void TestRowset::readsUtf8AndOtherPrefixes()
+{
+    // Another writer: UTF-8 without declaration, other prefixes, the type on
+    // the attribute itself, rows inside an insert block.
+    QByteArray doc = QStringLiteral(
+        "<xml xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+        "xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:r='#RowsetSchema'>"
+        "<a:Schema id='RowsetSchema'><a:ElementType name='row' content='eltOnly'>"
+        "<a:AttributeType name='A0101' c:number='1' c:maybenull='true' b:type='string' b:maxLength='20'/>"
+        "<a:AttributeType name='c1' c:name='A0107' c:number='2'><a:datatype b:type='i4'/></a:AttributeType>"
+        "</a:ElementType></a:Schema><c:data><c:insert><r:row A0101='张三' c1='7'/></c:insert><r:row c1='8'/></c:data></xml>")
+                         .toUtf8();
+    QBuffer buffer(&doc);
+    buffer.open(QIODevice::ReadOnly);
+    TRowsetReader reader(&buffer);
+    QCOMPARE(reader.columns().size(), 2);
+    QCOMPARE(reader.columns()[1].name, QStringLiteral("A0107"));
+    QCOMPARE(reader.columns()[1].type, TRowsetType::Int32);
+    QVector<QVariant> row;
+    QVERIFY(reader.readRow(row));
+    QCOMPARE(row[0].toString(), QStringLiteral("张三"));
+    QCOMPARE(row[1].toLongLong(), 7);
+    QVERIFY(reader.readRow(row));
+    QVERIFY(!row[0].isValid());
+    QVERIFY(!reader.readRow(row));
+}
+
+void TestRowset::refusesBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("expected");
+    const QByteArray head = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                            "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                            "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+                            "<s:Schema id='RowsetSchema'><s:ElementType name='row'>"
+                            "<s:AttributeType name='N'><s:datatype dt:type='int'/></s:AttributeType>"
+                            "</s:ElementType></s:Schema><rs:data>";
+    QTest::newRow("truncated") << head + "<z:row N='1'/><z:ro" << QStringLiteral("格式错误");
+    QTest::newRow("unknown column") << head + "<z:row X='1'/></rs:data></xml>" << QStringLiteral("未定义的列");
+    QTest::newRow("value of wrong type") << head + "<z:row N='abc'/></rs:data></xml>" << QStringLiteral("不是int类型");
+    QTest::newRow("no data part") << QByteArray("<xml></xml>") << QStringLiteral("没有数据部分");
+    QTest::newRow("doctype") << QByteArray("<!DOCTYPE xml [<!ENTITY a 'b'>]>") + head << QStringLiteral("文档类型声明");
+}
+
+void TestRowset::refusesBadFiles()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, expected);
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        TRowsetReader reader(&buffer);
+        QVector<QVariant> row;
+        while (reader.readRow(row)) {
+        }
+        QFAIL("the file was accepted");
+    } catch (const EVarnelError& e) {
+        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRowset)
+#include "tst_rowset.moc"
