@@ -100,6 +100,8 @@ bool TextFitsCell(const TWorkbook& book, int sheet, int col, int row, const QStr
 {
     const TSheet& s = book.Sheet(sheet);
     const TCellRange m = book.MergedRange(col, row, sheet);
+    if (text.isEmpty())
+        return true;
     int width = 0, height = 0;
     for (int c = m.col1; c <= m.col2; ++c)
         width += s.columnWidth(c);
@@ -107,7 +109,7 @@ bool TextFitsCell(const TWorkbook& book, int sheet, int col, int row, const QStr
         height += s.rowHeight(r);
     const double availW = width - 2 * CellPaddingX, availH = height - 2 * CellPaddingY;
     if (availW <= 0 || availH <= 0)
-        return text.isEmpty();
+        return false;
     const QSizeF size = textSize(book, s.cell(m.col1, m.row1), text, availW, points);
     return size.width() <= availW + 0.01 && size.height() <= availH + 0.01;
 }
