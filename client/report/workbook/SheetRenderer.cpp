@@ -109,9 +109,12 @@ void drawContent(QPainter& p, const TWorkbook& book, const TCellData& c, const Q
     }
     if (c.text.isEmpty())
         return;
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);  // text never spills into the next cell
     p.setFont(MakeCellFont(book, &c, fontScale));
     p.setPen(c.textColor ? QColor::fromRgb(c.textColor) : QColor(Qt::black));
     p.drawText(r.adjusted(CellPaddingX, CellPaddingY, -CellPaddingX, -CellPaddingY), CellTextFlags(&c), c.text);
+    p.restore();
 }
 
 void drawHeaders(QPainter& p, const TSheet& s, const TCellRange& area, const TAreaGeometry& g, const TRenderOptions& o)
@@ -160,7 +163,8 @@ void PaintSheetArea(QPainter& p, const TWorkbook& book, int sheet, const TCellRa
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (o.headers)
         drawHeaders(p, s, area, g, o);
-    p.setClipRect(g.areaRect());
+    // A little room around the area so frames on its outer edges show whole.
+    p.setClipRect(g.areaRect().adjusted(-2, -2, 2, 2));
 
     // Merges that reach into the area, and which cells they cover.
     std::vector<TCellRange> merges;
