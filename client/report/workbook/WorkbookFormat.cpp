@@ -264,7 +264,7 @@ QByteArray WriteWorkbook(const TWorkbook& book)
     char version[2];
     qToBigEndian(quint16(WorkbookFormatVersion), version);
     out.append(version, 2);
-    out.append(qCompress(cbor, 6));
+    out.append(qCompress(cbor, 1));
     return out;
 }
 
