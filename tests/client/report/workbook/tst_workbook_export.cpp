@@ -1,0 +1,142 @@
+#include "SampleWorkbook.h"
+
+#include "client/report/workbook/WorkbookHtml.h"
+#include "client/report/workbook/WorkbookXlsx.h"
+#include "common/errors/VarnelError.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+
+// Every member of a zip file by name; empty when it is no zip.
+QMap<QString, QByteArray> readZip(const QString& path)
+{
+    QMap<QString, QByteArray> files;
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 16384) == ARCHIVE_OK) {
+        archive_entry* e = nullptr;
+        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+            QByteArray data;
+            char buf[16384];
+            la_ssize_t n;
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+                data.append(buf, n);
+            files.insert(QString::fromUtf8(archive_entry_pathname(e)), data);
+        }
+    }
+    archive_read_free(a);
+    return files;
+}
+
+// Attribute values of every element with the name, in document order.
+QStringList attributes(const QByteArray& xml, QStringView element, QStringView attribute)
+{
+    QStringList out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == element)
+            out << r.attributes().value(attribute.toString()).toString();
+    return out;
+}
+
+QStringList sharedStrings(const QByteArray& xml)
+{
+    QStringList out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"t")
+            out << r.readElementText();
+    return out;
+}
+
+// Cell reference -> shown value (shared strings resolved).
+QMap<QString, QString> cellValues(const QByteArray& sheetXml, const QStringList& strings)
+{
+    QMap<QString, QString> out;
+    QXmlStreamReader r(sheetXml);
+    QString ref, type;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == u"c") {
+            ref = r.attributes().value(QStringLiteral("r")).toString();
+            type = r.attributes().value(QStringLiteral("t")).toString();
+        } else if (r.isStartElement() && r.name() == u"v") {
+            const QString v = r.readElementText();
+            out.insert(ref, type == u"s" ? strings.value(v.toInt()) : v);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestWorkbookExport : public QObject {
+    Q_OBJECT
+private slots:
+    void xlsxHasTheSameSheetsCellsAndMerges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("导出.xlsx"));
+        TWorkbook book = SampleWorkbook();
+        book.InsertSheet(2, 1);
+        book.SetSheetLabel(2, QStringLiteral("No.3_a/b:[c]"));  // characters xlsx forbids in sheet names
+        book.ExportExcelFile(path);
+        const QMap<QString, QByteArray> zip = readZip(path);
+        QVERIFY2(zip.contains(QStringLiteral("[Content_Types].xml")), "not an xlsx package");
+
+        QCOMPARE(attributes(zip.value(QStringLiteral("xl/workbook.xml")), u"sheet", u"name"),
+                 (QStringList{QStringLiteral("党员统计表"), QStringLiteral("指标解释"), QStringLiteral("No.3_abc")}));
+        const QByteArray sheet1 = zip.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+        QCOMPARE(attributes(sheet1, u"mergeCell", u"ref"), (QStringList{QStringLiteral("A1:E1"), QStringLiteral("C4:E5")}));
+        const QStringList strings = sharedStrings(zip.value(QStringLiteral("xl/sharedStrings.xml")));
+        const QMap<QString, QString> cells = cellValues(sheet1, strings);
+        QCOMPARE(cells.value(QStringLiteral("A1")), QStringLiteral("组织统计表"));
+        QCOMPARE(cells.value(QStringLiteral("B2")), QStringLiteral("党员人数"));
+        QCOMPARE(cells.value(QStringLiteral("A3")), QStringLiteral("甲"));
+        QCOMPARE(cells.value(QStringLiteral("B3")), QStringLiteral("1234"));
+        QCOMPARE(cells.value(QStringLiteral("C3")), QStringLiteral("0.5"));
+        QVERIFY(!strings.contains(QStringLiteral("@1.1")));  // tags stay inside the program
+        QCOMPARE(attributes(sheet1, u"pageSetup", u"orientation"), QStringList{QStringLiteral("landscape")});
+        QCOMPARE(attributes(sheet1, u"col", u"width").size(), 5);
+        QVERIFY(zip.contains(QStringLiteral("xl/media/image1.png")));
+        QCOMPARE(cellValues(zip.value(QStringLiteral("xl/worksheets/sheet2.xml")), strings).value(QStringLiteral("A1")),
+                 QStringLiteral("说明：本表由组织部门填报。"));
+        const QByteArray styles = zip.value(QStringLiteral("xl/styles.xml"));
+        QVERIFY(styles.contains("Noto Serif CJK SC"));
+        QVERIFY(styles.contains("FFFFC8C8"));  // the back colour of B3
+        QVERIFY(attributes(styles, u"left", u"style").contains(QStringLiteral("thin")));
+        QVERIFY(attributes(styles, u"top", u"style").contains(QStringLiteral("thick")));
+    }
+
+    void xlsxToAnUnwritablePlaceRaises()
+    {
+        QVERIFY_THROWS_EXCEPTION(EFOpenError, SampleWorkbook().ExportExcelFile(QStringLiteral("/nonexistent-dir/x.xlsx")));
+    }
+
+    void htmlSpansMerges()
+    {
+        const QString html = WorkbookHtml(SampleWorkbook());
+        QVERIFY(html.contains(QStringLiteral("<td colspan=\"5\" style=")));
+        QVERIFY(html.contains(QStringLiteral("<td rowspan=\"2\" colspan=\"3\" style=")));
+        QVERIFY(html.contains(QStringLiteral("data:image/png;base64,")));
+        QVERIFY(html.contains(QStringLiteral("<h2>指标解释</h2>")));
+        QVERIFY(!html.contains(QStringLiteral("@1.1")));
+        // Row 4 has two cells and the merge; row 5 only the two cells left of it.
+        const QStringList rows = html.section(QStringLiteral("<h2>指标解释</h2>"), 0, 0).split(QStringLiteral("<tr"));
+        QCOMPARE(rows.size(), 1 + 5);
+        QCOMPARE(rows[4].count(QStringLiteral("<td")), 3);
+        QCOMPARE(rows[5].count(QStringLiteral("<td")), 2);
+        TWorkbook escaped;
+        escaped.SetCellText(1, 1, 0, QStringLiteral("<script>&"));
+        QVERIFY(WorkbookHtml(escaped).contains(QStringLiteral("&lt;script&gt;&amp;")));
+    }
+};
+
+QTEST_MAIN(TestWorkbookExport)
+#include "tst_workbook_export.moc"
