@@ -9,7 +9,7 @@ struct TFixtureEntry {
     QString name;
     QByteArray data;
     enum Kind { File, Symlink, Folder } kind = File;
-    QString linkTarget;
+    QString linkTarget = {};
 };
 
 QByteArray MakeZip(const QList<TFixtureEntry>& entries, const QString& password);
