@@ -1,6 +1,9 @@
+#include "client/rights/SessionLoader.h"
 #include "client/shell/ProgramStart.h"
 
 int main(int argc, char** argv)
 {
+    InstallSessionLoader();
+    InstallPasswordChange();
     return RunClient(argc, argv);
 }

@@ -9,6 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   # Qt 6: widgets, SQL with the PostgreSQL driver, network, print support, charts
   qt6-base-dev qt6-base-dev-tools libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev libgl-dev
+  qt6-translations-l10n
   # database client and server
   libpq-dev postgresql-15 postgresql-client-15
   # archives, workbooks, password hashes, message queue

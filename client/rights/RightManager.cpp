@@ -1,10 +1,17 @@
 #include "client/rights/RightManager.h"
 
+#include "client/structure/CustomStructure.h"
+#include "client/structure/StructureDBManager.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "common/security/PasswordHash.h"
 
 TRightDBManager::TRightDBManager(QSqlDatabase db) : m_db(std::move(db)) {}
+
+std::unique_ptr<TCustomStructure> TRightDBManager::LoadCustomStructure(const QString&, TOpenStructure* model)
+{
+    return TStructureDBManager(m_db).LoadCustomStructure(model);
+}
 
 bool TRightDBManager::AddRole(const TRole& role)
 {

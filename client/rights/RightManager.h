@@ -4,12 +4,20 @@
 
 #include <QSet>
 #include <QSqlDatabase>
+#include <memory>
 #include <optional>
+
+class TCustomStructure;
+class TOpenStructure;
 
 // Users, roles and granted rights. A right is one row or none.
 class IRightManager {
 public:
     virtual ~IRightManager() = default;
+
+    // The custom structures of all businesses over the model (the user id
+    // names whose structure rights apply; every user sees the same today).
+    virtual std::unique_ptr<TCustomStructure> LoadCustomStructure(const QString& userId, TOpenStructure* model) = 0;
 
     virtual bool AddRole(const TRole& role) = 0;
     virtual bool UpdateRole(const TRole& role) = 0;
@@ -35,6 +43,7 @@ class TRightDBManager : public IRightManager {
 public:
     explicit TRightDBManager(QSqlDatabase db);
 
+    std::unique_ptr<TCustomStructure> LoadCustomStructure(const QString& userId, TOpenStructure* model) override;
     bool AddRole(const TRole& role) override;
     bool UpdateRole(const TRole& role) override;
     bool DeleteRole(const TRole& role) override;

@@ -68,6 +68,12 @@ TFmLogin::TFmLogin(QSqlDatabase db, QWidget* parent)
     grid->addWidget(LblLogin, 4, 1);
     grid->addWidget(LblExit, 4, 2);
     m_userLabel = userLabel;
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("LblHint"));
+    m_hint->setStyleSheet(QStringLiteral("color: #5a1a1a;"));
+    m_hint->setWordWrap(true);
+    m_hint->hide();
+    grid->addWidget(m_hint, 5, 0, 1, 3);
 
     m_service = std::make_unique<TLoginService>(m_db);
 }
@@ -95,6 +101,10 @@ void TFmLogin::showEvent(QShowEvent* event)
         LEdtUserID->hide();
         m_userLabel->hide();
         LEdtPass->setFocus();
+        if (m_service->HasNoPasswordYet(LEdtUserID->text())) {
+            m_hint->setText(QStringLiteral("首次使用：系统管理员尚未设置密码，请直接点击“登  录”，进入后设置密码。"));
+            m_hint->show();
+        }
     }
     QDir().mkpath(ProgramPath(QStringLiteral("信息输出")));
     QDir().mkpath(DailyBackup::Folder());

@@ -34,4 +34,5 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<TLoginService> m_service;
     QLabel* m_userLabel = nullptr;
+    QLabel* m_hint = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -94,9 +95,12 @@ void TfrmFlashJacket::showEvent(QShowEvent* event)
     const TUser& user = SystemInfo().CurrentUser;
     if (!m_passwordAsked && user.PasswordIsDefault) {
         m_passwordAsked = true;
-        ShowInfo(this, QStringLiteral("为保证您的数据安全,请及时修改密码"));
-        if (openers().contains(0))
-            openers()[0](this);
+        // Asked once the window stands, not while it is still being shown.
+        QTimer::singleShot(0, this, [this]() {
+            ShowInfo(this, QStringLiteral("为保证您的数据安全,请及时修改密码"));
+            if (openers().contains(0))
+                openers()[0](this);
+        });
     }
 }
 

@@ -81,6 +81,11 @@ bool TLoginService::ClaimLogin(const QString& u, const QString& workstation)
     return q.numRowsAffected() > 0;
 }
 
+bool TLoginService::HasNoPasswordYet(const QString& u)
+{
+    return QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM sys_operate WHERE lcase(userlog) = lcase(?) AND password = ''"), {u});
+}
+
 QString TLoginService::WorkstationAddress()
 {
     // A connection over the local socket has no address; it is this machine.

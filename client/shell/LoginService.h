@@ -23,6 +23,10 @@ public:
     // server process that held the claim has ended. False when refused.
     bool ClaimLogin(const QString& u, const QString& workstation);
 
+    // Whether the user exists and has no password set yet (a fresh
+    // installation's system user), so the window can say how to begin.
+    bool HasNoPasswordYet(const QString& u);
+
     // This workstation's address as the database server sees the connection.
     QString WorkstationAddress();
 

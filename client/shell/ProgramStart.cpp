@@ -9,7 +9,10 @@
 #include "common/process/Processes.h"
 #include "common/system/SingleInstanceGuard.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -18,6 +21,11 @@ int RunClient(int argc, char** argv)
     TVarnelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Varnel"));
     app.setQuitOnLastWindowClosed(false);
+    // Qt's own buttons and dialogs speak the users' language.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
 
     TSingleInstanceGuard guard(QStringLiteral("Varnel"));
     switch (guard.tryAcquire()) {

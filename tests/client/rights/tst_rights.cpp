@@ -1,5 +1,11 @@
 #include "client/rights/FunctionMenuBar.h"
+#include "client/rights/FmSingleRightManagerUserForm.h"
+#include "client/rights/PasswordRules.h"
 #include "client/rights/RightManager.h"
+#include "client/rights/SessionLoader.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/CustomStructure.h"
+#include "client/structure/OpenStructure.h"
 #include "client/shell/LoginService.h"
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
@@ -7,6 +13,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMainWindow>
@@ -147,6 +155,63 @@ private slots:
         QCOMPARE(items[2].Children.size(), 1);
         QCOMPARE(menu.HiddenActions.size(), 1);
         QCOMPARE(menu.HiddenActions.first().Id, 90014);
+    }
+
+    void loginLoadsTheSessionStructures()
+    {
+        TTestDatabase t;
+        InstallSessionLoader();
+        RunSessionLoader(t.db(), *TRightDBManager(t.db()).GetUserByLog(QStringLiteral("admin")));
+        QVERIFY(CurrentStructure && CurrentStructure->FindTable(QStringLiteral("D01")));
+        QVERIFY(CurrentCustomStructure);
+        const TCustomBusiness* org = CurrentCustomStructure->FindBusiness(QStringLiteral("PartyOrg"));
+        QVERIFY(org && org->FindTable(QStringLiteral("D01")));
+        SetSessionLoader({});
+    }
+
+    void passwordChangeRules_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("empty") << "" << "" << true << "密码不能为空";
+        QTest::newRow("no confirmation") << "abcdef1" << " " << true << "确认密码不能为空";
+        QTest::newRow("default") << "908172" << "908172" << true << "密码不能为初始密码";
+        QTest::newRow("short") << "abc12" << "abc12" << true << "密码不能少于6位";
+        QTest::newRow("differ") << "abcdef1" << "abcdef2" << true << "密码与重复密码输入应该一致！请确认输入是否正确！";
+        QTest::newRow("good") << "abcdef1" << "abcdef1" << true << "";
+        QTest::newRow("stand-alone takes any pair") << "908172" << "908172" << false << "";
+        QTest::newRow("stand-alone still compares") << "a" << "b" << false << "密码与重复密码输入应该一致！请确认输入是否正确！";
+    }
+    void passwordChangeRules()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(bool, network);
+        QTEST(PasswordChangeRefusal(password, confirmation, network), "refusal");
+    }
+
+    void passwordChangeWindow()
+    {
+        TTestDatabase t;
+        SystemInfo().VersionType = TVersionType::vtNetWorkServer;
+        SystemInfo().CurrentUser = *TRightDBManager(t.db()).GetUserByLog(QStringLiteral("admin"));
+        SystemInfo().CurrentUser.PasswordIsDefault = true;
+        TfmSingleRightManagerUserForm form(t.db());
+        QVERIFY(!form.btnCancel->isVisibleTo(&form));  // only a valid change leaves it
+        form.edtPassword->setText(QStringLiteral("908172"));
+        form.edtConfirm->setText(QStringLiteral("908172"));
+        form.btnOk->click();
+        form.edtPassword->setText(QStringLiteral("Good'Pass1"));
+        form.edtConfirm->setText(QStringLiteral("Good'Pass1"));
+        form.btnOk->click();
+        QCOMPARE(g_messages, (QStringList{QStringLiteral("密码不能为初始密码"), QStringLiteral("修改成功")}));
+        QVERIFY(!SystemInfo().CurrentUser.PasswordIsDefault);
+        ExecSql(t.db(), QStringLiteral("CREATE TABLE IF NOT EXISTS D01 (D0107 varchar(70), D0101 varchar(100), D0127 varchar(70))"));
+        QVERIFY(TLoginService(t.db()).CheckLogin(QStringLiteral("admin"), QStringLiteral("good'pass1")));
+        SystemInfo().VersionType = TVersionType::vtSingle;
+        SystemInfo().CurrentUser = TUser();
     }
 
     void commandsCheckTheRightWhenTheyRun()

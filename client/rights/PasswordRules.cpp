@@ -1,0 +1,20 @@
+#include "client/rights/PasswordRules.h"
+
+#include "client/shell/User.h"
+
+QString PasswordChangeRefusal(const QString& password, const QString& confirmation, bool networkInstallation)
+{
+    if (networkInstallation) {
+        if (password.trimmed().isEmpty())
+            return QStringLiteral("密码不能为空");
+        if (confirmation.trimmed().isEmpty())
+            return QStringLiteral("确认密码不能为空");
+        if (password == QLatin1String(kDefaultPassword))
+            return QStringLiteral("密码不能为初始密码");
+        if (password.size() < 6)
+            return QStringLiteral("密码不能少于6位");
+    }
+    if (password.trimmed() != confirmation.trimmed())
+        return QStringLiteral("密码与重复密码输入应该一致！请确认输入是否正确！");
+    return QString();
+}

@@ -1,0 +1,27 @@
+#include "client/rights/SessionLoader.h"
+
+#include "client/rights/FmSingleRightManagerUserForm.h"
+#include "client/rights/RightManager.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/FrmFlashJacket.h"
+#include "client/shell/LoginService.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/CustomStructure.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/StructureDBManager.h"
+
+void InstallSessionLoader()
+{
+    SetSessionLoader([](const QSqlDatabase& db, const TUser& user) {
+        CurrentStructure = TStructureDBManager(db).LoadStructure();
+        CurrentCustomStructure = TRightDBManager(db).LoadCustomStructure(QString::number(user.UserId), CurrentStructure.get());
+    });
+}
+
+void InstallPasswordChange()
+{
+    TfrmFlashJacket::SetOpener(0, [](QWidget* owner) {
+        TfmSingleRightManagerUserForm form(ADOConParty(), owner);
+        form.exec();
+    });
+}
