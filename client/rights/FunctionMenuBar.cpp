@@ -1,12 +1,14 @@
 #include "client/rights/FunctionMenuBar.h"
 
 #include "client/rights/RightManager.h"
+#include "client/rights/ToolbarButtons.h"
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 namespace {
 
@@ -69,6 +71,24 @@ QHash<int, QAction*> BuildFunctionMenu(QWidget* window, const QString& topNumber
     for (const TFunctionMenuEntry& e : menu.HiddenActions)
         makeAction(window, e, actions);
     return actions;
+}
+
+void BuildFunctionToolbar(QToolBar* toolbar, const QString& formName, const QHash<int, QAction*>& actions,
+                          const QSqlDatabase& db)
+{
+    const QSet<int> rights = TRightDBManager(db).FunctionRights(SystemInfo().CurrentUser);
+    int bar = -1;
+    for (const TToolbarButton& b : LoadToolbarButtons(db, formName, rights)) {
+        QAction* action = actions.value(b.FunId);
+        if (!b.Allowed || !action)
+            continue;
+        if (bar != -1 && b.BarId != bar)
+            toolbar->addSeparator();
+        bar = b.BarId;
+        toolbar->addAction(action);
+        if (!b.Caption.isEmpty())
+            toolbar->widgetForAction(action)->setToolTip(b.Caption);
+    }
 }
 
 void BindFunctionAction(QAction* action, int functionId, const QSqlDatabase& db, std::function<void()> run)

@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenuBar;
+class QToolBar;
 class QWidget;
 
 // Builds a management window's menu bar from the function table and the
@@ -14,6 +15,13 @@ class QWidget;
 // Returns the actions by function number (hidden ones included).
 QHash<int, QAction*> BuildFunctionMenu(QWidget* window, const QString& topNumber, QMenuBar* mainMenu, int flag,
                                        const QSqlDatabase& db);
+
+// Fills a management window's toolbar with the buttons stored for its class
+// name. Each button is the menu's own action for that function (so it runs
+// and checks rights the same way); functions the user may not use get no
+// button, and a new bar number starts after a separator.
+void BuildFunctionToolbar(QToolBar* toolbar, const QString& formName, const QHash<int, QAction*>& actions,
+                          const QSqlDatabase& db);
 
 // Binds a function's action to what it does, checking the current user's
 // right again each time it runs: a user without it gets a message and

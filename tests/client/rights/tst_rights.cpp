@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMainWindow>
+#include <QToolBar>
 #include <QtTest>
 
 namespace {
@@ -229,6 +230,17 @@ private slots:
         QVERIFY(!actions.contains(90011));
         QCOMPARE(actions[90015]->objectName(), QStringLiteral("Action90015"));
         QVERIFY(window.menuBar()->findChild<QMenu*>(QStringLiteral("Menu9001")));
+
+        // Toolbar: only granted functions get a button, each the menu's own
+        // action; a new bar number starts after a separator.
+        ExecSql(t.db(), QStringLiteral(
+            "INSERT INTO T_TOOLBAR (FUNID, FORMNAME, TOOLBTNVISIBLE, BARID, SORT, CAPTION) VALUES "
+            "(90011, 'TfmTest', 1, 1, 1, '增加'), (90015, 'TfmTest', 1, 2, 1, '导出'),"
+            "(900151, 'TfmTest', 0, 2, 2, '导出表格'), (90015, 'TfmOther', 1, 1, 1, '导出')"));
+        m.SetRight(20, QStringLiteral("900151"), QStringLiteral("FUNCTION"), false, true);
+        QToolBar toolbar;
+        BuildFunctionToolbar(&toolbar, QStringLiteral("TfmTest"), actions, t.db());
+        QCOMPARE(toolbar.actions(), (QList<QAction*>{actions[90015]}));
 
         int runs = 0;
         BindFunctionAction(actions[90015], 90015, t.db(), [&]() { ++runs; });

@@ -1,10 +1,13 @@
 #include "client/shell/ExceptionMessages.h"
+#include "client/shell/FmBasicForm.h"
 #include "client/shell/ShortcutUrl.h"
 #include "client/shell/Utilities.h"
 #include "client/shell/VarnelApplication.h"
 #include "common/errors/VarnelError.h"
 
 #include <QBuffer>
+#include <QPointer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -141,6 +144,25 @@ private slots:
         QCOMPARE(stream->pos(), 10);
         QCOMPARE(stream->data(), bytes);
         QVERIFY(!BytesToStream(QVariant(QStringLiteral("text"))));
+    }
+
+    void modalWindowHidesItsOwnerAndIsFreed()
+    {
+        QWidget owner;
+        owner.show();
+        auto window = std::make_unique<TFmBasicForm>();
+        QCOMPARE(window->windowTitle(), QStringLiteral("标准窗口模板"));
+        QCOMPARE(window->size(), QSize(640, 402));
+        QPointer<QDialog> seen = window.get();
+        bool ownerHidden = false;
+        QTimer::singleShot(0, seen, [&]() {
+            ownerHidden = !owner.isVisible();
+            seen->done(QDialog::Accepted);
+        });
+        QCOMPARE(ShowModalWindow(std::move(window), &owner, true), int(QDialog::Accepted));
+        QVERIFY(ownerHidden);
+        QVERIFY(owner.isVisible());
+        QVERIFY(seen.isNull());
     }
 
     void shortcutUrls()
