@@ -5,5 +5,6 @@ int main(int argc, char** argv)
 {
     InstallSessionLoader();
     InstallPasswordChange();
+    InstallCommandGuard();
     return RunClient(argc, argv);
 }

@@ -140,3 +140,16 @@ QSet<int> TRightDBManager::FunctionRights(const TUser& user)
         rights.insert(q.value(0).toInt());
     return rights;
 }
+
+bool MayUseSystemAdministration(const QSqlDatabase& db, const TUser& user)
+{
+    if (user.IsSystemUser)
+        return true;
+    const QSet<int> rights = TRightDBManager(db).FunctionRights(user);
+    QSqlQuery q = ExecSql(db, QStringLiteral(
+        "SELECT ID FROM T_FUNCTION WHERE ID::text LIKE '24%' AND RIGHTVISIBLE = '1' AND VISIBLE = 1"));
+    while (q.next())
+        if (rights.contains(q.value(0).toInt()))
+            return true;
+    return false;
+}

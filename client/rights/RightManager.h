@@ -60,3 +60,7 @@ private:
     std::optional<TUser> userWhere(const QString& column, const QVariant& value);
     QSqlDatabase m_db;
 };
+
+// System administration (the functions below 24) is open to the system user
+// and to a user granted at least one of its functions.
+bool MayUseSystemAdministration(const QSqlDatabase& db, const TUser& user);

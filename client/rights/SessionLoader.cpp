@@ -5,6 +5,8 @@
 #include "client/shell/DMComPty.h"
 #include "client/shell/FrmFlashJacket.h"
 #include "client/shell/LoginService.h"
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
@@ -15,6 +17,16 @@ void InstallSessionLoader()
     SetSessionLoader([](const QSqlDatabase& db, const TUser& user) {
         CurrentStructure = TStructureDBManager(db).LoadStructure();
         CurrentCustomStructure = TRightDBManager(db).LoadCustomStructure(QString::number(user.UserId), CurrentStructure.get());
+    });
+}
+
+void InstallCommandGuard()
+{
+    TfrmFlashJacket::SetCommandGuard([](int command, QWidget* owner) {
+        if (command != 6 || MayUseSystemAdministration(ADOConParty(), SystemInfo().CurrentUser))
+            return true;
+        ShowInfo(owner, QStringLiteral("您没有使用此功能的权限！"));
+        return false;
     });
 }
 

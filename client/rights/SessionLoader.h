@@ -7,3 +7,7 @@ void InstallSessionLoader();
 // Makes the main window's reminder to change the default password open the
 // password change.
 void InstallPasswordChange();
+
+// Makes the main window refuse system administration to a user who is
+// neither the system user nor granted one of its functions.
+void InstallCommandGuard();

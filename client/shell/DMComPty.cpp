@@ -26,7 +26,9 @@ TDMComPty* DMComPty() { return g_current; }
 
 QSqlDatabase ADOConParty()
 {
-    return g_current ? g_current->ADOConParty() : QSqlDatabase();
+    // The connection is known by its name, whoever opened it (the data
+    // module, or a test's own database).
+    return QSqlDatabase::database(QLatin1String(TDMComPty::kConParty), false);
 }
 
 void EnsureStatisticsIni()

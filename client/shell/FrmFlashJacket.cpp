@@ -39,7 +39,23 @@ bool HasAnyOrganization()
 
 void TfrmFlashJacket::SetOpener(int command, TCommandOpener opener)
 {
-    openers()[command] = std::move(opener);
+    if (opener)
+        openers()[command] = std::move(opener);
+    else
+        openers().remove(command);
+}
+
+namespace {
+TfrmFlashJacket::TCommandGuard& commandGuard()
+{
+    static TfrmFlashJacket::TCommandGuard guard;
+    return guard;
+}
+} // namespace
+
+void TfrmFlashJacket::SetCommandGuard(TCommandGuard guard)
+{
+    commandGuard() = std::move(guard);
 }
 
 TfrmFlashJacket::TfrmFlashJacket(QWidget* parent) : QMainWindow(parent)
@@ -138,6 +154,8 @@ void TfrmFlashJacket::handleCommand(const QString& command, const QString& argum
 
 void TfrmFlashJacket::openManager(int command, const QString& caption)
 {
+    if (commandGuard() && !commandGuard()(command, this))
+        return;
     if (openers().contains(command)) {
         openers()[command](this);
         return;

@@ -26,6 +26,11 @@ public:
     using TCommandOpener = std::function<void(QWidget* owner)>;
     static void SetOpener(int command, TCommandOpener opener);
 
+    // Asked before a command opens its window; false refuses it (the guard
+    // says why). The rights module installs one for system administration.
+    using TCommandGuard = std::function<bool(int command, QWidget* owner)>;
+    static void SetCommandGuard(TCommandGuard guard);
+
     QPushButton* commandButton(int command) const;
 
 protected:

@@ -6,6 +6,7 @@
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
+#include "client/shell/FrmFlashJacket.h"
 #include "client/shell/LoginService.h"
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
@@ -212,6 +213,33 @@ private slots:
         ExecSql(t.db(), QStringLiteral("CREATE TABLE IF NOT EXISTS D01 (D0107 varchar(70), D0101 varchar(100), D0127 varchar(70))"));
         QVERIFY(TLoginService(t.db()).CheckLogin(QStringLiteral("admin"), QStringLiteral("good'pass1")));
         SystemInfo().VersionType = TVersionType::vtSingle;
+        SystemInfo().CurrentUser = TUser();
+    }
+
+    void systemAdministrationNeedsItsRight()
+    {
+        TTestDatabase t;
+        TRightDBManager m(t.db());
+        addClerk(m);
+        SystemInfo().CurrentUser = m_clerk;
+        InstallCommandGuard();
+        int opened = 0;
+        TfrmFlashJacket::SetOpener(6, [&](QWidget*) { ++opened; });
+        TfrmFlashJacket window;
+        window.Start(TVersionType::vtNetWorkClient);
+        window.handleCommand(QStringLiteral("6"), QStringLiteral("show"));
+        window.handleCommand(QStringLiteral("5"), QStringLiteral("show"));
+        QCOMPARE(opened, 0);
+        QCOMPARE(g_messages.size(), 2);
+        QCOMPARE(g_messages.first(), QStringLiteral("您没有使用此功能的权限！"));
+
+        const QString adminFunction = QueryValue(t.db(), QStringLiteral(
+            "SELECT min(ID) FROM T_FUNCTION WHERE ID::text LIKE '24%' AND RIGHTVISIBLE = '1'")).toString();
+        m.SetRight(20, adminFunction, QStringLiteral("FUNCTION"), false, true);
+        window.handleCommand(QStringLiteral("6"), QStringLiteral("show"));
+        QCOMPARE(opened, 1);
+        TfrmFlashJacket::SetCommandGuard({});
+        TfrmFlashJacket::SetOpener(6, {});
         SystemInfo().CurrentUser = TUser();
     }
 
