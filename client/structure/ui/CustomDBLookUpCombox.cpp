@@ -1,0 +1,311 @@
+#include "client/structure/ui/CustomDBLookUpCombox.h"
+
+#include "client/shell/MessageBoxes.h"
+#include "client/structure/CustomStructure.h"
+#include "client/structure/DBField.h"
+#include "client/structure/LookupSourceCache.h"
+#include "client/structure/ui/FmCodeName.h"
+
+#include <QAction>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QStringListModel>
+#include <QStyle>
+#include <QTreeView>
+
+// The rows the box offers for what has been typed.
+class TCodeMatchModel : public QSortFilterProxyModel {
+public:
+    explicit TCodeMatchModel(TCustomDBLookUpCombox* box) : QSortFilterProxyModel(box), m_box(box) {}
+    void SetTyped(const QString& typed)
+    {
+        m_rows.clear();
+        for (const int row : m_box->OfferedRows(typed))
+            m_rows.insert(row);
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override { return m_rows.contains(sourceRow); }
+
+private:
+    TCustomDBLookUpCombox* m_box;
+    QSet<int> m_rows;
+};
+
+TCustomDBLookUpCombox::TCustomDBLookUpCombox(QWidget* parent)
+    : QComboBox(parent), m_view(new QTreeView(this)), m_matches(new TCodeMatchModel(this)),
+      m_completer(new QCompleter(this))
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_view->setRootIsDecorated(false);
+    m_view->setHeaderHidden(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setAllColumnsShowFocus(true);
+    setView(m_view);
+
+    m_completer->setModel(m_matches);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    auto* popup = new QTreeView;
+    popup->setRootIsDecorated(false);
+    popup->setHeaderHidden(true);
+    popup->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_completer->setPopup(popup);
+    lineEdit()->setCompleter(nullptr);  // the box's own completion below
+
+    QAction* button = lineEdit()->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                            QLineEdit::TrailingPosition);
+    button->setObjectName(QStringLiteral("actCodeButton"));
+    button->setToolTip(QStringLiteral("选择代码"));
+    connect(button, &QAction::triggered, this, &TCustomDBLookUpCombox::CodeButton);
+
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_matches->SetTyped(text);
+        m_completer->setWidget(lineEdit());
+        if (!text.isEmpty() && m_matches->rowCount() > 0)
+            m_completer->complete();
+    });
+    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_matches->mapToSource(index);
+        if (m_source && source.isValid())
+            CommitCode(m_source->Key(source.row()));
+    });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int row) {
+        if (!m_showing && m_source && row >= 0)
+            CommitCode(m_source->Key(row));
+    });
+    lineEdit()->installEventFilter(this);
+}
+
+TCustomDBLookUpCombox::~TCustomDBLookUpCombox() = default;
+
+QString TCustomDBLookUpCombox::itemName() const
+{
+    return m_item && m_item->Field ? m_item->Field->FieldName : m_rule.ItemName;
+}
+
+QString TCustomDBLookUpCombox::itemCaption() const
+{
+    return m_item && m_item->Field ? m_item->Field->Caption : m_rule.ItemCaption;
+}
+
+void TCustomDBLookUpCombox::SetCodeItem(TCustomDBField* item)
+{
+    m_item = item;
+    m_rule.ItemName = itemName();
+    m_rule.ItemCaption = itemCaption();
+    m_columns.KeyField.clear();
+    m_columns.ShownField.clear();
+    m_columns.SpellingField.clear();
+    applyColumns();
+}
+
+void TCustomDBLookUpCombox::SetCodeTable(const QString& table)
+{
+    m_table = table.trimmed().toUpper();
+    reloadSource();
+}
+
+void TCustomDBLookUpCombox::SetFilter(std::optional<TLookupFilter> filter)
+{
+    m_filter = std::move(filter);
+    if (!m_table.isEmpty())
+        reloadSource();
+}
+
+void TCustomDBLookUpCombox::reloadSource()
+{
+    if (m_table.isEmpty()) {
+        SetSource(nullptr);
+        return;
+    }
+    SetSource(GetLookupSource(m_table, itemName(), m_filter ? &*m_filter : nullptr));
+    if (IsOrganizationTable(m_table))
+        SetCodeColumns(QStringLiteral("D0101;D0107"), QStringLiteral("D0107"), QString(), QStringLiteral("D0101"));
+    else
+        SetCodeColumns(QStringLiteral("CODE_ABR2;CODE;CODE_SPELLING"), QStringLiteral("CODE"),
+                       QStringLiteral("CODE_SPELLING"), QStringLiteral("CODE_ABR2"));
+}
+
+void TCustomDBLookUpCombox::SetSource(std::shared_ptr<TLookupSource> source)
+{
+    m_showing = true;
+    m_completer->setModel(nullptr);
+    m_matches->setSourceModel(source.get());
+    setModel(source ? static_cast<QAbstractItemModel*>(source.get()) : new QStringListModel(this));
+    m_source = std::move(source);
+    m_completer->setModel(m_matches);
+    m_showing = false;
+    if (m_source && m_table.isEmpty())
+        m_table = m_source->Info().Table;
+    applyColumns();
+    showCode();
+}
+
+void TCustomDBLookUpCombox::SetCodeColumns(const QString& listFields, const QString& keyField,
+                                           const QString& hiddenField, const QString& shownField)
+{
+    Q_UNUSED(listFields);
+    m_columns.KeyField = keyField;
+    m_columns.ShownField = shownField;
+    m_columns.SpellingField = hiddenField;
+    applyColumns();
+    showCode();
+}
+
+void TCustomDBLookUpCombox::SetChoiceRule(const TCodeChoiceRule& rule)
+{
+    m_rule = rule;
+    if (m_rule.ItemName.isEmpty())
+        m_rule.ItemName = itemName();
+    if (m_rule.ItemCaption.isEmpty())
+        m_rule.ItemCaption = itemCaption();
+    applyColumns();
+}
+
+bool TCustomDBLookUpCombox::offered(int row) const
+{
+    return CodeChoiceRefusal(m_rule, m_source->Key(row), m_source->Display(row), m_source->Kind(row)).isEmpty();
+}
+
+void TCustomDBLookUpCombox::applyColumns()
+{
+    if (!m_source)
+        return;
+    const int key = m_source->ColumnIndex(m_columns.KeyField);
+    const int shown = m_source->ColumnIndex(m_columns.ShownField);
+    m_showing = true;
+    if (shown >= 0)
+        setModelColumn(shown);
+    for (QTreeView* view : {m_view, static_cast<QTreeView*>(m_completer->popup())}) {
+        for (int c = 0; c < m_source->columnCount(); ++c)
+            view->setColumnHidden(c, c != key && c != shown);
+        QHeaderView* header = view->header();
+        if (key >= 0) {
+            header->moveSection(header->visualIndex(key), 0);
+            view->setColumnWidth(key, 100);
+        }
+        if (shown >= 0)
+            view->setColumnWidth(shown, 200);
+    }
+    for (int r = 0; r < m_source->RowCount(); ++r)
+        m_view->setRowHidden(r, QModelIndex(), !offered(r));
+    view()->setMinimumWidth(320);
+    m_showing = false;
+}
+
+void TCustomDBLookUpCombox::showCode()
+{
+    m_showing = true;
+    const int row = m_source ? m_source->FindRow(m_columns.KeyField, m_code) : -1;
+    setCurrentIndex(row);
+    if (row < 0)
+        lineEdit()->setText(m_code);
+    m_showing = false;
+}
+
+void TCustomDBLookUpCombox::SetCode(const QString& code)
+{
+    m_code = code.trimmed();
+    showCode();
+}
+
+QList<int> TCustomDBLookUpCombox::OfferedRows(const QString& typed) const
+{
+    QList<int> rows;
+    if (!m_source)
+        return rows;
+    for (const int row : MatchingCodeRows(*m_source, m_columns, typed))
+        if (offered(row))
+            rows << row;
+    return rows;
+}
+
+bool TCustomDBLookUpCombox::CommitCode(const QString& code)
+{
+    const QString key = code.trimmed();
+    if (!key.isEmpty() && m_source) {
+        const int row = m_source->FindRow(m_columns.KeyField, key);
+        if (row >= 0) {
+            const QString refusal = CodeChoiceRefusal(m_rule, key, m_source->Display(row), m_source->Kind(row));
+            if (!refusal.isEmpty()) {
+                showCode();
+                ShowInfo(this, refusal);
+                return false;
+            }
+        }
+    }
+    m_code = key;
+    showCode();
+    emit CodeCommitted(m_code);
+    return true;
+}
+
+bool TCustomDBLookUpCombox::CommitText(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return CommitCode(QString());
+    const int row = m_source ? BestCodeRow(*m_source, m_columns, text) : -1;
+    if (row < 0) {
+        showCode();
+        ShowInfo(this, QStringLiteral("没有与“%1”相符的代码，请重新输入！").arg(text));
+        return false;
+    }
+    return CommitCode(m_source->Key(row));
+}
+
+void TCustomDBLookUpCombox::CodeButton()
+{
+    if (OnCodeButton) {
+        OnCodeButton(this);
+        return;
+    }
+    if (m_table.isEmpty())
+        return;
+    const std::optional<QString> chosen =
+        PickCode(m_code, m_table, m_rule.AllowAnyCode, m_filter ? &*m_filter : nullptr, itemCaption(), itemName(), this);
+    if (chosen)
+        CommitCode(*chosen);
+}
+
+bool TCustomDBLookUpCombox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit()) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_completer->popup()->hide();
+                // The code shown already is kept as it is.
+                const int row = currentIndex();
+                if (!(row >= 0 && lineEdit()->text() == itemText(row) && m_source && m_source->Key(row) == m_code))
+                    CommitText(lineEdit()->text());
+                else
+                    emit CodeCommitted(m_code);
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            CodeButton();
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TCustomDBLookUpCombox::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    // Leaving with a changed text commits it, or shows the code again.
+    const int row = currentIndex();
+    const QString shown = row >= 0 ? itemText(row) : m_code;
+    if (lineEdit()->text() != shown)
+        CommitText(lineEdit()->text());
+}
