@@ -200,9 +200,10 @@ void TestReceiver::entersPackageAndReplacesItsRow()
 
     ExecSql(m_db->db(), QStringLiteral("UPDATE SYS_DATARECEIVE_INFO SET PACKAGESTATUS = '已入库'"));
     sender.sendFile(package, Exchange::kKindInformation);
+    // The receiver answers before it enters the package, so wait for it.
+    QTRY_COMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT PACKAGESTATUS FROM SYS_DATARECEIVE_INFO")).toString(),
+                 QStringLiteral("未入库"));
     QCOMPARE(rows(), 1);
-    QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT PACKAGESTATUS FROM SYS_DATARECEIVE_INFO")).toString(),
-             QStringLiteral("未入库"));
 
     // Stored, but not entered: other extensions, and packages whose info
     // document cannot be read.
