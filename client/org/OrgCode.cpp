@@ -1,0 +1,89 @@
+#include "client/org/OrgCode.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kDigits = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
+QString WithoutBlanks(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out += c;
+    return out;
+}
+
+} // namespace
+
+bool IsInOrgSubtree(const QString& code, const QString& root)
+{
+    if (root.isEmpty())
+        return false;
+    return code == root || (code.size() > root.size() + 1 && code.startsWith(root) && code.at(root.size()) == u'.');
+}
+
+QString ReCodedOrgCode(const QString& code, const QString& oldRoot, const QString& newRoot)
+{
+    if (!IsInOrgSubtree(code, oldRoot))
+        return code;
+    return newRoot + code.mid(oldRoot.size());
+}
+
+QString OrgParentCode(const QString& code)
+{
+    const qsizetype dot = code.lastIndexOf(u'.');
+    return dot < 0 ? QString() : code.left(dot);
+}
+
+bool IsWellFormedOrgCode(const QString& code)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9A-Z]{3}(\\.[0-9A-Z]{3})*$"));
+    return shape.match(code).hasMatch();
+}
+
+QString NextOrgSection(const QString& section)
+{
+    QString next = section.toUpper();
+    if (!IsWellFormedOrgCode(next) || next.size() != 3)
+        return {};
+    for (qsizetype i = 2; i >= 0; --i) {
+        const qsizetype digit = kDigits.indexOf(next.at(i));
+        if (digit + 1 < kDigits.size()) {
+            next[i] = kDigits.at(digit + 1);
+            return next;
+        }
+        next[i] = u'0';  // carry into the place on the left
+    }
+    return {};  // past "ZZZ"
+}
+
+QString OrgCodeEntryRefusal(const QString& entry, bool hasParent)
+{
+    const QString text = WithoutBlanks(entry).toUpper();
+    if (text.isEmpty())
+        return OrgCodeMessages::Blank;
+    // Whole three-character sections first (the written shape rule), then
+    // their characters: a code also enters LIKE patterns and file names.
+    QString rest = text;
+    while (rest.size() > 3 && rest.at(3) == u'.')
+        rest = rest.mid(4);
+    if (hasParent) {
+        if (text.contains(u'.'))
+            return OrgCodeMessages::Shape;
+        if (text.size() < 3)
+            return OrgCodeMessages::TooShort;
+    }
+    if (rest.size() != 3 || !IsWellFormedOrgCode(text))
+        return OrgCodeMessages::Shape;
+    if (!hasParent && text.size() <= 6)
+        return OrgCodeMessages::TooShort;
+    return {};
+}
+
+QString ComposeOrgCode(const QString& parentCode, const QString& entry)
+{
+    const QString text = WithoutBlanks(entry).toUpper();
+    return parentCode.isEmpty() ? text : parentCode + u'.' + text;
+}

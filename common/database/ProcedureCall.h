@@ -1,0 +1,14 @@
+#pragma once
+// Calling a stored procedure with CALL on a Qt SQL connection. Qt's
+// PostgreSQL driver prepares statements with SQL PREPARE, which does not
+// accept CALL, so the call goes through the connection's own libpq session
+// with bound text parameters: it runs inside whatever transaction the Qt
+// connection has open.
+
+#include <QSqlDatabase>
+#include <QStringList>
+
+// Runs "CALL name($1, ...)" with the arguments as text parameters (a null
+// QString is SQL NULL). The name is checked with CheckedIdentifier. Throws
+// EDatabaseError with the server's message and SQLSTATE.
+void CallProcedure(const QSqlDatabase& db, const QString& name, const QStringList& args = {});
