@@ -1,6 +1,7 @@
 #include "client/exchange/OrgTreeTransfer.h"
 
 #include "client/exchange/RowsetTables.h"
+#include "client/org/OrgCode.h"
 #include "client/shell/User.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/SqlExec.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -46,7 +46,7 @@ void checkTree(const TRowset& rowset)
     QSet<QString> codes;
     for (const auto& row : rowset.rows) {
         const QString c = row.value(code).toString().trimmed();
-        if (!IsOrgCodeShape(c))
+        if (!IsWellFormedOrgCode(c))
             throw EPackageError(QStringLiteral("组织代码“%1”格式不正确，导入已取消。").arg(c));
         if (codes.contains(c))
             throw EPackageError(QStringLiteral("组织代码“%1”重复，导入已取消。").arg(c));
@@ -57,18 +57,12 @@ void checkTree(const TRowset& rowset)
         const QString p = parent < 0 ? QString() : row.value(parent).toString().trimmed();
         if (p.isEmpty())
             continue;
-        if (!codes.contains(p) || c.size() != p.size() + 4 || !c.startsWith(p + QLatin1Char('.')))
+        if (!codes.contains(p) || OrgParentCode(c) != p)
             throw EPackageError(QStringLiteral("组织“%1”的上级组织代码“%2”不正确，导入已取消。").arg(c, p));
     }
 }
 
 } // namespace
-
-bool IsOrgCodeShape(const QString& code)
-{
-    static const QRegularExpression shape(QStringLiteral("^[0-9A-Za-z]{3}(\\.[0-9A-Za-z]{3})*$"));
-    return shape.match(code).hasMatch();
-}
 
 QString OrgTreeExportFolder() { return ensured(QStringLiteral("信息输出/组织树导出")); }
 QString OrgTreeImportFolder() { return ensured(QStringLiteral("信息输入/组织树导入")); }

@@ -39,8 +39,3 @@ struct TOrgTreeImport {
 // not continue its parent's code.
 TOrgTreeImport ImportOrgTree(const QSqlDatabase& db, const QString& package, TUser& user,
                              const std::function<void(int done, int total)>& progress = {});
-
-// The shape of an organization code: three-character sections of letters or
-// digits joined by "."; a child's code is its parent's code, ".", and one
-// more section.
-bool IsOrgCodeShape(const QString& code);
