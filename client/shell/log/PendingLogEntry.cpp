@@ -1,0 +1,7 @@
+#include "client/shell/log/PendingLogEntry.h"
+
+TPendingLogEntry& PendingLogEntry()
+{
+    static TPendingLogEntry entry;
+    return entry;
+}
