@@ -1,6 +1,7 @@
 #include "client/shell/log/LogView.h"
 
 #include "client/shell/SystemInfo.h"
+#include "client/shell/log/PendingLogEntry.h"
 #include "client/shell/User.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -72,13 +73,16 @@ void ClearLog(const QSqlDatabase& db, const TUser& user)
     QSqlQuery q = ExecSql(db, QStringLiteral("DELETE FROM LOGINFO"));
     const int cleared = q.numRowsAffected();
     if (!SystemInfo().isSingle()) {
-        ExecSql(db,
-                QStringLiteral("INSERT INTO LOGINFO (LOGTIME, LOGUSER, LOGOPERATE, LOGACTION, LOGTARGET, LOGTABLE, "
-                               "LOGTABLECAPTION, LOGOLDVALUE, LOGNEWVALUE, LOGSTATUS, LOGERRORINFO) VALUES ("
-                               "TO_CHAR(CURRENT_TIMESTAMP, 'YYYY-MM-DD HH24:MI:SS:MS'), ?, ?, ?, ?, ?, ?, ?, '', 0, '')"),
-                {TextValue(user.UserLog), QStringLiteral("系统管理"), QStringLiteral("清空日志"),
-                 QStringLiteral("系统日志"), QStringLiteral("LOGINFO"), QStringLiteral("系统日志"),
-                 QStringLiteral("[清除条数:%1]").arg(cleared)});
+        TPendingLogEntry entry;
+        entry.LogUser = user.UserLog;
+        entry.LogOperate = QStringLiteral("系统管理");
+        entry.LogAction = QStringLiteral("清空日志");
+        entry.LogTarget = QStringLiteral("系统日志");
+        entry.LogTable = QStringLiteral("LOGINFO");
+        entry.LogTableCaption = QStringLiteral("系统日志");
+        entry.LogOldValue = QStringLiteral("[清除条数:%1]").arg(cleared);
+        entry.LogStatus = 0;
+        InsertLogRow(db, entry);
     }
     tx.commit();
 }

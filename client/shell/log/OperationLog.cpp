@@ -295,13 +295,7 @@ void WriteLogEntry(const QSqlDatabase& db, bool isError)
         p.LogStatus = 0;
         p.LogErrorInfo.clear();
     }
-    ExecSql(target,
-            QStringLiteral("INSERT INTO LOGINFO (LOGTIME, LOGUSER, LOGOPERATE, LOGACTION, LOGTARGET, LOGTABLE, "
-                           "LOGTABLECAPTION, LOGOLDVALUE, LOGNEWVALUE, LOGSTATUS, LOGERRORINFO) VALUES ("
-                           "TO_CHAR(CURRENT_TIMESTAMP, 'YYYY-MM-DD HH24:MI:SS:MS'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {TextValue(p.LogUser), TextValue(p.LogOperate), TextValue(p.LogAction), TextValue(p.LogTarget),
-             TextValue(p.LogTable), TextValue(p.LogTableCaption), TextValue(p.LogOldValue), TextValue(p.LogNewValue),
-             p.LogStatus, TextValue(p.LogErrorInfo)});
+    InsertLogRow(target, p);
     if (isError)
         p.NotedSinceError = false;
     else

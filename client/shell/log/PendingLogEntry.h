@@ -33,3 +33,7 @@ struct TPendingLogEntry {
 };
 
 TPendingLogEntry& PendingLogEntry();
+
+// Inserts one LOGINFO row with the entry's fields; LOGTIME is the database's
+// own time text.
+void InsertLogRow(const QSqlDatabase& db, const TPendingLogEntry& entry);

@@ -8,6 +8,8 @@
 #include "client/shell/records/DatabaseErrorMapping.h"
 #include "client/shell/records/RecordConflict.h"
 #include "client/shell/records/RecordSet.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/StructureDBManager.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "tests/support/TestDatabase.h"
@@ -39,6 +41,18 @@ QString shownFor(const std::exception_ptr& error)
 class TestRecordSet : public QObject {
     Q_OBJECT
 private slots:
+    // The structure model says how a set's rows are found again.
+    void keysFromTheStructure()
+    {
+        TTestDatabase t;
+        const auto structure = TStructureDBManager(t.db()).LoadStructure();
+        QCOMPARE(RecordKeyFor(*structure->FindTable(QStringLiteral("A01"))).Column, QStringLiteral("A0000"));
+        QCOMPARE(RecordKeyFor(*structure->FindTable(QStringLiteral("C02"))).Column, QStringLiteral("A0000"));
+        QCOMPARE(RecordKeyFor(*structure->FindTable(QStringLiteral("D01"))).Column, QStringLiteral("D0107"));
+        QCOMPARE(RecordKeyFor(*structure->FindTable(QStringLiteral("C06"))).Column, QStringLiteral("ROW_ID"));
+        QCOMPARE(RecordKeyFor(*structure->FindTable(QStringLiteral("D16"))).Column, QStringLiteral("ROW_ID"));
+    }
+
     void multiRecordSetByRowIdentity()
     {
         TTestDatabase t;
