@@ -33,7 +33,9 @@ struct TSaveRequest {
 
 enum class TSaveResult { Saved, Refused, Failed };
 
+// A record that is not in edit or insert has nothing to save: Saved.
 TSaveResult SaveRecord(const TSaveRequest& request);
-// Deletes the current record of request.Record: note, delete and log entry
-// in one transaction; failures as for SaveRecord.
+// Deletes the current record of request.Record (an edit in progress is
+// cancelled first): note, delete and log entry in one transaction; failures
+// as for SaveRecord. Refused without a record.
 TSaveResult DeleteRecord(const TSaveRequest& request);

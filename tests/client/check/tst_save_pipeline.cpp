@@ -129,6 +129,17 @@ private slots:
         QCOMPARE(logEntries(0) + logEntries(1), 0);
     }
 
+    void unreadableNumberRefusesWithItsText()
+    {
+        newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
+        m_c02->SetValue(QStringLiteral("C0221A"), QStringLiteral("20210101"));
+        m_c02->SetValue(QStringLiteral("C0231"), QStringLiteral("2x1"));
+        QCOMPARE(SaveRecord(request()), TSaveResult::Refused);
+        QCOMPARE(g_infos, QStringList{QStringLiteral("“2x1”不是有效的整数！")});
+        QCOMPARE(m_c02->State(), TDataSetState::dsInsert);
+        QCOMPARE(joiningRows(), 0);
+    }
+
     void passingRecordIsSavedWithUpdatesAndOneEntry()
     {
         newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));

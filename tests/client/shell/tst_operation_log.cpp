@@ -117,6 +117,27 @@ private slots:
         QCOMPARE(entries(db(), 0), 2);
     }
 
+    void cardChangeTakesEachItemsSetFromTheStatement()
+    {
+        TRecordSet card(db(), QStringLiteral("A01"), kPerson);
+        card.Open();
+        card.Edit();
+        card.SetValue(QStringLiteral("A0104"), QStringLiteral("2"));
+        card.SetValue(QStringLiteral("A0101"), QStringLiteral("张三丰"));
+        card.SetValue(QStringLiteral("AKKY"), QStringLiteral("ZSF"));
+        // A0101 is named first as a set-less alias, so its set is not known.
+        NoteCardChange(db(), card, QStringLiteral("PartyMember"),
+                       QStringLiteral("SELECT A0101 AS NAME, A01.A0104, A01.AKKY, A01.A0101 FROM A01"));
+        const TPendingLogEntry& p = PendingLogEntry();
+        QCOMPARE(p.LogTable, QStringLiteral("Card"));
+        QCOMPARE(p.LogTableCaption, QStringLiteral("登记表"));
+        QCOMPARE(p.LogOperate, QStringLiteral("党员管理"));
+        QCOMPARE(p.LogTarget, QStringLiteral("(001)张三丰"));
+        QCOMPARE(p.LogAction, QStringLiteral("修改记录"));
+        QCOMPARE(p.LogOldValue, QStringLiteral("[性别:男]"));
+        QCOMPARE(p.LogNewValue, QStringLiteral("[性别:女]"));
+    }
+
     void insertAndDeleteOfOrganizationSets()
     {
         TRecordSet d05(db(), QStringLiteral("D05"), {QStringLiteral("ROW_ID")});

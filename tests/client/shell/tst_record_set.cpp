@@ -101,6 +101,8 @@ private slots:
         TTestDatabase t;
         addPerson(t.db(), kKey, QStringLiteral("张三"));
         addPerson(t.db(), QStringLiteral("other"), QStringLiteral("李四"));
+        // A decimal and an integer item take part in the unchanged-row test.
+        ExecSql(t.db(), QStringLiteral("UPDATE A01 SET A0193 = 12.30, SORTID = 3"));
         TRecordSet a01(t.db(), QStringLiteral("A01"), kPerson);
         a01.Open({{QStringLiteral("A0000"), kKey}});
         QCOMPARE(a01.RecordCount(), 1);
