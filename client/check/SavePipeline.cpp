@@ -84,6 +84,9 @@ TSaveResult SaveRecord(const TSaveRequest& r)
     return inTransaction(r, [&r] {
         r.Record->Post();
         SyncAfterSave(r.Db, *r.Record, r.SetNames, r.Mode);
+        // The updates may have changed the saved row itself (C02, C03): what
+        // is stored now is what the next edit starts from.
+        r.Record->RefreshCurrent();
         WriteLogEntry(r.Db, false);
     });
 }

@@ -139,6 +139,23 @@ void TRecordSet::Refresh()
     }
 }
 
+void TRecordSet::RefreshCurrent()
+{
+    requireBrowse("刷新");
+    if (m_current < 0)
+        return;
+    QSqlQuery q = run(m_db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(m_table, m_key.Column),
+                      {m_rows.at(m_current).at(m_keyColumn)});
+    if (q.next()) {
+        m_rows[m_current] = readRow(q);
+        return;
+    }
+    m_rows.removeAt(m_current);
+    if (m_current >= m_rows.size())
+        m_current = int(m_rows.size()) - 1;
+    scrolled();
+}
+
 void TRecordSet::scrolled()
 {
     if (AfterScroll)

@@ -47,6 +47,10 @@ public:
     // Reads the rows again with the same conditions, standing on the row of
     // the same key when it is still there.
     void Refresh();
+    // Reads the current row again by its identity, so that what other
+    // statements of the same save changed in it becomes its original values.
+    // A row that is gone leaves the rowset.
+    void RefreshCurrent();
 
     TDataSetState State() const override { return m_state; }
     bool IsEditing() const { return m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert; }

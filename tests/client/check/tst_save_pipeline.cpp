@@ -160,6 +160,30 @@ private slots:
         QCOMPARE(logEntries(0), 2);
     }
 
+    // The updates rewrite the branch row just saved; editing it again is not
+    // mistaken for another user's change.
+    void rowRewrittenByTheUpdatesCanBeEditedAgain()
+    {
+        TRecordSet c03(db(), QStringLiteral("C03"), TRecordKey{QStringLiteral("A0000")});
+        c03.Open({{QStringLiteral("A0000"), kKey}});
+        c03.Insert();
+        c03.SetValue(QStringLiteral("A0000"), kKey);
+        c03.SetValue(QStringLiteral("C0301"), QStringLiteral("001"));
+        c03.SetValue(QStringLiteral("C0304"), QStringLiteral("20200101"));
+        c03.SetValue(QStringLiteral("C0307"), QStringLiteral("001"));
+        TSaveRequest r = request();
+        r.Record = &c03;
+        r.SetNames = QStringLiteral("C03");
+        QCOMPARE(SaveRecord(r), TSaveResult::Saved);
+        QCOMPARE(c03.Text(QStringLiteral("C0323")), QString(""));  // written by the updates, read back
+        QVERIFY(!c03.IsNull(QStringLiteral("C0323")));
+        c03.Edit();
+        c03.SetValue(QStringLiteral("C0307"), QStringLiteral("002"));
+        QCOMPARE(SaveRecord(r), TSaveResult::Saved);
+        QVERIFY(g_infos.isEmpty());
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT C0307 FROM C03")).toString(), QStringLiteral("002"));
+    }
+
     void failureInTheUpdatesUndoesEverything()
     {
         ExecSql(db(), QStringLiteral("CREATE FUNCTION REFUSE_A01() RETURNS trigger LANGUAGE plpgsql AS "
