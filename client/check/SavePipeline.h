@@ -1,0 +1,41 @@
+#pragma once
+// Saving one record, the same way in every window: the window's generic item
+// checks, the record rules, the cross-item rules, the note in the pending
+// log entry, then in one transaction the save, the cross-set updates and the
+// log entry. A check message is shown ("提示") and cancels the save, leaving
+// the record in edit with the user's values. A row changed by another user
+// meanwhile is refused the same way. Any other failure rolls the whole
+// transaction back, puts the record back in edit, and goes to the
+// application's exception handler, which shows the category message and
+// writes the pending entry as an error entry.
+
+#include "client/check/Clock.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class TRecordSet;
+
+struct TSaveRequest {
+    QSqlDatabase Db;
+    TRecordSet* Record = nullptr;
+    QString Business;                   // "PartyOrg", "PartyMember", "ApplyPartyMember"
+    QString SetNames;                   // the set, or a card's sets joined by commas
+    QString Mode = QStringLiteral("0");  // cross-set updates: "0" a sheet page, "1" a card
+    QString CardSql;                    // a card's statement: the log notes a card change
+    std::function<QString()> ItemChecks;  // the sheet's generic item checks; a message refuses
+    QWidget* Owner = nullptr;
+    const TClock* Clock = nullptr;
+};
+
+enum class TSaveResult { Saved, Refused, Failed };
+
+// A record that is not in edit or insert has nothing to save: Saved.
+TSaveResult SaveRecord(const TSaveRequest& request);
+// Deletes the current record of request.Record (an edit in progress is
+// cancelled first): note, delete and log entry in one transaction; failures
+// as for SaveRecord. Refused without a record.
+TSaveResult DeleteRecord(const TSaveRequest& request);
