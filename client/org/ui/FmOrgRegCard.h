@@ -1,0 +1,79 @@
+#pragma once
+// The organization card ("党组织信息登记表"): the registration items of one
+// organization, the units it belongs to and the ways to its leadership team
+// and rewards. It is the only place where an organization is created or its
+// code changed: a new organization gets its code below the parent and its
+// dependent rows in the same transaction; a changed code is carried through
+// the whole subtree after the user confirms it.
+
+#include "client/org/ui/FmBasicRegCard.h"
+
+#include <QStringList>
+
+class QGroupBox;
+class QLineEdit;
+class QSqlQueryModel;
+class QTableView;
+class TCustomDBLookUpCombox;
+
+class TFmOrgRegCard : public TFmBasicRegCard {
+    Q_OBJECT
+public:
+    explicit TFmOrgRegCard(QWidget* parent = nullptr);
+    ~TFmOrgRegCard() override;
+
+    // The code field is locked (an ordinary user of a network client may not
+    // change his own organization's code).
+    void SetCodeLocked(bool locked) { m_codeLocked = locked; }
+
+    // 1 when name, category, code or units changed.
+    int CardChanged() const { return m_cardChanged; }
+    // Handed back on close: code, name, parent code, category of the stored
+    // organization; all empty when a new organization was never saved.
+    QStringList CardResult() const { return m_cardResult; }
+
+    QLineEdit* CodeEdit() const { return m_codeEdit; }
+    QTableView* UnitsGrid() const { return m_units; }
+    // "新  增" of a new child: another new organization below the same parent.
+    void AppendNew();
+    void AddUnit();
+    void DeleteUnit();
+    void MoveUnit(bool up);
+    void OpenLeaders();
+    void OpenRewards();
+
+    bool IsEditing() const override;
+
+protected:
+    void OpenRecord() override;
+    bool SaveRecordNow() override;
+    void UndoRecord() override;
+    void CardClosing() override;
+
+private:
+    void buildLayout();
+    void setCodeEditShape(bool section);
+    void paintRequired();
+    void categoryChanged();
+    void reloadUnits();
+    void afterNewSaved();
+    void afterExistingSaved(const QString& oldName, const QString& oldCategory);
+    bool changeCode(const QString& newCode);
+    QString savedOrgCode() const;
+    bool requireSavedOrg(const QString& message);
+    void resetCodeEdit();
+
+    QLineEdit* m_codeEdit = nullptr;
+    QTableView* m_units = nullptr;
+    QSqlQueryModel* m_unitModel = nullptr;
+    QPushButton *btnAddUnit = nullptr, *btnDeleteUnit = nullptr, *btnUnitUp = nullptr, *btnUnitDown = nullptr;
+    QPushButton *btnLeaders = nullptr, *btnRewards = nullptr;
+
+    QString m_oldCode;     // the stored code of the organization
+    QString m_ownSection;  // what the code field showed when loaded
+    bool m_newRecordPending = false;
+    bool m_openedForModify = false;
+    bool m_codeLocked = false;
+    int m_cardChanged = 0;
+    QStringList m_cardResult;
+};
