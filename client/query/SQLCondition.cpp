@@ -167,6 +167,8 @@ QString TSQLCondition::GetSQL(const std::function<QString(const QString&)>& prot
     const QString f = SQLField ? SQLField->GetSQLText(false) : QString();
     const bool number = isNumberItem(Item);
     LastValue.clear();
+    if (f.isEmpty())
+        throw EVarnelError(QStringLiteral("查询条件的信息项不存在（%1）！").arg(GetDisplayText()));
 
     if (ValueType == cvFunction) {
         if (Item) {
