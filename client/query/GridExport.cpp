@@ -17,7 +17,7 @@ bool isNumberColumn(const TListColumn& c)
     return !c.IsLookup && c.Item && (c.Item->FieldType == dbftInt || c.Item->FieldType == dbftDouble);
 }
 
-QString csvField(const QString& text)
+QString csvField(QString text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
@@ -64,6 +64,18 @@ void forEachRow(TInformationListModel& model, Line line)
             texts << model.DisplayText(r, c);
         line(r, texts);
     }
+}
+
+QByteArray delimitedText(TInformationListModel& model, char separator, QString (*field)(QString), const QByteArray& start)
+{
+    QByteArray bytes = start;
+    forEachRow(model, [&](int, const QStringList& texts) {
+        QStringList fields;
+        for (const QString& t : texts)
+            fields << field(t);
+        bytes += fields.join(QLatin1Char(separator)).toUtf8() + "\r\n";
+    });
+    return bytes;
 }
 
 void writeText(const QString& path, const QByteArray& bytes)
@@ -143,28 +155,13 @@ void ExportList(TInformationListModel& model, const QString& path, TExportFormat
     case TExportFormat::Xlsx:
         exportXlsx(model, path);
         return;
-    case TExportFormat::Csv: {
-        QByteArray bytes("\xEF\xBB\xBF");  // the byte-order mark tells spreadsheets the text is UTF-8
-        forEachRow(model, [&](int, const QStringList& texts) {
-            QStringList fields;
-            for (const QString& t : texts)
-                fields << csvField(t);
-            bytes += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
-        });
-        writeText(path, bytes);
+    case TExportFormat::Csv:
+        // The byte-order mark tells spreadsheets the text is UTF-8.
+        writeText(path, delimitedText(model, ',', csvField, "\xEF\xBB\xBF"));
         return;
-    }
-    case TExportFormat::Txt: {
-        QByteArray bytes;
-        forEachRow(model, [&](int, const QStringList& texts) {
-            QStringList fields;
-            for (const QString& t : texts)
-                fields << txtField(t);
-            bytes += fields.join(QLatin1Char('\t')).toUtf8() + "\r\n";
-        });
-        writeText(path, bytes);
+    case TExportFormat::Txt:
+        writeText(path, delimitedText(model, '\t', txtField, {}));
         return;
-    }
     case TExportFormat::Htm: {
         QByteArray bytes("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>list</title></head><body>\n"
                          "<table border=\"1\" cellspacing=\"0\">\n");
