@@ -79,8 +79,15 @@ TInformationList::TInformationList(QWidget* parent) : QTableView(parent), m_mode
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     connect(m_model, &TInformationListModel::errorOccurred, this, [this](const QString& message) {
         emit errorOccurred(message);
-        if (m_showErrors)
-            QTimer::singleShot(0, this, [this, message] { ShowInfo(this, message); });
+        // One message at a time: a failing read is reported once, not once
+        // per painted cell.
+        if (m_showErrors && !m_errorShown) {
+            m_errorShown = true;
+            QTimer::singleShot(0, this, [this, message] {
+                ShowInfo(this, message);
+                m_errorShown = false;
+            });
+        }
     });
 }
 

@@ -51,4 +51,5 @@ private:
     bool m_showRowId = true;
     bool m_oddEven = true;
     bool m_showErrors = true;
+    bool m_errorShown = false;
 };
