@@ -1,5 +1,7 @@
 #include "client/query/InformationList.h"
 
+#include "client/query/CodeBoxEditor.h"
+
 #include "client/query/CodeListEditor.h"
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
@@ -69,6 +71,7 @@ private:
 TInformationList::TInformationList(QWidget* parent) : QTableView(parent), m_model(new TInformationListModel(this))
 {
     setModel(m_model);
+    m_factory = CodeBoxEditorFactory();
     setItemDelegate(new TInformationListDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

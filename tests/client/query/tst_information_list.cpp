@@ -8,6 +8,7 @@
 #include "client/query/SQLDBManager.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
+#include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "tests/client/query/QueryTestSupport.h"
@@ -215,7 +216,16 @@ private slots:
         const QModelIndex cell = grid.ListModel()->index(2, grid.ListModel()->ColumnOf(QStringLiteral("LookUp_A0104")));
         QStyleOptionViewItem option;
 
+        // By default: the code box over the item's code table.
+        std::unique_ptr<QWidget> box(grid.itemDelegate()->createEditor(grid.viewport(), option, cell));
+        auto* codeBox = qobject_cast<TCustomDBLookUpCombox*>(box.get());
+        QVERIFY(codeBox);
+        grid.itemDelegate()->setEditorData(codeBox, cell);
+        QCOMPARE(codeBox->Code(), QStringLiteral("1"));
+        box.reset();
+
         // Without a factory: the plain code list of the code table.
+        grid.SetCodeEditorFactory({});
         std::unique_ptr<QWidget> plain(grid.itemDelegate()->createEditor(grid.viewport(), option, cell));
         auto* list = qobject_cast<TCodeListEditor*>(plain.get());
         QVERIFY(list);
