@@ -13,36 +13,15 @@
 #include "common/errors/VarnelError.h"
 #include "tests/client/query/QueryTestSupport.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ZipContents.h"
 
 #include <QLineEdit>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
-#include <archive.h>
-#include <archive_entry.h>
 
 namespace {
-
-QMap<QString, QByteArray> readZip(const QString& path)
-{
-    QMap<QString, QByteArray> files;
-    archive* a = archive_read_new();
-    archive_read_support_format_zip(a);
-    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 16384) == ARCHIVE_OK) {
-        archive_entry* e = nullptr;
-        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-            QByteArray data;
-            char buf[16384];
-            la_ssize_t n;
-            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
-                data.append(buf, n);
-            files.insert(QString::fromUtf8(archive_entry_pathname(e)), data);
-        }
-    }
-    archive_read_free(a);
-    return files;
-}
 
 // The cells of a worksheet, row by row: inline strings and numbers as text.
 QList<QStringList> sheetRows(const QByteArray& xml)
@@ -283,7 +262,7 @@ private slots:
 
         const QString xlsx = dir.filePath(QStringLiteral("list.xlsx"));
         ExportList(model, xlsx, TExportFormat::Xlsx);
-        const auto files = readZip(xlsx);
+        const auto files = ReadZipContents(xlsx);
         QVERIFY(files.contains(QStringLiteral("[Content_Types].xml")));
         QVERIFY(files.contains(QStringLiteral("xl/workbook.xml")));
         const QList<QStringList> rows = sheetRows(files.value(QStringLiteral("xl/worksheets/sheet1.xml")));
