@@ -1,0 +1,274 @@
+// The organization card driven through its own controls and buttons: a top
+// organization and its children are created with their dependent rows, an
+// organization is edited, its code changed with the subtree and persons
+// following, and bad entries are refused with their message, changing nothing.
+
+#include "client/org/ui/FmOrgRegCard.h"
+#include "client/shell/SystemInfo.h"
+#include "client/structure/ui/CustomDBLookUpCombox.h"
+#include "common/database/SqlExec.h"
+#include "tests/client/org/OrgWindowFixture.h"
+#include "tests/support/RecordFixtures.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+QLineEdit* edit(TFmOrgRegCard& card, const char* item)
+{
+    return card.findChild<QLineEdit*>(QStringLiteral("DBEdit_D01_%1").arg(QLatin1String(item)));
+}
+TCustomDBLookUpCombox* box(TFmOrgRegCard& card, const char* item)
+{
+    return card.findChild<TCustomDBLookUpCombox*>(QStringLiteral("DBEdit_D01_%1").arg(QLatin1String(item)));
+}
+void click(TFmOrgRegCard& card, const char* button)
+{
+    QTest::mouseClick(card.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+}
+// Types into a control as the user does.
+void type(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    for (const QChar c : text)  // key by key, Chinese characters too
+        QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+// The items every organization needs, as a branch.
+void fillBranch(TFmOrgRegCard& card, const QString& name)
+{
+    type(edit(card, "D0101"), name);
+    QVERIFY(box(card, "D0121")->CommitCode(QStringLiteral("631")));
+    QVERIFY(box(card, "D0123")->CommitCode(QStringLiteral("1")));
+    type(edit(card, "D0171"), QStringLiteral("20230101"));
+    type(edit(card, "D0177"), QStringLiteral("20260101"));
+}
+// Seeded organizations get the items the card requires.
+void completeOrganizations(const QSqlDatabase& db)
+{
+    ExecSql(db, QStringLiteral("UPDATE D01 SET D0123 = '1', D0171 = '20230101', D0177 = '20260101'"));
+}
+std::unique_ptr<TFmOrgRegCard> openCard(const QString& mode, const QString& key)
+{
+    auto card = std::make_unique<TFmOrgRegCard>();
+    card->SetCardMode(mode);
+    card->SetCardKey(key);
+    card->LoadCard();
+    card->show();
+    return card;
+}
+
+} // namespace
+
+class TestOrgCard : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TOrgWindowFixture> m_fx;
+    QSqlDatabase db() const { return m_fx->db(); }
+    int orgCount() const { return QueryValue(db(), QStringLiteral("SELECT count(*) FROM D01")).toInt(); }
+    QStringList& messages() { return TOrgWindowFixture::Messages(); }
+
+private slots:
+    void init() { m_fx = std::make_unique<TOrgWindowFixture>(); }
+    void cleanup() { m_fx.reset(); }
+
+    void createTopThenChildren()
+    {
+        auto card = openCard("0", "");
+        QVERIFY(!card->findChild<QPushButton*>("btnInsert")->isVisible());
+        type(card->CodeEdit(), "001.001");
+        fillBranch(*card, QStringLiteral("市委组织部机关支部"));
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(QueryColumn(db(), "SELECT D0101 FROM D01 WHERE D0107 = '001.001'"), QStringList{"市委组织部机关支部"});
+        // Its dependent rows came with it, and it is its creator's organization now.
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM D16 WHERE D0107 = '001.001'").toInt(), 1);
+        QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001.001"));
+        QCOMPARE(QueryColumn(db(), "SELECT PARTYORGID FROM SYS_OPERATE WHERE USERLOG = 'admin'"), QStringList{"001.001"});
+        QCOMPARE(card->Mode(), QStringLiteral("1"));
+        card->close();
+        QCOMPARE(card->CardResult(), (QStringList{"001.001", "市委组织部机关支部", "", "631"}));
+
+        // A child: only its own section is typed, upper-cased by the field.
+        messages().clear();
+        card = openCard("0", "001.001");
+        QVERIFY(card->findChild<QPushButton*>("btnInsert")->isVisible());
+        type(card->CodeEdit(), "00a");
+        QCOMPARE(card->CodeEdit()->text(), QStringLiteral("00A"));
+        fillBranch(*card, QStringLiteral("第一支部"));
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(QueryColumn(db(), "SELECT D0127 FROM D01 WHERE D0107 = '001.001.00A'"), QStringList{"001.001"});
+        // "新  增" starts the next child below the same parent.
+        click(*card, "btnInsert");
+        QCOMPARE(card->Mode(), QStringLiteral("0"));
+        type(card->CodeEdit(), "002");
+        fillBranch(*card, QStringLiteral("第二支部"));
+        click(*card, "btnSave");
+        QCOMPARE(QueryColumn(db(), "SELECT D0107 FROM D01 WHERE D0127 = '001.001' ORDER BY D0107"),
+                 (QStringList{"001.001.002", "001.001.00A"}));
+    }
+
+    void closingUnsavedNewCardHandsBackNothing()
+    {
+        AddOrganization(db(), "001.001", "");
+        auto card = openCard("0", "001.001");
+        type(card->CodeEdit(), "003");
+        TOrgWindowFixture::Answers() << false;  // "是否保存修改？" No
+        card->close();
+        QCOMPARE(messages(), QStringList{"是否保存修改？"});
+        QVERIFY(card->CardResult().value(0).isEmpty());
+        QCOMPARE(orgCount(), 1);
+    }
+
+    void badEntryChangesNothing_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("postcode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("code of the wrong shape") << "01.001" << "支部" << "" << "党组织编码必须按三位一节进行编码，中间用'.'分开。如'001.001.001'";
+        QTest::newRow("top code too short") << "001" << "支部" << "" << "代码位数不足，请重新输入！";
+        QTest::newRow("code taken") << "001.001" << "支部" << "" << "该代码已经使用，请重新输入！";
+        QTest::newRow("name empty") << "002.001" << "" << "" << "“党组织名称”不能为空！";
+        QTest::newRow("postcode with a letter") << "002.001" << "支部" << "10008A" << "“邮政编码”不为空时,只能为数字！";
+    }
+    void badEntryChangesNothing()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, postcode);
+        QFETCH(QString, message);
+        AddOrganization(db(), "001.001", "");
+        auto card = openCard("0", "");
+        type(card->CodeEdit(), code);
+        fillBranch(*card, name);
+        type(edit(*card, "D0192"), postcode);
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{message});
+        QCOMPARE(orgCount(), 1);
+        QVERIFY(card->IsEditing());
+        QCOMPARE(card->Mode(), QStringLiteral("0"));
+    }
+
+    void quotesInAName()
+    {
+        AddOrganization(db(), "001.001", "");
+        auto card = openCard("0", "001.001");
+        type(card->CodeEdit(), "001");
+        fillBranch(*card, QStringLiteral("第\"一'支部<>"));
+        // The characters a name may not hold are dropped as they are typed;
+        // the single quote is stored as it stands.
+        QCOMPARE(edit(*card, "D0101")->text(), QStringLiteral("第一'支部"));
+        click(*card, "btnSave");
+        QCOMPARE(QueryColumn(db(), "SELECT D0101 FROM D01 WHERE D0107 = '001.001.001'"), QStringList{"第一'支部"});
+    }
+
+    void editRegistrationItems()
+    {
+        AddOrganization(db(), "001.001", "");
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        completeOrganizations(db());
+        auto card = openCard("1", "001.001.001");
+        QCOMPARE(card->CodeEdit()->text(), QStringLiteral("001"));
+        QCOMPARE(edit(*card, "D0101")->text(), QStringLiteral("第一支部"));
+        QVERIFY(!card->IsEditing());
+        type(edit(*card, "D0101"), QStringLiteral("机关第一支部"));
+        QVERIFY(box(*card, "D0123")->CommitCode(QStringLiteral("2")));
+        type(edit(*card, "D0193"), QStringLiteral("(010)6201-1234"));
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(QueryColumn(db(), "SELECT D0101 || '|' || D0123 || '|' || D0193 FROM D01 WHERE D0107 = '001.001.001'"),
+                 QStringList{"机关第一支部|2|(010)6201-1234"});
+        QCOMPARE(card->CardChanged(), 1);
+        // A refused edit stays on the card and leaves the stored row alone.
+        messages().clear();
+        type(edit(*card, "D0171"), QStringLiteral("20231301"));
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"“领导班子当选日期”格式不正确！"});
+        QCOMPARE(QueryColumn(db(), "SELECT D0171 FROM D01 WHERE D0107 = '001.001.001'"), QStringList{"20230101"});
+        // "撤  消" brings back what is stored.
+        click(*card, "btnCancel");
+        QCOMPARE(edit(*card, "D0171")->text(), QStringLiteral("20230101"));
+        QVERIFY(!card->IsEditing());
+    }
+
+    void changeCodeMovesTheSubtree()
+    {
+        AddOrganization(db(), "001.001", "");
+        AddOrganization(db(), "001.001.002", "001.001", QStringLiteral("第二总支"), "621");
+        AddOrganization(db(), "001.001.002.001", "001.001.002");
+        AddPerson(db(), "p1", "001.001.002.001");
+        completeOrganizations(db());
+        auto card = openCard("1", "001.001.002");
+        card->SetNavigationSet({"001.001", "001.001.002"}, 1);
+        card->LoadCard();
+        type(card->CodeEdit(), "005");
+        // Cancelled: nothing moves and the field shows the stored section again.
+        TOrgWindowFixture::Answers() << false;
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？"});
+        QCOMPARE(card->CodeEdit()->text(), QStringLiteral("002"));
+        QCOMPARE(QueryColumn(db(), "SELECT A0160 FROM A01"), QStringList{"001.001.002.001"});
+
+        messages().clear();
+        type(card->CodeEdit(), "005");
+        click(*card, "btnSave");
+        QCOMPARE(messages(), (QStringList{"修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？", "代码修改成功！"}));
+        QCOMPARE(QueryColumn(db(), "SELECT D0107 || '<' || D0127 FROM D01 WHERE D0107 LIKE '001.001.%' ORDER BY 1"),
+                 (QStringList{"001.001.005.001<001.001.005", "001.001.005<001.001"}));
+        QCOMPARE(QueryColumn(db(), "SELECT A0160 FROM A01"), QStringList{"001.001.005.001"});
+        QCOMPARE(card->Key(), QStringLiteral("001.001.005"));
+        QCOMPARE(card->CodeEdit()->text(), QStringLiteral("005"));
+        card->close();
+        QCOMPARE(card->CardResult().value(0), QStringLiteral("001.001.005"));
+    }
+
+    void navigationWalksTheList()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("甲"));
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("乙"));
+        completeOrganizations(db());
+        auto card = openCard("1", "001.001");
+        card->SetNavigationSet({"001.001", "001.001.001"}, 0);
+        card->LoadCard();
+        auto* prior = card->findChild<QPushButton*>("btnPrior");
+        auto* next = card->findChild<QPushButton*>("btnNext");
+        QVERIFY(!prior->isEnabled());
+        QVERIFY(next->isEnabled());
+        // An edit is offered for saving before the card moves on.
+        type(edit(*card, "D0191"), QStringLiteral("北京"));
+        click(*card, "btnNext");
+        QCOMPARE(messages(), (QStringList{"是否保存修改？", "保存成功！"}));
+        QCOMPARE(edit(*card, "D0101")->text(), QStringLiteral("乙"));
+        QVERIFY(prior->isEnabled());
+        QVERIFY(!next->isEnabled());
+        QCOMPARE(QueryColumn(db(), "SELECT D0191 FROM D01 WHERE D0107 = '001.001'"), QStringList{"北京"});
+    }
+
+    void unitsKeepTheirOrder()
+    {
+        AddOrganization(db(), "001.001", "");
+        for (const char* unit : {"甲厂", "乙厂", "丙厂"})
+            ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001', ?, 5)", {QString::fromUtf8(unit)});
+        auto card = openCard("1", "001.001");
+        QTableView* grid = card->UnitsGrid();
+        grid->selectRow(2);
+        click(*card, "btnUnitDown");  // the last row going down: only renumbered
+        const QString order = "SELECT D1601A || SORTID FROM D16 WHERE D0107 = '001.001' ORDER BY SORTID";
+        QCOMPARE(QueryColumn(db(), order), (QStringList{"甲厂1", "乙厂2", "丙厂3"}));
+        click(*card, "btnUnitUp");
+        QCOMPARE(QueryColumn(db(), order), (QStringList{"甲厂1", "丙厂2", "乙厂3"}));
+        grid->selectRow(0);
+        TOrgWindowFixture::Answers() << true;
+        click(*card, "btnDeleteUnit");
+        QCOMPARE(messages().last(), QStringLiteral("确定要删除 “甲厂” 的所有信息吗？"));
+        QCOMPARE(QueryColumn(db(), order), (QStringList{"丙厂1", "乙厂2"}));
+    }
+};
+
+QTEST_MAIN(TestOrgCard)
+#include "tst_org_card.moc"
