@@ -1,3 +1,4 @@
+#include "client/org/ui/FmOrgManage.h"
 #include "client/rights/SessionLoader.h"
 #include "client/shell/ProgramStart.h"
 #include "client/shell/log/OperationLog.h"
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
     InstallSessionLoader();
     InstallPasswordChange();
     InstallCommandGuard();
+    InstallOrgManager();
     return RunClient(argc, argv);
 }

@@ -1,0 +1,188 @@
+#include "client/org/ui/FmBasicInfoMain.h"
+
+#include "client/org/OrgProcedures.h"
+#include "client/query/GridExport.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLBuilder.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/log/OperationLog.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/OpenStructure.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+std::shared_ptr<TSQLCondition> ItemCondition(const QString& set, const QString& item, int op, const QString& value,
+                                             int link, const QString& lb, const QString& rb)
+{
+    TDBField* field = CurrentStructure ? CurrentStructure->FindField(set, item) : nullptr;
+    if (!field)
+        throw EVarnelError(QStringLiteral("信息项“%1.%2”不存在！").arg(set, item));
+    auto c = std::make_shared<TSQLCondition>(field);
+    c->Operator = TConditionOperator(op);
+    c->Value = value;
+    c->ConditionLink = TConditionLink(link);
+    c->LBracket = lb;
+    c->RBracket = rb;
+    return c;
+}
+
+TFmBasicInfoMain::TFmBasicInfoMain(QWidget* parent) : TFmBasicForm(parent)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    Splitter = new QSplitter(Qt::Vertical, this);
+    InformationList = new TInformationList(Splitter);
+    InformationList->setObjectName(QStringLiteral("InformationList"));
+    InformationList->SetConnection(ADOConParty());
+    InformationList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    InformationList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SheetArea = new QWidget(Splitter);
+    SheetArea->setObjectName(QStringLiteral("fmInforAggregateSheet"));
+    new QVBoxLayout(SheetArea);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 1);
+    InformationList->horizontalHeader()->setSectionsClickable(true);
+    connect(InformationList->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFmBasicInfoMain::SortByColumn);
+}
+
+TFmBasicInfoMain::~TFmBasicInfoMain() = default;
+
+void TFmBasicInfoMain::SetSQLBuilder(std::unique_ptr<TSQLBuilder> builder) { SQLBuilder = std::move(builder); }
+
+void TFmBasicInfoMain::OpenList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
+{
+    if (PrepareList(std::move(builder), businessName))
+        exec();
+}
+
+void TFmBasicInfoMain::showEvent(QShowEvent* event)
+{
+    TFmBasicForm::showEvent(event);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+int TFmBasicInfoMain::ListCount() const
+{
+    return InformationList->ListModel()->IsOpen() ? InformationList->ListModel()->rowCount() : 0;
+}
+
+void TFmBasicInfoMain::RequireListItem(const QString& set, const QString& item)
+{
+    if (SQLBuilder && SQLBuilder->IndexOfField(item) < 0)
+        SQLBuilder->AddFieldByName(set, item);
+}
+
+void TFmBasicInfoMain::OpenBuilder(TSQLBuilder& builder)
+{
+    if (auto* selection = InformationList->selectionModel())
+        disconnect(selection, nullptr, this, nullptr);
+    InformationList->Open(builder, true);
+    connect(InformationList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { CurrentRowChanged(current.isValid() ? current.row() : -1); });
+    SelectRow(ListCount() > 0 ? 0 : -1);
+}
+
+void TFmBasicInfoMain::SelectRow(int row)
+{
+    if (row < 0 || row >= ListCount()) {
+        CurrentRowChanged(-1);
+        return;
+    }
+    const QModelIndex index = InformationList->model()->index(row, 0);
+    if (InformationList->currentIndex().row() == row)
+        CurrentRowChanged(row);
+    else
+        InformationList->setCurrentIndex(index);
+    InformationList->scrollTo(index);
+}
+
+QString TFmBasicInfoMain::RowText(int row, const QString& item)
+{
+    if (row < 0 || row >= ListCount())
+        return {};
+    return InformationList->ListModel()->RawValue(row, item).toString().trimmed();
+}
+
+int TFmBasicInfoMain::FindRow(const QString& item, const QString& value)
+{
+    const int count = ListCount();
+    for (int row = 0; row < count; ++row)
+        if (RowText(row, item) == value.trimmed())
+            return row;
+    return -1;
+}
+
+void TFmBasicInfoMain::CurrentRowChanged(int row)
+{
+    Q_UNUSED(row);
+}
+
+void TFmBasicInfoMain::SortByColumn(int column)
+{
+    TInformationListModel* model = InformationList->ListModel();
+    if (!ListBuilder || column < 0 || column >= model->columnCount())
+        return;
+    QString item = model->Column(column).Name;
+    if (item.startsWith(QLatin1String("LookUp_")))
+        item = item.mid(7);
+    TDBField* field = CurrentStructure ? CurrentStructure->FindField(item) : nullptr;
+    if (!field)
+        return;
+    const bool descending = item == SortField;
+    // The list is read through a cursor: the sort is the statement's own.
+    auto sorted = ListBuilder->Clone();
+    while (sorted->SortCount() > 0)
+        sorted->DeleteSort(0);
+    sorted->AddSort(std::make_shared<TSQLSort>(field, descending));
+    InformationList->horizontalHeader()->setSortIndicatorShown(true);
+    InformationList->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    SortField = descending ? QString() : item;
+    const QString key = CurrentKey;
+    OpenBuilder(*sorted);
+    ListBuilder = std::move(sorted);
+    SelectRow(FindRow(InformationList->ListModel()->Column(0).Name, key));
+}
+
+bool TFmBasicInfoMain::DeleteWholeRecord(const QString& key)
+{
+    if (ListCount() == 0)
+        return false;
+    if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(CurrentName), false))
+        return false;
+    const QSqlDatabase db = ADOConParty();
+    try {
+        NoteDeleteAll(db, BusinessName, key);
+        TTransaction tx(db);
+        DeleteRecordInfo(db, key, BusinessName.toUpper());
+        WriteLogEntry(db, false);
+        tx.commit();
+    } catch (const std::exception&) {
+        ShowInfo(this, QStringLiteral("删除信息出错，请检查数据是否正确！"));
+        return false;
+    }
+    ShowInfo(this, QStringLiteral("信息删除成功！"));
+    return true;
+}
+
+QString TFmBasicInfoMain::ExportListTo(const QString& path)
+{
+    static const QList<QPair<QString, TExportFormat>> kinds{{"xlsx", TExportFormat::Xlsx}, {"xls", TExportFormat::Xlsx},
+                                                            {"rtf", TExportFormat::Rtf},   {"txt", TExportFormat::Txt},
+                                                            {"csv", TExportFormat::Csv},   {"htm", TExportFormat::Htm},
+                                                            {"html", TExportFormat::Htm}};
+    TExportFormat format = TExportFormat::Xlsx;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const auto& [ext, kind] : kinds)
+        if (ext == suffix)
+            format = kind;
+    const QString target = ExportFileName(path, format);
+    InformationList->selectAll();
+    ExportList(*InformationList->ListModel(), target, format);
+    return target;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The record list window that every kind of record uses: the list of a
+// stored query on top, the information sheet of the current row below it.
+// Flavours say how the list is opened and refreshed; the base keeps the
+// builders, the current row, column sorting, the export and the deletion of
+// a whole record.
+
+#include "client/shell/FmBasicForm.h"
+
+#include <memory>
+
+class QSplitter;
+class TInformationList;
+class TSQLBuilder;
+class TSQLCondition;
+
+class TFmBasicInfoMain : public TFmBasicForm {
+    Q_OBJECT
+public:
+    explicit TFmBasicInfoMain(QWidget* parent = nullptr);
+    ~TFmBasicInfoMain() override;
+
+    virtual void SetSQLBuilder(std::unique_ptr<TSQLBuilder> builder);
+    // Rebuilds and reopens the list.
+    virtual void RefreshList() = 0;
+    // The manager's fixed condition on SQLBuilder (none in the base).
+    virtual void AddBaseCondition() {}
+    // Sets up and opens the list; false when there is nothing to show.
+    virtual bool PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName) = 0;
+    // PrepareList, then shows the window modally.
+    void OpenList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName);
+
+    // Deletes one record with all its information after the question;
+    // true when deleted.
+    virtual bool DeleteWholeRecord(const QString& key);
+
+    TInformationList* List() const { return InformationList; }
+    int ListCount() const;
+    const QString& Key() const { return CurrentKey; }
+    const QString& Name() const { return CurrentName; }
+    // Writes every row of the list to the file; the format follows the
+    // extension (xlsx, rtf, txt, csv, htm), which is appended when missing.
+    QString ExportListTo(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // The list's current row changed.
+    virtual void CurrentRowChanged(int row);
+    // Opens the builder (with useViews) in the list and stands on the first row.
+    void OpenBuilder(TSQLBuilder& builder);
+    // The row whose item holds the value (trimmed texts compared), or -1.
+    int FindRow(const QString& item, const QString& value);
+    void SelectRow(int row);
+    QString RowText(int row, const QString& item);
+    // Sorting by a clicked column title: ascending, then descending.
+    void SortByColumn(int column);
+    // Makes sure the list carries the item (key and name items).
+    void RequireListItem(const QString& set, const QString& item);
+
+    std::unique_ptr<TSQLBuilder> SQLBuilder;
+    std::unique_ptr<TSQLBuilder> ListBuilder;
+    QString SortField;
+    QString BusinessName;
+    QString CurrentKey;
+    QString CurrentName;
+    QSplitter* Splitter;
+    TInformationList* InformationList;
+    QWidget* SheetArea;  // the information sheet of the current row
+};
+
+// A condition of the builder on an item of the model, its value a bound-safe literal.
+std::shared_ptr<TSQLCondition> ItemCondition(const QString& set, const QString& item, int op, const QString& value,
+                                             int link = 0, const QString& lb = {}, const QString& rb = {});

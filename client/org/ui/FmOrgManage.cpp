@@ -1,0 +1,526 @@
+#include "client/org/ui/FmOrgManage.h"
+
+#include "client/exchange/OrgTreeTransfer.h"
+#include "client/org/OrgDeletion.h"
+#include "client/org/OrgScope.h"
+#include "client/org/ui/FmOrgRegCard.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/SQLDBManager.h"
+#include "client/rights/FunctionMenuBar.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/FrmFlashJacket.h"
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/log/OperationLog.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/ui/FastTreeView.h"
+#include "common/config/ProgramDir.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+#include "common/widgets/FmProgressBar.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Functions that run while no organization exists yet.
+const QSet<int> kWithoutTree{23111, 23161, 23163, 23165, 23184};
+
+// The condition "the item lies in the subtree of code" as builder conditions:
+// the code itself, or a code that begins with it and ".".
+void AddSubtree(TSQLBuilder& builder, const QString& item, const QString& code)
+{
+    builder.AddCondition(ItemCondition("D01", item, coEqual, code, clOr, "(", ""));
+    builder.AddCondition(ItemCondition("D01", item, coLeftContain, code + u'.', clAnd, "", ")"));
+}
+
+// The condition "the organization's parent is parent"; a top organization's
+// parent code is empty or missing.
+void AddParent(TSQLBuilder& builder, const QString& parent)
+{
+    if (parent.trimmed().isEmpty())
+        builder.AddCondition(ItemCondition("D01", "D0127", coNull, QString()));
+    else
+        builder.AddCondition(ItemCondition("D01", "D0127", coEqual, parent.trimmed()));
+}
+
+} // namespace
+
+TfmOrgManage::TfmOrgManage(QWidget* parent) : TfmOrgSearchResult(parent)
+{
+    setObjectName(QStringLiteral("TfmOrgManage"));
+    setWindowTitle(QStringLiteral("党组织信息管理"));
+    Panel6->hide();
+    StatusBar->hide();
+
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    MainMenu = new QMenuBar(this);
+    outer->setMenuBar(MainMenu);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("党组织名称"), this));
+    edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    top->addWidget(edtName);
+    btnName = new QPushButton(QStringLiteral("开始查询"), this);
+    btnName->setObjectName(QStringLiteral("btnName"));
+    top->addWidget(btnName);
+    top->addStretch();
+    const auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        top->addWidget(b);
+        return b;
+    };
+    btnInsert = button("btnInsert", QStringLiteral("新增组织"));
+    btnModify = button("btnModify", QStringLiteral("修改组织"));
+    btnDelete = button("btnDelete", QStringLiteral("删除组织"));
+    outer->insertLayout(0, top);
+
+    // The tree goes to the left of the list and its sheet.
+    auto* body = new QSplitter(Qt::Horizontal, this);
+    TWvParty = new TFastTreeView(body);
+    TWvParty->setObjectName(QStringLiteral("TWvParty"));
+    TWvParty->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    outer->replaceWidget(Splitter, body);
+    body->addWidget(TWvParty);
+    body->addWidget(Splitter);
+    body->setStretchFactor(1, 3);
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    for (int i = 0; i < 6; ++i) {
+        auto* label = new QLabel(status);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        status->addWidget(label);
+        m_panels << label;
+    }
+    m_panels[0]->setText(QStringLiteral("当前用户"));
+    m_panels[2]->setText(QStringLiteral("当前组织"));
+    m_panels[4]->setText(QStringLiteral("当前组织数"));
+    outer->addWidget(status);
+
+    connect(btnName, &QPushButton::clicked, this, [this] { SearchByName(edtName->text()); });
+    connect(TWvParty, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        NameSearchActive = false;
+        treeSelected(node);
+    });
+    connect(TWvParty, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (node && !NameSearchActive)
+            treeSelected(node);
+    });
+    connect(TWvParty, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) { treeSelected(node); });
+    disconnect(InformationList, &QAbstractItemView::doubleClicked, nullptr, nullptr);
+    connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
+        if (QAction* a = m_actions.value(23172))
+            a->trigger();
+    });
+    buildFunctions();
+}
+
+void TfmOrgManage::buildFunctions()
+{
+    const QSqlDatabase db = ADOConParty();
+    m_actions = BuildFunctionMenu(this, QStringLiteral("231"), MainMenu, 2, db);
+    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
+        const int id = it.key();
+        BindFunctionAction(it.value(), id, db, [this, id] { Dispatch(id); });
+    }
+    const auto bindButton = [this](QPushButton* b, int id) {
+        QAction* action = m_actions.value(id);
+        b->setEnabled(action != nullptr);
+        if (action)
+            connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    };
+    bindButton(btnInsert, 23111);
+    bindButton(btnModify, 23172);
+    bindButton(btnDelete, 23173);
+    // The tree travels between stand-alone installations only; whole
+    // organizations move in and out of a network client through its server.
+    const TVersionType kind = SystemInfo().VersionType;
+    QList<int> hidden;
+    if (kind != TVersionType::vtSingle)
+        hidden << 23183 << 23184;
+    if (kind == TVersionType::vtNetWorkClient)
+        hidden << 23175 << 23176;
+    for (int id : hidden)
+        if (QAction* a = m_actions.value(id)) {
+            a->setVisible(false);
+            a->setEnabled(false);
+        }
+}
+
+QString TfmOrgManage::StatusText(int panel) const { return m_panels.value(panel) ? m_panels[panel]->text() : QString(); }
+
+std::unique_ptr<TSQLBuilder> TfmOrgManage::scopedBuilder() const
+{
+    auto builder = SQLBuilder->Clone();
+    const TUser& user = SystemInfo().CurrentUser;
+    const TOrgScope scope(user);
+    if (!scope.rootCode().isEmpty())
+        AddSubtree(*builder, QStringLiteral("D0107"), scope.rootCode());
+    else if (!scope.reachesAll())
+        builder->AddCondition(ItemCondition("D01", "D0107", coNull, QString()));  // reaches nothing
+    return builder;
+}
+
+bool TfmOrgManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
+{
+    SetSQLBuilder(std::move(builder));
+    BusinessName = businessName;
+    SQLBuilder->SetMainTable(QStringLiteral("D01"));
+    RequireListItem(QStringLiteral("D01"), QStringLiteral("D0107"));
+    RequireListItem(QStringLiteral("D01"), QStringLiteral("D0101"));
+    RequireListItem(QStringLiteral("D01"), QStringLiteral("D0121"));
+    RequireListItem(QStringLiteral("D01"), QStringLiteral("D0127"));
+    SQLBuilder->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("D01"), QStringLiteral("D0107"))));
+    InformationList->SetBusinessName(businessName);
+    m_panels[1]->setText(SystemInfo().CurrentUser.UserName);
+    LoadTree();
+    ListedParentCode = QStringLiteral("001");
+    if (TWvParty->topLevelItemCount() > 0) {
+        selectFirstNode();
+    } else {
+        ListBuilder = scopedBuilder();
+        AddParent(*ListBuilder, SystemInfo().CurrentUser.OrgParentCode);
+        OpenBuilder(*ListBuilder);
+        ShowCount();
+    }
+    return true;
+}
+
+void TfmOrgManage::LoadTree()
+{
+    const TUser& user = SystemInfo().CurrentUser;
+    TWvParty->clear();
+    TWvParty->SetRootParentId(user.OrgParentCode.trimmed());
+    const TSqlCondition scope = TOrgScope(user).condition(QStringLiteral("D0107"));
+    QSqlQuery q = ExecSql(ADOConParty(),
+                          QStringLiteral("SELECT coalesce(trim(D0127), ''), trim(D0107), D0101, D0121 FROM D01 WHERE %1 "
+                                         "ORDER BY D0107")
+                              .arg(scope.sql),
+                          scope.binds);
+    while (q.next()) {
+        auto item = std::make_unique<TNodeDataItem>();
+        item->ParentId = q.value(0).toString();
+        item->Id = q.value(1).toString();
+        item->Text = q.value(2).toString().trimmed();
+        item->ExtraText = q.value(3).toString().trimmed();
+        TWvParty->AddItem(std::move(item));
+    }
+    const QSignalBlocker block(TWvParty);
+    TWvParty->BuildTree();
+    if (QTreeWidgetItem* first = TWvParty->topLevelItem(0))
+        first->setExpanded(true);
+}
+
+void TfmOrgManage::selectFirstNode()
+{
+    if (QTreeWidgetItem* first = TWvParty->topLevelItem(0)) {
+        {
+            const QSignalBlocker block(TWvParty);
+            TWvParty->setCurrentItem(first);
+        }
+        treeSelected(first);
+    }
+}
+
+void TfmOrgManage::SelectOrganization(const QString& code)
+{
+    QTreeWidgetItem* node = TWvParty->FindNodeById(code);
+    if (!node)
+        return;
+    {
+        const QSignalBlocker block(TWvParty);
+        TWvParty->SelectById(code);
+    }
+    NameSearchActive = false;
+    treeSelected(node);
+}
+
+void TfmOrgManage::treeSelected(QTreeWidgetItem* node)
+{
+    const TNodeDataItem* data = TFastTreeView::NodeData(node);
+    if (!data)
+        return;
+    edtName->clear();
+    SelectedOrgCode = data->Id;
+    SelectedOrgCategory = data->ExtraText;
+    TreeSyncSuppressed = true;
+    m_panels[3]->setText(data->Text);
+    if (data->ParentId != ListedParentCode) {
+        ListBuilder = scopedBuilder();
+        AddParent(*ListBuilder, data->ParentId);
+        OpenBuilder(*ListBuilder);
+        ShowCount();
+    }
+    TreeSyncSuppressed = true;
+    SelectRow(FindRow(QStringLiteral("D0107"), data->Id));
+    ListedParentCode = data->ParentId;
+    TreeSyncSuppressed = false;
+}
+
+void TfmOrgManage::CurrentRowChanged(int row)
+{
+    TfmOrgSearchResult::CurrentRowChanged(row);
+    // A row chosen in the list selects its node, unless the tree itself or
+    // the name search put the list where it is.
+    if (TreeSyncSuppressed || NameSearchActive || CurrentKey.isEmpty())
+        return;
+    if (QTreeWidgetItem* node = TWvParty->FindNodeById(CurrentKey)) {
+        const QSignalBlocker block(TWvParty);
+        TWvParty->SelectById(CurrentKey);
+        SelectedOrgCode = CurrentKey;
+        SelectedOrgCategory = TFastTreeView::NodeData(node)->ExtraText;
+        m_panels[3]->setText(CurrentName);
+    }
+}
+
+void TfmOrgManage::ShowCount()
+{
+    TfmOrgSearchResult::ShowCount();
+    m_panels[5]->setText(QString::number(ListCount()));
+}
+
+void TfmOrgManage::SearchByName(const QString& name)
+{
+    NameSearchActive = true;
+    if (name.trimmed().isEmpty()) {
+        ShowInfo(this, QStringLiteral("请先输入党组织名称!"));
+        return;
+    }
+    if (SelectedOrgCode.isEmpty()) {
+        ShowInfo(this, QStringLiteral("请先选中要查询的党组织!"));
+        return;
+    }
+    ListBuilder = scopedBuilder();
+    AddSubtree(*ListBuilder, QStringLiteral("D0107"), SelectedOrgCode);
+    ListBuilder->AddCondition(ItemCondition("D01", "D0101", coContain, name.trimmed()));
+    OpenBuilder(*ListBuilder);
+    ShowCount();
+    ListedParentCode.clear();
+}
+
+bool TfmOrgManage::requireNode()
+{
+    if (SelectedOrgCode.isEmpty() || !TWvParty->currentItem()) {
+        ShowInfo(this, QStringLiteral("请先选择党组织!"));
+        return false;
+    }
+    return true;
+}
+
+void TfmOrgManage::Dispatch(int id)
+{
+    if (TWvParty->topLevelItemCount() == 0 && !kWithoutTree.contains(id)) {
+        ShowInfo(this, QStringLiteral("请先建立党组织!"));
+        return;
+    }
+    const QString caption = m_actions.value(id) ? m_actions.value(id)->text() : QString::number(id);
+    switch (id) {
+    case 23111: newOrganization(); return;
+    case 23172: modifyOrganization(); return;
+    case 23173: deleteOrganization(); return;
+    case 23119: close(); return;
+    case 23183: exportTree(); return;
+    case 23184: importTree(); return;
+    case 23161: showHelp(); return;
+    case 23116:
+        if (ListCount() == 0) {
+            ShowInfo(this, QStringLiteral("当前列表中没有信息，不能进行批量修改！"));
+            return;
+        }
+        break;
+    case 23118:
+    case 23177:
+        if (SelectedOrgCode.isEmpty()) {
+            ShowInfo(this, QStringLiteral("请先选择党组织！"));
+            return;
+        }
+        break;
+    default: break;
+    }
+    // The windows of these functions belong to other parts of the system.
+    ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void TfmOrgManage::newOrganization()
+{
+    const bool hasTree = TWvParty->topLevelItemCount() > 0;
+    if (hasTree && !requireNode())
+        return;
+    auto card = std::make_unique<TFmOrgRegCard>(this);
+    card->SetCardMode(QStringLiteral("0"));
+    card->SetCardKey(hasTree ? SelectedOrgCode : QString());
+    card->SetCardCategory(hasTree ? SelectedOrgCategory : QString());
+    card->SetCardBusiness(QStringLiteral("PartyOrg"));
+    card->LoadCard();
+    card->exec();
+    const QStringList result = card->CardResult();
+    card.reset();
+    if (result.value(0).isEmpty())
+        return;
+    const QString selected = SelectedOrgCode;
+    LoadTree();
+    ListedParentCode = QStringLiteral("001");
+    if (hasTree)
+        SelectOrganization(selected);
+    else
+        selectFirstNode();
+    ShowCount();
+}
+
+void TfmOrgManage::modifyOrganization()
+{
+    if (!requireNode() || CurrentKey.isEmpty())
+        return;
+    const TUser& user = SystemInfo().CurrentUser;
+    const bool locked = SystemInfo().VersionType == TVersionType::vtNetWorkClient && !user.IsSystemUser
+                        && CurrentKey == user.OrgCode;
+    QStringList result;
+    if (OpenCardOfCurrent(locked, &result)) {
+        // The tree is read again: a changed code moves the whole branch.
+        const QString code = NameSearchActive ? QString() : result.value(0);
+        LoadTree();
+        ListedParentCode = QStringLiteral("001");
+        if (code.isEmpty() || !TWvParty->FindNodeById(code))
+            selectFirstNode();
+        else
+            SelectOrganization(code);
+    }
+    RefreshList();
+    if (QTreeWidgetItem* node = TWvParty->currentItem())
+        m_panels[3]->setText(TFastTreeView::NodeData(node)->Text);
+}
+
+void TfmOrgManage::deleteOrganization()
+{
+    if (!requireNode() || CurrentKey.isEmpty())
+        return;
+    const QSqlDatabase db = ADOConParty();
+    TUser& user = SystemInfo().CurrentUser;
+    const QString code = CurrentKey;
+    if (const QString refusal = OrgDeleteRefusal(db, user, code); !refusal.isEmpty()) {
+        ShowInfo(this, refusal);
+        return;
+    }
+    if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(CurrentName), false))
+        return;
+    try {
+        NoteDeleteAll(db, BusinessName, code);
+        if (const QString refusal = DeleteOrganization(db, user, code); !refusal.isEmpty()) {
+            ShowInfo(this, refusal);
+            return;
+        }
+        WriteLogEntry(db, false);
+    } catch (const std::exception&) {
+        ShowInfo(this, QStringLiteral("删除信息出错，请检查数据是否正确！"));
+        return;
+    }
+    ShowInfo(this, QStringLiteral("信息删除成功！"));
+    QTreeWidgetItem* node = TWvParty->FindNodeById(code);
+    QTreeWidgetItem* parent = node ? node->parent() : nullptr;
+    const QString parentCode = parent ? TFastTreeView::NodeData(parent)->Id : QString();
+    LoadTree();
+    ListedParentCode = QStringLiteral("001");
+    if (!parentCode.isEmpty() && TWvParty->FindNodeById(parentCode))
+        SelectOrganization(parentCode);
+    else if (TWvParty->topLevelItemCount() > 0)
+        selectFirstNode();
+    else {
+        SelectedOrgCode.clear();
+        RefreshList();
+    }
+}
+
+QString TfmOrgManage::ChooseFile(bool save, const QString& folder, const QString& proposed, const QString& filter)
+{
+    return save ? QFileDialog::getSaveFileName(this, QStringLiteral("组织树导出"), QDir(folder).filePath(proposed), filter)
+                : QFileDialog::getOpenFileName(this, QStringLiteral("组织树导入"), folder, filter);
+}
+
+void TfmOrgManage::exportTree()
+{
+    QTreeWidgetItem* first = TWvParty->topLevelItem(0);
+    const TNodeDataItem* data = first ? TFastTreeView::NodeData(first) : nullptr;
+    if (!data)
+        return;
+    const QString proposed = OrgTreeExportFileName(data->Text, data->Id, QDate::currentDate());
+    const QString target = ChooseFile(true, OrgTreeExportFolder(), proposed, QStringLiteral("数据包 (*.rar)"));
+    if (target.isEmpty())
+        return;
+    try {
+        ExportOrgTree(ADOConParty(), target, data->Id, data->Text);
+    } catch (const EVarnelError& e) {
+        ShowInfo(this, e.message());
+        ShowInfo(this, QStringLiteral("导出失败"));
+        return;
+    }
+    ShowInfo(this, QStringLiteral("导出成功"));
+}
+
+void TfmOrgManage::importTree()
+{
+    if (TWvParty->topLevelItemCount() > 0
+        || QueryHasRows(ADOConParty(), QStringLiteral("SELECT 1 FROM D01"))) {
+        ShowInfo(this, QStringLiteral("已经存在组织信息，您不能使用组织树导入功能"));
+        return;
+    }
+    const QString package = ChooseFile(false, OrgTreeImportFolder(), QString(), QStringLiteral("数据包 (*.rar)"));
+    if (package.isEmpty())
+        return;
+    TFmProgressBar progress(this);
+    progress.setInfo(QStringLiteral("正在导入机构信息，请稍候..."));
+    progress.showAndProcess();
+    try {
+        ImportOrgTree(ADOConParty(), package, SystemInfo().CurrentUser, [&progress](int done, int total) {
+            progress.setRange(0, total);
+            progress.setProgress(done);
+            TFmProgressBar::processPendingEvents();
+        });
+    } catch (const EVarnelError& e) {
+        progress.hide();
+        ShowInfo(this, e.message());
+        ShowInfo(this, QStringLiteral("导入失败"));
+        return;
+    }
+    progress.hide();
+    LoadTree();
+    ListedParentCode = QStringLiteral("001");
+    selectFirstNode();
+    ShowInfo(this, QStringLiteral("导入成功"));
+}
+
+void TfmOrgManage::showHelp()
+{
+    if (!QFile::exists(ProgramDir() + QStringLiteral("help/2.2.htm"))) {
+        ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));
+        return;
+    }
+    ShowInfo(this, FunctionNotAvailable(QStringLiteral("使用说明")));
+}
+
+void InstallOrgManager()
+{
+    TfrmFlashJacket::SetOpener(1, [](QWidget* owner) {
+        const QSqlDatabase db = ADOConParty();
+        auto builder = TSQLDBManager(db).LoadListBuilder(SystemInfo().CurrentUser.UserLog, QStringLiteral("PartyOrg"));
+        builder->SetMainTable(QStringLiteral("D01"));
+        TfmOrgManage manager(owner);
+        manager.OpenList(std::move(builder), QStringLiteral("PartyOrg"));
+    });
+}

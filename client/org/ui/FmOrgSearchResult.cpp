@@ -1,0 +1,151 @@
+#include "client/org/ui/FmOrgSearchResult.h"
+
+#include "client/org/ui/FmOrgRegCard.h"
+#include "client/query/GridExport.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLBuilder.h"
+#include "client/shell/MessageBoxes.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+QString FunctionNotAvailable(const QString& caption) { return QStringLiteral("“%1”功能尚未提供。").arg(caption.trimmed()); }
+
+TfmOrgSearchResult::TfmOrgSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
+{
+    setObjectName(QStringLiteral("TfmOrgSearchResult"));
+    setWindowTitle(QStringLiteral("党组织信息"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(Splitter, 1);
+    Panel6 = new QWidget(this);
+    Panel6->setObjectName(QStringLiteral("Panel6"));
+    auto* buttons = new QHBoxLayout(Panel6);
+    const auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, Panel6);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    buttons->addStretch();
+    btnPMRegCard = button("btnPMRegCard", QStringLiteral("修改组织"));
+    btnBatchUpdate = button("btnBatchUpdate", QStringLiteral("批量修改"));
+    btnPrint = button("btnPrint", QStringLiteral("打印"));
+    btnSaveAS = button("btnSaveAS", QStringLiteral("另存为"));
+    btnClose = button("btnClose", QStringLiteral("关闭"));
+    layout->addWidget(Panel6);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->addWidget(new QLabel(QStringLiteral("记录数"), StatusBar));
+    lblCount = new QLabel(StatusBar);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    StatusBar->addWidget(lblCount);
+    layout->addWidget(StatusBar);
+
+    connect(btnPMRegCard, &QPushButton::clicked, this, &TfmOrgSearchResult::ModifyCurrent);
+    connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
+        if (Panel6->isVisible())
+            ModifyCurrent();
+    });
+    connect(btnBatchUpdate, &QPushButton::clicked, this,
+            [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("批量修改"))); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("打印"))); });
+    connect(btnSaveAS, &QPushButton::clicked, this, &TfmOrgSearchResult::SaveAs);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+bool TfmOrgSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    SetSQLBuilder(std::move(builder));
+    BusinessName = businessName;
+    SQLBuilder->SetMainTable(QStringLiteral("D01"));
+    RequireListItem(QStringLiteral("D01"), QStringLiteral("D0107"));
+    RequireListItem(QStringLiteral("D01"), QStringLiteral("D0101"));
+    RequireListItem(QStringLiteral("D01"), QStringLiteral("D0121"));
+    InformationList->SetBusinessName(businessName);
+    ListBuilder = SQLBuilder->Clone();
+    OpenBuilder(*ListBuilder);
+    if (ListCount() == 0) {
+        ShowInfo(this, QStringLiteral("没有查到符合条件的信息！"));
+        return false;
+    }
+    ShowCount();
+    return true;
+}
+
+void TfmOrgSearchResult::ShowCount() { lblCount->setText(QString::number(ListCount())); }
+
+void TfmOrgSearchResult::RefreshList()
+{
+    const QString key = CurrentKey;
+    try {
+        OpenBuilder(ListBuilder ? *ListBuilder : *SQLBuilder);
+        SelectRow(qMax(0, FindRow(QStringLiteral("D0107"), key)));
+        ShowCount();
+    } catch (const std::exception&) {
+        ShowInfo(this, QStringLiteral("刷新失败!"));
+    }
+}
+
+void TfmOrgSearchResult::CurrentRowChanged(int row)
+{
+    CurrentKey = RowText(row, QStringLiteral("D0107"));
+    CurrentName = RowText(row, QStringLiteral("D0101"));
+}
+
+QStringList TfmOrgSearchResult::ListedKeys()
+{
+    QStringList keys;
+    const int count = ListCount();
+    for (int row = 0; row < count; ++row)
+        keys << RowText(row, QStringLiteral("D0107"));
+    return keys;
+}
+
+bool TfmOrgSearchResult::OpenCardOfCurrent(bool codeLocked, QStringList* result)
+{
+    if (CurrentKey.isEmpty())
+        return false;
+    const int row = InformationList->currentIndex().row();
+    auto card = std::make_unique<TFmOrgRegCard>(this);
+    card->SetCardMode(QStringLiteral("1"));
+    card->SetCardKey(CurrentKey);
+    card->SetCardCategory(RowText(row, QStringLiteral("D0121")));
+    card->SetCardBusiness(QStringLiteral("PartyOrg"));
+    card->SetNavigationSet(ListedKeys(), row);
+    card->SetCodeLocked(codeLocked);
+    card->LoadCard();
+    card->exec();
+    if (result)
+        *result = card->CardResult();
+    return card->CardChanged() != 0;
+}
+
+void TfmOrgSearchResult::ModifyCurrent()
+{
+    OpenCardOfCurrent(false);
+    RefreshList();
+}
+
+void TfmOrgSearchResult::SaveAs()
+{
+    const QStringList filters = ExportFilters();
+    QString chosen = filters.first();
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QStringLiteral("file1.xlsx"),
+                                                      filters.join(QStringLiteral(";;")), &chosen);
+    if (name.isEmpty())
+        return;
+    const TExportFormat format = ExportFormatAt(int(filters.indexOf(chosen)));
+    ExportListTo(ExportFileName(name, format));
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The list of organizations found by a search: the record list with the
+// buttons to modify the current organization on its card, batch modify,
+// print, save the list as a file and close, and the row count.
+
+#include "client/org/ui/FmBasicInfoMain.h"
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QWidget;
+
+class TfmOrgSearchResult : public TFmBasicInfoMain {
+    Q_OBJECT
+public:
+    explicit TfmOrgSearchResult(QWidget* parent = nullptr);
+
+    bool PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName) override;
+    void RefreshList() override;
+
+    // "修改组织": the card of the current row, walking the listed rows.
+    void ModifyCurrent();
+    // "另存为": asks for the file and writes the list.
+    void SaveAs();
+
+protected:
+    void CurrentRowChanged(int row) override;
+    // Shows the count of the list in the status bar.
+    virtual void ShowCount();
+    // Opens the card of the current row; true when it changed anything.
+    bool OpenCardOfCurrent(bool codeLocked, QStringList* result = nullptr);
+    QStringList ListedKeys();
+
+    QWidget* Panel6;
+    QPushButton *btnPMRegCard, *btnBatchUpdate, *btnPrint, *btnSaveAS, *btnClose;
+    QStatusBar* StatusBar;
+    QLabel* lblCount;
+};
+
+// The text of a function that is not available yet.
+QString FunctionNotAvailable(const QString& caption);
