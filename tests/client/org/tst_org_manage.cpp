@@ -1,0 +1,292 @@
+// The organization manager driven through its own actions, as the user works
+// it: the first organization of an empty database, children below it, a card
+// edit with a code change that moves the branch in the tree, deletion with
+// its refusals, the name search, the export of the list and of the tree.
+
+#include "client/org/ui/FmOrgManage.h"
+#include "client/org/ui/FmOrgRegCard.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/SQLDBManager.h"
+#include "client/shell/FrmFlashJacket.h"
+#include "client/shell/SystemInfo.h"
+#include "client/structure/ui/CustomDBLookUpCombox.h"
+#include "client/structure/ui/FastTreeView.h"
+#include "common/database/SqlExec.h"
+#include "tests/client/org/OrgWindowFixture.h"
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/ZipContents.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs work on the next modal window of type W once it is shown (the
+// manager opens its cards and dialogs modally).
+template <class W>
+void onModal(std::function<void(W*)> work)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, work] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            work(w);
+        }
+    });
+    timer->start(10);
+}
+
+void typeInto(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A new branch entered on the card the manager opened, saved and closed.
+void enterBranch(const QString& code, const QString& name)
+{
+    onModal<TFmOrgRegCard>([code, name](TFmOrgRegCard* card) {
+        typeInto(card->CodeEdit(), code);
+        typeInto(card->findChild<QLineEdit*>("DBEdit_D01_D0101"), name);
+        card->findChild<TCustomDBLookUpCombox*>("DBEdit_D01_D0121")->CommitCode("631");
+        card->findChild<TCustomDBLookUpCombox*>("DBEdit_D01_D0123")->CommitCode("1");
+        typeInto(card->findChild<QLineEdit*>("DBEdit_D01_D0171"), "20230101");
+        typeInto(card->findChild<QLineEdit*>("DBEdit_D01_D0177"), "20260101");
+        QTest::mouseClick(card->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+        card->close();
+    });
+}
+
+// The manager with the file its tree dialogs would ask for given in advance.
+class TTestOrgManage : public TfmOrgManage {
+public:
+    QString File;
+
+protected:
+    QString ChooseFile(bool, const QString&, const QString&, const QString&) override { return File; }
+};
+
+std::unique_ptr<TSQLBuilder> listBuilder(const QSqlDatabase& db)
+{
+    auto builder = TSQLDBManager(db).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyOrg"));
+    builder->SetMainTable(QStringLiteral("D01"));
+    return builder;
+}
+
+QStringList treeIds(TFastTreeView* tree)
+{
+    QStringList ids;
+    for (int i = 0; !tree->NodeIdAt(i).isEmpty(); ++i)
+        ids << tree->NodeIdAt(i);
+    return ids;
+}
+
+} // namespace
+
+class TestOrgManage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TOrgWindowFixture> m_fx;
+    QSqlDatabase db() const { return m_fx->db(); }
+    QStringList& messages() { return TOrgWindowFixture::Messages(); }
+    void run(TfmOrgManage& m, int function) { m.FunctionAction(function)->trigger(); }
+    std::unique_ptr<TTestOrgManage> openManager()
+    {
+        auto m = std::make_unique<TTestOrgManage>();
+        m->PrepareList(listBuilder(db()), QStringLiteral("PartyOrg"));
+        m->show();
+        return m;
+    }
+
+private slots:
+    void init() { m_fx = std::make_unique<TOrgWindowFixture>(); }
+    void cleanup() { m_fx.reset(); }
+
+    void buildAndKeepTheTree()
+    {
+        auto m = openManager();
+        // An empty database offers only a few functions.
+        run(*m, 23172);
+        run(*m, 23173);
+        QCOMPARE(messages(), (QStringList{"请先建立党组织!", "请先建立党组织!"}));
+
+        // The first organization: a top one, the system user's own from now on.
+        messages().clear();
+        enterBranch("001.001", QStringLiteral("市委"));
+        run(*m, 23111);
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(treeIds(m->Tree()), QStringList{"001.001"});
+        QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001.001"));
+        QCOMPARE(m->SelectedCode(), QStringLiteral("001.001"));
+        QCOMPARE(m->StatusText(3), QStringLiteral("市委"));
+        QCOMPARE(m->StatusText(5), QStringLiteral("1"));
+
+        // Children below the selected organization.
+        enterBranch("001", QStringLiteral("第一支部"));
+        run(*m, 23111);
+        enterBranch("002", QStringLiteral("第二支部"));
+        run(*m, 23111);
+        QCOMPARE(treeIds(m->Tree()), (QStringList{"001.001", "001.001.001", "001.001.002"}));
+        // Selecting a child lists it with its siblings.
+        m->SelectOrganization("001.001.002");
+        QCOMPARE(m->ListCount(), 2);
+        QCOMPARE(m->Key(), QStringLiteral("001.001.002"));
+        QCOMPARE(m->StatusText(3), QStringLiteral("第二支部"));
+
+        // The card of the current row: a new name and code; the branch follows.
+        AddOrganization(db(), "001.001.002.001", "001.001.002", QStringLiteral("第一小组"), "711");
+        m->LoadTree();
+        m->SelectOrganization("001.001.002");
+        messages().clear();
+        onModal<TFmOrgRegCard>([](TFmOrgRegCard* card) {
+            typeInto(card->findChild<QLineEdit*>("DBEdit_D01_D0101"), QStringLiteral("机关第二支部"));
+            typeInto(card->CodeEdit(), "005");
+            QTest::mouseClick(card->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+            card->close();
+        });
+        run(*m, 23172);
+        QCOMPARE(messages(), (QStringList{"修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？", "代码修改成功！"}));
+        QCOMPARE(treeIds(m->Tree()), (QStringList{"001.001", "001.001.001", "001.001.005", "001.001.005.001"}));
+        QCOMPARE(m->SelectedCode(), QStringLiteral("001.001.005"));
+        QCOMPARE(m->StatusText(3), QStringLiteral("机关第二支部"));
+        QCOMPARE(m->Key(), QStringLiteral("001.001.005"));
+
+        // Deletion: refused with sub-organizations, then with persons, then done.
+        messages().clear();
+        run(*m, 23173);
+        QCOMPARE(messages(), QStringList{"该组织下有下级组织,不允许删除!"});
+        AddPerson(db(), "p1", "001.001.005.001", "6");  // transferred out: a former member
+        m->SelectOrganization("001.001.005.001");
+        messages().clear();
+        run(*m, 23173);
+        QCOMPARE(messages(), QStringList{"该组织下有历史党员，不允许删除！"});
+        ExecSql(db(), "DELETE FROM A01");
+        messages().clear();
+        TOrgWindowFixture::Answers() << false;  // the question answered Cancel: nothing happens
+        run(*m, 23173);
+        QCOMPARE(QueryColumn(db(), "SELECT count(*) FROM D01"), QStringList{"4"});
+        run(*m, 23173);
+        QCOMPARE(messages(), (QStringList{"确定要删除 “第一小组” 的所有信息吗？", "确定要删除 “第一小组” 的所有信息吗？",
+                                          "信息删除成功！"}));
+        QCOMPARE(QueryColumn(db(), "SELECT D0107 FROM D01 ORDER BY 1"), (QStringList{"001.001", "001.001.001", "001.001.005"}));
+        QCOMPARE(treeIds(m->Tree()), (QStringList{"001.001", "001.001.001", "001.001.005"}));
+        QCOMPARE(m->SelectedCode(), QStringLiteral("001.001.005"));  // its parent
+
+        // The name search lists matching organizations below the selected one.
+        m->SelectOrganization("001.001");
+        m->SearchByName(QStringLiteral("支部"));
+        QCOMPARE(m->ListCount(), 2);
+        QCOMPARE(m->StatusText(5), QStringLiteral("2"));
+        messages().clear();
+        m->SearchByName(QStringLiteral("  "));
+        QCOMPARE(messages(), QStringList{"请先输入党组织名称!"});
+    }
+
+    void functionsOfOtherWindowsSaySo()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        m_fx->Login();
+        auto m = openManager();
+        run(*m, 23156);
+        QCOMPARE(messages(), QStringList{"“党组织信息组合统计”功能尚未提供。"});
+        // The tree travels between stand-alone installations only.
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient;
+        TfmOrgManage networked;
+        QVERIFY(!networked.FunctionAction(23183)->isVisible());
+        QVERIFY(!networked.FunctionAction(23175)->isVisible());
+        QVERIFY(networked.FunctionAction(23111)->isVisible());
+        SystemInfo().VersionType = TVersionType::vtSingle;
+    }
+
+    void searchResultSavesTheListAsWorkbook()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        TfmOrgSearchResult result;
+        QVERIFY(result.PrepareList(listBuilder(db()), QStringLiteral("PartyOrg")));
+        result.show();
+        QCOMPARE(result.ListCount(), 2);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("组织列表"));
+        onModal<QFileDialog>([path](QFileDialog* dialog) {
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QTest::mouseClick(result.findChild<QPushButton*>("btnSaveAS"), Qt::LeftButton);
+        const QMap<QString, QByteArray> workbook = ReadZipContents(path + QStringLiteral(".xlsx"));
+        QVERIFY(!workbook.isEmpty());
+        QString strings;  // shared or inline strings: every part's text
+        for (const QByteArray& part : workbook)
+            strings += QString::fromUtf8(part);
+        QVERIFY(strings.contains(QStringLiteral("第一支部")));
+        QVERIFY(strings.contains(QStringLiteral("党组织名称")));
+    }
+
+    void emptySearchResultIsNotShown()
+    {
+        TfmOrgSearchResult result;
+        QVERIFY(!result.PrepareList(listBuilder(db()), QStringLiteral("PartyOrg")));
+        QCOMPARE(messages(), QStringList{"没有查到符合条件的信息！"});
+    }
+
+    void treeTravelsToAnEmptyInstallation()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        m_fx->Login();
+        QTemporaryDir dir;
+        const QString package = dir.filePath(QStringLiteral("tree.rar"));
+        {
+            auto m = openManager();
+            m->File = package;
+            run(*m, 23183);
+            QCOMPARE(messages(), QStringList{"导出成功"});
+            messages().clear();
+            run(*m, 23184);  // organizations exist here
+            QCOMPARE(messages(), QStringList{"已经存在组织信息，您不能使用组织树导入功能"});
+        }
+        m_fx.reset();
+        m_fx = std::make_unique<TOrgWindowFixture>();
+        auto m = openManager();
+        m->File = dir.filePath(QStringLiteral("none.rar"));
+        run(*m, 23184);
+        QCOMPARE(messages().last(), QStringLiteral("导入失败"));
+        QCOMPARE(QueryColumn(db(), "SELECT count(*) FROM D01"), QStringList{"0"});
+        messages().clear();
+        m->File = package;
+        run(*m, 23184);
+        QCOMPARE(messages(), QStringList{"导入成功"});
+        QCOMPARE(treeIds(m->Tree()), (QStringList{"001.001", "001.001.001"}));
+        QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001.001"));
+    }
+
+    void mainWindowOpensTheManager()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        m_fx->Login();
+        InstallOrgManager();
+        TfrmFlashJacket jacket;
+        bool opened = false;
+        onModal<TfmOrgManage>([&opened](TfmOrgManage* m) {
+            opened = m->Tree()->topLevelItemCount() == 1;
+            m->FunctionAction(23119)->trigger();
+        });
+        jacket.handleCommand(QStringLiteral("1"), QStringLiteral("show"));
+        QVERIFY(opened);
+    }
+};
+
+QTEST_MAIN(TestOrgManage)
+#include "tst_org_manage.moc"
