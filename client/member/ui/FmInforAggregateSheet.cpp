@@ -112,7 +112,14 @@ TfmInforAggregateSheet::TfmInforAggregateSheet(QWidget* parent) : QFrame(parent)
     connect(qApp, &QApplication::focusChanged, this, &TfmInforAggregateSheet::focusChanged);
 }
 
-TfmInforAggregateSheet::~TfmInforAggregateSheet() = default;
+TfmInforAggregateSheet::~TfmInforAggregateSheet()
+{
+    // The pages' views go before the record sets they show: a cell editor
+    // that closes hands its value to the record set.
+    disconnect(qApp, nullptr, this, nullptr);
+    m_asking = true;
+    delete PgCtrlTable;
+}
 
 QString TfmInforAggregateSheet::BusinessName() const
 {

@@ -85,7 +85,8 @@ private:
     }
     QString stored(const QString& item)
     {
-        return QueryValue(db(), QStringLiteral("SELECT %1 FROM D01 WHERE D0107 = ?").arg(item), {kOrg}).toString();
+        const QVariant v = QueryValue(db(), QStringLiteral("SELECT %1 FROM D01 WHERE D0107 = ?").arg(item), {kOrg});
+        return v.isNull() ? QString() : v.toString();
     }
     int logEntries() { return QueryValue(db(), QStringLiteral("SELECT count(*) FROM LOGINFO WHERE LOGSTATUS = 0")).toInt(); }
     QStringList tabs(bool hints)
@@ -120,7 +121,7 @@ private slots:
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser.UserLog = QStringLiteral("clerk");
         PendingLogEntry() = TPendingLogEntry();
-        ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0101, D0121) VALUES (?, '第一支部', '631')"), {kOrg});
+        ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0101, D0121, D0171, D0177) VALUES (?, '第一支部', '631', '20210101', '20260101')"), {kOrg});
         ExecSql(db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0160, A0159) VALUES (?, '张三', ?, '5')"),
                 {kPerson, kOrg});
     }
