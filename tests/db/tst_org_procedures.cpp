@@ -5,6 +5,7 @@
 #include "common/database/ProcedureCall.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -14,43 +15,22 @@
 
 namespace {
 
-QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
-{
-    QSqlQuery q = ExecSql(db, sql, binds);
-    QStringList values;
-    while (q.next())
-        values << q.value(0).toString();
-    return values;
-}
-
 qint64 count(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
 {
     return QueryValue(db, sql, binds).toLongLong();
-}
-
-void addOrg(const QSqlDatabase& db, const QString& code, const QString& parent)
-{
-    ExecSql(db, QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101, D0121) VALUES (?, ?, ?, '631')"),
-            {code, parent, QStringLiteral("组织") + code});
-}
-
-void addPerson(const QSqlDatabase& db, const QString& key, const QString& org, const QString& category = QStringLiteral("5"))
-{
-    ExecSql(db, QStringLiteral("INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES (?, ?, ?, ?)"),
-            {key, QStringLiteral("人员") + key, category, org});
 }
 
 // 001 > 001.002 > 001.002.001, 001.002.00A > 001.002.00A.001; beside them
 // 001.003 and "001.0021", which only shares the text "001.002" in front.
 void seedTree(const QSqlDatabase& db)
 {
-    addOrg(db, "001", "");
-    addOrg(db, "001.002", "001");
-    addOrg(db, "001.002.001", "001.002");
-    addOrg(db, "001.002.00A", "001.002");
-    addOrg(db, "001.002.00A.001", "001.002.00A");
-    addOrg(db, "001.003", "001");
-    addOrg(db, "001.0021", "001");
+    AddOrganization(db, "001", "");
+    AddOrganization(db, "001.002", "001");
+    AddOrganization(db, "001.002.001", "001.002");
+    AddOrganization(db, "001.002.00A", "001.002");
+    AddOrganization(db, "001.002.00A.001", "001.002.00A");
+    AddOrganization(db, "001.003", "001");
+    AddOrganization(db, "001.0021", "001");
 }
 
 void call(const QSqlDatabase& db, const QString& name, const QStringList& args)
@@ -98,8 +78,8 @@ private slots:
         QFETCH(QString, expected);
         seedTree(db());
         if (!QueryHasRows(db(), QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {code}))
-            addOrg(db(), code, "");
-        addPerson(db(), "P1", code);
+            AddOrganization(db(), code, "");
+        AddPerson(db(), "P1", code);
         ExecSql(db(), QStringLiteral("INSERT INTO A02 (A0000, A0203) VALUES ('P1', ?)"), {code});
         ExecSql(db(), QStringLiteral("INSERT INTO C03 (A0000, C0301) VALUES ('P1', ?)"), {code});
         ExecSql(db(), QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERLOG, PARTYORGID) VALUES (7, 'u7', ?)"), {code});
@@ -123,7 +103,7 @@ private slots:
 
         modifyOrgCode(db(), "001.002", "001.005");
 
-        QCOMPARE(column(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107")),
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107")),
                  QStringList({"001<", "001.0021<001", "001.003<001", "001.005<001", "001.005.001<001.005",
                               "001.005.00A<001.005", "001.005.00A.001<001.005.00A"}));
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT D0107 FROM D16")).toString(), QStringLiteral("001.005.001"));
@@ -155,13 +135,13 @@ private slots:
         QFETCH(QString, newCode);
         QFETCH(QString, sqlState);
         seedTree(db());
-        addOrg(db(), "001.009.001", "001.009");  // below a code no organization has
-        addPerson(db(), "P1", "001.002.001");
+        AddOrganization(db(), "001.009.001", "001.009");  // below a code no organization has
+        AddPerson(db(), "P1", "001.002.001");
         // A listed column too short for the longer code, re-coded last.
         ExecSql(db(), QStringLiteral("CREATE TABLE ZZ_SHORT (ORGID varchar(8))"));
         ExecSql(db(), QStringLiteral("INSERT INTO ZZ_SHORT VALUES ('001.002')"));
         ExecSql(db(), QStringLiteral("INSERT INTO SYS_ORGCODE_REFERENCE (TABLENAME, FIELDNAME) VALUES ('ZZ_SHORT', 'ORGID')"));
-        const QStringList before = column(db(), QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107"));
+        const QStringList before = QueryColumn(db(), QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107"));
 
         try {
             call(db(), QStringLiteral("PRO_MODIFYORGCODE"), {key, oldCode, newCode, QString(), QString()});
@@ -169,7 +149,7 @@ private slots:
         } catch (const EDatabaseError& e) {
             QCOMPARE(e.sqlState(), sqlState);
         }
-        QCOMPARE(column(db(), QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107")), before);
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107")), before);
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0160 FROM A01")).toString(), QStringLiteral("001.002.001"));
     }
 
@@ -201,7 +181,7 @@ private slots:
     // number follow when given.
     void modifyOrgCode_personKey()
     {
-        addPerson(db(), "P1", "001");
+        AddPerson(db(), "P1", "001");
         ExecSql(db(), QStringLiteral("INSERT INTO A08 (A0000, A0801) VALUES ('P1', '21')"));
         ExecSql(db(), QStringLiteral("INSERT INTO C02 (A0000) VALUES ('P1')"));
         call(db(), QStringLiteral("PRO_MODIFYORGCODE"), {"A0000", "P1", "P2", "新名", "110101199001010011"});
@@ -219,8 +199,8 @@ private slots:
         for (const char* set : {"D05", "D16", "D30"}) {
             ExecSql(db(), QStringLiteral("INSERT INTO %1 (D0107) VALUES ('001.002.001'), ('001.002.00A')").arg(QLatin1String(set)));
         }
-        addPerson(db(), "P1", "001.002.00A");
-        addPerson(db(), "P2", "001.002.00A");
+        AddPerson(db(), "P1", "001.002.00A");
+        AddPerson(db(), "P2", "001.002.00A");
         ExecSql(db(), QStringLiteral("INSERT INTO A02 (A0000) VALUES ('P1'), ('P2')"));
         ExecSql(db(), QStringLiteral("INSERT INTO C01 (A0000) VALUES ('P1'), ('P2')"));
 
@@ -230,9 +210,9 @@ private slots:
         QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM D01 WHERE D0107 = '001.002.001'")), 0);
         QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM D01")), 6);
         for (const char* set : {"D05", "D16", "D30"})
-            QCOMPARE(column(db(), QStringLiteral("SELECT D0107 FROM %1").arg(QLatin1String(set))), QStringList{"001.002.00A"});
+            QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 FROM %1").arg(QLatin1String(set))), QStringList{"001.002.00A"});
         for (const char* set : {"A01", "A02", "C01"})
-            QCOMPARE(column(db(), QStringLiteral("SELECT A0000 FROM %1").arg(QLatin1String(set))), QStringList{"P2"});
+            QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT A0000 FROM %1").arg(QLatin1String(set))), QStringList{"P2"});
 
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, call(db(), QStringLiteral("Pro_DelInfo"), {"P2", "D01"}));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, call(db(), QStringLiteral("Pro_DelInfo"), {"", "PARTYORG"}));
@@ -262,7 +242,7 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, call(db(), procedure, {key}));  // no main row yet
         seedTree(db());
-        addPerson(db(), "P1", "001.002");
+        AddPerson(db(), "P1", "001.002");
         ExecSql(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(blankSets.first(), keyItem), {key});
 
         call(db(), procedure, {key});
@@ -273,7 +253,7 @@ private slots:
         for (const QString& set : untouchedSets)
             QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM %1").arg(set)), 0);
         if (keyItem == QLatin1String("D0107"))
-            QCOMPARE(column(db(), QStringLiteral("SELECT coalesce(SORTID, 0)::text FROM D30")), QStringList{"1"});
+            QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT coalesce(SORTID, 0)::text FROM D30")), QStringList{"1"});
     }
 };
 

@@ -2,6 +2,7 @@
 // windows rely on, their real tables, code tables, views and custom structures.
 
 #include "common/database/SqlExec.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -10,15 +11,6 @@
 #include <memory>
 
 namespace {
-
-QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
-{
-    QSqlQuery q = ExecSql(db, sql, binds);
-    QStringList values;
-    while (q.next())
-        values << q.value(0).toString();
-    return values;
-}
 
 qint64 count(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
 {
@@ -71,7 +63,7 @@ private slots:
         const QSqlDatabase db = m_database->db();
         QCOMPARE(count(db, QStringLiteral("SELECT ISSINGLERECORD FROM OS_TABLE WHERE NAME = ?"), {set}), qint64(single));
 
-        const QStringList metadataItems = column(db, QStringLiteral("SELECT FIELDNAME FROM OS_FIELD WHERE TABLENAME = ?"), {set});
+        const QStringList metadataItems = QueryColumn(db, QStringLiteral("SELECT FIELDNAME FROM OS_FIELD WHERE TABLENAME = ?"), {set});
         for (const QString& item : items.split(QLatin1Char(' ')))
             QVERIFY2(metadataItems.contains(item), qPrintable(set + QLatin1Char('.') + item));
 
@@ -133,7 +125,7 @@ private slots:
     void lookupsPointAtExistingTables()
     {
         const QSqlDatabase db = m_database->db();
-        const QStringList broken = column(db, QStringLiteral(
+        const QStringList broken = QueryColumn(db, QStringLiteral(
             "SELECT l.SOURCETABLE || '.' || l.SOURCEFIELD FROM OS_LOOKUP l "
             " WHERE NOT EXISTS (SELECT 1 FROM OS_TABLE o WHERE o.NAME = l.FROMTABLE) "
             "    OR NOT EXISTS (SELECT 1 FROM information_schema.columns c WHERE c.table_schema = 'public' "
@@ -142,7 +134,7 @@ private slots:
             "                   AND c.table_name = lower(l.FROMTABLE) AND c.column_name = lower(l.DISPLAYFIELD)) "
             "    OR NOT EXISTS (SELECT 1 FROM OS_FIELD f WHERE f.TABLENAME = l.SOURCETABLE AND f.FIELDNAME = l.SOURCEFIELD)"));
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char(' '))));
-        const QStringList organizationItems = column(db, QStringLiteral(
+        const QStringList organizationItems = QueryColumn(db, QStringLiteral(
             "SELECT SOURCETABLE || '.' || SOURCEFIELD FROM OS_LOOKUP WHERE FROMTABLE = 'D01' AND FROMFIELD = 'D0107' ORDER BY 1"));
         for (const char* item : {"A01.A0160", "A02.A0203", "C01.C0104", "C02.C0257", "C03.C0301", "C03.C0323", "D01.D0127",
                                  "D05.D0107", "D16.D0107", "D30.D0107"})
@@ -190,7 +182,7 @@ private slots:
     void codeTables()
     {
         const QSqlDatabase db = m_database->db();
-        const QStringList tables = column(db, QStringLiteral(
+        const QStringList tables = QueryColumn(db, QStringLiteral(
             "SELECT o.NAME FROM OS_TABLE o JOIN OS_BUSINESS b ON b.BUSINESSTYPE = o.BUSINESSTYPE WHERE b.ISCODEGROUP = 1"));
         QVERIFY(tables.contains(QStringLiteral("GB10301")));
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM OS_FIELD WHERE TABLENAME = 'GB10301'")), qint64(15));
@@ -277,11 +269,11 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, sets);
         const QSqlDatabase db = m_database->db();
-        QCOMPARE(column(db, QStringLiteral("SELECT TABLENAME FROM OS_CUSTOM_TABLE WHERE BUSINESSTYPE = ? ORDER BY ORDERNUM"), {business})
+        QCOMPARE(QueryColumn(db, QStringLiteral("SELECT TABLENAME FROM OS_CUSTOM_TABLE WHERE BUSINESSTYPE = ? ORDER BY ORDERNUM"), {business})
                      .join(QLatin1Char(' ')),
                  sets);
         for (const QString& set : sets.split(QLatin1Char(' '))) {
-            const QStringList items = column(db, QStringLiteral(
+            const QStringList items = QueryColumn(db, QStringLiteral(
                 "SELECT FIELDNAME FROM OS_CUSTOM_FIELD WHERE BUSINESSTYPE = ? AND TABLENAME = ? ORDER BY ORDERNUM"), {business, set});
             QVERIFY2(items.size() > 1, qPrintable(set));
             QCOMPARE(items.first(), key);
@@ -295,10 +287,10 @@ private slots:
     {
         const QSqlDatabase db = m_database->db();
         const QString names = QStringLiteral("SELECT ENUM FROM SYS_ENUM_MAPPING WHERE ENUMTYPE = ? ORDER BY ORDERNUM");
-        QCOMPARE(column(db, names, {QStringLiteral("ownerType")}), QStringList({"otHQB", "otSelf", "otSuper"}));
-        QCOMPARE(column(db, names, {QStringLiteral("fieldType")}),
+        QCOMPARE(QueryColumn(db, names, {QStringLiteral("ownerType")}), QStringList({"otHQB", "otSelf", "otSuper"}));
+        QCOMPARE(QueryColumn(db, names, {QStringLiteral("fieldType")}),
                  QStringList({"dbftString", "dbftInt", "dbftDate", "dbftBool", "dbftDouble"}));
-        const QStringList operators = column(db, names, {QStringLiteral("operator")});
+        const QStringList operators = QueryColumn(db, names, {QStringLiteral("operator")});
         QCOMPARE(operators.first(), QStringLiteral("coEqual"));
         QCOMPARE(operators.last(), QStringLiteral("coIn"));
     }

@@ -6,18 +6,13 @@
 #include "common/package/PackageInfo.h"
 #include "common/package/PackageSettings.h"
 #include "common/errors/VarnelError.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-void addOrg(const QSqlDatabase& db, const QString& code, const QString& parent, const QString& name)
-{
-    ExecSql(db, QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101, D0121) VALUES (?, ?, ?, '631')"),
-            {code, parent, name});
-}
 
 QString tableText(const QSqlDatabase& db)
 {
@@ -53,9 +48,9 @@ private slots:
         QCOMPARE(QFileInfo(package).fileName(), QStringLiteral("市委001_导出信息_2026.12.13.rar"));
         {
             TTestDatabase source;
-            addOrg(source.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
-            addOrg(source.db(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("一支部 O'Brien"));
-            addOrg(source.db(), QStringLiteral("001.00A"), QStringLiteral("001"), QStringLiteral("二支部"));
+            AddOrganization(source.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+            AddOrganization(source.db(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("一支部 O'Brien"));
+            AddOrganization(source.db(), QStringLiteral("001.00A"), QStringLiteral("001"), QStringLiteral("二支部"));
             ExecSql(source.db(), QStringLiteral("UPDATE D01 SET D0123 = '' WHERE D0107 = '001.001'"));
             exported = tableText(source.db());
             ExportOrgTree(source.db(), package, QStringLiteral("001"), QStringLiteral("市委"));
@@ -144,7 +139,7 @@ private slots:
     void rowIdentityNeverTravels()
     {
         TTestDatabase t;
-        addOrg(t.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+        AddOrganization(t.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
         ExecSql(t.db(), QStringLiteral("INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001', 'U1', 1), ('001', 'U2', 2)"));
         const TRowset rows = QueryToRowset(t.db(), QStringLiteral("SELECT * FROM D16 ORDER BY SORTID"));
         QCOMPARE(rows.columnIndex(QStringLiteral("ROW_ID")), -1);

@@ -11,6 +11,7 @@
 #include "client/org/OrgScope.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -20,25 +21,10 @@
 
 namespace {
 
-QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
-{
-    QSqlQuery q = ExecSql(db, sql, binds);
-    QStringList values;
-    while (q.next())
-        values << q.value(0).toString();
-    return values;
-}
-
-void addOrg(const QSqlDatabase& db, const QString& code, const QString& parent)
-{
-    ExecSql(db, QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101, D0121) VALUES (?, ?, ?, '631')"),
-            {code, TextValue(parent), QStringLiteral("组织") + code});
-}
-
 // Adds the code with its parent taken from the code itself.
 void addOrg(const QSqlDatabase& db, const QString& code)
 {
-    addOrg(db, code, OrgParentCode(code));
+    AddOrganization(db, code, OrgParentCode(code));
 }
 
 // 001 > 001.002 > 001.002.001, 001.002.00A; 001 > 001.003; "001.0031"
@@ -47,7 +33,7 @@ void seedTree(const QSqlDatabase& db)
 {
     for (const char* code : {"001", "001.002", "001.002.001", "001.002.00A", "001.003"})
         addOrg(db, QString::fromLatin1(code));
-    addOrg(db, "001.0031", "001");
+    AddOrganization(db, "001.0031", "001");
 }
 
 TUser userAt(const QString& orgCode, bool system = false)
@@ -92,15 +78,15 @@ private slots:
         QFETCH(QStringList, existing);
         QFETCH(QString, expected);
         if (!parent.isEmpty())
-            addOrg(db(), parent, "");
+            AddOrganization(db(), parent, "");
         for (const QString& e : existing)
-            addOrg(db(), e.section(u'<', 0, 0), e.section(u'<', 1));
+            AddOrganization(db(), e.section(u'<', 0, 0), e.section(u'<', 1));
         QCOMPARE(NewCode(db(), parent), expected);
     }
 
     void newCode_exhausted()
     {
-        addOrg(db(), "001.002", "");
+        AddOrganization(db(), "001.002", "");
         addOrg(db(), "001.002.ZZZ");
         QVERIFY_THROWS_EXCEPTION(EVarnelError, NewCode(db(), QStringLiteral("001.002")));
     }
@@ -165,10 +151,10 @@ private slots:
         TUser user = userAt(userOrg);
         QCOMPARE(OrgReCodeRefusal(db(), user, oldCode, newCode), refusal);
         // The operation refuses the same way and then changes nothing.
-        const QStringList before = column(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107"));
+        const QStringList before = QueryColumn(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107"));
         if (!refusal.isEmpty()) {
             QCOMPARE(ReCodeOrganization(db(), user, oldCode, newCode, QString()), refusal);
-            QCOMPARE(column(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107")), before);
+            QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107")), before);
             QCOMPARE(user.OrgCode, userOrg);
         }
     }
@@ -190,7 +176,7 @@ private slots:
         QCOMPARE(user.OrgName, QStringLiteral("组织001.002"));
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT PARTYORGID FROM SYS_OPERATE WHERE USERID = 5")).toString(),
                  QStringLiteral("001.005"));
-        QCOMPARE(column(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107")),
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107")),
                  QStringList({"001<", "001.003<001", "001.0031<001", "001.005<001", "001.005.001<001.005",
                               "001.005.00A<001.005"}));
     }
@@ -204,7 +190,7 @@ private slots:
         TUser user = userAt(QStringLiteral("001"));
         user.OrgName = QStringLiteral("组织001");
         QCOMPARE(ReCodeOrganization(db(), user, QStringLiteral("001.002.001"), QStringLiteral("001.003.00B"), QString()), QString());
-        QCOMPARE(column(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 WHERE D0107 LIKE '001.003.%' ORDER BY D0107")),
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 WHERE D0107 LIKE '001.003.%' ORDER BY D0107")),
                  QStringList({"001.003.00B<001.003", "001.003.00B.001<001.003.00B"}));
         QCOMPARE(user.OrgCode, QStringLiteral("001"));
         QCOMPARE(user.OrgName, QStringLiteral("组织001"));
@@ -218,13 +204,13 @@ private slots:
         ExecSql(db(), QStringLiteral("CREATE TABLE ZZ_SHORT (ORGID varchar(7))"));
         ExecSql(db(), QStringLiteral("INSERT INTO ZZ_SHORT VALUES ('001.002')"));
         ExecSql(db(), QStringLiteral("INSERT INTO SYS_ORGCODE_REFERENCE (TABLENAME, FIELDNAME) VALUES ('ZZ_SHORT', 'ORGID')"));
-        const QStringList before = column(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107"));
+        const QStringList before = QueryColumn(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107"));
         TUser user = userAt(QStringLiteral("001"));
 
         QVERIFY_THROWS_EXCEPTION(EDatabaseError,
                                  (void)ReCodeOrganization(db(), user, QStringLiteral("001.002"), QStringLiteral("001.003.00B"), QString()));
 
-        QCOMPARE(column(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107")), before);
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 || '<' || D0127 FROM D01 ORDER BY D0107")), before);
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT ORGID FROM ZZ_SHORT")).toString(), QStringLiteral("001.002"));
         // The connection is usable again: the transaction was rolled back.
         QCOMPARE(ReCodeOrganization(db(), user, QStringLiteral("001.002"), QStringLiteral("001.004"), QString()), QString());
@@ -283,8 +269,8 @@ private slots:
     // without one, as after a login into an empty database.
     void delete_ownOrganizationOfSystemUser()
     {
-        addOrg(db(), "001.001", "");
-        addOrg(db(), "002.001", "");
+        AddOrganization(db(), "001.001", "");
+        AddOrganization(db(), "002.001", "");
         TUser user = userAt(QStringLiteral("001.001"), true);
         QCOMPARE(DeleteOrganization(db(), user, QStringLiteral("001.001")), QString());
         QCOMPARE(user.OrgCode, QStringLiteral("002.001"));
@@ -299,9 +285,9 @@ private slots:
     void scopeCondition()
     {
         for (const char* code : {"0_1", "0_1.001", "0A1.001", "0_10", "0_1%.001"})
-            addOrg(db(), QString::fromLatin1(code), "");
+            AddOrganization(db(), QString::fromLatin1(code), "");
         const TSqlCondition c = TOrgScope(userAt(QStringLiteral("0_1"))).condition(QStringLiteral("D01.D0107"));
-        QCOMPARE(column(db(), QStringLiteral("SELECT D0107 FROM D01 WHERE ") + c.sql + QStringLiteral(" ORDER BY 1"), c.binds),
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 FROM D01 WHERE ") + c.sql + QStringLiteral(" ORDER BY 1"), c.binds),
                  QStringList({"0_1", "0_1.001"}));
     }
 };

@@ -3,36 +3,14 @@
 #include "client/report/workbook/WorkbookHtml.h"
 #include "client/report/workbook/WorkbookXlsx.h"
 #include "common/errors/VarnelError.h"
+#include "tests/support/ZipContents.h"
 
 #include <QMap>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
-#include <archive.h>
-#include <archive_entry.h>
 
 namespace {
-
-// Every member of a zip file by name; empty when it is no zip.
-QMap<QString, QByteArray> readZip(const QString& path)
-{
-    QMap<QString, QByteArray> files;
-    archive* a = archive_read_new();
-    archive_read_support_format_zip(a);
-    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 16384) == ARCHIVE_OK) {
-        archive_entry* e = nullptr;
-        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-            QByteArray data;
-            char buf[16384];
-            la_ssize_t n;
-            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
-                data.append(buf, n);
-            files.insert(QString::fromUtf8(archive_entry_pathname(e)), data);
-        }
-    }
-    archive_read_free(a);
-    return files;
-}
 
 // Attribute values of every element with the name, in document order.
 QStringList attributes(const QByteArray& xml, QStringView element, QStringView attribute)
@@ -87,7 +65,7 @@ private slots:
         book.InsertSheet(2, 1);
         book.SetSheetLabel(2, QStringLiteral("No.3_a/b:[c]"));  // characters xlsx forbids in sheet names
         book.ExportExcelFile(path);
-        const QMap<QString, QByteArray> zip = readZip(path);
+        const QMap<QString, QByteArray> zip = ReadZipContents(path);
         QVERIFY2(zip.contains(QStringLiteral("[Content_Types].xml")), "not an xlsx package");
 
         QCOMPARE(attributes(zip.value(QStringLiteral("xl/workbook.xml")), u"sheet", u"name"),
@@ -140,3 +118,4 @@ private slots:
 
 QTEST_MAIN(TestWorkbookExport)
 #include "tst_workbook_export.moc"
+#include "tests/support/ZipContents.h"

@@ -1,0 +1,344 @@
+#include "client/query/InformationListModel.h"
+
+#include "client/query/SQLBuilder.h"
+#include "client/structure/DBField.h"
+#include "client/structure/DBTable.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QAtomicInt cursorNumber;
+
+QSqlQuery execPlain(const QSqlDatabase& db, const QString& sql)
+{
+    // Cursor commands cannot be prepared; they carry no values of their own
+    // (the list statement's literals are quoted by the builder).
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw DatabaseErrorFrom(q.lastError());
+    return q;
+}
+
+bool isDateText(const QString& text)
+{
+    if (text.isEmpty() || text == QStringLiteral("<无>"))
+        return true;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{6}([0-9]{2})?$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    const int day = text.size() == 8 ? text.mid(6, 2).toInt() : 1;
+    return QDate(text.left(4).toInt(), text.mid(4, 2).toInt(), day).isValid();
+}
+
+} // namespace
+
+TInformationListModel::TInformationListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+TInformationListModel::~TInformationListModel()
+{
+    try {
+        closeCursor();
+    } catch (const EVarnelError&) {
+        // The connection is gone: so is the cursor.
+    }
+}
+
+void TInformationListModel::SetConnection(QSqlDatabase db)
+{
+    Close();
+    m_db = std::move(db);
+    m_codes.SetConnection(m_db);
+}
+
+void TInformationListModel::BuildColumns(const TSQLBuilder& builder)
+{
+    beginResetModel();
+    m_columns.clear();
+    m_visible.clear();
+    const auto has = [this](const QString& name) {
+        return std::any_of(m_columns.begin(), m_columns.end(),
+                           [&](const TListColumn& c) { return c.Name.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    for (int i = 0; i < builder.FieldCount(); ++i) {
+        const TSQLField* field = builder.GetField(i);
+        TDBField* item = field->Item;
+        if (!item || has(item->FieldName))
+            continue;
+        TListColumn data;
+        data.Name = item->FieldName;
+        data.Caption = item->Caption;
+        data.Item = item;
+        data.SourceIndex = i;
+        data.Required = !item->IsNullable || item->IsStatRequired;
+        data.DisplayWidth = qMax(int(item->Caption.size()), MinDisplayWidth);
+        const bool coded = item->Lookup && !item->Lookup->FromTable.isEmpty();
+        data.Visible = !(item->IsSystemManaged && !item->IsComputed()) && !coded;
+        m_columns.push_back(data);
+        if (coded && !item->IsSystemManaged && !has(QStringLiteral("LookUp_") + item->FieldName)) {
+            TListColumn lookup = data;
+            lookup.Name = QStringLiteral("LookUp_") + item->FieldName;
+            lookup.IsLookup = true;
+            lookup.Visible = true;
+            m_columns.push_back(lookup);
+        }
+    }
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        if (m_columns[size_t(i)].Visible)
+            m_visible << i;
+    endResetModel();
+}
+
+void TInformationListModel::Open(TSQLBuilder& builder, bool useViews)
+{
+    Close();
+    BuildColumns(builder);
+    const QString sql = builder.BuildSQL(false, useViews, true);
+    const QString cursor = QStringLiteral("VARNEL_LIST_%1").arg(cursorNumber.fetchAndAddRelaxed(1));
+    execPlain(m_db, QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR %2").arg(cursor, sql));
+    beginResetModel();
+    m_cursor = cursor;
+    m_sql = sql;
+    m_rowCount = execPlain(m_db, QStringLiteral("MOVE FORWARD ALL IN %1").arg(cursor)).numRowsAffected();
+    endResetModel();
+}
+
+void TInformationListModel::closeCursor()
+{
+    if (m_cursor.isEmpty())
+        return;
+    const QString cursor = m_cursor;
+    m_cursor.clear();
+    if (m_db.isOpen())
+        execPlain(m_db, QStringLiteral("CLOSE %1").arg(cursor));
+}
+
+void TInformationListModel::Close()
+{
+    beginResetModel();
+    m_pages.clear();
+    m_recent.clear();
+    m_edits.clear();
+    m_rowCount = 0;
+    m_sql.clear();
+    try {
+        closeCursor();
+    } catch (const EVarnelError&) {
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void TInformationListModel::SetEditTarget(const QString& tableName, const QString& keyField)
+{
+    m_editTable = tableName.toUpper();
+    m_keyField = keyField.toUpper();
+}
+
+int TInformationListModel::ColumnOf(const QString& name) const
+{
+    for (int i = 0; i < m_visible.size(); ++i)
+        if (m_columns[size_t(m_visible[i])].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const TInformationListModel::TRow& TInformationListModel::row(int r)
+{
+    const int page = r / m_pageSize;
+    auto it = m_pages.find(page);
+    if (it == m_pages.end()) {
+        execPlain(m_db, QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(qint64(page) * m_pageSize).arg(m_cursor));
+        QSqlQuery q = execPlain(m_db, QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_pageSize).arg(m_cursor));
+        std::vector<TRow> rows;
+        rows.reserve(size_t(m_pageSize));
+        const int fields = int(m_columns.empty() ? 0 : std::max_element(m_columns.begin(), m_columns.end(), [](auto& a, auto& b) {
+                                                           return a.SourceIndex < b.SourceIndex;
+                                                       })->SourceIndex + 1);
+        while (q.next()) {
+            TRow values(fields);
+            for (int i = 0; i < fields; ++i)
+                values[i] = q.value(i);
+            rows.push_back(std::move(values));
+        }
+        while (int(m_recent.size()) >= m_maxPages) {
+            m_pages.remove(m_recent.back());
+            m_recent.pop_back();
+        }
+        it = m_pages.insert(page, std::move(rows));
+    } else {
+        m_recent.remove(page);
+    }
+    m_recent.push_front(page);
+    const std::vector<TRow>& rows = *it;
+    static const TRow empty;
+    const size_t at = size_t(r % m_pageSize);
+    return at < rows.size() ? rows[at] : empty;
+}
+
+QVariant TInformationListModel::sourceValue(int r, int sourceIndex)
+{
+    const auto edited = m_edits.constFind(r);
+    if (edited != m_edits.constEnd() && edited->contains(sourceIndex))
+        return edited->value(sourceIndex);
+    return row(r).value(sourceIndex);
+}
+
+QVariant TInformationListModel::RawValue(int r, const QString& name)
+{
+    for (const TListColumn& c : m_columns)
+        if (!c.IsLookup && c.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return sourceValue(r, c.SourceIndex);
+    return {};
+}
+
+QString TInformationListModel::DisplayText(int r, int visibleColumn)
+{
+    const TListColumn& c = Column(visibleColumn);
+    const QVariant value = sourceValue(r, c.SourceIndex);
+    if (c.IsLookup)
+        return m_codes.Text(*c.Item->Lookup, value.toString());
+    return value.toString();
+}
+
+int TInformationListModel::CachedRowCount() const
+{
+    int n = 0;
+    for (const auto& page : m_pages)
+        n += int(page.size());
+    return n;
+}
+
+int TInformationListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int TInformationListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+QVariant TInformationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !IsOpen())
+        return {};
+    auto* self = const_cast<TInformationListModel*>(this);
+    try {
+        if (role == Qt::DisplayRole)
+            return self->DisplayText(index.row(), index.column());
+        if (role == Qt::EditRole)
+            return self->sourceValue(index.row(), Column(index.column()).SourceIndex);
+    } catch (const EVarnelError& e) {
+        emit self->errorOccurred(e.message());
+    }
+    return {};
+}
+
+QVariant TInformationListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_visible.size()) {
+        if (role == Qt::DisplayRole)
+            return Column(section).Caption;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return {};
+}
+
+bool TInformationListModel::IsColumnEditable(int column) const
+{
+    if (!m_editable || column < 0 || column >= m_visible.size())
+        return false;
+    const TDBField* item = Column(column).Item;
+    return item && !item->IsComputed() && !item->IsSystemManaged && item->Table
+        && item->Table->Name.compare(m_editTable, Qt::CaseInsensitive) == 0;
+}
+
+Qt::ItemFlags TInformationListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (IsColumnEditable(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QString TInformationListModel::CheckValue(const TDBField& item, const QString& value)
+{
+    const QString caption = QStringLiteral("“") + item.Caption + QStringLiteral(" ”");
+    if (!item.IsNullable && value.trimmed().isEmpty())
+        return caption + QStringLiteral("不能为空!");
+    const QString badFormat = caption + QStringLiteral("格式不正确!");
+    if (item.FieldType == dbftDate && !isDateText(value))
+        return badFormat;
+    if ((item.FieldType == dbftInt || item.FieldType == dbftDouble) && !value.trimmed().isEmpty()) {
+        bool ok = false;
+        if (item.FieldType == dbftInt) {
+            const qlonglong n = value.trimmed().toLongLong(&ok);
+            if (!ok || n < 0 || n > std::numeric_limits<int>::max())
+                return badFormat;
+        } else {
+            value.trimmed().toDouble(&ok);
+            if (!ok)
+                return badFormat;
+        }
+    }
+    if (item.FieldType == dbftString && item.FieldSize > 0 && value.size() > item.FieldSize)
+        return caption + QStringLiteral("超过%1个字符!").arg(item.FieldSize);
+    return {};
+}
+
+void TInformationListModel::WriteValue(int r, int column, const QVariant& value)
+{
+    if (!IsColumnEditable(column))
+        throw EVarnelError(QStringLiteral("该列不能修改!"));
+    const TListColumn& c = Column(column);
+    const QString text = value.toString();
+    const QString problem = CheckValue(*c.Item, text);
+    if (!problem.isEmpty())
+        throw EConvertError(problem);
+    const QVariant key = RawValue(r, m_keyField);
+    if (key.toString().isEmpty())
+        throw EVarnelError(QStringLiteral("列表中没有“%1”,不能修改!").arg(m_keyField));
+    QVariant stored = text;
+    if (c.Item->FieldType == dbftInt)
+        stored = text.trimmed().isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(text.trimmed().toInt());
+    else if (c.Item->FieldType == dbftDouble)
+        stored = text.trimmed().isEmpty() ? QVariant(QMetaType::fromType<double>()) : QVariant(text.trimmed().toDouble());
+    // A key that matches more rows than one (a multi-record set) changes
+    // nothing.
+    TTransaction transaction(m_db);
+    QSqlQuery q = ExecSql(m_db,
+                          QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                              .arg(CheckedIdentifier(m_editTable), CheckedIdentifier(c.Item->FieldName), CheckedIdentifier(m_keyField)),
+                          {stored, key});
+    if (q.numRowsAffected() != 1)
+        throw EDatabaseError(QStringLiteral("其它用户已改变了这条记录的值，请先刷新，再修改！"));
+    transaction.commit();
+    m_edits[r].insert(c.SourceIndex, stored);
+    // Both the value and the code-text column of the item show the change.
+    emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+}
+
+bool TInformationListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    try {
+        WriteValue(index.row(), index.column(), value);
+        return true;
+    } catch (const EVarnelError& e) {
+        emit errorOccurred(e.message());
+        return false;
+    }
+}

@@ -1,0 +1,318 @@
+// The information grid over a member list: columns and code texts, rows read
+// lazily with a bounded cache, editing by key through bound updates, the code
+// editor seam, and the export files read back.
+
+#include "client/query/CodeListEditor.h"
+#include "client/query/GridExport.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLDBManager.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/ui/CustomDBLookUpCombox.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+#include "tests/client/query/QueryTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/ZipContents.h"
+
+#include <QLineEdit>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+// The cells of a worksheet, row by row: inline strings and numbers as text.
+QList<QStringList> sheetRows(const QByteArray& xml)
+{
+    QList<QStringList> rows;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == QLatin1String("row"))
+            rows.append(QStringList());
+        else if ((r.name() == QLatin1String("t") || r.name() == QLatin1String("v")) && !rows.isEmpty())
+            rows.last() << r.readElementText();
+    }
+    return rows;
+}
+
+class TTextEditorFactoryProbe {
+public:
+    int created = 0;
+    TCodeEditorFactory factory()
+    {
+        return {[this](QWidget* parent, const TDBField&) {
+                    ++created;
+                    return new QLineEdit(parent);
+                },
+                [](QWidget* editor, const QString& code) { static_cast<QLineEdit*>(editor)->setText(code); },
+                [](QWidget* editor) { return static_cast<QLineEdit*>(editor)->text(); }};
+    }
+};
+
+} // namespace
+
+class TestInformationList : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TTestDatabase> m_db;
+    std::unique_ptr<TSQLBuilder> m_builder;
+    const int m_persons = 25;
+
+    std::unique_ptr<TSQLBuilder> memberList()
+    {
+        TSQLDBManager manager(m_db->db());
+        auto builder = manager.LoadListBuilder({}, QStringLiteral("PartyMember"));
+        builder->SetMainTable(QStringLiteral("A01"));
+        builder->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
+        return builder;
+    }
+    QString dbValue(const QString& sql) { return QueryValue(m_db->db(), sql).toString(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TTestDatabase>();
+        LoadStandardStructure(*m_db);
+        ExecSql(m_db->db(), QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '甲党委', '')"));
+        for (int i = 1; i <= m_persons; ++i)
+            ExecSql(m_db->db(),
+                    QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160, SORTID, A0193) VALUES (?, ?, ?, '5', '001', ?, ?)"),
+                    {QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), i == 2 ? QStringLiteral("张,\"三\"") : QStringLiteral("党员%1").arg(i),
+                     i % 2 ? QStringLiteral("1") : QStringLiteral("2"), i, 10.5 * i});
+        ExecSql(m_db->db(), QStringLiteral("INSERT INTO A02 (A0000, A0215) VALUES ('P01', 'x'), ('P01', 'y')"));
+    }
+    void cleanupTestCase()
+    {
+        UnloadStandardStructure();
+        m_db.reset();
+    }
+
+    void columnsAndCodeTexts()
+    {
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        auto builder = memberList();
+        model.Open(*builder);
+        QCOMPARE(model.rowCount(), m_persons);
+        // The key, the order and the coded value columns are hidden; coded
+        // items show a code-text column.
+        QCOMPARE(model.ColumnOf(QStringLiteral("A0000")), -1);
+        QCOMPARE(model.ColumnOf(QStringLiteral("SORTID")), -1);
+        QCOMPARE(model.ColumnOf(QStringLiteral("A0104")), -1);
+        const int sex = model.ColumnOf(QStringLiteral("LookUp_A0104"));
+        const int org = model.ColumnOf(QStringLiteral("LookUp_A0160"));
+        const int name = model.ColumnOf(QStringLiteral("A0101"));
+        QVERIFY(sex >= 0 && org >= 0 && name >= 0);
+        QCOMPARE(model.headerData(name, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("姓名"));
+        QCOMPARE(model.data(model.index(0, sex), Qt::DisplayRole).toString(), QStringLiteral("男"));
+        QCOMPARE(model.data(model.index(1, sex), Qt::DisplayRole).toString(), QStringLiteral("女"));
+        QCOMPARE(model.data(model.index(1, sex), Qt::EditRole).toString(), QStringLiteral("2"));
+        QCOMPARE(model.data(model.index(0, org), Qt::DisplayRole).toString(), QStringLiteral("甲党委"));
+        QCOMPARE(model.RawValue(24, QStringLiteral("A0000")).toString(), QStringLiteral("P25"));
+    }
+
+    void rowsAreReadLazilyWithABoundedCache()
+    {
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        model.SetPageSize(4);
+        model.SetMaxPages(2);
+        auto builder = memberList();
+        model.Open(*builder);
+        QCOMPARE(model.CachedRowCount(), 0);
+        for (int r = 0; r < model.rowCount(); ++r) {
+            QCOMPARE(model.RawValue(r, QStringLiteral("A0000")).toString(), QStringLiteral("P%1").arg(r + 1, 2, 10, QLatin1Char('0')));
+            QVERIFY(model.CachedRowCount() <= 8);
+        }
+        // Back to the start after the first pages were dropped.
+        QCOMPARE(model.RawValue(0, QStringLiteral("A0000")).toString(), QStringLiteral("P01"));
+        model.Close();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void editingWritesByKey()
+    {
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        model.SetPageSize(4);
+        model.SetMaxPages(1);
+        auto builder = memberList();
+        builder->AddFieldByName(QStringLiteral("A02"), QStringLiteral("A0215"));
+        builder->AddFieldByName(QStringLiteral("A01"), QStringLiteral("A0193"));
+        model.Open(*builder, false);
+        model.SetEditTarget(QStringLiteral("A01"), QStringLiteral("A0000"));
+        model.SetEditable(true);
+        const int name = model.ColumnOf(QStringLiteral("A0101"));
+        const int sex = model.ColumnOf(QStringLiteral("LookUp_A0104"));
+        const int dues = model.ColumnOf(QStringLiteral("A0193"));
+        const int post = model.ColumnOf(QStringLiteral("LookUp_A0215"));
+        QVERIFY(model.flags(model.index(0, name)) & Qt::ItemIsEditable);
+        QVERIFY(!(model.flags(model.index(0, post)) & Qt::ItemIsEditable));
+
+        const int row = 5;  // P05: P01 has two posts and so two rows
+        QCOMPARE(model.RawValue(row, QStringLiteral("A0000")).toString(), QStringLiteral("P05"));
+        QVERIFY(model.setData(model.index(row, name), QStringLiteral("O'Brien'; DROP TABLE A02; --"), Qt::EditRole));
+        QVERIFY(model.setData(model.index(row, sex), QStringLiteral("2"), Qt::EditRole));
+        QCOMPARE(dbValue(QStringLiteral("SELECT A0101 || '/' || A0104 FROM A01 WHERE A0000 = 'P05'")),
+                 QStringLiteral("O'Brien'; DROP TABLE A02; --/2"));
+        QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM A01")), QString::number(m_persons));
+        // The change shows also after its page was dropped and read again.
+        model.RawValue(20, QStringLiteral("A0000"));
+        QCOMPARE(model.DisplayText(row, name), QStringLiteral("O'Brien'; DROP TABLE A02; --"));
+        QCOMPARE(model.DisplayText(row, sex), QStringLiteral("女"));
+
+        QSignalSpy errors(&model, &TInformationListModel::errorOccurred);
+        QVERIFY(!model.setData(model.index(row, dues), QStringLiteral("12 OR 1=1"), Qt::EditRole));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().first().toString().contains(QStringLiteral("格式不正确")));
+        QCOMPARE(dbValue(QStringLiteral("SELECT A0193 FROM A01 WHERE A0000 = 'P05'")).toDouble(), 52.5);
+        QVERIFY_THROWS_EXCEPTION(EVarnelError, model.WriteValue(row, post, QStringLiteral("z")));
+
+        // A key that matches several rows changes none.
+        TInformationListModel posts;
+        posts.SetConnection(m_db->db());
+        auto builder2 = BuilderFromText(QStringLiteral("A02"), {"A02.A0000", "A02.A0265"}, {"|A02.A0000|coEqual|P01||clAnd|"}, {});
+        posts.Open(*builder2, false);
+        posts.SetEditTarget(QStringLiteral("A02"), QStringLiteral("A0000"));
+        posts.SetEditable(true);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, posts.WriteValue(0, posts.ColumnOf(QStringLiteral("A0265")), QStringLiteral("20200101")));
+        QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM A02 WHERE A0265 IS NOT NULL")), QStringLiteral("0"));
+    }
+
+    void codedCellsUseTheEditorFactory()
+    {
+        TInformationList grid;
+        grid.SetShowErrors(false);
+        grid.SetConnection(m_db->db());
+        auto builder = memberList();
+        grid.Open(*builder);
+        grid.SetEditTarget(QStringLiteral("A01"), QStringLiteral("A0000"));
+        const QModelIndex cell = grid.ListModel()->index(2, grid.ListModel()->ColumnOf(QStringLiteral("LookUp_A0104")));
+        QStyleOptionViewItem option;
+
+        // By default: the code box over the item's code table.
+        std::unique_ptr<QWidget> box(grid.itemDelegate()->createEditor(grid.viewport(), option, cell));
+        auto* codeBox = qobject_cast<TCustomDBLookUpCombox*>(box.get());
+        QVERIFY(codeBox);
+        grid.itemDelegate()->setEditorData(codeBox, cell);
+        QCOMPARE(codeBox->Code(), QStringLiteral("1"));
+        box.reset();
+
+        // Without a factory: the plain code list of the code table.
+        grid.SetCodeEditorFactory({});
+        std::unique_ptr<QWidget> plain(grid.itemDelegate()->createEditor(grid.viewport(), option, cell));
+        auto* list = qobject_cast<TCodeListEditor*>(plain.get());
+        QVERIFY(list);
+        grid.itemDelegate()->setEditorData(list, cell);
+        QCOMPARE(list->Code(), QStringLiteral("1"));
+        QVERIFY(list->findData(QStringLiteral("9")) > 0);
+
+        TTextEditorFactoryProbe probe;
+        grid.SetCodeEditorFactory(probe.factory());
+        std::unique_ptr<QWidget> editor(grid.itemDelegate()->createEditor(grid.viewport(), option, cell));
+        QCOMPARE(probe.created, 1);
+        grid.itemDelegate()->setEditorData(editor.get(), cell);
+        QCOMPARE(static_cast<QLineEdit*>(editor.get())->text(), QStringLiteral("1"));
+        static_cast<QLineEdit*>(editor.get())->setText(QStringLiteral("2"));
+        grid.itemDelegate()->setModelData(editor.get(), grid.model(), cell);
+        QCOMPARE(dbValue(QStringLiteral("SELECT A0104 FROM A01 WHERE A0000 = 'P03'")), QStringLiteral("2"));
+        QCOMPARE(cell.data().toString(), QStringLiteral("女"));
+        ExecSql(m_db->db(), QStringLiteral("UPDATE A01 SET A0104 = '1' WHERE A0000 = 'P03'"));
+    }
+
+    void exportFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("upper-case extension kept") << "/t/LIST.XLSX" << int(TExportFormat::Xlsx) << "/t/LIST.XLSX";
+        QTest::newRow("no extension") << "/t/list" << int(TExportFormat::Xlsx) << "/t/list.xlsx";
+        QTest::newRow("other extension") << "/t/list.xls" << int(TExportFormat::Xlsx) << "/t/list.xls.xlsx";
+        QTest::newRow("csv") << "/t/list.Csv" << int(TExportFormat::Csv) << "/t/list.Csv";
+        QTest::newRow("htm") << "/t/list" << int(TExportFormat::Htm) << "/t/list.htm";
+    }
+    void exportFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        QFETCH(QString, expected);
+        QCOMPARE(ExportFileName(name, TExportFormat(format)), expected);
+        QCOMPARE(ExportFilters().size(), 5);
+    }
+
+    void exportedFilesReadBack()
+    {
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        model.SetPageSize(7);
+        model.SetMaxPages(1);
+        auto builder = memberList();
+        builder->AddFieldByName(QStringLiteral("A01"), QStringLiteral("A0193"));
+        model.Open(*builder);
+        QTemporaryDir dir;
+        const int columns = model.columnCount();
+        QStringList captions;
+        for (int c = 0; c < columns; ++c)
+            captions << model.Column(c).Caption;
+
+        const QString xlsx = dir.filePath(QStringLiteral("list.xlsx"));
+        ExportList(model, xlsx, TExportFormat::Xlsx);
+        const auto files = ReadZipContents(xlsx);
+        QVERIFY(files.contains(QStringLiteral("[Content_Types].xml")));
+        QVERIFY(files.contains(QStringLiteral("xl/workbook.xml")));
+        const QList<QStringList> rows = sheetRows(files.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+        QCOMPARE(rows.size(), m_persons + 1);
+        QCOMPARE(rows[0], captions);
+        QVERIFY(rows[1].contains(QStringLiteral("党员1")));
+        QVERIFY(rows[1].contains(QStringLiteral("男")));
+        QVERIFY(rows[1].contains(QStringLiteral("甲党委")));
+        QVERIFY(rows[2].contains(QStringLiteral("女")));
+        QVERIFY(rows[2].contains(QStringLiteral("21")));  // the dues of P02 as a number
+
+        const QString csv = dir.filePath(QStringLiteral("list.csv"));
+        ExportList(model, csv, TExportFormat::Csv);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), m_persons + 1);
+        QCOMPARE(lines[0], captions.join(QLatin1Char(',')));
+        QVERIFY(lines[1].contains(QStringLiteral(",男,")));
+        QVERIFY(lines[2].contains(QStringLiteral("\"张,\"\"三\"\"\"")));
+
+        const QString htm = dir.filePath(QStringLiteral("list.htm"));
+        ExportList(model, htm, TExportFormat::Htm);
+        QFile h(htm);
+        QVERIFY(h.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(h.readAll());
+        QCOMPARE(html.count(QStringLiteral("<tr>")), m_persons + 1);
+        QVERIFY(html.contains(QStringLiteral("<td>张,&quot;三&quot;</td>")));
+
+        const QString txt = dir.filePath(QStringLiteral("list.txt"));
+        ExportList(model, txt, TExportFormat::Txt);
+        QFile t(txt);
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(t.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).value(1).split(QLatin1Char('\t')).size(),
+                 columns);
+
+        const QString rtf = dir.filePath(QStringLiteral("list.rtf"));
+        ExportList(model, rtf, TExportFormat::Rtf);
+        QFile r(rtf);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        const QByteArray rtfBytes = r.readAll();
+        QVERIFY(rtfBytes.startsWith("{\\rtf1"));
+        QCOMPARE(rtfBytes.count("\\row"), m_persons + 1);
+        QVERIFY(rtfBytes.contains("\\u30007?"));  // 男
+
+        QVERIFY_THROWS_EXCEPTION(EFOpenError, ExportList(model, dir.filePath(QStringLiteral("no/such/dir/x.csv")), TExportFormat::Csv));
+    }
+};
+
+QTEST_MAIN(TestInformationList)
+#include "tst_information_list.moc"
