@@ -17,6 +17,7 @@
 #include "client/structure/StructureDBManager.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QLabel>
@@ -121,9 +122,10 @@ private slots:
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser.UserLog = QStringLiteral("clerk");
         PendingLogEntry() = TPendingLogEntry();
-        ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0101, D0121, D0171, D0177) VALUES (?, '第一支部', '631', '20210101', '20260101')"), {kOrg});
-        ExecSql(db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0160, A0159) VALUES (?, '张三', ?, '5')"),
-                {kPerson, kOrg});
+        AddOrganization(db(), kOrg, QString(), QStringLiteral("第一支部"));
+        // A branch's term dates, which the record rules require of it.
+        ExecSql(db(), QStringLiteral("UPDATE D01 SET D0171 = '20210101', D0177 = '20260101'"));
+        AddPerson(db(), kPerson, kOrg);
     }
     void cleanup()
     {
