@@ -305,13 +305,7 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
         auto* box = new TCustomDBLookUpCombox(parent);
         box->SetCodeItem(p.Custom->FindField(name));
         box->SetCodeTable(item.Lookup->FromTable);
-        box->OnCodeButton = [this, &item](TCustomDBLookUpCombox* b) {
-            emit OnEditDblClick(item.FieldName);
-            if (m_hooks.CodeFieldButton)
-                m_hooks.CodeFieldButton(b, item);
-            else
-                ChooseCode(b, item);
-        };
+        wireCodeButton(box, item);
         TPage* page = &p;
         connect(box, &TCustomDBLookUpCombox::CodeCommitted, this,
                 [this, page, &item](const QString& code) { codeChanged(*page, item, code); });
@@ -336,6 +330,17 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
     paint(field, isRequired(item) ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
     p.Fields.insert(name, field);
     return field;
+}
+
+void TfmInforAggregateSheet::wireCodeButton(TCustomDBLookUpCombox* box, const TDBField& item)
+{
+    box->OnCodeButton = [this, &item](TCustomDBLookUpCombox* b) {
+        emit OnEditDblClick(item.FieldName);
+        if (m_hooks.CodeFieldButton)
+            m_hooks.CodeFieldButton(b, item);
+        else
+            ChooseCode(b, item);
+    };
 }
 
 void TfmInforAggregateSheet::buildGrid(TPage& p)
@@ -379,13 +384,7 @@ void TfmInforAggregateSheet::buildGrid(TPage& p)
         box->SetCodeItem(page->Custom->FindField(item.FieldName));
         box->SetCodeTable(item.Lookup->FromTable);
         applyCodeFilter(*page, box, item);
-        box->OnCodeButton = [this, &item](TCustomDBLookUpCombox* b) {
-            emit OnEditDblClick(item.FieldName);
-            if (m_hooks.CodeFieldButton)
-                m_hooks.CodeFieldButton(b, item);
-            else
-                ChooseCode(b, item);
-        };
+        wireCodeButton(box, item);
         if (m_hooks.CodeFieldSetup)
             m_hooks.CodeFieldSetup(box, item);
     };

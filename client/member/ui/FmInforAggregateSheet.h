@@ -116,6 +116,8 @@ private:
     void buildCard(TPage& p);
     void buildGrid(TPage& p);
     QWidget* createField(TPage& p, const TDBField& item, QWidget* parent);
+    // The button and double click of a code box: the host's, or the chooser.
+    void wireCodeButton(class TCustomDBLookUpCombox* box, const TDBField& item);
     void refresh(TPage& p);
     void applySwitches(TPage& p, const QString& item, const QString& value, bool byUser);
     bool ensureEditing(TPage& p);
