@@ -204,6 +204,26 @@ private slots:
         QVERIFY(sheet().btnInsert->isHidden());
     }
 
+    // Leaders stand in their SORTID order, not in the order they were entered.
+    void leadersAreListedInTheirOrder()
+    {
+        ExecSql(db(), QStringLiteral("INSERT INTO D30 (D0107, D3004, SORTID) VALUES (?, '后任', 2), (?, '先任', 1), "
+                                     "('002', '别处', 0)"),
+                {kOrg, kOrg});
+        open(QStringLiteral("PartyOrg"), QStringLiteral("D0107"));
+        QVERIFY(sheet().LoadPage(kOrg));
+        sheet().SetCurrentTable(QStringLiteral("D30"));  // read for the key loaded last
+        auto* grid = qobject_cast<QTableView*>(sheet().FindItemControl(QStringLiteral("D3004"), sheet().LastPageIndex()));
+        QVERIFY(grid);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        int name = -1;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("姓名"))
+                name = c;
+        QCOMPARE(grid->model()->index(0, name).data().toString(), QStringLiteral("先任"));
+        QCOMPARE(grid->model()->index(1, name).data().toString(), QStringLiteral("后任"));
+    }
+
     void editedSetIsSavedThroughThePipeline()
     {
         openOrg();
