@@ -95,7 +95,11 @@ void TRecordSet::Open(const QList<TCondition>& where)
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY %1").arg(m_key.Column);
+    QStringList order;
+    for (const QString& item : m_sortItems)
+        order << CheckedIdentifier(item);
+    order << m_key.Column;
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 
     QSqlQuery q = run(m_db, sql, binds);
     QStringList columns;
@@ -193,6 +197,14 @@ QVariant TRecordSet::Value(const QString& name) const
     if (IsEditing())
         return m_buffer.at(i);
     return m_current >= 0 ? m_rows.at(m_current).at(i) : QVariant();
+}
+
+QVariant TRecordSet::ValueAt(int row, const QString& name) const
+{
+    const int i = column(name);
+    if (i < 0 || row < 0 || row >= m_rows.size())
+        return QVariant();
+    return m_rows.at(row).at(i);
 }
 
 QVariant TRecordSet::OldValue(const QString& name) const

@@ -43,6 +43,9 @@ public:
     // Reads the rows whose items equal the given values (every row without
     // conditions), in key order, and stands on the first.
     void Open(const QList<TCondition>& where = {});
+    // Items the rows are ordered by before their identity (D16 and D30 keep
+    // their own SORTID order); checked identifiers, used by the next Open.
+    void SetSortItems(const QStringList& items) { m_sortItems = items; }
     void Close();
     // Reads the rows again with the same conditions, standing on the row of
     // the same key when it is still there.
@@ -76,6 +79,9 @@ public:
     QVariant Value(const QString& name) const override;
     // The value as read from the database (invalid in insert).
     QVariant OldValue(const QString& name) const override;
+    // The stored value of a row (from 0) without moving to it, for views that
+    // show every row; invalid for an unknown row or item.
+    QVariant ValueAt(int row, const QString& name) const;
     bool IsNull(const QString& name) const { return Value(name).isNull(); }
     // Sets an item of the record in edit or insert. A null QString and an
     // invalid QVariant both mean NULL.
@@ -120,6 +126,7 @@ private:
     QString m_table;
     TRecordKey m_key;
     QList<TCondition> m_where;
+    QStringList m_sortItems;
     QStringList m_columns;  // upper case, table order
     int m_keyColumn = -1;
     QList<TRow> m_rows;

@@ -1,0 +1,27 @@
+#pragma once
+// The cell editors of a sheet grid: coded columns are edited in a code box
+// that the sheet prepares (list filter, chooser); other columns in a line
+// edit.
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class TCustomDBLookUpCombox;
+class TSheetGridModel;
+
+class TSheetGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TSheetGridDelegate(TSheetGridModel* model, QObject* parent = nullptr);
+
+    // Prepares a new code box for the coded column's item.
+    std::function<void(TCustomDBLookUpCombox*, int column)> PrepareCodeBox;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    TSheetGridModel* m_model;
+};
