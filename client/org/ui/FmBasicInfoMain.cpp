@@ -1,6 +1,10 @@
 #include "client/org/ui/FmBasicInfoMain.h"
 
+#include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/org/BlankRows.h"
 #include "client/org/OrgProcedures.h"
+#include "client/org/ui/SheetLabels.h"
+#include "client/shell/records/RecordSet.h"
 #include "client/query/GridExport.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
@@ -8,12 +12,14 @@
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/log/OperationLog.h"
 #include "client/structure/CurrentStructure.h"
+#include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -42,9 +48,8 @@ TFmBasicInfoMain::TFmBasicInfoMain(QWidget* parent) : TFmBasicForm(parent)
     InformationList->SetConnection(ADOConParty());
     InformationList->setSelectionBehavior(QAbstractItemView::SelectRows);
     InformationList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SheetArea = new QWidget(Splitter);
-    SheetArea->setObjectName(QStringLiteral("fmInforAggregateSheet"));
-    new QVBoxLayout(SheetArea);
+    fmInforAggregateSheet = new TfmInforAggregateSheet(Splitter);
+    fmInforAggregateSheet->setObjectName(QStringLiteral("fmInforAggregateSheet"));
     Splitter->setStretchFactor(0, 1);
     Splitter->setStretchFactor(1, 1);
     InformationList->horizontalHeader()->setSectionsClickable(true);
@@ -121,6 +126,79 @@ int TFmBasicInfoMain::FindRow(const QString& item, const QString& value)
 void TFmBasicInfoMain::CurrentRowChanged(int row)
 {
     Q_UNUSED(row);
+    LoadSheet();
+}
+
+void TFmBasicInfoMain::SetUpSheet(const QString& keyItem)
+{
+    TSheetHostHooks hooks;
+    hooks.SubSetBeforeInsert = [this](TRecordSet& r) { return SubSetBeforeInsert(r); };
+    hooks.SubSetAfterInsert = [this](TRecordSet& r) { SubSetAfterInsert(r); };
+    hooks.SubSetBeforePost = [this](TRecordSet& r) { return SubSetBeforePost(r); };
+    hooks.SubSetAfterPost = [this](TRecordSet& r) { SubSetAfterPost(r); };
+    hooks.SubSetBeforeDelete = [this](TRecordSet& r) { return SubSetBeforeDelete(r); };
+    hooks.SubSetAfterDelete = [this](TRecordSet& r) { SubSetAfterDelete(r); };
+    hooks.SubSetPostError = [this](TRecordSet& r, TSaveResult result) { SubSetPostError(r, result); };
+    hooks.GridDblClick = [this](QTableView* grid) { SubSetGridDblClick(grid); };
+    hooks.ControlsCreated = [this] { SheetControlsCreated(); };
+    hooks.LabelFormatter = [](QLabel* label, const QString& caption, const QString& business) {
+        label->setText(FormatSheetLabel(label->objectName().section(u'_', 1), caption, business));
+    };
+    fmInforAggregateSheet->SetConnection(ADOConParty());
+    fmInforAggregateSheet->SetStructure(CurrentCustomStructure.get());
+    fmInforAggregateSheet->SetKeyItem(keyItem);
+    fmInforAggregateSheet->SetHostHooks(std::move(hooks));
+    if (CurrentCustomStructure)
+        fmInforAggregateSheet->SetBusiness(BusinessName);
+}
+
+void TFmBasicInfoMain::LoadSheet()
+{
+    if (!fmInforAggregateSheet->SheetBusiness() || CurrentKey == fmInforAggregateSheet->CurrentKey())
+        return;
+    fmInforAggregateSheet->LoadPage(CurrentKey);
+}
+
+bool TFmBasicInfoMain::SubSetBeforeInsert(TRecordSet&) { return true; }
+
+void TFmBasicInfoMain::SubSetAfterInsert(TRecordSet& record)
+{
+    // A new row belongs to the record current in the list.
+    record.SetValue(fmInforAggregateSheet->KeyItem(), CurrentKey);
+}
+
+QString TFmBasicInfoMain::SubSetBeforePost(TRecordSet&)
+{
+    if (ListCount() == 0)
+        return QStringLiteral("列表没有信息,不能保存修改!");
+    return {};
+}
+
+void TFmBasicInfoMain::SubSetAfterPost(TRecordSet&) { RefreshList(); }
+
+bool TFmBasicInfoMain::SubSetBeforeDelete(TRecordSet&)
+{
+    return AskConfirm(this, QStringLiteral("确定要删除吗？"), false);
+}
+
+void TFmBasicInfoMain::SubSetAfterDelete(TRecordSet& record)
+{
+    // A record keeps one row in each of the sets that need one.
+    if (InsertBlankRowIfEmpty(ADOConParty(), record.TableName(), CurrentKey))
+        record.Refresh();
+}
+
+void TFmBasicInfoMain::SubSetPostError(TRecordSet&, TSaveResult) {}
+void TFmBasicInfoMain::SubSetGridDblClick(QTableView*) {}
+void TFmBasicInfoMain::SheetControlsCreated() {}
+
+void TFmBasicInfoMain::reject()
+{
+    // Pending edits of the active page are offered for saving first.
+    const int page = fmInforAggregateSheet->LastPageIndex();
+    if (page >= 0 && !fmInforAggregateSheet->AskSavePage(page))
+        return;
+    TFmBasicForm::reject();
 }
 
 void TFmBasicInfoMain::SortByColumn(int column)

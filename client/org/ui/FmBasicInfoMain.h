@@ -5,12 +5,16 @@
 // builders, the current row, column sorting, the export and the deletion of
 // a whole record.
 
+#include "client/check/SavePipeline.h"
 #include "client/shell/FmBasicForm.h"
 
 #include <memory>
 
 class QSplitter;
+class QTableView;
 class TInformationList;
+class TRecordSet;
+class TfmInforAggregateSheet;
 class TSQLBuilder;
 class TSQLCondition;
 
@@ -35,6 +39,7 @@ public:
     virtual bool DeleteWholeRecord(const QString& key);
 
     TInformationList* List() const { return InformationList; }
+    TfmInforAggregateSheet* Sheet() const { return fmInforAggregateSheet; }
     int ListCount() const;
     const QString& Key() const { return CurrentKey; }
     const QString& Name() const { return CurrentName; }
@@ -43,7 +48,23 @@ public:
     QString ExportListTo(const QString& path);
 
 protected:
+    // The sheet's events on the rows of its pages, in the order it calls them.
+    virtual bool SubSetBeforeInsert(TRecordSet& record);
+    virtual void SubSetAfterInsert(TRecordSet& record);
+    virtual QString SubSetBeforePost(TRecordSet& record);
+    virtual void SubSetAfterPost(TRecordSet& record);
+    virtual bool SubSetBeforeDelete(TRecordSet& record);
+    virtual void SubSetAfterDelete(TRecordSet& record);
+    virtual void SubSetPostError(TRecordSet& record, TSaveResult result);
+    virtual void SubSetGridDblClick(QTableView* grid);
+    virtual void SheetControlsCreated();
+    // The sheet for the window's business: key item, hooks, pages.
+    void SetUpSheet(const QString& keyItem);
+    // Reloads the sheet's page for the current row.
+    void LoadSheet();
+
     void showEvent(QShowEvent* event) override;
+    void reject() override;
     // The list's current row changed.
     virtual void CurrentRowChanged(int row);
     // Opens the builder (with useViews) in the list and stands on the first row.
@@ -65,7 +86,7 @@ protected:
     QString CurrentName;
     QSplitter* Splitter;
     TInformationList* InformationList;
-    QWidget* SheetArea;  // the information sheet of the current row
+    TfmInforAggregateSheet* fmInforAggregateSheet;  // the sets of the current row
 };
 
 // A condition of the builder on an item of the model, its value a bound-safe literal.

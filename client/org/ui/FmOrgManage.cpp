@@ -2,7 +2,10 @@
 
 #include "client/exchange/OrgTreeTransfer.h"
 #include "client/org/OrgDeletion.h"
+#include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/org/OrgScope.h"
+#include "client/org/OrgUnitOrder.h"
+#include "client/shell/records/RecordSet.h"
 #include "client/org/ui/FmOrgRegCard.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
@@ -189,6 +192,8 @@ bool TfmOrgManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStri
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0127"));
     SQLBuilder->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("D01"), QStringLiteral("D0107"))));
     InformationList->SetBusinessName(businessName);
+    SetUpSheet(QStringLiteral("D0107"));
+    addSheetButtons();
     m_panels[1]->setText(SystemInfo().CurrentUser.UserName);
     LoadTree();
     ListedParentCode = QStringLiteral("001");
@@ -201,6 +206,71 @@ bool TfmOrgManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStri
         ShowCount();
     }
     return true;
+}
+
+void TfmOrgManage::addSheetButtons()
+{
+    if (btnRowUp)
+        return;
+    // Below the sheet's own buttons: picking leaders and moving rows of the
+    // hand-ordered sets, shown on the pages they serve.
+    QWidget* panel = fmInforAggregateSheet->findChild<QWidget*>(QStringLiteral("pnlButtons"));
+    QLayout* buttons = panel ? panel->layout() : nullptr;
+    const auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, panel ? panel : fmInforAggregateSheet);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        if (buttons)
+            buttons->addWidget(b);
+        b->hide();
+        return b;
+    };
+    btnPickLeaders = button("btnPickLeaders", QStringLiteral("提取成员"));
+    btnRowUp = button("btnRowUp", QStringLiteral("上  移"));
+    btnRowDown = button("btnRowDown", QStringLiteral("下  移"));
+    connect(btnPickLeaders, &QPushButton::clicked, this,
+            [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("提取成员"))); });
+    connect(btnRowUp, &QPushButton::clicked, this, [this] { moveSheetRow(true); });
+    connect(btnRowDown, &QPushButton::clicked, this, [this] { moveSheetRow(false); });
+    connect(fmInforAggregateSheet, &TfmInforAggregateSheet::PgCtrlTableOnChange, this, &TfmOrgManage::sheetPageChanged);
+    sheetPageChanged(fmInforAggregateSheet->CurrentTable());
+}
+
+void TfmOrgManage::sheetPageChanged(const QString& table)
+{
+    const bool ordered = table == QLatin1String("D16") || table == QLatin1String("D30");
+    btnPickLeaders->setVisible(table == QLatin1String("D30"));
+    btnRowUp->setVisible(ordered);
+    btnRowDown->setVisible(ordered);
+}
+
+void TfmOrgManage::moveSheetRow(bool up)
+{
+    TRecordSet* record = fmInforAggregateSheet->CurrentRecord();
+    const QString table = fmInforAggregateSheet->CurrentTable();
+    if (!record || record->IsEmpty() || record->IsEditing() || CurrentKey.isEmpty())
+        return;
+    const qint64 rowId = record->Value(QStringLiteral("ROW_ID")).toLongLong();
+    MoveRow(ADOConParty(), table, CurrentKey, rowId, up);
+    record->Refresh();
+}
+
+void TfmOrgManage::SubSetAfterPost(TRecordSet& record)
+{
+    TfmOrgSearchResult::SubSetAfterPost(record);
+    if (record.TableName() != QLatin1String("D01"))
+        return;
+    // The node follows a name or category changed in the sheet.
+    const QString code = record.Text(QStringLiteral("D0107")).trimmed();
+    QTreeWidgetItem* node = TWvParty->FindNodeById(code);
+    TNodeDataItem* data = node ? TFastTreeView::NodeData(node) : nullptr;
+    if (!data)
+        return;
+    data->Text = record.Text(QStringLiteral("D0101")).trimmed();
+    data->ExtraText = record.Text(QStringLiteral("D0121")).trimmed();
+    node->setText(0, data->Text);
+    if (code == SelectedOrgCode)
+        m_panels[3]->setText(data->Text);
 }
 
 void TfmOrgManage::LoadTree()

@@ -40,10 +40,14 @@ protected:
     // answer for the user.
     virtual QString ChooseFile(bool save, const QString& folder, const QString& proposed, const QString& filter);
     void CurrentRowChanged(int row) override;
+    void SubSetAfterPost(TRecordSet& record) override;
     void ShowCount() override;
 
 private:
     void buildFunctions();
+    void addSheetButtons();
+    void sheetPageChanged(const QString& table);
+    void moveSheetRow(bool up);
     void treeSelected(QTreeWidgetItem* node);
     void newOrganization();
     void modifyOrganization();
@@ -58,6 +62,7 @@ private:
     TFastTreeView* TWvParty;
     QLineEdit* edtName;
     QPushButton *btnName, *btnInsert, *btnModify, *btnDelete;
+    QPushButton *btnPickLeaders = nullptr, *btnRowUp = nullptr, *btnRowDown = nullptr;
     QMenuBar* MainMenu;
     QList<QLabel*> m_panels;
     QHash<int, QAction*> m_actions;

@@ -1,6 +1,11 @@
 #include "client/org/ui/FmOrgSearchResult.h"
 
+#include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FmOrgRegCard.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/records/RecordSet.h"
+#include "common/database/SqlExec.h"
 #include "client/query/GridExport.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
@@ -74,6 +79,7 @@ bool TfmOrgSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0101"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0121"));
     InformationList->SetBusinessName(businessName);
+    SetUpSheet(QStringLiteral("D0107"));
     ListBuilder = SQLBuilder->Clone();
     OpenBuilder(*ListBuilder);
     if (ListCount() == 0) {
@@ -148,4 +154,49 @@ void TfmOrgSearchResult::SaveAs()
         return;
     const TExportFormat format = ExportFormatAt(int(filters.indexOf(chosen)));
     ExportListTo(ExportFileName(name, format));
+}
+
+bool TfmOrgSearchResult::SubSetBeforeInsert(TRecordSet& record)
+{
+    // Units are entered in their own dialog.
+    if (record.TableName() == QLatin1String("D16")) {
+        ShowInfo(this, FunctionNotAvailable(QStringLiteral("单位信息")));
+        return false;
+    }
+    return TFmBasicInfoMain::SubSetBeforeInsert(record);
+}
+
+void TfmOrgSearchResult::SubSetAfterInsert(TRecordSet& record)
+{
+    TFmBasicInfoMain::SubSetAfterInsert(record);
+    if (record.TableName() == QLatin1String("D30")) {
+        // A new leader stands after the others.
+        const QVariant max =
+            QueryValue(ADOConParty(), QStringLiteral("SELECT MAX(SORTID) AS MAXSORTID FROM D30 WHERE D0107 = ?"), {CurrentKey});
+        record.SetValue(QStringLiteral("SORTID"), (max.isNull() ? 0 : max.toInt()) + 1);
+        record.SetValue(QStringLiteral("D3007"), QString());
+    }
+}
+
+void TfmOrgSearchResult::SubSetAfterDelete(TRecordSet& record)
+{
+    TFmBasicInfoMain::SubSetAfterDelete(record);
+    if (record.TableName() == QLatin1String("D16")) {
+        RenumberRows(ADOConParty(), QStringLiteral("D16"), CurrentKey);
+        record.Refresh();
+    }
+}
+
+void TfmOrgSearchResult::SubSetGridDblClick(QTableView*)
+{
+    if (fmInforAggregateSheet->CurrentTable() == QLatin1String("D16"))
+        ShowInfo(this, FunctionNotAvailable(QStringLiteral("单位信息")));
+}
+
+void TfmOrgSearchResult::SheetControlsCreated()
+{
+    // The organization code changes only on the registration card.
+    const int page = fmInforAggregateSheet->PageIndexOf(QStringLiteral("D01"));
+    if (QWidget* code = fmInforAggregateSheet->FindItemControl(QStringLiteral("D0107"), page))
+        code->setEnabled(false);
 }

@@ -25,6 +25,11 @@ public:
 
 protected:
     void CurrentRowChanged(int row) override;
+    bool SubSetBeforeInsert(TRecordSet& record) override;
+    void SubSetAfterInsert(TRecordSet& record) override;
+    void SubSetAfterDelete(TRecordSet& record) override;
+    void SubSetGridDblClick(QTableView* grid) override;
+    void SheetControlsCreated() override;
     // Shows the count of the list in the status bar.
     virtual void ShowCount();
     // Opens the card of the current row; true when it changed anything.

@@ -6,6 +6,7 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/log/PendingLogEntry.h"
 #include "client/structure/CurrentStructure.h"
+#include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 
@@ -39,6 +40,7 @@ TOrgWindowFixture::TOrgWindowFixture() : m_database(std::make_unique<TTestDataba
     Messages().clear();
     Answers().clear();
     CurrentStructure = TStructureDBManager(db()).LoadStructure();
+    CurrentCustomStructure = TStructureDBManager(db()).LoadCustomStructure(CurrentStructure.get());
     SystemInfo().VersionType = TVersionType::vtSingle;
     PendingLogEntry() = TPendingLogEntry();
     Login();
@@ -47,6 +49,7 @@ TOrgWindowFixture::TOrgWindowFixture() : m_database(std::make_unique<TTestDataba
 TOrgWindowFixture::~TOrgWindowFixture()
 {
     SystemInfo().CurrentUser = TUser();
+    CurrentCustomStructure.reset();
     CurrentStructure.reset();
     m_database.reset();
 }
