@@ -6,6 +6,7 @@
 #include "client/shell/DMComPty.h"
 #include "client/shell/records/RecordSet.h"
 #include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
 #include "client/query/GridExport.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
@@ -108,6 +109,7 @@ void TfmOrgSearchResult::CurrentRowChanged(int row)
 {
     CurrentKey = RowText(row, QStringLiteral("D0107"));
     CurrentName = RowText(row, QStringLiteral("D0101"));
+    LoadSheet();
 }
 
 QStringList TfmOrgSearchResult::ListedKeys()
@@ -144,16 +146,28 @@ void TfmOrgSearchResult::ModifyCurrent()
     RefreshList();
 }
 
-void TfmOrgSearchResult::SaveAs()
+QString TfmOrgSearchResult::ChooseExportFile(int* filterIndex)
 {
     const QStringList filters = ExportFilters();
     QString chosen = filters.first();
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QStringLiteral("file1.xlsx"),
                                                       filters.join(QStringLiteral(";;")), &chosen);
+    *filterIndex = qMax(0, int(filters.indexOf(chosen)));
+    return name;
+}
+
+void TfmOrgSearchResult::SaveAs()
+{
+    int filter = 0;
+    const QString name = ChooseExportFile(&filter);
     if (name.isEmpty())
         return;
-    const TExportFormat format = ExportFormatAt(int(filters.indexOf(chosen)));
-    ExportListTo(ExportFileName(name, format));
+    const TExportFormat format = ExportFormatAt(filter);
+    try {
+        ExportListTo(ExportFileName(name, format));
+    } catch (const EVarnelError& e) {
+        ShowInfo(this, e.message());
+    }
 }
 
 bool TfmOrgSearchResult::SubSetBeforeInsert(TRecordSet& record)

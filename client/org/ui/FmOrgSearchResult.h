@@ -24,6 +24,9 @@ public:
     void SaveAs();
 
 protected:
+    // Where "另存为" writes: the file name and the chosen filter's position
+    // in ExportFilters(); empty when cancelled. Tests answer for the user.
+    virtual QString ChooseExportFile(int* filterIndex);
     void CurrentRowChanged(int row) override;
     bool SubSetBeforeInsert(TRecordSet& record) override;
     void SubSetAfterInsert(TRecordSet& record) override;

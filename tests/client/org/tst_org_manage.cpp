@@ -3,7 +3,9 @@
 // edit with a code change that moves the branch in the tree, deletion with
 // its refusals, the name search, the export of the list and of the tree.
 
+#include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/org/ui/FmOrgManage.h"
+#include "client/shell/records/RecordSet.h"
 #include "client/org/ui/FmOrgRegCard.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
@@ -77,6 +79,18 @@ public:
 
 protected:
     QString ChooseFile(bool, const QString&, const QString&, const QString&) override { return File; }
+};
+
+class TTestSearchResult : public TfmOrgSearchResult {
+public:
+    QString File;
+
+protected:
+    QString ChooseExportFile(int* filterIndex) override
+    {
+        *filterIndex = 0;
+        return File;
+    }
 };
 
 std::unique_ptr<TSQLBuilder> listBuilder(const QSqlDatabase& db)
@@ -194,6 +208,52 @@ private slots:
         QCOMPARE(messages(), QStringList{"请先输入党组织名称!"});
     }
 
+    void sheetBelowTheList()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        ExecSql(db(), "UPDATE D01 SET D0123 = '1', D0171 = '20230101', D0177 = '20260101'");
+        for (const char* unit : {"甲厂", "乙厂"})
+            ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001.001', ?, 3)", {QString::fromUtf8(unit)});
+        m_fx->Login();
+        auto m = openManager();
+        m->SelectOrganization("001.001.001");
+        TfmInforAggregateSheet* sheet = m->Sheet();
+        QCOMPARE(sheet->CurrentKey(), QStringLiteral("001.001.001"));
+
+        // A name changed in the sheet is saved and the tree follows.
+        sheet->SetCurrentTable("D01");
+        auto* name = qobject_cast<QLineEdit*>(sheet->FindItemControl("D0101", sheet->LastPageIndex()));
+        QVERIFY(name);
+        typeInto(name, QStringLiteral("机关支部"));
+        QTest::mouseClick(sheet->btnPost, Qt::LeftButton);
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('|')));
+        QCOMPARE(QueryColumn(db(), "SELECT D0101 FROM D01 WHERE D0107 = '001.001.001'"), QStringList{"机关支部"});
+        QCOMPARE(m->Tree()->FindNodeById("001.001.001")->text(0), QStringLiteral("机关支部"));
+        QCOMPARE(m->StatusText(3), QStringLiteral("机关支部"));
+
+        // Units: moved by the manager's buttons, renumbered on delete, and the
+        // last one deleted leaves a blank row.
+        sheet->SetCurrentTable("D16");
+        auto* down = m->findChild<QPushButton*>("btnRowDown");
+        QVERIFY(down && !down->isHidden());
+        sheet->CurrentRecord()->First();
+        QTest::mouseClick(down, Qt::LeftButton);
+        const QString order = "SELECT D1601A || SORTID FROM D16 WHERE D0107 = '001.001.001' ORDER BY SORTID";
+        QCOMPARE(QueryColumn(db(), order), (QStringList{"乙厂1", "甲厂2"}));
+        for (int i = 0; i < 2; ++i) {
+            sheet->CurrentRecord()->First();
+            TOrgWindowFixture::Answers() << true;
+            QTest::mouseClick(sheet->btnDelete, Qt::LeftButton);
+        }
+        QCOMPARE(messages(), (QStringList{"确定要删除吗？", "确定要删除吗？"}));
+        QCOMPARE(QueryColumn(db(), order), QStringList{"1"});
+        // Units are entered in their own dialog.
+        messages().clear();
+        QTest::mouseClick(sheet->btnInsert, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList{"“单位信息”功能尚未提供。"});
+    }
+
     void functionsOfOtherWindowsSaySo()
     {
         AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
@@ -214,16 +274,13 @@ private slots:
     {
         AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
         AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
-        TfmOrgSearchResult result;
+        TTestSearchResult result;
         QVERIFY(result.PrepareList(listBuilder(db()), QStringLiteral("PartyOrg")));
         result.show();
         QCOMPARE(result.ListCount(), 2);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("组织列表"));
-        onModal<QFileDialog>([path](QFileDialog* dialog) {
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        result.File = path;  // the workbook filter, its extension appended
         QTest::mouseClick(result.findChild<QPushButton*>("btnSaveAS"), Qt::LeftButton);
         const QMap<QString, QByteArray> workbook = ReadZipContents(path + QStringLiteral(".xlsx"));
         QVERIFY(!workbook.isEmpty());
