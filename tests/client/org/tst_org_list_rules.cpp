@@ -1,0 +1,96 @@
+// The rules of the record list that need no window: the blank row a
+// multi-row set keeps for a record, the order of hand-ordered rows, and the
+// labels of the information sheet.
+
+#include "client/org/BlankRows.h"
+#include "client/org/OrgUnitOrder.h"
+#include "client/org/ui/SheetLabels.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QtTest>
+
+class TestOrgListRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void blankRows_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("check");  // the blank row as read back
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("units") << "D16" << "SELECT D1601A || '|' || SORTID FROM D16 WHERE D0107 = 'k'" << "|1";
+        QTest::newRow("leaders") << "D30" << "SELECT D3004 || '|' || SORTID FROM D30 WHERE D0107 = 'k'" << "|1";
+        QTest::newRow("rewards") << "D05" << "SELECT D0501 || '|' || D0507 FROM D05 WHERE D0107 = 'k'" << "|";
+        QTest::newRow("positions") << "A02" << "SELECT A0215 || '|' || A0243 FROM A02 WHERE A0000 = 'k'" << "|";
+        QTest::newRow("training") << "A14" << "SELECT A1404 || A1407 || '|' || A1407A FROM A14 WHERE A0000 = 'k'" << "|";
+    }
+    void blankRows()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        TTestDatabase t;
+        QVERIFY(KeepsBlankRow(set));
+        QVERIFY(InsertBlankRowIfEmpty(t.db(), set, "k"));
+        QCOMPARE(QueryColumn(t.db(), check), QStringList{expected});
+        // A record that has a row gets no second one.
+        QVERIFY(!InsertBlankRowIfEmpty(t.db(), set, "k"));
+        QCOMPARE(QueryColumn(t.db(), check).size(), 1);
+    }
+
+    void otherSetsGetNoBlankRow()
+    {
+        TTestDatabase t;
+        QVERIFY(!KeepsBlankRow("C01"));
+        QVERIFY(!InsertBlankRowIfEmpty(t.db(), "C01", "k"));
+        QCOMPARE(QueryColumn(t.db(), "SELECT count(*) FROM C01"), QStringList{"0"});
+    }
+
+    void rowsOfOneOrganizationOnly()
+    {
+        TTestDatabase t;
+        const QSqlDatabase db = t.db();
+        ExecSql(db, "INSERT INTO D30 (D0107, D3004, SORTID) VALUES ('a', '甲', 7), ('a', '乙', 7), ('b', '丙', 1)");
+        const QVector<qint64> rows = OrderedRows(db, "D30", "a");
+        QCOMPARE(rows.size(), 2);
+        // Another organization's row is not moved, and moves stop at the ends.
+        const qint64 other = QueryValue(db, "SELECT ROW_ID FROM D30 WHERE D0107 = 'b'").toLongLong();
+        QVERIFY(!MoveRow(db, "D30", "a", other, true));
+        QVERIFY(!MoveRow(db, "D30", "a", rows.first(), true));
+        QCOMPARE(QueryColumn(db, "SELECT D3004 || SORTID FROM D30 WHERE D0107 = 'a' ORDER BY SORTID"), (QStringList{"甲1", "乙2"}));
+        QVERIFY(MoveRow(db, "D30", "a", rows.first(), false));
+        QCOMPARE(QueryColumn(db, "SELECT D3004 || SORTID FROM D30 WHERE D0107 = 'a' ORDER BY SORTID"), (QStringList{"乙1", "甲2"}));
+        QCOMPARE(QueryColumn(db, "SELECT SORTID FROM D30 WHERE D0107 = 'b'"), QStringList{"1"});
+        // Only the hand-ordered sets are ordered here.
+        QVERIFY_THROWS_EXCEPTION(EVarnelError, OrderedRows(db, "A01", "a"));
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("business");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("two characters") << "A0104" << "性别" << "PartyMember" << "性    别";
+        QTest::newRow("three characters") << "A0117" << "出生地" << "PartyMember" << "出 生 地";
+        QTest::newRow("four characters") << "A0107" << "出生日期" << "PartyMember" << "出生日期";
+        QTest::newRow("long") << "D0191" << "党组织通讯地址信息" << "PartyOrg" << "党组织通讯\n地址信息";
+        QTest::newRow("own breaks") << "D0123" << "党组织 属地\n关系" << "PartyOrg" << "党组织属\n地关系";
+        QTest::newRow("relation of a member") << "A0162" << "x" << "PartyMember" << "组织关系\n所在单位";
+        QTest::newRow("relation of an applicant") << "A0162" << "x" << "ApplyPartyMember" << "关系所在单位";
+    }
+    void labels()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        QFETCH(QString, business);
+        QFETCH(QString, label);
+        QCOMPARE(FormatSheetLabel(item, caption, business), label);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrgListRules)
+#include "tst_org_list_rules.moc"
