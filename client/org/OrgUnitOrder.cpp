@@ -54,11 +54,3 @@ bool MoveRow(const QSqlDatabase& db, const QString& set, const QString& orgCode,
     tx.commit();
     return moved;
 }
-
-void DeleteRowAndRenumber(const QSqlDatabase& db, const QString& set, const QString& orgCode, qint64 rowId)
-{
-    TTransaction tx(db);
-    ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE ROW_ID = ? AND D0107 = ?").arg(OrderedSet(set)), {rowId, orgCode});
-    renumber(db, OrderedSet(set), OrderedRows(db, set, orgCode));
-    tx.commit();
-}

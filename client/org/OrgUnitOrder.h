@@ -19,5 +19,3 @@ void RenumberRows(const QSqlDatabase& db, const QString& set, const QString& org
 // (nothing but the renumbering done) at the first row going up, at the last
 // going down, or for a row that is not the organization's.
 bool MoveRow(const QSqlDatabase& db, const QString& set, const QString& orgCode, qint64 rowId, bool up);
-// Deletes one row and renumbers the rest, in one transaction.
-void DeleteRowAndRenumber(const QSqlDatabase& db, const QString& set, const QString& orgCode, qint64 rowId);

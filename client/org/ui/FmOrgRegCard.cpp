@@ -451,7 +451,20 @@ void TFmOrgRegCard::DeleteUnit()
     const QString unit = m_unitModel->index(current.row(), 1).data().toString().trimmed();
     if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(unit), false))
         return;
-    DeleteRowAndRenumber(ADOConParty(), QStringLiteral("D16"), savedOrgCode(), rowId);
+    // The unit goes through the delete pipeline (note, delete and log entry
+    // in one transaction); the rest are numbered 1..n again.
+    const QSqlDatabase db = ADOConParty();
+    TRecordSet unitRow(db, QStringLiteral("D16"), TRecordKey{QStringLiteral("ROW_ID")});
+    unitRow.Open({{QStringLiteral("ROW_ID"), rowId}, {QStringLiteral("D0107"), savedOrgCode()}});
+    TSaveRequest r;
+    r.Db = db;
+    r.Record = &unitRow;
+    r.Business = QStringLiteral("PartyOrg");
+    r.SetNames = QStringLiteral("D16");
+    r.Owner = this;
+    if (DeleteRecord(r) != TSaveResult::Saved)
+        return;
+    RenumberRows(db, QStringLiteral("D16"), savedOrgCode());
     m_cardChanged = 1;
     reloadUnits();
 }
