@@ -1,5 +1,6 @@
 #include "client/query/InformationListModel.h"
 
+#include "client/check/ItemChecks.h"
 #include "client/query/SQLBuilder.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
@@ -7,8 +8,6 @@
 #include "common/errors/VarnelError.h"
 
 #include <QAtomicInt>
-#include <QDate>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -25,17 +24,6 @@ QSqlQuery execPlain(const QSqlDatabase& db, const QString& sql)
     if (!q.exec(sql))
         throw DatabaseErrorFrom(q.lastError());
     return q;
-}
-
-bool isDateText(const QString& text)
-{
-    if (text.isEmpty() || text == QStringLiteral("<无>"))
-        return true;
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{6}([0-9]{2})?$"));
-    if (!digits.match(text).hasMatch())
-        return false;
-    const int day = text.size() == 8 ? text.mid(6, 2).toInt() : 1;
-    return QDate(text.left(4).toInt(), text.mid(4, 2).toInt(), day).isValid();
 }
 
 } // namespace
@@ -275,22 +263,20 @@ Qt::ItemFlags TInformationListModel::flags(const QModelIndex& index) const
 
 QString TInformationListModel::CheckValue(const TDBField& item, const QString& value)
 {
+    if (const QString refusal = GenericItemRefusal(item, value); !refusal.isEmpty())
+        return refusal;
+    // Beyond the generic check: what the column could not store.
     const QString caption = QStringLiteral("“") + item.Caption + QStringLiteral(" ”");
-    if (!item.IsNullable && value.trimmed().isEmpty())
-        return caption + QStringLiteral("不能为空!");
-    const QString badFormat = caption + QStringLiteral("格式不正确!");
-    if (item.FieldType == dbftDate && !isDateText(value))
-        return badFormat;
     if ((item.FieldType == dbftInt || item.FieldType == dbftDouble) && !value.trimmed().isEmpty()) {
         bool ok = false;
         if (item.FieldType == dbftInt) {
             const qlonglong n = value.trimmed().toLongLong(&ok);
-            if (!ok || n < 0 || n > std::numeric_limits<int>::max())
-                return badFormat;
+            if (!ok || n > std::numeric_limits<int>::max())
+                return caption + QStringLiteral("格式不正确!");
         } else {
             value.trimmed().toDouble(&ok);
             if (!ok)
-                return badFormat;
+                return caption + QStringLiteral("格式不正确!");
         }
     }
     if (item.FieldType == dbftString && item.FieldSize > 0 && value.size() > item.FieldSize)
