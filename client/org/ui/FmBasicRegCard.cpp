@@ -108,19 +108,37 @@ QWidget* TFmBasicRegCard::ItemControl(const QString& item) const
     return nullptr;
 }
 
-void TFmBasicRegCard::RecordToControls()
+QList<QPair<QWidget*, QString>> TFmBasicRegCard::BoundControls() const
 {
+    QList<QPair<QWidget*, QString>> bound;
     if (!QryRegCard)
-        return;
+        return bound;
     for (QWidget* w : Body->findChildren<QWidget*>()) {
         if (!w->objectName().startsWith(QLatin1String("DBEdit_")))
             continue;
-        const QString item = ControlItem(w->objectName()).second;
-        if (!QryRegCard->HasItem(item))
+        if (!qobject_cast<TCustomDBLookUpCombox*>(w) && !qobject_cast<QLineEdit*>(w))
             continue;
-        const QString value = QryRegCard->RecNo() < 0 && QryRegCard->State() != TDataSetState::dsInsert
-                                  ? QString()
-                                  : QryRegCard->Text(item).trimmed();
+        const QString item = ControlItem(w->objectName()).second;
+        if (QryRegCard->HasItem(item))
+            bound << qMakePair(w, item);
+    }
+    return bound;
+}
+
+QString TFmBasicRegCard::ControlValue(const QWidget* control)
+{
+    if (const auto* box = qobject_cast<const TCustomDBLookUpCombox*>(control))
+        return box->Code();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text().trimmed();
+    return {};
+}
+
+void TFmBasicRegCard::RecordToControls()
+{
+    const bool onRow = QryRegCard && (QryRegCard->RecNo() >= 0 || QryRegCard->State() == TDataSetState::dsInsert);
+    for (const auto& [w, item] : BoundControls()) {
+        const QString value = onRow ? QryRegCard->Text(item).trimmed() : QString();
         if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(w))
             box->SetCode(value);
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
@@ -130,21 +148,8 @@ void TFmBasicRegCard::RecordToControls()
 
 void TFmBasicRegCard::ControlsToRecord()
 {
-    if (!QryRegCard)
-        return;
-    for (QWidget* w : Body->findChildren<QWidget*>()) {
-        if (!w->objectName().startsWith(QLatin1String("DBEdit_")))
-            continue;
-        const QString item = ControlItem(w->objectName()).second;
-        if (!QryRegCard->HasItem(item))
-            continue;
-        QString value;
-        if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(w))
-            value = box->Code();
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            value = edit->text().trimmed();
-        else
-            continue;
+    for (const auto& [w, item] : BoundControls()) {
+        const QString value = ControlValue(w);
         if (value == QryRegCard->Text(item).trimmed())
             continue;  // an untouched NULL stays NULL
         if (!QryRegCard->IsEditing())
@@ -161,22 +166,9 @@ bool TFmBasicRegCard::IsEditing() const
         return true;
     if (QryRegCard->IsEmpty())
         return false;
-    for (QWidget* w : Body->findChildren<QWidget*>()) {
-        if (!w->objectName().startsWith(QLatin1String("DBEdit_")))
-            continue;
-        const QString item = ControlItem(w->objectName()).second;
-        if (!QryRegCard->HasItem(item))
-            continue;
-        QString value;
-        if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(w))
-            value = box->Code();
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            value = edit->text().trimmed();
-        else
-            continue;
-        if (value != QryRegCard->Text(item).trimmed())
+    for (const auto& [w, item] : BoundControls())
+        if (ControlValue(w) != QryRegCard->Text(item).trimmed())
             return true;
-    }
     return QryRegCard->Modified();
 }
 

@@ -69,6 +69,9 @@ protected:
     void RecordToControls();
     void ControlsToRecord();
     QWidget* ItemControl(const QString& item) const;
+    // The named edits and code boxes of the record's items, with their item.
+    QList<QPair<QWidget*, QString>> BoundControls() const;
+    static QString ControlValue(const QWidget* control);
     // "是否保存修改？" when the record is being edited; Yes saves. False
     // when the save was refused (the caller stays).
     bool AskToSave();
