@@ -4,6 +4,7 @@
 // its refusals, the name search, the export of the list and of the tree.
 
 #include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/org/OrgCode.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/shell/records/RecordSet.h"
 #include "client/org/ui/FmOrgRegCard.h"
@@ -252,6 +253,38 @@ private slots:
         messages().clear();
         QTest::mouseClick(sheet->btnInsert, Qt::LeftButton);
         QCOMPARE(messages(), QStringList{"“单位信息”功能尚未提供。"});
+    }
+
+    void clerkWorksInHisScopeWithHisRights()
+    {
+        for (const char* code : {"001.001", "001.001.001", "001.001.001.001", "001.001.002"})
+            AddOrganization(db(), code, OrgParentCode(code));
+        ExecSql(db(), "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES (5, '张科员', 'clerk', '001.001.001')");
+        ExecSql(db(), "INSERT INTO SYS_USER_RIGHT (USERID, RIGHTID, RIGHTTYPE) VALUES "
+                      "(5, '231', 'FUNCTION'), (5, '2317', 'FUNCTION'), (5, '23172', 'FUNCTION')");
+        m_fx->Login("clerk");
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient;
+        auto m = openManager();
+        // Only his organization and what lies below it.
+        QCOMPARE(treeIds(m->Tree()), (QStringList{"001.001.001", "001.001.001.001"}));
+        QCOMPARE(m->ListCount(), 1);
+        // Functions he may not use have no action; their buttons are off.
+        QVERIFY(!m->FunctionAction(23173));
+        QVERIFY(!m->findChild<QPushButton*>("btnDelete")->isEnabled());
+        // His own organization's code is locked on a network client.
+        bool locked = false;
+        onModal<TFmOrgRegCard>([&locked](TFmOrgRegCard* card) {
+            locked = !card->CodeEdit()->isEnabled();
+            card->close();
+        });
+        run(*m, 23172);
+        QVERIFY(locked);
+        // A right taken away meanwhile is checked again when the action runs.
+        ExecSql(db(), "DELETE FROM SYS_USER_RIGHT WHERE RIGHTID = '23172'");
+        messages().clear();
+        run(*m, 23172);
+        QCOMPARE(messages(), QStringList{"您没有使用此功能的权限！"});
+        SystemInfo().VersionType = TVersionType::vtSingle;
     }
 
     void functionsOfOtherWindowsSaySo()
