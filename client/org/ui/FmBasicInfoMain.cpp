@@ -14,6 +14,7 @@
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
+#include "client/structure/PinyinInitials.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
@@ -148,6 +149,8 @@ void TFmBasicInfoMain::SetUpSheet(const QString& keyItem)
     fmInforAggregateSheet->SetStructure(CurrentCustomStructure.get());
     fmInforAggregateSheet->SetKeyItem(keyItem);
     fmInforAggregateSheet->SetHostHooks(std::move(hooks));
+    disconnect(fmInforAggregateSheet, &TfmInforAggregateSheet::OnEditExit, this, nullptr);
+    connect(fmInforAggregateSheet, &TfmInforAggregateSheet::OnEditExit, this, &TFmBasicInfoMain::SheetEditLeft);
     if (CurrentCustomStructure)
         fmInforAggregateSheet->SetBusiness(BusinessName);
 }
@@ -157,6 +160,26 @@ void TFmBasicInfoMain::LoadSheet()
     if (!fmInforAggregateSheet->SheetBusiness() || CurrentKey == fmInforAggregateSheet->CurrentKey())
         return;
     fmInforAggregateSheet->LoadPage(CurrentKey);
+}
+
+void TFmBasicInfoMain::SheetEditLeft(const QString& item)
+{
+    // A person's name keeps its phonetic initials, so that the code boxes
+    // and searches find the person by them.
+    if (item.toUpper() != QLatin1String("A0101"))
+        return;
+    TRecordSet* record = fmInforAggregateSheet->CurrentRecord();
+    if (!record || !record->HasItem(QStringLiteral("AKKY")) || (record->RecNo() < 0 && !record->IsEditing()))
+        return;
+    const QString name = record->Text(QStringLiteral("A0101")).trimmed();
+    if (name.isEmpty())
+        return;
+    const QString initials = PinyinInitials(name);
+    if (initials == record->Text(QStringLiteral("AKKY")))
+        return;
+    if (!record->IsEditing())
+        record->Edit();
+    record->SetValue(QStringLiteral("AKKY"), initials);
 }
 
 bool TFmBasicInfoMain::SubSetBeforeInsert(TRecordSet&) { return true; }

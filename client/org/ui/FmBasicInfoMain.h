@@ -58,6 +58,8 @@ protected:
     virtual void SubSetPostError(TRecordSet& record, TSaveResult result);
     virtual void SubSetGridDblClick(QTableView* grid);
     virtual void SheetControlsCreated();
+    // An edit of the sheet was left: a person's name writes its initials.
+    void SheetEditLeft(const QString& item);
     // The sheet for the window's business: key item, hooks, pages.
     void SetUpSheet(const QString& keyItem);
     // Reloads the sheet's page for the current row.

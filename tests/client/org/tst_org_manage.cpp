@@ -13,6 +13,7 @@
 #include "client/query/SQLDBManager.h"
 #include "client/shell/FrmFlashJacket.h"
 #include "client/shell/SystemInfo.h"
+#include "client/structure/PinyinInitials.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
@@ -91,6 +92,28 @@ protected:
     {
         *filterIndex = 0;
         return File;
+    }
+};
+
+// The plainest record list: persons, with the sheet below.
+class TPersonList : public TFmBasicInfoMain {
+public:
+    bool PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName) override
+    {
+        SetSQLBuilder(std::move(builder));
+        BusinessName = businessName;
+        SetUpSheet(QStringLiteral("A0000"));
+        ListBuilder = SQLBuilder->Clone();
+        OpenBuilder(*ListBuilder);
+        return ListCount() > 0;
+    }
+    void RefreshList() override {}
+
+protected:
+    void CurrentRowChanged(int row) override
+    {
+        CurrentKey = RowText(row, QStringLiteral("A0000"));
+        LoadSheet();
     }
 };
 
@@ -285,6 +308,28 @@ private slots:
         run(*m, 23172);
         QCOMPARE(messages(), QStringList{"您没有使用此功能的权限！"});
         SystemInfo().VersionType = TVersionType::vtSingle;
+    }
+
+    void personNameKeepsItsInitials()
+    {
+        AddOrganization(db(), "001.001", "");
+        AddPerson(db(), "p1", "001.001");
+        TPersonList list;
+        auto builder = TSQLDBManager(db()).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
+        builder->SetMainTable(QStringLiteral("A01"));
+        QVERIFY(list.PrepareList(std::move(builder), QStringLiteral("PartyMember")));
+        list.show();
+        list.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        TfmInforAggregateSheet* sheet = list.Sheet();
+        sheet->SetCurrentTable("A01");
+        auto* name = qobject_cast<QLineEdit*>(sheet->FindItemControl("A0101", sheet->LastPageIndex()));
+        QVERIFY(name);
+        typeInto(name, QStringLiteral("张三"));
+        QTest::keyClick(name, Qt::Key_Return);  // leaves the edit
+        QTRY_VERIFY(!name->hasFocus());
+        QCOMPARE(sheet->CurrentRecord()->Text("AKKY"), PinyinInitials(QStringLiteral("张三")));
+        QVERIFY(!sheet->CurrentRecord()->Text("AKKY").isEmpty());
     }
 
     void functionsOfOtherWindowsSaySo()
