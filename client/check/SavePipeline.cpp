@@ -40,9 +40,10 @@ void note(const TSaveRequest& r)
         NoteCardChange(r.Db, *r.Record, r.Business, r.CardSql);
 }
 
-// Runs work in one transaction on the request's connection. A conflict is a
-// refusal; any other failure is rolled back and reported through the
-// application's handler. Either way the record returns to how it was.
+// Runs work in one transaction on the request's connection. A failure the
+// window explains, and a conflict, are refusals; any other failure is rolled
+// back and reported through the application's handler. Either way the record
+// returns to how it was.
 TSaveResult inTransaction(const TSaveRequest& r, const std::function<void()>& work)
 {
     const TRecordSet::TMemento before = r.Record->SaveState();
@@ -51,14 +52,19 @@ TSaveResult inTransaction(const TSaveRequest& r, const std::function<void()>& wo
         work();
         tx.commit();
         return TSaveResult::Saved;
-    } catch (const ERecordConflict& e) {
-        r.Record->RestoreState(before);
-        ShowInfo(r.Owner, e.message());
-        return TSaveResult::Refused;
     } catch (const std::exception& e) {
         // The transaction is rolled back by now, so the error entry that the
         // handler writes on the same connection stays.
         r.Record->RestoreState(before);
+        const QString explained = r.ExplainError ? r.ExplainError(e) : QString();
+        if (!explained.isEmpty()) {
+            ShowInfo(r.Owner, explained);
+            return TSaveResult::Refused;
+        }
+        if (const auto* conflict = dynamic_cast<const ERecordConflict*>(&e)) {
+            ShowInfo(r.Owner, conflict->message());
+            return TSaveResult::Refused;
+        }
         ShowErrorAndLog(e);
         return TSaveResult::Failed;
     }

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -29,6 +30,11 @@ struct TSaveRequest {
     std::function<QString()> ItemChecks;  // the sheet's generic item checks; a message refuses
     QWidget* Owner = nullptr;
     const TClock* Clock = nullptr;
+    // A failure the window explains in its own words (a duplicate entry, a
+    // required item left empty, a row changed by another user): the text is
+    // shown in "提示" and the save is refused, with the record still in edit
+    // and no error entry. "" leaves the failure to the default handling.
+    std::function<QString(const std::exception&)> ExplainError;
 };
 
 enum class TSaveResult { Saved, Refused, Failed };

@@ -638,6 +638,7 @@ TSaveRequest TfmInforAggregateSheet::request(TPage& p)
     r.SetNames = p.Table;
     r.Owner = this;
     r.Clock = m_clock;
+    r.ExplainError = m_hooks.ExplainSaveError;
     TRecordSet* record = p.Record.get();
     r.ItemChecks = [this, record] {
         QString message = CheckPage(*record);

@@ -28,6 +28,8 @@ struct TSheetHostHooks {
     // A save or delete that was refused or failed; the pipeline has already
     // shown why, and the record is still in edit.
     std::function<void(TRecordSet&, TSaveResult)> SubSetPostError;
+    // Explains a failed save in the host's own words (see TSaveRequest).
+    std::function<QString(const std::exception&)> ExplainSaveError;
 
     // A code field was created (the host may set its list and picker up).
     std::function<void(TCustomDBLookUpCombox*, const TDBField&)> CodeFieldSetup;

@@ -3,6 +3,7 @@
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/org/BlankRows.h"
 #include "client/org/OrgProcedures.h"
+#include "client/org/SaveErrorTexts.h"
 #include "client/org/ui/SheetLabels.h"
 #include "client/shell/records/RecordSet.h"
 #include "client/query/GridExport.h"
@@ -140,6 +141,7 @@ void TFmBasicInfoMain::SetUpSheet(const QString& keyItem)
     hooks.SubSetBeforeDelete = [this](TRecordSet& r) { return SubSetBeforeDelete(r); };
     hooks.SubSetAfterDelete = [this](TRecordSet& r) { SubSetAfterDelete(r); };
     hooks.SubSetPostError = [this](TRecordSet& r, TSaveResult result) { SubSetPostError(r, result); };
+    hooks.ExplainSaveError = RecordListSaveErrorText;
     hooks.GridDblClick = [this](QTableView* grid) { SubSetGridDblClick(grid); };
     hooks.ControlsCreated = [this] { SheetControlsCreated(); };
     hooks.LabelFormatter = [](QLabel* label, const QString& caption, const QString& business) {

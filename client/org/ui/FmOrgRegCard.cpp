@@ -4,6 +4,7 @@
 #include "client/org/OrgCode.h"
 #include "client/org/OrgProcedures.h"
 #include "client/org/OrgReCode.h"
+#include "client/org/SaveErrorTexts.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/OrgCardChecks.h"
 #include "client/shell/DMComPty.h"
@@ -273,6 +274,7 @@ bool TFmOrgRegCard::SaveRecordNow()
     r.Mode = QStringLiteral("1");
     r.CardSql = kCardSql;
     r.Owner = this;
+    r.ExplainError = RegCardSaveErrorText;
     r.ItemChecks = [&]() -> QString {
         const TOrgCardRefusal refusal = CheckOrgCard(*QryRegCard, input, db, SystemInfo().CurrentUser);
         if (!refusal.ok()) {
@@ -462,6 +464,7 @@ void TFmOrgRegCard::DeleteUnit()
     r.Business = QStringLiteral("PartyOrg");
     r.SetNames = QStringLiteral("D16");
     r.Owner = this;
+    r.ExplainError = RegCardSaveErrorText;
     if (DeleteRecord(r) != TSaveResult::Saved)
         return;
     RenumberRows(db, QStringLiteral("D16"), savedOrgCode());

@@ -14,6 +14,7 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -206,6 +207,25 @@ private slots:
         ExecSql(db(), QStringLiteral("DROP TRIGGER A01_REFUSE ON A01"));
         QCOMPARE(SaveRecord(request()), TSaveResult::Saved);
         QCOMPARE(joiningRows(), 1);
+    }
+
+    void failureTheWindowExplainsIsARefusal()
+    {
+        ExecSql(db(), QStringLiteral("CREATE FUNCTION DUPLICATE_C02() RETURNS trigger LANGUAGE plpgsql AS "
+                                     "$$ BEGIN RAISE EXCEPTION 'duplicate' USING ERRCODE = 'unique_violation'; END $$"));
+        ExecSql(db(), QStringLiteral("CREATE TRIGGER C02_DUPLICATE BEFORE INSERT ON C02 FOR EACH ROW EXECUTE FUNCTION DUPLICATE_C02()"));
+        newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
+        TSaveRequest r = request();
+        r.ExplainError = [](const std::exception& e) {
+            const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+            return db && db->sqlState() == QLatin1String("23505") ? QStringLiteral("输入重复！") : QString();
+        };
+        QCOMPARE(SaveRecord(r), TSaveResult::Refused);
+        QCOMPARE(g_infos, QStringList{QStringLiteral("输入重复！")});
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(m_c02->State(), TDataSetState::dsInsert);
+        QCOMPARE(joiningRows(), 0);
+        QCOMPARE(logEntries(0) + logEntries(1), 0);
     }
 
     void rowChangedByAnotherUserIsRefused()

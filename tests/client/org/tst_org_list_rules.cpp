@@ -4,8 +4,10 @@
 
 #include "client/org/BlankRows.h"
 #include "client/org/OrgUnitOrder.h"
+#include "client/org/SaveErrorTexts.h"
 #include "client/org/ui/SheetLabels.h"
 #include "common/database/SqlExec.h"
+#include "client/shell/records/RecordConflict.h"
 #include "common/errors/VarnelError.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
@@ -89,6 +91,36 @@ private slots:
         QFETCH(QString, business);
         QFETCH(QString, label);
         QCOMPARE(FormatSheetLabel(item, caption, business), label);
+    }
+
+    // The database's refusals in the words of record lists and cards; any
+    // other failure is left to the application's handler.
+    void saveErrorTexts_data()
+    {
+        QTest::addColumn<QString>("kind");  // "conflict", "db:<sqlstate>", "other"
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("card");
+        QTest::newRow("duplicate") << "db:23505" << "输入重复！" << "必填项不能为空或输入重复！";
+        QTest::newRow("required") << "db:23502" << "必填项不能为空或输入重复！" << "不能插入空值！";
+        QTest::newRow("changed meanwhile") << "conflict" << "其它用户已改变了这条记录的值，请先刷新，再修改！" << "";
+        QTest::newRow("other database error") << "db:22012" << "" << "";
+        QTest::newRow("not a database error") << "other" << "" << "";
+    }
+    void saveErrorTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, list);
+        QFETCH(QString, card);
+        auto check = [&](const std::exception& e) {
+            QCOMPARE(RecordListSaveErrorText(e), list);
+            QCOMPARE(RegCardSaveErrorText(e), card);
+        };
+        if (kind == QLatin1String("conflict"))
+            check(ERecordConflict(QStringLiteral("changed")));
+        else if (kind.startsWith(QLatin1String("db:")))
+            check(EDatabaseError(QStringLiteral("refused"), kind.mid(3)));
+        else
+            check(EVarnelError(QStringLiteral("other")));
     }
 };
 
