@@ -9,5 +9,5 @@
 
 class TDBField;
 
-// The written message for the value, or "" when it passes.
+// The refusal message for the value, or "" when it passes.
 QString GenericItemRefusal(const TDBField& item, const QString& text, const TClock& clock = SystemClock());

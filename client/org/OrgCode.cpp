@@ -64,7 +64,7 @@ QString OrgCodeEntryRefusal(const QString& entry, bool hasParent)
     const QString text = WithoutBlanks(entry).toUpper();
     if (text.isEmpty())
         return OrgCodeMessages::Blank;
-    // Whole three-character sections first (the written shape rule), then
+    // Whole three-character sections first (the shape rule), then
     // their characters: a code also enters LIKE patterns and file names.
     QString rest = text;
     while (rest.size() > 3 && rest.at(3) == u'.')

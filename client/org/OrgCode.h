@@ -8,7 +8,7 @@
 
 #include <QString>
 
-// The written refusals of the code entry.
+// The refusals of the code entry.
 namespace OrgCodeMessages {
 inline const QString Blank = QStringLiteral("“党组织代码”不允许为空！");
 inline const QString Shape = QStringLiteral("党组织编码必须按三位一节进行编码，中间用'.'分开。如'001.001.001'");

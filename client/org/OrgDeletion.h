@@ -14,7 +14,7 @@ inline const QString HasUsers = QStringLiteral("该组织下有用户,不允许�
 
 // The refusal for the kinds of persons that still belong to the
 // organization: the sum of 1 (applicants, A0159 1-3), 2 (members, 4, 5, 7)
-// and 4 (former members, any other category) picks the written message;
+// and 4 (former members, any other category) picks the refusal message;
 // empty for 0.
 QString OrgPersonsRefusal(int personKinds);
 

@@ -26,7 +26,7 @@ public:
     QSqlDatabase ADOConParty() const;
     QSqlDatabase ADOTrans() const;
     const TDatabaseConfig& config() const { return m_config; }
-    // The written connection-string form chosen by the provider.
+    // The connection-string form that belongs to the provider.
     QString connectionString() const;
     // Why the start failed, when it did ("" otherwise).
     const QString& failure() const { return m_failure; }

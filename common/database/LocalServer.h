@@ -37,7 +37,7 @@ void Create(const TDatabaseConfig& config, const std::function<void(const QStrin
 
 } // namespace LocalServer
 
-// The written start-up of the local database: ping once; when it does not
+// The start-up of the local database: ping once; when it does not
 // answer, start the server, wait 500 ms, then ping up to 81 more times, 500 ms
 // apart, advancing the gauge by 10, 9, ... 2 and then 1 per attempt. Returns
 // the last ping result (0 = answering). Kept free of real waits so the

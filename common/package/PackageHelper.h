@@ -41,7 +41,7 @@ QByteArray ReadInfoDocument(const QString& packagePath);
 // Writes the archive part of a composite package beside it as
 // PackageBasePath(package) + "1.rar" (complete or not at all).
 void Decompose(const QString& packagePath, const QString& archivePath);
-// The written form: the out path is set first, then filled.
+// The exported form: the out path is set first, then filled.
 bool DecomposeDataFile(const QString& packagePath, QString* archivePath, QString* error = nullptr);
 
 // Fills info from the package's info document; nothing is written to disk.

@@ -9,7 +9,7 @@
 class TPackageInfo {
 public:
     static constexpr int kFieldCount = 17;
-    // The element names, in their written order.
+    // The element names, in their fixed order.
     static const char* const kElementNames[kFieldCount];
 
     QString OrgName;

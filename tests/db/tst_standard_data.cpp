@@ -252,7 +252,7 @@ private slots:
         QVERIFY(!q.next());
     }
 
-    // The record businesses show their sets in the written order, each set
+    // The record businesses show their sets in their fixed order, each set
     // with its key item first.
     void customStructures_data()
     {

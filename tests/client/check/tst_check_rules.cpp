@@ -1,4 +1,4 @@
-// The save-time rules: one row per rule with the written message, the date
+// The save-time rules: one row per rule with its message, the date
 // text conventions and their edge cases, and the two rules that look into
 // the database. "Today" is fixed at 15 June 2024, so the next-year limit is
 // "20250101".
@@ -17,10 +17,10 @@ namespace {
 const TFixedClock kClock(QDate(2024, 6, 15));
 
 // "ITEM=value;ITEM=value"; "ITEM=" is an item holding the empty text.
-TMapRecordValues recordOf(const QString& spec)
+TMapRecordValues recordOf(const QString& text)
 {
     TMapRecordValues r;
-    for (const QString& pair : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& pair : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         r.Set(pair.left(eq), pair.mid(eq + 1));
     }
