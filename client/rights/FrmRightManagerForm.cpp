@@ -109,19 +109,27 @@ void TfrmRightManagerForm::newUser()
     lvUsers->setCurrentItem(addRow(row));
 }
 
-void TfrmRightManagerForm::changeUser()
+QTreeWidgetItem* TfrmRightManagerForm::chosenRow(const QString& noSelectionMessage)
 {
     if (!allowed())
-        return;
+        return nullptr;
     if (lvUsers->topLevelItemCount() == 0) {
         ShowInfo(this, QStringLiteral("用户列表不能为空！"));
-        return;
+        return nullptr;
     }
     QTreeWidgetItem* row = lvUsers->currentItem();
     if (!row || !row->isSelected()) {
-        ShowInfo(this, QStringLiteral("请选中一个更新用户！"));
-        return;
+        ShowInfo(this, noSelectionMessage);
+        return nullptr;
     }
+    return row;
+}
+
+void TfrmRightManagerForm::changeUser()
+{
+    QTreeWidgetItem* row = chosenRow(QStringLiteral("请选中一个更新用户！"));
+    if (!row)
+        return;
     TUser user;
     user.UserId = RowUserId(row);
     user.IsSystemUser = RowIsSystem(row);
@@ -143,17 +151,9 @@ void TfrmRightManagerForm::changeUser()
 
 void TfrmRightManagerForm::deleteUser()
 {
-    if (!allowed())
+    QTreeWidgetItem* row = chosenRow(QStringLiteral("请选中一个用户！"));
+    if (!row)
         return;
-    if (lvUsers->topLevelItemCount() == 0) {
-        ShowInfo(this, QStringLiteral("用户列表不能为空！"));
-        return;
-    }
-    QTreeWidgetItem* row = lvUsers->currentItem();
-    if (!row || !row->isSelected()) {
-        ShowInfo(this, QStringLiteral("请选中一个用户！"));
-        return;
-    }
     const QString login = row->text(0);
     if (RowIsSystem(row)) {
         ShowInfo(this, QStringLiteral("用户:%1 为系统默认管理用户，不能删除！").arg(login));

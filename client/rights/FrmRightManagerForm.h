@@ -38,6 +38,9 @@ protected:
 private:
     bool allowed();
     QTreeWidgetItem* addRow(const TUserRow& row);
+    // The selected row for a change or deletion, after the right and the
+    // list are checked; none (with its message shown) otherwise.
+    QTreeWidgetItem* chosenRow(const QString& noSelectionMessage);
     void newUser();
     void changeUser();
     void deleteUser();
