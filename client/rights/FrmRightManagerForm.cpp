@@ -130,6 +130,12 @@ void TfrmRightManagerForm::changeUser()
     QTreeWidgetItem* row = chosenRow(QStringLiteral("请选中一个更新用户！"));
     if (!row)
         return;
+    // Only a system user changes a system user: a password reset would
+    // otherwise hand every right to whoever may open this window.
+    if (RowIsSystem(row) && !SystemInfo().CurrentUser.IsSystemUser) {
+        ShowInfo(this, NoRightMessage);
+        return;
+    }
     TUser user;
     user.UserId = RowUserId(row);
     user.IsSystemUser = RowIsSystem(row);

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QtTest>
 
 namespace {
@@ -101,8 +103,25 @@ private slots:
         QCOMPARE(g_messages, QStringList{QStringLiteral("请选择一个党组织！")});
         QCOMPARE(f.result(), int(QDialog::Rejected));
 
-        f.ClickNode(node(f, "001.001"));
-        f.ClickNode(node(f, "001.002"));
+        // A click on a node marks it; the mark of the node clicked before goes.
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto click = [&](const char* code) {
+            QTest::mouseClick(f.TreeView->viewport(), Qt::LeftButton, {}, f.TreeView->visualItemRect(node(f, code)).center());
+        };
+        click("001.001");
+        QCOMPARE(checkedCodes(f.TreeView), QStringList{QStringLiteral("001.001")});
+        click("001.002");
+        QCOMPARE(checkedCodes(f.TreeView), QStringList{QStringLiteral("001.002")});
+        click("001.002");
+        QVERIFY(checkedCodes(f.TreeView).isEmpty());
+        // A click on the check box itself marks the node once, not twice.
+        QStyleOptionViewItem box;
+        box.initFrom(f.TreeView);
+        box.rect = f.TreeView->visualItemRect(node(f, "001.002"));
+        box.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect indicator = f.TreeView->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, f.TreeView);
+        QTest::mouseClick(f.TreeView->viewport(), Qt::LeftButton, {}, indicator.center());
         QCOMPARE(checkedCodes(f.TreeView), QStringList{QStringLiteral("001.002")});
         f.TreeView->setCurrentItem(node(f, "001.001"));
         f.btnOk->click();

@@ -310,6 +310,18 @@ private slots:
         QCOMPARE(f.lvUsers->topLevelItemCount(), 0);
         f.btnNew->click();
         QCOMPARE(g_messages, (QStringList{NoRightMessage, NoRightMessage}));
+
+        // Granted system administration, the clerk manages users but not the
+        // system user.
+        ExecSql(db(), QStringLiteral("INSERT INTO T_FUNCTION (ID, PARENTID, TITLE, RIGHTVISIBLE) VALUES (249001, '24', '用户', '1')"));
+        ExecSql(db(), QStringLiteral("INSERT INTO T_RIGHTS_FUN (FUNID, RIGHTS) VALUES (249001, 1)"));
+        TRightDBManager(db()).SetRight(20, QStringLiteral("249001"), QStringLiteral("FUNCTION"), false, true);
+        g_messages.clear();
+        f.LoadUsers();
+        QCOMPARE(f.lvUsers->topLevelItemCount(), 2);
+        f.lvUsers->setCurrentItem(rowOf(f, QStringLiteral("admin")));
+        f.btnChange->click();
+        QCOMPARE(g_messages, QStringList{NoRightMessage});
     }
 };
 
