@@ -6,3 +6,8 @@
 // and must have at least six characters; everywhere it must equal its
 // confirmation (both trimmed).
 QString PasswordChangeRefusal(const QString& password, const QString& confirmation, bool networkInstallation);
+
+// Why a password set by the user administration is refused, or empty: not
+// empty, nor the default one, at least six characters, equal to its
+// confirmation (all trimmed).
+QString UserPasswordRefusal(const QString& password, const QString& confirmation);

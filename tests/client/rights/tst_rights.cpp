@@ -180,6 +180,8 @@ private slots:
         QTest::newRow("empty") << "" << "" << true << "密码不能为空";
         QTest::newRow("no confirmation") << "abcdef1" << " " << true << "确认密码不能为空";
         QTest::newRow("default") << "908172" << "908172" << true << "密码不能为初始密码";
+        QTest::newRow("default with blanks") << " 908172 " << "908172" << true << "密码不能为初始密码";
+        QTest::newRow("short with blanks") << "abc12  " << "abc12" << true << "密码不能少于6位";
         QTest::newRow("short") << "abc12" << "abc12" << true << "密码不能少于6位";
         QTest::newRow("differ") << "abcdef1" << "abcdef2" << true << "密码与重复密码输入应该一致！请确认输入是否正确！";
         QTest::newRow("good") << "abcdef1" << "abcdef1" << true << "";
