@@ -1,5 +1,7 @@
 #include "client/rights/FrmRightManagerForm.h"
 
+#include "client/org/OrgScope.h"
+
 #include "client/rights/FrmRigthManagerUserForm.h"
 #include "client/rights/RightManager.h"
 #include "client/rights/UserAdministration.h"
@@ -125,17 +127,33 @@ QTreeWidgetItem* TfrmRightManagerForm::chosenRow(const QString& noSelectionMessa
     return row;
 }
 
+bool TfrmRightManagerForm::withinReach(const QTreeWidgetItem* row)
+{
+    const TUser& me = SystemInfo().CurrentUser;
+    if (me.IsSystemUser)
+        return true;
+    // Only a system user changes a system user: a password reset would
+    // otherwise hand every right to whoever may open this window.
+    if (RowIsSystem(row)) {
+        ShowInfo(this, NoRightMessage);
+        return false;
+    }
+    // Anyone else administers the users of organizations below his own, not
+    // himself (that would widen his own reach).
+    if (RowUserId(row) == me.UserId || !TOrgScope(me).contains(row->text(3))) {
+        ShowInfo(this, QStringLiteral("该用户不在您的管理范围内！"));
+        return false;
+    }
+    return true;
+}
+
 void TfrmRightManagerForm::changeUser()
 {
     QTreeWidgetItem* row = chosenRow(QStringLiteral("请选中一个更新用户！"));
     if (!row)
         return;
-    // Only a system user changes a system user: a password reset would
-    // otherwise hand every right to whoever may open this window.
-    if (RowIsSystem(row) && !SystemInfo().CurrentUser.IsSystemUser) {
-        ShowInfo(this, NoRightMessage);
+    if (!withinReach(row))
         return;
-    }
     TUser user;
     user.UserId = RowUserId(row);
     user.IsSystemUser = RowIsSystem(row);
@@ -161,6 +179,8 @@ void TfrmRightManagerForm::deleteUser()
     if (!row)
         return;
     const QString login = row->text(0);
+    if (!RowIsSystem(row) && !withinReach(row))
+        return;
     if (RowIsSystem(row)) {
         ShowInfo(this, QStringLiteral("用户:%1 为系统默认管理用户，不能删除！").arg(login));
         return;

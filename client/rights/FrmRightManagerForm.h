@@ -41,6 +41,9 @@ private:
     // The selected row for a change or deletion, after the right and the
     // list are checked; none (with its message shown) otherwise.
     QTreeWidgetItem* chosenRow(const QString& noSelectionMessage);
+    // Whether the current user may change or delete the user of the row;
+    // says why not.
+    bool withinReach(const QTreeWidgetItem* row);
     void newUser();
     void changeUser();
     void deleteUser();

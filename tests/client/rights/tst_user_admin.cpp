@@ -322,6 +322,24 @@ private slots:
         f.lvUsers->setCurrentItem(rowOf(f, QStringLiteral("admin")));
         f.btnChange->click();
         QCOMPARE(g_messages, QStringList{NoRightMessage});
+
+        // Nor himself, nor a user of an organization outside his own.
+        TUser other;
+        other.UserId = 21;
+        other.UserLog = QStringLiteral("other");
+        other.UserName = QStringLiteral("李四");
+        other.OrgCode = QStringLiteral("001.002");
+        QVERIFY(TRightDBManager(db()).AddUser(other, QStringLiteral("Secret99")));
+        f.LoadUsers();
+        const QString outOfReach = QStringLiteral("该用户不在您的管理范围内！");
+        for (const char* log : {"clerk", "other"}) {
+            g_messages.clear();
+            f.lvUsers->setCurrentItem(rowOf(f, QLatin1String(log)));
+            f.btnChange->click();
+            f.btnDelete->click();
+            QCOMPARE(g_messages, (QStringList{outOfReach, outOfReach}));
+        }
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT count(*) FROM SYS_OPERATE")).toInt(), 3);
     }
 };
 
