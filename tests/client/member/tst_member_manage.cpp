@@ -1,0 +1,306 @@
+// The member manager driven through its own actions: the members an
+// organization of the tree lists (with or without its party groups), the
+// sheet of the current person, the name search by name or initials, the
+// refusals of the functions and the deletion of a member.
+
+#include "client/member/MemberFunctionRules.h"
+#include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/member/ui/FmPMManage.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/SQLDBManager.h"
+#include "client/structure/ui/FastTreeView.h"
+#include "common/database/SqlExec.h"
+#include "tests/client/org/OrgWindowFixture.h"
+#include "tests/support/RecordFixtures.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+std::unique_ptr<TSQLBuilder> listBuilder(const QSqlDatabase& db)
+{
+    auto builder = TSQLDBManager(db).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
+    builder->SetMainTable(QStringLiteral("A01"));
+    return builder;
+}
+
+} // namespace
+
+class TestMemberManage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TOrgWindowFixture> m_fx;
+    std::unique_ptr<TfmPMManage> m_manager;
+    QSqlDatabase db() const { return m_fx->db(); }
+
+    // The keys listed, in list order.
+    QStringList listed()
+    {
+        QStringList keys;
+        auto* model = m_manager->List()->ListModel();
+        for (int row = 0; row < m_manager->ListCount(); ++row)
+            keys << model->RawValue(row, QStringLiteral("A0000")).toString().trimmed();
+        return keys;
+    }
+    void trigger(int id)
+    {
+        QAction* action = m_manager->FunctionAction(id);
+        QVERIFY2(action, qPrintable(QString::number(id)));
+        action->trigger();
+    }
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<TOrgWindowFixture>();
+        // A committee with a branch (and its party group) and a second
+        // committee whose code begins with the same letters as the branch's
+        // subtree would if codes were compared as bare prefixes.
+        AddOrganization(db(), "001", "", "党委", "611");
+        AddOrganization(db(), "001.001", "001", "一支部", "631");
+        AddOrganization(db(), "001.001.001", "001.001", "一小组", "711");
+        AddOrganization(db(), "001.002", "001", "二总支", "621");
+        AddPerson(db(), "P1", "001");
+        AddPerson(db(), "P2", "001.001", "4");
+        AddPerson(db(), "P3", "001.001.001");
+        AddPerson(db(), "P4", "001.001", "1");   // an applicant: not a member
+        AddPerson(db(), "P5", "001.001", "7");   // an inflow member
+        AddPerson(db(), "P6", "001.002");
+        AddPerson(db(), "P7", "001.001", "6");   // a former member
+        ExecSql(db(), "UPDATE A01 SET A0101 = '张三', AKKY = 'ZS' WHERE A0000 = 'P3'");
+        m_fx->Login();
+        m_manager = std::make_unique<TfmPMManage>();
+        QVERIFY(m_manager->PrepareList(listBuilder(db()), QStringLiteral("PartyMember")));
+        TOrgWindowFixture::Messages().clear();
+    }
+    void cleanup()
+    {
+        m_manager.reset();
+        m_fx.reset();
+    }
+
+    void listsMembersOfSelectedOrganization_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("committee: its own members only") << "001" << QStringList{"P1"} << "001--党委";
+        QTest::newRow("branch: with its party groups") << "001.001" << QStringList{"P2", "P3", "P5"} << "001.001--一支部";
+        QTest::newRow("party group") << "001.001.001" << QStringList{"P3"} << "001.001.001--一小组";
+        QTest::newRow("second committee") << "001.002" << QStringList{"P6"} << "001.002--二总支";
+    }
+    void listsMembersOfSelectedOrganization()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, panel);
+        m_manager->SelectOrganization(code);
+        QStringList got = listed();
+        got.sort();
+        QCOMPARE(got, keys);
+        QCOMPARE(m_manager->StatusText(3), panel);
+        QCOMPARE(m_manager->StatusText(5), QString::number(keys.size()));
+        // The sheet below shows the current person.
+        QCOMPARE(m_manager->Sheet()->CurrentKey(), m_manager->Key());
+        QVERIFY(keys.contains(m_manager->Key()));
+    }
+
+    void opensOnFirstOrganization()
+    {
+        QCOMPARE(m_manager->SelectedCode(), QStringLiteral("001"));
+        QCOMPARE(listed(), QStringList{"P1"});
+        QCOMPARE(m_manager->StatusText(0), QStringLiteral("当前用户"));
+        QVERIFY(!m_manager->StatusText(1).isEmpty());
+    }
+
+    void sheetFollowsTheRow()
+    {
+        m_manager->SelectOrganization("001.001");
+        const int row = listed().indexOf("P3");
+        m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(row, 0));
+        QCOMPARE(m_manager->Key(), QStringLiteral("P3"));
+        QCOMPARE(m_manager->Name(), QStringLiteral("张三"));
+        QCOMPARE(m_manager->Sheet()->CurrentKey(), QStringLiteral("P3"));
+    }
+
+    void nameSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("initials in lower case") << " zs " << QStringList{"P3"};
+        QTest::newRow("part of the name") << "三" << QStringList{"P3"};
+        QTest::newRow("no such person") << "李" << QStringList{};
+    }
+    void nameSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, keys);
+        m_manager->SelectOrganization("001");
+        auto* edit = m_manager->findChild<QLineEdit*>("edtName");
+        edit->setText(text);
+        QTest::mouseClick(m_manager->findChild<QPushButton*>("btnName"), Qt::LeftButton);
+        QCOMPARE(listed(), keys);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{});
+        // Found members can be located in the tree.
+        QCOMPARE(m_manager->ListMenu() != nullptr, !keys.isEmpty());
+    }
+
+    void nameSearchRefusals()
+    {
+        m_manager->SearchByName("  ");
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::NameEmpty});
+    }
+
+    void locateOrganizationSelectsTheRowsNode()
+    {
+        m_manager->SelectOrganization("001");
+        m_manager->SearchByName("zs");
+        QVERIFY(m_manager->ListMenu());
+        const auto actions = m_manager->ListMenu()->actions();
+        QAction* locate = actions.last();
+        QCOMPARE(locate->text(), QStringLiteral("定位党组织"));
+        QVERIFY(locate->isVisible());
+        locate->trigger();
+        QCOMPARE(m_manager->SelectedCode(), QStringLiteral("001.001.001"));
+        QCOMPARE(listed(), QStringList{"P3"});
+        QVERIFY(!m_manager->ListMenu()->actions().last()->isVisible());
+    }
+
+    void inflowMemberGetsNoRowFunctions()
+    {
+        m_manager->SelectOrganization("001.001");
+        const int row = listed().indexOf("P5");
+        m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(row, 0));
+        m_manager->PrepareListMenu();
+        for (QAction* a : m_manager->ListMenu()->actions())
+            QVERIFY(!a->isEnabled());
+        trigger(23393);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::InflowRefused});
+
+        m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(listed().indexOf("P2"), 0));
+        m_manager->PrepareListMenu();
+        QVERIFY(m_manager->ListMenu()->actions().first()->isEnabled());
+    }
+
+    void functionRefusals_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QString>("message");
+        const QString unit = MemberMessages::ChooseMemberUnit;
+        QTest::newRow("new member in a committee") << "001" << 23331 << unit;
+        QTest::newRow("new member (change menu) in a committee") << "001.002" << 23321 << unit;
+        QTest::newRow("new member in a branch: not yet") << "001.001" << 23331 << "“新增党员”功能尚未提供。";
+        QTest::newRow("new member in a party group: not yet") << "001.001.001" << 23331 << "“新增党员”功能尚未提供。";
+        QTest::newRow("modify: not yet") << "001" << 23373 << "“修改党员”功能尚未提供。";
+        QTest::newRow("transfer out: not yet") << "001" << 23342 << "“组织关系转出”功能尚未提供。";
+        QTest::newRow("list settings: not yet") << "001" << 23399 << "“列表设置”功能尚未提供。";
+    }
+    void functionRefusals()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, function);
+        QFETCH(QString, message);
+        m_manager->SelectOrganization(code);
+        trigger(function);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{message});
+    }
+
+    void emptyListRefusesMemberFunctions_data()
+    {
+        QTest::addColumn<int>("function");
+        for (int id : {23333, 23373, 23375, 23376, 23379, 23393})
+            QTest::newRow(qPrintable(QString::number(id))) << id;
+    }
+    void emptyListRefusesMemberFunctions()
+    {
+        QFETCH(int, function);
+        m_manager->SelectOrganization("001");
+        m_manager->SearchByName("nobody");
+        QCOMPARE(m_manager->ListCount(), 0);
+        QVERIFY(!m_manager->ListMenu());
+        trigger(function);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::NoMembers});
+    }
+
+    void deleteMember()
+    {
+        m_manager->SelectOrganization("001.001");
+        m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(listed().indexOf("P2"), 0));
+        // Declined: nothing changes.
+        TOrgWindowFixture::Answers() = {false};
+        QTest::mouseClick(m_manager->findChild<QPushButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM A01 WHERE A0000 = 'P2'").toInt(), 1);
+        TOrgWindowFixture::Messages().clear();
+        QTest::mouseClick(m_manager->findChild<QPushButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(TOrgWindowFixture::Messages(),
+                 (QStringList{"确定要删除 “人员P2” 的所有信息吗？", "信息删除成功！"}));
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM A01 WHERE A0000 = 'P2'").toInt(), 0);
+        QStringList got = listed();
+        got.sort();
+        QCOMPARE(got, (QStringList{"P3", "P5"}));
+        QCOMPARE(m_manager->StatusText(5), QStringLiteral("2"));
+    }
+
+    void checkRunAsksAboutTheOrganization()
+    {
+        m_manager->SelectOrganization("001.001");
+        TOrgWindowFixture::Answers() = {false};
+        trigger(23371);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"是否要对“一支部”信息进行校核？"});
+    }
+
+    void transferReminderTexts_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing pending") << QStringList{} << QString();
+        QTest::newRow("one transfer out") << QStringList{"0"} << "有党员需要转接组织关系，现在是否办理？";
+        QTest::newRow("out and done") << QStringList{"0", "3"}
+                                      << "有党员需要转出组织关系;\r\n有党员组织关系被成功转出;\r\n现在是否办理？";
+        QTest::newRow("in, refused twice") << QStringList{"1", "2", "6"}
+                                           << "有党员需要转入组织关系;\r\n有党员转出被拒绝接收;\r\n有党员转出被拒绝接收;\r\n现在是否办理？";
+        QTest::newRow("unknown flags ignored") << QStringList{"8", " 4 "} << "有党员组织关系被成功转出;\r\n现在是否办理？";
+    }
+    void transferReminderTexts()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QString, text);
+        QCOMPARE(TransferNoticeText(TransferNoticeMask(flags)), text);
+    }
+};
+
+// A database without organizations has nothing to list.
+class TestMemberManageEmpty : public QObject {
+    Q_OBJECT
+private slots:
+    void refusesWithoutOrganizations()
+    {
+        TOrgWindowFixture fx;
+        TOrgWindowFixture::Messages().clear();
+        TfmPMManage manager;
+        QVERIFY(!manager.PrepareList(listBuilder(fx.db()), QStringLiteral("PartyMember")));
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::NoOrganizations});
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestMemberManage t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestMemberManageEmpty t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_member_manage.moc"
