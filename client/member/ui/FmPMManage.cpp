@@ -2,6 +2,7 @@
 
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/MemberListConditions.h"
+#include "client/member/MemberRowDerivations.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/org/OrgScope.h"
 #include "client/org/ui/FmOrgSearchResult.h"
@@ -13,6 +14,7 @@
 #include "client/shell/FrmFlashJacket.h"
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/records/RecordSet.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -311,6 +313,22 @@ void TfmPMManage::CurrentRowChanged(int row)
     CurrentKey = RowText(row, kKey);
     CurrentName = RowText(row, kName);
     LoadSheet();
+}
+
+QString TfmPMManage::SubSetBeforePost(TRecordSet& record)
+{
+    if (QString refusal = TFmBasicInfoMain::SubSetBeforePost(record); !refusal.isEmpty())
+        return refusal;
+    DeriveMemberRowValues(record);
+    return {};
+}
+
+void TfmPMManage::SubSetAfterPost(TRecordSet& record)
+{
+    if (record.TableName().compare(QLatin1String("A98"), Qt::CaseInsensitive) == 0
+        && EndPreviousWorkPost(ADOConParty(), CurrentKey))
+        record.Refresh();
+    TFmBasicInfoMain::SubSetAfterPost(record);
 }
 
 void TfmPMManage::showCount() { m_panels[5]->setText(QString::number(ListCount())); }

@@ -51,6 +51,10 @@ public:
 
 protected:
     void CurrentRowChanged(int row) override;
+    // A row of the sheet derives its dependent items before it is saved.
+    QString SubSetBeforePost(TRecordSet& record) override;
+    // A new work post ends the one before it.
+    void SubSetAfterPost(TRecordSet& record) override;
 
 private:
     void buildFunctions();

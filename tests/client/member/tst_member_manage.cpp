@@ -9,6 +9,7 @@
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/shell/records/RecordSet.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
 #include "tests/client/org/OrgWindowFixture.h"
@@ -252,6 +253,60 @@ private slots:
         TOrgWindowFixture::Answers() = {false};
         trigger(23371);
         QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"是否要对“一支部”信息进行校核？"});
+    }
+
+    void rowDerivesItsDatesBeforeSaving_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QStringList>("given");     // item=value pairs typed in
+        QTest::addColumn<QStringList>("expected");  // item=value pairs after the hook
+        QTest::newRow("birth date from the identity number")
+            << "A01" << QStringList{"A0184=110101198502280012"} << QStringList{"A0107A=19850228", "A0107=19850228"};
+        QTest::newRow("birth date given wins")
+            << "A01" << QStringList{"A0184=110101198502280012", "A0107A=198603"}
+            << QStringList{"A0107A=198603", "A0107=19860315"};
+        QTest::newRow("old identity number")
+            << "A01" << QStringList{"A0184=110101850228001"} << QStringList{"A0107A=19850228", "A0107=19850228"};
+        QTest::newRow("joining date completed") << "C02" << QStringList{"C0201A=200107"} << QStringList{"C0201=20010715"};
+        QTest::newRow("no school start for education 9")
+            << "A08" << QStringList{"A0801=9"} << QStringList{"A0804=<无>"};
+        QTest::newRow("no appointment for title 999")
+            << "A06" << QStringList{"A0624=999", "A0631=20200101"} << QStringList{"A0631=<无>"};
+    }
+    void rowDerivesItsDatesBeforeSaving()
+    {
+        QFETCH(QString, set);
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, expected);
+        m_manager->SelectOrganization("001.001");
+        m_manager->Sheet()->SetCurrentTable(set);
+        TRecordSet* record = m_manager->Sheet()->CurrentRecord();
+        QVERIFY(record);
+        QCOMPARE(record->TableName().toUpper(), set);
+        if (record->IsEmpty())
+            record->Insert();
+        else
+            record->Edit();
+        for (const QString& pair : given)
+            record->SetValue(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        QCOMPARE(m_manager->Sheet()->HostHooks().SubSetBeforePost(*record), QString());
+        for (const QString& pair : expected)
+            QCOMPARE(record->Text(pair.section(u'=', 0, 0)), pair.section(u'=', 1));
+        record->Cancel();
+    }
+
+    void newWorkPostEndsThePreviousOne()
+    {
+        m_manager->SelectOrganization("001.001");
+        const QString key = m_manager->Key();
+        for (const char* start : {"20100101", "20150601", "20200301"})
+            ExecSql(db(), "INSERT INTO A98 (A0000, A9801) VALUES (?, ?)", {key, QString::fromLatin1(start)});
+        m_manager->Sheet()->SetCurrentTable("A98");
+        TRecordSet* record = m_manager->Sheet()->CurrentRecord();
+        QVERIFY(record);
+        m_manager->Sheet()->HostHooks().SubSetAfterPost(*record);
+        QCOMPARE(QueryColumn(db(), "SELECT coalesce(A9804, '') FROM A98 WHERE A0000 = ? AND A9801 IS NOT NULL ORDER BY A9801", {key}),
+                 (QStringList{"", "20200301", ""}));
     }
 
     void transferReminderTexts_data()
