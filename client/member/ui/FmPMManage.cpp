@@ -4,6 +4,7 @@
 #include "client/member/MemberListConditions.h"
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/member/ui/FmSetInfoItem.h"
 #include "client/org/OrgScope.h"
 #include "client/org/ui/FmOrgSearchResult.h"
 #include "client/query/InformationList.h"
@@ -188,10 +189,7 @@ bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStrin
     SetSQLBuilder(std::move(builder));
     BusinessName = businessName;
     SQLBuilder->SetMainTable(QStringLiteral("A01"));
-    RequireListItem(QStringLiteral("A01"), kKey);
-    RequireListItem(QStringLiteral("A01"), kName);
-    RequireListItem(QStringLiteral("A01"), kOrg);
-    RequireListItem(QStringLiteral("A01"), kCategory);
+    requireListItems();
     while (SQLBuilder->SortCount() > 0)
         SQLBuilder->DeleteSort(0);
     for (const char* item : {"A0160", "SORTID", "A0101"})
@@ -358,6 +356,7 @@ void TfmPMManage::Dispatch(int id)
     case 23439:
     case 23632: close(); return;
     case 23361: showHelp(); return;
+    case 23399: listSettings(); return;
     case 23371:
         if (!AskConfirm(this, QStringLiteral("是否要对“%1”信息进行校核？").arg(SelectedOrgName)))
             return;
@@ -378,6 +377,27 @@ void TfmPMManage::deleteMember()
         RefreshList();
         showCount();
     }
+}
+
+void TfmPMManage::requireListItems()
+{
+    // The key, name, organization and category serve the window itself.
+    for (const QString& item : {kKey, kName, kOrg, kCategory})
+        RequireListItem(QStringLiteral("A01"), item);
+}
+
+void TfmPMManage::listSettings()
+{
+    TfmSetInfoItem dialog(*SQLBuilder, BusinessName, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    std::unique_ptr<TSQLBuilder> chosen = dialog.TakeResult();
+    if (!chosen)
+        return;
+    SQLBuilder = std::move(chosen);
+    requireListItems();
+    if (QTreeWidgetItem* node = TWvParty->currentItem())
+        treeSelected(node);
 }
 
 void TfmPMManage::showHelp()

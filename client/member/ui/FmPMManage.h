@@ -64,6 +64,8 @@ private:
     void showCount();
     void setListMenu(bool withLocate);
     void deleteMember();
+    void listSettings();
+    void requireListItems();
     void locateOrganization();
     void showHelp();
 

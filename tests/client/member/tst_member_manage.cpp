@@ -6,6 +6,7 @@
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmPMManage.h"
+#include "client/member/ui/FmSetInfoItem.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
@@ -16,10 +17,16 @@
 #include "tests/support/RecordFixtures.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -28,6 +35,36 @@ std::unique_ptr<TSQLBuilder> listBuilder(const QSqlDatabase& db)
     auto builder = TSQLDBManager(db).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
     builder->SetMainTable(QStringLiteral("A01"));
     return builder;
+}
+
+// Runs work on the next modal window of type W once it is shown.
+template <class W>
+void onModal(std::function<void(W*)> work)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, work] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            work(w);
+        }
+    });
+    timer->start(10);
+}
+
+QStringList texts(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void choose(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    list->setCurrentItem(found.first());
 }
 
 } // namespace
@@ -199,7 +236,6 @@ private slots:
         QTest::newRow("new member in a party group: not yet") << "001.001.001" << 23331 << "“新增党员”功能尚未提供。";
         QTest::newRow("modify: not yet") << "001" << 23373 << "“修改党员”功能尚未提供。";
         QTest::newRow("transfer out: not yet") << "001" << 23342 << "“组织关系转出”功能尚未提供。";
-        QTest::newRow("list settings: not yet") << "001" << 23399 << "“列表设置”功能尚未提供。";
     }
     void functionRefusals()
     {
@@ -307,6 +343,46 @@ private slots:
         m_manager->Sheet()->HostHooks().SubSetAfterPost(*record);
         QCOMPARE(QueryColumn(db(), "SELECT coalesce(A9804, '') FROM A98 WHERE A0000 = ? AND A9801 IS NOT NULL ORDER BY A9801", {key}),
                  (QStringList{"", "20200301", ""}));
+    }
+
+    void listSettingsChooseTheColumns()
+    {
+        m_manager->SelectOrganization("001.001");
+        QStringList seen;
+        onModal<TfmSetInfoItem>([&seen](TfmSetInfoItem* w) {
+            const QStringList before = texts(w->lstChosen);
+            // The fixed columns are not offered.
+            if (before.contains("人员标识") || before.first() != "姓名")
+                seen << "fixed shown: " + before.join(',');
+            w->cbTables->setCurrentIndex(w->cbTables->findText("基本信息"));
+            choose(w->lstItems, "居民身份证号");
+            QTest::mouseClick(w->btnAdd, Qt::LeftButton);
+            QTest::mouseClick(w->btnAdd, Qt::LeftButton);  // refused: already there
+            QTest::mouseClick(w->btnUp, Qt::LeftButton);   // one place up
+            choose(w->lstChosen, "姓名");
+            QTest::mouseClick(w->btnRemove, Qt::LeftButton);  // the name stays
+            choose(w->lstChosen, "性别");
+            QTest::mouseClick(w->btnRemove, Qt::LeftButton);
+            seen << texts(w->lstChosen).join(',');
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(m_manager->findChild<QPushButton*>("btnListSet"), Qt::LeftButton);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"“居民身份证号”已经添加!"});
+        QCOMPARE(seen.size(), 1);
+        const QStringList chosen = seen.first().split(',');
+        QCOMPARE(chosen.first(), QStringLiteral("姓名"));
+        QVERIFY(!chosen.contains("性别"));
+        QCOMPARE(chosen.indexOf("居民身份证号"), chosen.size() - 2);
+
+        const QStringList stored = QueryColumn(db(),
+            "SELECT FIELDNAME FROM INFORMATIONLISTITEM WHERE BUSINESSTYPE = 'PartyMember' ORDER BY SORTID");
+        QCOMPARE(stored.mid(0, 4), (QStringList{"A0000", "SORTID", "A0160", "A0101"}));
+        QVERIFY(!stored.contains("A0104"));
+        QCOMPARE(stored.indexOf("A0184"), stored.size() - 2);
+        // The list shows the new columns for the same organization.
+        QCOMPARE(m_manager->SelectedCode(), QStringLiteral("001.001"));
+        QCOMPARE(m_manager->ListCount(), 3);
+        QVERIFY(m_manager->List()->ListModel()->ColumnOf("A0184") >= 0);
     }
 
     void transferReminderTexts_data()
