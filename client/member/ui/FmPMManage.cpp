@@ -3,6 +3,7 @@
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/MemberRowDerivations.h"
+#include "client/member/PersonUnits.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/org/OrgScope.h"
@@ -23,6 +24,7 @@
 #include "common/database/SqlExec.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +42,27 @@ const QString kKey = QStringLiteral("A0000");
 const QString kName = QStringLiteral("A0101");
 const QString kOrg = QStringLiteral("A0160");
 const QString kCategory = QStringLiteral("A0159");
+
+// A drop-down that learns its entries just before it opens.
+class TPersonUnitBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> BeforePopup;
+    void showPopup() override
+    {
+        if (BeforePopup)
+            BeforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+void showOnly(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    if (!text.isEmpty())
+        box->addItem(text);
+}
 
 } // namespace
 
@@ -327,6 +350,59 @@ void TfmPMManage::SubSetAfterPost(TRecordSet& record)
         && EndPreviousWorkPost(ADOConParty(), CurrentKey))
         record.Refresh();
     TFmBasicInfoMain::SubSetAfterPost(record);
+}
+
+void TfmPMManage::SheetControlsCreated()
+{
+    TfmInforAggregateSheet* sheet = fmInforAggregateSheet;
+    // The organization left on a transfer is written by the transfer itself.
+    if (QWidget* left = sheet->FindItemControl(QStringLiteral("C0323"), sheet->PageIndexOf(QStringLiteral("C03")));
+        left && left->objectName() == QLatin1String("DBEdit_C0323")) {
+        left->hide();
+        if (auto* label = left->parentWidget()->findChild<QLabel*>(QStringLiteral("Label_C0323")))
+            label->hide();
+    }
+    const int page = sheet->PageIndexOf(QStringLiteral("A01"));
+    auto* unit = qobject_cast<QLineEdit*>(sheet->FindItemControl(QStringLiteral("A0162"), page));
+    if (!unit || unit->property("varnelCovered").toBool())
+        return;
+    unit->setProperty("varnelCovered", true);
+    unit->setEnabled(false);
+    auto* box = new TPersonUnitBox(unit->parentWidget());
+    box->setObjectName(QStringLiteral("cbA0162"));
+    box->setEditable(false);  // only the units of the organization
+    box->setGeometry(unit->geometry());
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, SystemInfo().RequiredColor);
+    palette.setColor(QPalette::Button, SystemInfo().RequiredColor);
+    box->setPalette(palette);
+    box->show();
+    box->raise();
+    showOnly(box, unit->text());
+    connect(unit, &QLineEdit::textChanged, box, [box](const QString& text) {
+        if (box->currentText() != text)
+            showOnly(box, text);
+    });
+    box->BeforePopup = [this, box, unit, page] {
+        TRecordSet* record = fmInforAggregateSheet->PageRecord(page);
+        if (!record || record->IsEmpty())
+            return;
+        const QString current = unit->text();
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(PersonUnitNames(ADOConParty(), record->Text(kOrg)));
+        box->setCurrentIndex(box->findText(current));
+    };
+    connect(box, &QComboBox::activated, this, [this, box, unit, page](int index) {
+        TRecordSet* record = fmInforAggregateSheet->PageRecord(page);
+        const QString text = box->itemText(index);
+        if (!record || record->IsEmpty() || text == record->Text(QStringLiteral("A0162")))
+            return;
+        if (!record->IsEditing())
+            record->Edit();
+        record->SetValue(QStringLiteral("A0162"), text);
+        unit->setText(text);
+    });
 }
 
 void TfmPMManage::showCount() { m_panels[5]->setText(QString::number(ListCount())); }

@@ -55,6 +55,8 @@ protected:
     QString SubSetBeforePost(TRecordSet& record) override;
     // A new work post ends the one before it.
     void SubSetAfterPost(TRecordSet& record) override;
+    // The person's unit is chosen from the units of his organization.
+    void SheetControlsCreated() override;
 
 private:
     void buildFunctions();

@@ -4,6 +4,7 @@
 // refusals of the functions and the deletion of a member.
 
 #include "client/member/MemberFunctionRules.h"
+#include "client/member/PersonUnits.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/member/ui/FmSetInfoItem.h"
@@ -153,6 +154,9 @@ private slots:
         QCOMPARE(listed(), QStringList{"P1"});
         QCOMPARE(m_manager->StatusText(0), QStringLiteral("当前用户"));
         QVERIFY(!m_manager->StatusText(1).isEmpty());
+        // The transfer list serves networked installations only.
+        QVERIFY(!m_manager->FunctionAction(23344)->isVisible());
+        QVERIFY(m_manager->FunctionAction(23341)->isVisible());
     }
 
     void sheetFollowsTheRow()
@@ -383,6 +387,37 @@ private slots:
         QCOMPARE(m_manager->SelectedCode(), QStringLiteral("001.001"));
         QCOMPARE(m_manager->ListCount(), 3);
         QVERIFY(m_manager->List()->ListModel()->ColumnOf("A0184") >= 0);
+    }
+
+    void personUnitChosenFromTheOrganizationsUnits()
+    {
+        ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001', '二号单位', 2), ('001.001', '一号单位', 1), "
+                      "('001', '党委单位', 1)");
+        // A party group without units offers its branch's; a committee
+        // offers only its own; an organization without any offers none.
+        QCOMPARE(PersonUnitNames(db(), "001.001.001"), (QStringList{"一号单位", "二号单位"}));
+        QCOMPARE(PersonUnitNames(db(), "001"), QStringList{"党委单位"});
+        QCOMPARE(PersonUnitNames(db(), "001.002"), QStringList{});
+
+        m_manager->SelectOrganization("001.001.001");
+        m_manager->Sheet()->SetCurrentTable("A01");
+        const int page = m_manager->Sheet()->PageIndexOf("A01");
+        auto* box = m_manager->Sheet()->findChild<QComboBox*>("cbA0162");
+        QVERIFY(box);
+        QVERIFY(!m_manager->Sheet()->FindItemControl("A0162", page)->isEnabled());
+        QVERIFY(!box->isEditable());
+        box->showPopup();
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        box->hidePopup();
+        QCOMPARE(offered, (QStringList{"一号单位", "二号单位"}));
+        emit box->activated(1);
+        TRecordSet* record = m_manager->Sheet()->PageRecord(page);
+        QVERIFY(record->IsEditing());
+        QCOMPARE(record->Text("A0162"), QStringLiteral("二号单位"));
+        QCOMPARE(box->currentText(), QStringLiteral("二号单位"));
+        record->Cancel();
     }
 
     void transferReminderTexts_data()
