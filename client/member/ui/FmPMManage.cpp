@@ -2,8 +2,6 @@
 
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/MemberListConditions.h"
-#include "client/member/MemberRowDerivations.h"
-#include "client/member/PersonUnits.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/org/OrgScope.h"
@@ -16,7 +14,6 @@
 #include "client/shell/FrmFlashJacket.h"
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
-#include "client/shell/records/RecordSet.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -24,7 +21,6 @@
 #include "common/database/SqlExec.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,39 +35,17 @@
 namespace {
 
 const QString kKey = QStringLiteral("A0000");
-const QString kName = QStringLiteral("A0101");
 const QString kOrg = QStringLiteral("A0160");
-const QString kCategory = QStringLiteral("A0159");
-
-// A drop-down that learns its entries just before it opens.
-class TPersonUnitBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override
-    {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
-
-void showOnly(QComboBox* box, const QString& text)
-{
-    const QSignalBlocker block(box);
-    box->clear();
-    if (!text.isEmpty())
-        box->addItem(text);
-}
 
 } // namespace
 
-TfmPMManage::TfmPMManage(QWidget* parent) : TFmBasicInfoMain(parent)
+TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
 {
     setObjectName(QStringLiteral("TfmPMManage"));
     setWindowTitle(QStringLiteral("党员信息管理"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 0);
+    Panel6->hide();
+    StatusBar->hide();
+    auto* outer = static_cast<QVBoxLayout*>(layout());
     MainMenu = new QMenuBar(this);
     outer->setMenuBar(MainMenu);
 
@@ -93,16 +67,16 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TFmBasicInfoMain(parent)
     btnModify = button("btnModify", QStringLiteral("修改党员"));
     btnDelete = button("btnDelete", QStringLiteral("删除党员"));
     btnListSet = button("btnListSet", QStringLiteral("列表设置"));
-    outer->addLayout(top);
+    outer->insertLayout(0, top);
 
     auto* body = new QSplitter(Qt::Horizontal, this);
     TWvParty = new TFastTreeView(body);
     TWvParty->setObjectName(QStringLiteral("TWvParty"));
     TWvParty->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    outer->replaceWidget(Splitter, body);
     body->addWidget(TWvParty);
     body->addWidget(Splitter);
     body->setStretchFactor(1, 3);
-    outer->addWidget(body, 1);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -124,6 +98,7 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TFmBasicInfoMain(parent)
         if (node)
             treeSelected(node);
     });
+    disconnect(InformationList, &QAbstractItemView::doubleClicked, nullptr, nullptr);
     connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
         if (QAction* a = m_actions.value(23373))
             a->trigger();
@@ -195,7 +170,7 @@ void TfmPMManage::PrepareListMenu()
 {
     // An inflow member's relation stays with another organization: nothing
     // of the menu applies to him here.
-    const bool enabled = !IsInflowMember(RowText(InformationList->currentIndex().row(), kCategory));
+    const bool enabled = !IsInflowMember(CurrentCategory());
     for (QAction* a : m_popup->actions())
         a->setEnabled(enabled);
 }
@@ -212,7 +187,7 @@ bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStrin
     SetSQLBuilder(std::move(builder));
     BusinessName = businessName;
     SQLBuilder->SetMainTable(QStringLiteral("A01"));
-    requireListItems();
+    RequirePersonItems();
     while (SQLBuilder->SortCount() > 0)
         SQLBuilder->DeleteSort(0);
     for (const char* item : {"A0160", "SORTID", "A0101"})
@@ -293,7 +268,7 @@ void TfmPMManage::treeSelected(QTreeWidgetItem* node)
     AddMemberOrgCondition(*ListBuilder, SelectedOrgCode, SelectedOrgCategory);
     OpenBuilder(*ListBuilder);
     setListMenu(false);
-    showCount();
+    ShowCount();
 }
 
 void TfmPMManage::SearchByName(const QString& text)
@@ -311,101 +286,20 @@ void TfmPMManage::SearchByName(const QString& text)
     AddMemberNameCondition(*ListBuilder, SelectedOrgCode, text);
     OpenBuilder(*ListBuilder);
     setListMenu(true);
-    showCount();
+    ShowCount();
 }
 
 void TfmPMManage::RefreshList()
 {
-    if (!ListBuilder)
-        return;
-    const QString key = CurrentKey;
-    try {
-        OpenBuilder(*ListBuilder);
-        SelectRow(qMax(0, FindRow(kKey, key)));
-        setListMenu(NameSearchActive);
-        showCount();
-    } catch (const std::exception&) {
-        ShowInfo(this, QStringLiteral("刷新失败!"));
-    }
+    TfmPMSearchResult::RefreshList();
+    setListMenu(NameSearchActive);
 }
 
-void TfmPMManage::CurrentRowChanged(int row)
+void TfmPMManage::ShowCount()
 {
-    CurrentKey = RowText(row, kKey);
-    CurrentName = RowText(row, kName);
-    LoadSheet();
+    TfmPMSearchResult::ShowCount();
+    m_panels[5]->setText(QString::number(ListCount()));
 }
-
-QString TfmPMManage::SubSetBeforePost(TRecordSet& record)
-{
-    if (QString refusal = TFmBasicInfoMain::SubSetBeforePost(record); !refusal.isEmpty())
-        return refusal;
-    DeriveMemberRowValues(record);
-    return {};
-}
-
-void TfmPMManage::SubSetAfterPost(TRecordSet& record)
-{
-    if (record.TableName().compare(QLatin1String("A98"), Qt::CaseInsensitive) == 0
-        && EndPreviousWorkPost(ADOConParty(), CurrentKey))
-        record.Refresh();
-    TFmBasicInfoMain::SubSetAfterPost(record);
-}
-
-void TfmPMManage::SheetControlsCreated()
-{
-    TfmInforAggregateSheet* sheet = fmInforAggregateSheet;
-    // The organization left on a transfer is written by the transfer itself.
-    if (QWidget* left = sheet->FindItemControl(QStringLiteral("C0323"), sheet->PageIndexOf(QStringLiteral("C03")));
-        left && left->objectName() == QLatin1String("DBEdit_C0323")) {
-        left->hide();
-        if (auto* label = left->parentWidget()->findChild<QLabel*>(QStringLiteral("Label_C0323")))
-            label->hide();
-    }
-    const int page = sheet->PageIndexOf(QStringLiteral("A01"));
-    auto* unit = qobject_cast<QLineEdit*>(sheet->FindItemControl(QStringLiteral("A0162"), page));
-    if (!unit || unit->property("varnelCovered").toBool())
-        return;
-    unit->setProperty("varnelCovered", true);
-    unit->setEnabled(false);
-    auto* box = new TPersonUnitBox(unit->parentWidget());
-    box->setObjectName(QStringLiteral("cbA0162"));
-    box->setEditable(false);  // only the units of the organization
-    box->setGeometry(unit->geometry());
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, SystemInfo().RequiredColor);
-    palette.setColor(QPalette::Button, SystemInfo().RequiredColor);
-    box->setPalette(palette);
-    box->show();
-    box->raise();
-    showOnly(box, unit->text());
-    connect(unit, &QLineEdit::textChanged, box, [box](const QString& text) {
-        if (box->currentText() != text)
-            showOnly(box, text);
-    });
-    box->BeforePopup = [this, box, unit, page] {
-        TRecordSet* record = fmInforAggregateSheet->PageRecord(page);
-        if (!record || record->IsEmpty())
-            return;
-        const QString current = unit->text();
-        const QSignalBlocker block(box);
-        box->clear();
-        box->addItems(PersonUnitNames(ADOConParty(), record->Text(kOrg)));
-        box->setCurrentIndex(box->findText(current));
-    };
-    connect(box, &QComboBox::activated, this, [this, box, unit, page](int index) {
-        TRecordSet* record = fmInforAggregateSheet->PageRecord(page);
-        const QString text = box->itemText(index);
-        if (!record || record->IsEmpty() || text == record->Text(QStringLiteral("A0162")))
-            return;
-        if (!record->IsEditing())
-            record->Edit();
-        record->SetValue(QStringLiteral("A0162"), text);
-        unit->setText(text);
-    });
-}
-
-void TfmPMManage::showCount() { m_panels[5]->setText(QString::number(ListCount())); }
 
 void TfmPMManage::locateOrganization()
 {
@@ -421,7 +315,7 @@ void TfmPMManage::Dispatch(int id)
     state.hasNode = !SelectedOrgCode.isEmpty() && TWvParty->currentItem();
     state.nodeCategory = SelectedOrgCategory;
     state.listCount = ListCount();
-    state.rowPersonCategory = RowText(InformationList->currentIndex().row(), kCategory);
+    state.rowPersonCategory = CurrentCategory();
     if (const QString refusal = MemberFunctionRefusal(id, state); !refusal.isEmpty()) {
         ShowInfo(this, refusal);
         return;
@@ -451,15 +345,8 @@ void TfmPMManage::deleteMember()
 {
     if (DeleteWholeRecord(CurrentKey)) {
         RefreshList();
-        showCount();
+        ShowCount();
     }
-}
-
-void TfmPMManage::requireListItems()
-{
-    // The key, name, organization and category serve the window itself.
-    for (const QString& item : {kKey, kName, kOrg, kCategory})
-        RequireListItem(QStringLiteral("A01"), item);
 }
 
 void TfmPMManage::listSettings()
@@ -471,7 +358,7 @@ void TfmPMManage::listSettings()
     if (!chosen)
         return;
     SQLBuilder = std::move(chosen);
-    requireListItems();
+    RequirePersonItems();
     if (QTreeWidgetItem* node = TWvParty->currentItem())
         treeSelected(node);
 }

@@ -9,20 +9,18 @@
 // ListBuilder is what the list shows: SQLBuilder and the selected
 // organization (or the name search), and any column sort.
 
-#include "client/org/ui/FmBasicInfoMain.h"
+#include "client/member/ui/FmPMSearchResult.h"
 
 #include <QHash>
 
 class QAction;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPushButton;
 class QTreeWidgetItem;
 class TFastTreeView;
 
-class TfmPMManage : public TFmBasicInfoMain {
+class TfmPMManage : public TfmPMSearchResult {
     Q_OBJECT
 public:
     explicit TfmPMManage(QWidget* parent = nullptr);
@@ -50,24 +48,16 @@ public:
     void PrepareListMenu();
 
 protected:
-    void CurrentRowChanged(int row) override;
-    // A row of the sheet derives its dependent items before it is saved.
-    QString SubSetBeforePost(TRecordSet& record) override;
-    // A new work post ends the one before it.
-    void SubSetAfterPost(TRecordSet& record) override;
-    // The person's unit is chosen from the units of his organization.
-    void SheetControlsCreated() override;
+    void ShowCount() override;
 
 private:
     void buildFunctions();
     void buildListMenu();
     void treeSelected(QTreeWidgetItem* node);
     void selectFirstNode();
-    void showCount();
     void setListMenu(bool withLocate);
     void deleteMember();
     void listSettings();
-    void requireListItems();
     void locateOrganization();
     void showHelp();
 

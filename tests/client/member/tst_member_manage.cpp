@@ -7,6 +7,7 @@
 #include "client/member/PersonUnits.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmPMManage.h"
+#include "client/member/ui/FmPMSearchResult.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
@@ -20,7 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -440,6 +443,58 @@ private slots:
     }
 };
 
+// The search result list with the file its "另存为" would ask for.
+class TTestPMSearchResult : public TfmPMSearchResult {
+public:
+    QString File;
+
+protected:
+    QString ChooseExportFile(int* filterIndex) override
+    {
+        *filterIndex = 3;  // csv
+        return File;
+    }
+};
+
+// Members found by a search, listed with their sheet; saved as a file.
+class TestMemberSearchResult : public QObject {
+    Q_OBJECT
+private slots:
+    void listsFoundMembersAndSavesThem()
+    {
+        TOrgWindowFixture fx;
+        AddOrganization(fx.db(), "001", "", "党委", "611");
+        AddPerson(fx.db(), "P1", "001");
+        AddPerson(fx.db(), "P2", "001", "4");
+        TOrgWindowFixture::Messages().clear();
+        auto builder = listBuilder(fx.db());
+        TTestPMSearchResult found;
+        QVERIFY(found.PrepareList(std::move(builder), QStringLiteral("PartyMember")));
+        QCOMPARE(found.ListCount(), 2);
+        QCOMPARE(found.findChild<QLabel*>("lblCount")->text(), QStringLiteral("2"));
+        QCOMPARE(found.Sheet()->CurrentKey(), found.Key());
+        QTest::mouseClick(found.findChild<QPushButton*>("btnBatchUpdate"), Qt::LeftButton);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"“批量修改”功能尚未提供。"});
+
+        QTemporaryDir dir;
+        found.File = dir.filePath("members");
+        QTest::mouseClick(found.findChild<QPushButton*>("btnSaveAS"), Qt::LeftButton);
+        QFile file(dir.filePath("members.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.contains("人员P1") && text.contains("人员P2"));
+    }
+
+    void nobodyFound()
+    {
+        TOrgWindowFixture fx;
+        TOrgWindowFixture::Messages().clear();
+        TTestPMSearchResult found;
+        QVERIFY(!found.PrepareList(listBuilder(fx.db()), QStringLiteral("PartyMember")));
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"没有查到符合条件的信息！"});
+    }
+};
+
 // A database without organizations has nothing to list.
 class TestMemberManageEmpty : public QObject {
     Q_OBJECT
@@ -460,6 +515,10 @@ int main(int argc, char** argv)
     int status = 0;
     {
         TestMemberManage t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestMemberSearchResult t;
         status |= QTest::qExec(&t, argc, argv);
     }
     {
