@@ -4,7 +4,8 @@
 #include "client/member/MemberListConditions.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmSetInfoItem.h"
-#include "client/org/OrgScope.h"
+#include "client/member/ui/FrmShowPartyMember.h"
+#include "client/member/ui/OrgScopeTree.h"
 #include "client/org/ui/FmOrgSearchResult.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
@@ -207,27 +208,7 @@ bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStrin
 
 void TfmPMManage::LoadTree()
 {
-    const TUser& user = SystemInfo().CurrentUser;
-    TWvParty->clear();
-    TWvParty->SetRootParentId(user.OrgParentCode.trimmed());
-    const TSqlCondition scope = TOrgScope(user).condition(QStringLiteral("D0107"));
-    QSqlQuery q = ExecSql(ADOConParty(),
-                          QStringLiteral("SELECT coalesce(trim(D0127), ''), trim(D0107), D0101, D0121 FROM D01 WHERE %1 "
-                                         "ORDER BY D0107")
-                              .arg(scope.sql),
-                          scope.binds);
-    while (q.next()) {
-        auto item = std::make_unique<TNodeDataItem>();
-        item->ParentId = q.value(0).toString();
-        item->Id = q.value(1).toString();
-        item->Text = q.value(2).toString().trimmed();
-        item->ExtraText = q.value(3).toString().trimmed();
-        TWvParty->AddItem(std::move(item));
-    }
-    const QSignalBlocker block(TWvParty);
-    TWvParty->BuildTree();
-    if (QTreeWidgetItem* first = TWvParty->topLevelItem(0))
-        first->setExpanded(true);
+    FillOrgScopeTree(*TWvParty, ADOConParty(), SystemInfo().CurrentUser);
 }
 
 void TfmPMManage::selectFirstNode()
@@ -327,6 +308,15 @@ void TfmPMManage::Dispatch(int id)
     case 23632: close(); return;
     case 23361: showHelp(); return;
     case 23399: listSettings(); return;
+    case 23392:
+    case 23394: {
+        // The members are chosen here; the printing of their templates
+        // belongs to the report part of the system.
+        QStringList keys;
+        if (!ChoosePartyMembers(keys, this))
+            return;
+        break;
+    }
     case 23371:
         if (!AskConfirm(this, QStringLiteral("是否要对“%1”信息进行校核？").arg(SelectedOrgName)))
             return;

@@ -9,6 +9,7 @@
 #include "client/member/ui/FmPMManage.h"
 #include "client/member/ui/FmPMSearchResult.h"
 #include "client/member/ui/FmSetInfoItem.h"
+#include "client/member/ui/FrmShowPartyMember.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QLineEdit>
@@ -421,6 +423,37 @@ private slots:
         QCOMPARE(record->Text("A0162"), QStringLiteral("二号单位"));
         QCOMPARE(box->currentText(), QStringLiteral("二号单位"));
         record->Cancel();
+    }
+
+    void memberChooserForPrinting()
+    {
+        AddOrganization(db(), "001.003", "001", "三支部", "631");
+        QStringList seen;
+        onModal<TfrmShowPartyMember>([&seen](TfrmShowPartyMember* w) {
+            const auto names = [w] {
+                QStringList out;
+                for (int row = 0; row < w->lstMembers->rowCount(); ++row)
+                    out << w->lstMembers->item(row, 0)->text();
+                return out.join(',');
+            };
+            w->SelectOrganization("001.003");
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);  // nobody listed
+            // Applicants, inflow and former members are not offered.
+            w->SelectOrganization("001.001");
+            seen << names();
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);  // nobody ticked
+            QTest::mouseClick(w->btnAll, Qt::LeftButton);
+            seen << w->TickedKeys().join(',');
+            QTest::mouseClick(w->btnAll, Qt::LeftButton);
+            seen << w->TickedKeys().join(',');
+            emit w->lstMembers->cellClicked(0, 0);
+            seen << w->TickedKeys().join(',');
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);
+        });
+        trigger(23392);
+        QCOMPARE(seen, (QStringList{"人员P2", "P2", "", "P2"}));
+        QCOMPARE(TOrgWindowFixture::Messages(),
+                 (QStringList{"请先选择列表中的人员！", "请至少选择列表中的1个人员！", "“打印党员卡片”功能尚未提供。"}));
     }
 
     void transferReminderTexts_data()
