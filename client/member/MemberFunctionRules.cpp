@@ -49,11 +49,11 @@ int TransferNoticeMask(const QList<QString>& flags)
     return mask;
 }
 
-QString TransferNoticeText(int mask)
+QString TransferNoticeText(int mask, bool allowShort)
 {
     if (mask == 0)
         return {};
-    if (mask == 1)
+    if (mask == 1 && allowShort)
         return QStringLiteral("有党员需要转接组织关系，现在是否办理？");
     static const QString kLines[] = {
         QStringLiteral("有党员需要转出组织关系;"), QStringLiteral("有党员需要转入组织关系;"),

@@ -29,8 +29,9 @@ QString MemberFunctionRefusal(int functionId, const TMemberFunctionState& state)
 // The reminder bits of the pending transfer flags of the user's
 // organization: "0" 1, "1" 2, "2" 4, "3" and "4" 8, "6" 16, "9" 32.
 int TransferNoticeMask(const QList<QString>& flags);
-// The reminder question for the mask; empty when nothing is pending.
-QString TransferNoticeText(int mask);
+// The reminder question for the mask; empty when nothing is pending. A lone
+// transfer-out request gets the short question when allowShort.
+QString TransferNoticeText(int mask, bool allowShort = true);
 // Whether users of an organization of this category get the reminders
 // (committees of branches and below, and unit-level organizations do not).
 bool OrgCategoryGetsTransferNotices(const QString& orgCategory);

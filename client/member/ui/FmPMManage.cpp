@@ -2,6 +2,7 @@
 
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/MemberListConditions.h"
+#include "client/member/TransferNotices.h"
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -287,6 +289,32 @@ void TfmPMManage::locateOrganization()
     const QString code = RowText(InformationList->currentIndex().row(), kOrg);
     if (!code.isEmpty())
         SelectOrganization(code);
+}
+
+void TfmPMManage::showEvent(QShowEvent* event)
+{
+    TfmPMSearchResult::showEvent(event);
+    if (!TransferNoticeShown)
+        QTimer::singleShot(0, this, &TfmPMManage::ShowTransferNotices);
+}
+
+void TfmPMManage::ShowTransferNotices()
+{
+    if (TransferNoticeShown)
+        return;
+    const TUser& user = SystemInfo().CurrentUser;
+    const QSqlDatabase db = ADOConParty();
+    // Committees of branches and below and unit-level organizations handle
+    // no transfers of their own.
+    if (!OrgCategoryGetsTransferNotices(OrgCategoryOf(db, user.OrgCode)))
+        return;
+    TransferNoticeMask = ::TransferNoticeMask(PendingTransferFlags(db, user.OrgCode));
+    const QString text = TransferNoticeText(TransferNoticeMask, !user.IsSystemUser);
+    if (text.isEmpty())
+        return;
+    TransferNoticeShown = true;
+    if (AskConfirm(this, text))
+        ShowInfo(this, FunctionNotAvailable(QStringLiteral("转接信息列表")));
 }
 
 void TfmPMManage::Dispatch(int id)

@@ -46,9 +46,13 @@ public:
     QMenu* ListMenu() const { return m_listMenu; }
     // Enables the pop-up items for the current row (as opening the menu does).
     void PrepareListMenu();
+    // The reminder of pending transfers, at most once per window (the
+    // window runs it when first shown).
+    void ShowTransferNotices();
 
 protected:
     void ShowCount() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildFunctions();
@@ -75,6 +79,8 @@ private:
     QString SelectedOrgCategory;
     QString SelectedOrgName;
     bool NameSearchActive = false;
+    int TransferNoticeMask = 0;
+    bool TransferNoticeShown = false;
 };
 
 // Makes the member manager the opener of the main window's member command.

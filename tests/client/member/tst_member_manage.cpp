@@ -13,6 +13,7 @@
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/shell/SystemInfo.h"
 #include "client/shell/records/RecordSet.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
@@ -454,6 +455,46 @@ private slots:
         QCOMPARE(seen, (QStringList{"人员P2", "P2", "", "P2"}));
         QCOMPARE(TOrgWindowFixture::Messages(),
                  (QStringList{"请先选择列表中的人员！", "请至少选择列表中的1个人员！", "“打印党员卡片”功能尚未提供。"}));
+    }
+
+    void transferRemindersOncePerWindow_data()
+    {
+        QTest::addColumn<QString>("userOrg");
+        QTest::addColumn<bool>("systemUser");
+        QTest::addColumn<QStringList>("rows");  // flag:sender:receiver
+        QTest::addColumn<QString>("question");
+        QTest::newRow("one transfer out") << "001" << false << QStringList{"0:001:", "0:001:", "5:001:"}
+                                          << "有党员需要转接组织关系，现在是否办理？";
+        QTest::newRow("one transfer out, system user") << "001" << true << QStringList{"0:001:"}
+                                                       << "有党员需要转出组织关系;\r\n现在是否办理？";
+        QTest::newRow("out and done") << "001" << true << QStringList{"0:001:", "3:001:", "1:002:001.002"}
+                                      << "有党员需要转出组织关系;\r\n有党员组织关系被成功转出;\r\n现在是否办理？";
+        QTest::newRow("one to receive") << "001" << false << QStringList{"1::001", "1:001:002"}
+                                        << "有党员需要转入组织关系;\r\n现在是否办理？";
+        QTest::newRow("another organization's") << "001" << false << QStringList{"0:001.002:"} << QString();
+        QTest::newRow("branch users are not reminded") << "001.001" << false << QStringList{"0:001.001:"} << QString();
+        QTest::newRow("no transfer table") << "001" << false << QStringList{} << QString();
+    }
+    void transferRemindersOncePerWindow()
+    {
+        QFETCH(QString, userOrg);
+        QFETCH(bool, systemUser);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, question);
+        if (!rows.isEmpty())
+            ExecSql(db(), "CREATE TABLE sys_partymember_transfer (flag varchar(2), comeoutorgname varchar(70), "
+                          "receiveorgname varchar(70))");
+        for (const QString& row : rows)
+            ExecSql(db(), "INSERT INTO sys_partymember_transfer VALUES (?, ?, ?)",
+                    {row.section(u':', 0, 0), row.section(u':', 1, 1), row.section(u':', 2, 2)});
+        SystemInfo().CurrentUser.OrgCode = userOrg;
+        SystemInfo().CurrentUser.IsSystemUser = systemUser;
+        m_manager->ShowTransferNotices();
+        m_manager->ShowTransferNotices();
+        QStringList expected;
+        if (!question.isEmpty())
+            expected << question << QStringLiteral("“转接信息列表”功能尚未提供。");
+        QCOMPARE(TOrgWindowFixture::Messages(), expected);
     }
 
     void transferReminderTexts_data()
