@@ -1,3 +1,4 @@
+#include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/rights/SessionLoader.h"
 #include "client/shell/ProgramStart.h"
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     InstallPasswordChange();
     InstallCommandGuard();
     InstallOrgManager();
+    InstallMemberManager();
     return RunClient(argc, argv);
 }

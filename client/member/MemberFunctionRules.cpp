@@ -1,0 +1,74 @@
+#include "client/member/MemberFunctionRules.h"
+
+#include "client/member/MemberListConditions.h"
+
+QString MemberFunctionRefusal(int id, const TMemberFunctionState& s)
+{
+    switch (id) {
+    case 23321:
+    case 23331:
+        if (!s.hasNode || !HoldsMembers(s.nodeCategory))
+            return MemberMessages::ChooseMemberUnit;
+        return {};
+    case 23333:
+    case 23375:
+    case 23376:
+    case 23379:
+        return s.listCount == 0 ? MemberMessages::NoMembers : QString();
+    case 23373:
+        return !s.hasNode || s.listCount == 0 ? MemberMessages::NoMembers : QString();
+    case 23371:
+    case 23384:
+        return s.hasNode ? QString() : MemberMessages::ChooseOrg;
+    case 23393:
+        if (s.listCount == 0)
+            return MemberMessages::NoMembers;
+        return IsInflowMember(s.rowPersonCategory) ? MemberMessages::InflowRefused : QString();
+    default: return {};
+    }
+}
+
+int TransferNoticeMask(const QList<QString>& flags)
+{
+    int mask = 0;
+    for (const QString& raw : flags) {
+        const QString f = raw.trimmed();
+        if (f == QLatin1String("0"))
+            mask |= 1;
+        else if (f == QLatin1String("1"))
+            mask |= 2;
+        else if (f == QLatin1String("2"))
+            mask |= 4;
+        else if (f == QLatin1String("3") || f == QLatin1String("4"))
+            mask |= 8;
+        else if (f == QLatin1String("6"))
+            mask |= 16;
+        else if (f == QLatin1String("9"))
+            mask |= 32;
+    }
+    return mask;
+}
+
+QString TransferNoticeText(int mask, bool allowShort)
+{
+    if (mask == 0)
+        return {};
+    if (mask == 1 && allowShort)
+        return QStringLiteral("有党员需要转接组织关系，现在是否办理？");
+    static const QString kLines[] = {
+        QStringLiteral("有党员需要转出组织关系;"), QStringLiteral("有党员需要转入组织关系;"),
+        QStringLiteral("有党员转出被拒绝接收;"),   QStringLiteral("有党员组织关系被成功转出;"),
+        QStringLiteral("有党员转出被拒绝接收;"),   QStringLiteral("有党员组织关系被成功转出;"),
+    };
+    QString text;
+    for (int bit = 0; bit < 6; ++bit)
+        if (mask & (1 << bit))
+            text += kLines[bit] + QStringLiteral("\r\n");
+    return text + QStringLiteral("现在是否办理？");
+}
+
+bool OrgCategoryGetsTransferNotices(const QString& orgCategory)
+{
+    static const QStringList kSilent{"631", "632", "711", "799", "413", "423"};
+    return !kSilent.contains(orgCategory.trimmed());
+}

@@ -1,0 +1,406 @@
+#include "client/member/ui/FmPMManage.h"
+
+#include "client/member/MemberFunctionRules.h"
+#include "client/member/MemberListConditions.h"
+#include "client/member/TransferNotices.h"
+#include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/member/ui/FmSetInfoItem.h"
+#include "client/member/ui/FrmShowPartyMember.h"
+#include "client/member/ui/OrgScopeTree.h"
+#include "client/org/ui/FmOrgSearchResult.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/SQLDBManager.h"
+#include "client/rights/FunctionMenuBar.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/FrmFlashJacket.h"
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/ui/FastTreeView.h"
+#include "common/config/ProgramDir.h"
+#include "common/database/SqlExec.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kKey = QStringLiteral("A0000");
+const QString kOrg = QStringLiteral("A0160");
+
+} // namespace
+
+TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
+{
+    setObjectName(QStringLiteral("TfmPMManage"));
+    setWindowTitle(QStringLiteral("党员信息管理"));
+    Panel6->hide();
+    StatusBar->hide();
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    MainMenu = new QMenuBar(this);
+    outer->setMenuBar(MainMenu);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("姓名"), this));
+    edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    top->addWidget(edtName);
+    const auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        top->addWidget(b);
+        return b;
+    };
+    btnName = button("btnName", QStringLiteral("开始查询"));
+    top->addStretch();
+    btnInsert = button("btnInsert", QStringLiteral("新增党员"));
+    btnModify = button("btnModify", QStringLiteral("修改党员"));
+    btnDelete = button("btnDelete", QStringLiteral("删除党员"));
+    btnListSet = button("btnListSet", QStringLiteral("列表设置"));
+    outer->insertLayout(0, top);
+
+    auto* body = new QSplitter(Qt::Horizontal, this);
+    TWvParty = new TFastTreeView(body);
+    TWvParty->setObjectName(QStringLiteral("TWvParty"));
+    TWvParty->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    outer->replaceWidget(Splitter, body);
+    body->addWidget(TWvParty);
+    body->addWidget(Splitter);
+    body->setStretchFactor(1, 3);
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    for (int i = 0; i < 7; ++i) {
+        auto* label = new QLabel(status);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        status->addWidget(label);
+        m_panels << label;
+    }
+    m_panels[0]->setText(QStringLiteral("当前用户"));
+    m_panels[2]->setText(QStringLiteral("当前组织"));
+    m_panels[4]->setText(QStringLiteral("当前人数"));
+    outer->addWidget(status);
+
+    connect(btnName, &QPushButton::clicked, this, [this] { SearchByName(edtName->text()); });
+    connect(edtName, &QLineEdit::returnPressed, btnName, &QPushButton::click);
+    connect(TWvParty, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { treeSelected(node); });
+    connect(TWvParty, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (node)
+            treeSelected(node);
+    });
+    disconnect(InformationList, &QAbstractItemView::doubleClicked, nullptr, nullptr);
+    connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
+        if (QAction* a = m_actions.value(23373))
+            a->trigger();
+    });
+    InformationList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(InformationList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!m_listMenu)
+            return;
+        PrepareListMenu();
+        m_listMenu->popup(InformationList->viewport()->mapToGlobal(at));
+    });
+    buildFunctions();
+    buildListMenu();
+}
+
+void TfmPMManage::buildFunctions()
+{
+    const QSqlDatabase db = ADOConParty();
+    m_actions = BuildFunctionMenu(this, QStringLiteral("233"), MainMenu, 2, db);
+    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
+        const int id = it.key();
+        BindFunctionAction(it.value(), id, db, [this, id] { Dispatch(id); });
+    }
+    const auto bindButton = [this](QPushButton* b, int id) {
+        QAction* action = m_actions.value(id);
+        b->setEnabled(action != nullptr);
+        if (action)
+            connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    };
+    bindButton(btnInsert, 23331);
+    bindButton(btnModify, 23373);
+    bindButton(btnDelete, 23333);
+    bindButton(btnListSet, 23399);
+    // The transfer list serves networked installations only.
+    const TVersionType kind = SystemInfo().VersionType;
+    if (kind == TVersionType::vtSingle || kind == TVersionType::vtArea)
+        if (QAction* a = m_actions.value(23344)) {
+            a->setVisible(false);
+            a->setEnabled(false);
+        }
+}
+
+void TfmPMManage::buildListMenu()
+{
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("ListPopup"));
+    // The member changes and prints of the row; their windows belong to
+    // other parts of the system.
+    for (const char* caption : {"党员出党", "党员死亡", "停止党籍", "-", "打印党员卡片", "打印组织关系介绍信", "打印党员证明信"}) {
+        const QString text = QString::fromUtf8(caption);
+        if (text == QLatin1String("-")) {
+            m_popup->addSeparator();
+            continue;
+        }
+        QAction* a = m_popup->addAction(text);
+        connect(a, &QAction::triggered, this, [this, text] { ShowInfo(this, FunctionNotAvailable(text)); });
+    }
+    m_locate = m_popup->addAction(QStringLiteral("定位党组织"));
+    connect(m_locate, &QAction::triggered, this, &TfmPMManage::locateOrganization);
+}
+
+void TfmPMManage::setListMenu(bool withLocate)
+{
+    m_listMenu = ListCount() > 0 ? m_popup : nullptr;
+    m_locate->setVisible(withLocate);
+}
+
+void TfmPMManage::PrepareListMenu()
+{
+    // An inflow member's relation stays with another organization: nothing
+    // of the menu applies to him here.
+    const bool enabled = !IsInflowMember(CurrentCategory());
+    for (QAction* a : m_popup->actions())
+        a->setEnabled(enabled);
+}
+
+QString TfmPMManage::StatusText(int panel) const { return m_panels.value(panel) ? m_panels[panel]->text() : QString(); }
+
+void TfmPMManage::AddBaseCondition()
+{
+    AddMemberBaseCondition(*SQLBuilder);
+}
+
+bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
+{
+    SetSQLBuilder(std::move(builder));
+    BusinessName = businessName;
+    SQLBuilder->SetMainTable(QStringLiteral("A01"));
+    RequirePersonItems();
+    while (SQLBuilder->SortCount() > 0)
+        SQLBuilder->DeleteSort(0);
+    for (const char* item : {"A0160", "SORTID", "A0101"})
+        SQLBuilder->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QLatin1String(item))));
+    AddBaseCondition();
+    InformationList->SetBusinessName(businessName);
+    SetUpSheet(kKey);
+    m_panels[1]->setText(SystemInfo().CurrentUser.UserName);
+    LoadTree();
+    if (TWvParty->topLevelItemCount() == 0) {
+        ShowInfo(this, MemberMessages::NoOrganizations);
+        return false;
+    }
+    selectFirstNode();
+    return true;
+}
+
+void TfmPMManage::LoadTree()
+{
+    FillOrgScopeTree(*TWvParty, ADOConParty(), SystemInfo().CurrentUser);
+}
+
+void TfmPMManage::selectFirstNode()
+{
+    if (QTreeWidgetItem* first = TWvParty->topLevelItem(0)) {
+        {
+            const QSignalBlocker block(TWvParty);
+            TWvParty->setCurrentItem(first);
+        }
+        treeSelected(first);
+    }
+}
+
+void TfmPMManage::SelectOrganization(const QString& code)
+{
+    QTreeWidgetItem* node = TWvParty->FindNodeById(code.trimmed());
+    if (!node)
+        return;
+    {
+        const QSignalBlocker block(TWvParty);
+        TWvParty->SelectById(code.trimmed());
+    }
+    treeSelected(node);
+}
+
+void TfmPMManage::treeSelected(QTreeWidgetItem* node)
+{
+    const TNodeDataItem* data = TFastTreeView::NodeData(node);
+    if (!data)
+        return;
+    NameSearchActive = false;
+    edtName->clear();
+    SelectedOrgCode = data->Id;
+    SelectedOrgCategory = data->ExtraText;
+    SelectedOrgName = data->Text;
+    m_panels[3]->setText(data->Id + QStringLiteral("--") + data->Text);
+    ListBuilder = SQLBuilder->Clone();
+    AddMemberOrgCondition(*ListBuilder, SelectedOrgCode, SelectedOrgCategory);
+    OpenBuilder(*ListBuilder);
+    setListMenu(false);
+    ShowCount();
+}
+
+void TfmPMManage::SearchByName(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        ShowInfo(this, MemberMessages::NameEmpty);
+        return;
+    }
+    if (SelectedOrgCode.isEmpty()) {
+        ShowInfo(this, MemberMessages::NameWithoutOrg);
+        return;
+    }
+    NameSearchActive = true;
+    ListBuilder = SQLBuilder->Clone();
+    AddMemberNameCondition(*ListBuilder, SelectedOrgCode, text);
+    OpenBuilder(*ListBuilder);
+    setListMenu(true);
+    ShowCount();
+}
+
+void TfmPMManage::RefreshList()
+{
+    TfmPMSearchResult::RefreshList();
+    setListMenu(NameSearchActive);
+}
+
+void TfmPMManage::ShowCount()
+{
+    TfmPMSearchResult::ShowCount();
+    m_panels[5]->setText(QString::number(ListCount()));
+}
+
+void TfmPMManage::locateOrganization()
+{
+    const QString code = RowText(InformationList->currentIndex().row(), kOrg);
+    if (!code.isEmpty())
+        SelectOrganization(code);
+}
+
+void TfmPMManage::showEvent(QShowEvent* event)
+{
+    TfmPMSearchResult::showEvent(event);
+    if (!TransferNoticeShown)
+        QTimer::singleShot(0, this, &TfmPMManage::ShowTransferNotices);
+}
+
+void TfmPMManage::ShowTransferNotices()
+{
+    if (TransferNoticeShown)
+        return;
+    const TUser& user = SystemInfo().CurrentUser;
+    const QSqlDatabase db = ADOConParty();
+    // Committees of branches and below and unit-level organizations handle
+    // no transfers of their own.
+    if (!OrgCategoryGetsTransferNotices(OrgCategoryOf(db, user.OrgCode)))
+        return;
+    TransferNoticeMask = ::TransferNoticeMask(PendingTransferFlags(db, user.OrgCode));
+    const QString text = TransferNoticeText(TransferNoticeMask, !user.IsSystemUser);
+    if (text.isEmpty())
+        return;
+    TransferNoticeShown = true;
+    if (AskConfirm(this, text))
+        ShowInfo(this, FunctionNotAvailable(QStringLiteral("转接信息列表")));
+}
+
+void TfmPMManage::Dispatch(int id)
+{
+    const QString caption = m_actions.value(id) ? m_actions.value(id)->text() : QString::number(id);
+    TMemberFunctionState state;
+    state.hasNode = !SelectedOrgCode.isEmpty() && TWvParty->currentItem();
+    state.nodeCategory = SelectedOrgCategory;
+    state.listCount = ListCount();
+    state.rowPersonCategory = CurrentCategory();
+    if (const QString refusal = MemberFunctionRefusal(id, state); !refusal.isEmpty()) {
+        ShowInfo(this, refusal);
+        return;
+    }
+    switch (id) {
+    case 23333: deleteMember(); return;
+    case 23339:
+    case 23439:
+    case 23632: close(); return;
+    case 23361: showHelp(); return;
+    case 23399: listSettings(); return;
+    case 23392:
+    case 23394: {
+        // The members are chosen here; the printing of their templates
+        // belongs to the report part of the system.
+        QStringList keys;
+        if (!ChoosePartyMembers(keys, this))
+            return;
+        break;
+    }
+    case 23371:
+        if (!AskConfirm(this, QStringLiteral("是否要对“%1”信息进行校核？").arg(SelectedOrgName)))
+            return;
+        break;
+    case 23393:
+        if (!AskConfirm(this, QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName)))
+            return;
+        break;
+    default: break;
+    }
+    // The windows of these functions belong to other parts of the system.
+    ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void TfmPMManage::deleteMember()
+{
+    if (DeleteWholeRecord(CurrentKey)) {
+        RefreshList();
+        ShowCount();
+    }
+}
+
+void TfmPMManage::listSettings()
+{
+    TfmSetInfoItem dialog(*SQLBuilder, BusinessName, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    std::unique_ptr<TSQLBuilder> chosen = dialog.TakeResult();
+    if (!chosen)
+        return;
+    SQLBuilder = std::move(chosen);
+    RequirePersonItems();
+    if (QTreeWidgetItem* node = TWvParty->currentItem())
+        treeSelected(node);
+}
+
+void TfmPMManage::showHelp()
+{
+    if (!QFile::exists(ProgramDir() + QStringLiteral("help/2.3.htm"))) {
+        ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));
+        return;
+    }
+    ShowInfo(this, FunctionNotAvailable(QStringLiteral("使用说明")));
+}
+
+void InstallMemberManager()
+{
+    TfrmFlashJacket::SetOpener(2, [](QWidget* owner) {
+        const QSqlDatabase db = ADOConParty();
+        if (!QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01"))) {
+            ShowInfo(owner, MemberMessages::NoOrganizations);
+            return;
+        }
+        auto builder = TSQLDBManager(db).LoadListBuilder(SystemInfo().CurrentUser.UserLog, QStringLiteral("PartyMember"));
+        builder->SetMainTable(QStringLiteral("A01"));
+        TfmPMManage manager(owner);
+        manager.OpenList(std::move(builder), QStringLiteral("PartyMember"));
+    });
+}

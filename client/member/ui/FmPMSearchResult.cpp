@@ -1,0 +1,253 @@
+#include "client/member/ui/FmPMSearchResult.h"
+
+#include "client/member/MemberRowDerivations.h"
+#include "client/member/PersonUnits.h"
+#include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/org/ui/FmOrgSearchResult.h"
+#include "client/query/GridExport.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLBuilder.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/records/RecordSet.h"
+#include "common/errors/VarnelError.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+const QString kKey = QStringLiteral("A0000");
+const QString kName = QStringLiteral("A0101");
+
+// A drop-down that learns its entries just before it opens.
+class TPersonUnitBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> BeforePopup;
+    void showPopup() override
+    {
+        if (BeforePopup)
+            BeforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+void showOnly(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    if (!text.isEmpty())
+        box->addItem(text);
+}
+
+} // namespace
+
+TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
+{
+    setObjectName(QStringLiteral("TfmPMSearchResult"));
+    setWindowTitle(QStringLiteral("党员查询结果"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(Splitter, 1);
+    Panel6 = new QWidget(this);
+    Panel6->setObjectName(QStringLiteral("Panel6"));
+    auto* buttons = new QHBoxLayout(Panel6);
+    const auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, Panel6);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    buttons->addStretch();
+    btnPMRegCard = button("btnPMRegCard", QStringLiteral("修改党员"));
+    btnBatchUpdate = button("btnBatchUpdate", QStringLiteral("批量修改"));
+    btnBatchAdd = button("btnBatchAdd", QStringLiteral("批量增加"));
+    btnPrint = button("btnPrint", QStringLiteral("打印"));
+    btnSaveAS = button("btnSaveAS", QStringLiteral("另存为"));
+    btnClose = button("btnClose", QStringLiteral("关闭"));
+    layout->addWidget(Panel6);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->addWidget(new QLabel(QStringLiteral("记录数"), StatusBar));
+    lblCount = new QLabel(StatusBar);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    StatusBar->addWidget(lblCount);
+    layout->addWidget(StatusBar);
+
+    // The member card and the batch and print windows belong to other parts
+    // of the system.
+    const auto notYet = [this](QPushButton* b) {
+        connect(b, &QPushButton::clicked, this, [this, b] { ShowInfo(this, FunctionNotAvailable(b->text())); });
+    };
+    notYet(btnPMRegCard);
+    notYet(btnPrint);
+    for (QPushButton* b : {btnBatchUpdate, btnBatchAdd})
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            if (ListCount() > 0)
+                ShowInfo(this, FunctionNotAvailable(b->text()));
+        });
+    connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
+        if (Panel6->isVisible())
+            btnPMRegCard->click();
+    });
+    connect(btnSaveAS, &QPushButton::clicked, this, &TfmPMSearchResult::SaveAs);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TfmPMSearchResult::RequirePersonItems()
+{
+    // The key, name, organization and category serve the window itself.
+    for (const char* item : {"A0000", "A0101", "A0160", "A0159"})
+        RequireListItem(QStringLiteral("A01"), QLatin1String(item));
+}
+
+bool TfmPMSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
+{
+    SetSQLBuilder(std::move(builder));
+    BusinessName = businessName;
+    SQLBuilder->SetMainTable(QStringLiteral("A01"));
+    RequirePersonItems();
+    InformationList->SetBusinessName(businessName);
+    SetUpSheet(kKey);
+    ListBuilder = SQLBuilder->Clone();
+    OpenBuilder(*ListBuilder);
+    if (ListCount() == 0) {
+        ShowInfo(this, QStringLiteral("没有查到符合条件的信息！"));
+        return false;
+    }
+    ShowCount();
+    return true;
+}
+
+void TfmPMSearchResult::ShowCount() { lblCount->setText(QString::number(ListCount())); }
+
+void TfmPMSearchResult::RefreshList()
+{
+    if (!ListBuilder)
+        return;
+    const QString key = CurrentKey;
+    try {
+        OpenBuilder(*ListBuilder);
+        SelectRow(qMax(0, FindRow(kKey, key)));
+        ShowCount();
+    } catch (const std::exception&) {
+        ShowInfo(this, QStringLiteral("刷新失败!"));
+    }
+}
+
+void TfmPMSearchResult::CurrentRowChanged(int row)
+{
+    CurrentKey = RowText(row, kKey);
+    CurrentName = RowText(row, kName);
+    LoadSheet();
+}
+
+QString TfmPMSearchResult::CurrentCategory()
+{
+    return RowText(InformationList->currentIndex().row(), QStringLiteral("A0159"));
+}
+
+QString TfmPMSearchResult::ChooseExportFile(int* filterIndex)
+{
+    const QStringList filters = ExportFilters();
+    QString chosen = filters.first();
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QStringLiteral("file1.xlsx"),
+                                                      filters.join(QStringLiteral(";;")), &chosen);
+    *filterIndex = qMax(0, int(filters.indexOf(chosen)));
+    return name;
+}
+
+void TfmPMSearchResult::SaveAs()
+{
+    int filter = 0;
+    const QString name = ChooseExportFile(&filter);
+    if (name.isEmpty())
+        return;
+    const TExportFormat format = ExportFormatAt(filter);
+    try {
+        ExportListTo(ExportFileName(name, format));
+    } catch (const EVarnelError& e) {
+        ShowInfo(this, e.message());
+    }
+}
+
+QString TfmPMSearchResult::SubSetBeforePost(TRecordSet& record)
+{
+    if (QString refusal = TFmBasicInfoMain::SubSetBeforePost(record); !refusal.isEmpty())
+        return refusal;
+    DeriveMemberRowValues(record);
+    return {};
+}
+
+void TfmPMSearchResult::SubSetAfterPost(TRecordSet& record)
+{
+    if (record.TableName().compare(QLatin1String("A98"), Qt::CaseInsensitive) == 0
+        && EndPreviousWorkPost(ADOConParty(), CurrentKey))
+        record.Refresh();
+    TFmBasicInfoMain::SubSetAfterPost(record);
+}
+
+void TfmPMSearchResult::SheetControlsCreated()
+{
+    TfmInforAggregateSheet* sheet = fmInforAggregateSheet;
+    // The organization left on a transfer is written by the transfer itself.
+    if (QWidget* left = sheet->FindItemControl(QStringLiteral("C0323"), sheet->PageIndexOf(QStringLiteral("C03")));
+        left && left->objectName() == QLatin1String("DBEdit_C0323")) {
+        left->hide();
+        if (auto* label = left->parentWidget()->findChild<QLabel*>(QStringLiteral("Label_C0323")))
+            label->hide();
+    }
+    const int page = sheet->PageIndexOf(QStringLiteral("A01"));
+    auto* unit = qobject_cast<QLineEdit*>(sheet->FindItemControl(QStringLiteral("A0162"), page));
+    if (!unit || unit->property("varnelCovered").toBool())
+        return;
+    unit->setProperty("varnelCovered", true);
+    unit->setEnabled(false);
+    auto* box = new TPersonUnitBox(unit->parentWidget());
+    box->setObjectName(QStringLiteral("cbA0162"));
+    box->setEditable(false);  // only the units of the organization
+    box->setGeometry(unit->geometry());
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, SystemInfo().RequiredColor);
+    palette.setColor(QPalette::Button, SystemInfo().RequiredColor);
+    box->setPalette(palette);
+    box->show();
+    box->raise();
+    showOnly(box, unit->text());
+    connect(unit, &QLineEdit::textChanged, box, [box](const QString& text) {
+        if (box->currentText() != text)
+            showOnly(box, text);
+    });
+    box->BeforePopup = [this, box, unit, page] {
+        TRecordSet* record = fmInforAggregateSheet->PageRecord(page);
+        if (!record || record->IsEmpty())
+            return;
+        const QString current = unit->text();
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(PersonUnitNames(ADOConParty(), record->Text(QStringLiteral("A0160"))));
+        box->setCurrentIndex(box->findText(current));
+    };
+    connect(box, &QComboBox::activated, this, [this, box, unit, page](int index) {
+        TRecordSet* record = fmInforAggregateSheet->PageRecord(page);
+        const QString text = box->itemText(index);
+        if (!record || record->IsEmpty() || text == record->Text(QStringLiteral("A0162")))
+            return;
+        if (!record->IsEditing())
+            record->Edit();
+        record->SetValue(QStringLiteral("A0162"), text);
+        unit->setText(text);
+    });
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The list of party members found by a search: the record list of persons
+// (key A0000) with the information sheet of the current person, the buttons
+// for the member card, batch changes, printing, saving the list as a file
+// and closing, and the row count. The sheet's rows derive their dependent
+// items before saving; the person's unit is chosen from the units of his
+// organization.
+
+#include "client/org/ui/FmBasicInfoMain.h"
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QWidget;
+
+class TfmPMSearchResult : public TFmBasicInfoMain {
+    Q_OBJECT
+public:
+    explicit TfmPMSearchResult(QWidget* parent = nullptr);
+
+    // False (after saying so) when the search found nobody.
+    bool PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName) override;
+    void RefreshList() override;
+    // "另存为": asks for the file and writes the list.
+    void SaveAs();
+
+protected:
+    // Where "另存为" writes: the file name and the chosen filter's position
+    // in ExportFilters(); empty when cancelled. Tests answer for the user.
+    virtual QString ChooseExportFile(int* filterIndex);
+    void CurrentRowChanged(int row) override;
+    // A row of the sheet derives its dependent items before it is saved.
+    QString SubSetBeforePost(TRecordSet& record) override;
+    // A new work post ends the one before it.
+    void SubSetAfterPost(TRecordSet& record) override;
+    // The person's unit is chosen from the units of his organization.
+    void SheetControlsCreated() override;
+    virtual void ShowCount();
+    // The person items the window itself needs in the list.
+    void RequirePersonItems();
+    // The person category (A0159) of the current row.
+    QString CurrentCategory();
+
+    QWidget* Panel6;
+    QPushButton *btnPMRegCard, *btnBatchUpdate, *btnBatchAdd, *btnPrint, *btnSaveAS, *btnClose;
+    QStatusBar* StatusBar;
+    QLabel* lblCount;
+};

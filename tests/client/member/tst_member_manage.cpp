@@ -1,0 +1,605 @@
+// The member manager driven through its own actions: the members an
+// organization of the tree lists (with or without its party groups), the
+// sheet of the current person, the name search by name or initials, the
+// refusals of the functions and the deletion of a member.
+
+#include "client/member/MemberFunctionRules.h"
+#include "client/member/PersonUnits.h"
+#include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/member/ui/FmPMManage.h"
+#include "client/member/ui/FmPMSearchResult.h"
+#include "client/member/ui/FmSetInfoItem.h"
+#include "client/member/ui/FrmShowPartyMember.h"
+#include "client/query/InformationList.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/SQLDBManager.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/records/RecordSet.h"
+#include "client/structure/ui/FastTreeView.h"
+#include "common/database/SqlExec.h"
+#include "tests/client/org/OrgWindowFixture.h"
+#include "tests/support/RecordFixtures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+std::unique_ptr<TSQLBuilder> listBuilder(const QSqlDatabase& db)
+{
+    auto builder = TSQLDBManager(db).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
+    builder->SetMainTable(QStringLiteral("A01"));
+    return builder;
+}
+
+// Runs work on the next modal window of type W once it is shown.
+template <class W>
+void onModal(std::function<void(W*)> work)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, work] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            work(w);
+        }
+    });
+    timer->start(10);
+}
+
+QStringList texts(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void choose(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    list->setCurrentItem(found.first());
+}
+
+} // namespace
+
+class TestMemberManage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TOrgWindowFixture> m_fx;
+    std::unique_ptr<TfmPMManage> m_manager;
+    QSqlDatabase db() const { return m_fx->db(); }
+
+    // The keys listed, in list order.
+    QStringList listed()
+    {
+        QStringList keys;
+        auto* model = m_manager->List()->ListModel();
+        for (int row = 0; row < m_manager->ListCount(); ++row)
+            keys << model->RawValue(row, QStringLiteral("A0000")).toString().trimmed();
+        return keys;
+    }
+    void trigger(int id)
+    {
+        QAction* action = m_manager->FunctionAction(id);
+        QVERIFY2(action, qPrintable(QString::number(id)));
+        action->trigger();
+    }
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<TOrgWindowFixture>();
+        // A committee with a branch (and its party group) and a second
+        // committee whose code begins with the same letters as the branch's
+        // subtree would if codes were compared as bare prefixes.
+        AddOrganization(db(), "001", "", "党委", "611");
+        AddOrganization(db(), "001.001", "001", "一支部", "631");
+        AddOrganization(db(), "001.001.001", "001.001", "一小组", "711");
+        AddOrganization(db(), "001.002", "001", "二总支", "621");
+        AddPerson(db(), "P1", "001");
+        AddPerson(db(), "P2", "001.001", "4");
+        AddPerson(db(), "P3", "001.001.001");
+        AddPerson(db(), "P4", "001.001", "1");   // an applicant: not a member
+        AddPerson(db(), "P5", "001.001", "7");   // an inflow member
+        AddPerson(db(), "P6", "001.002");
+        AddPerson(db(), "P7", "001.001", "6");   // a former member
+        ExecSql(db(), "UPDATE A01 SET A0101 = '张三', AKKY = 'ZS' WHERE A0000 = 'P3'");
+        m_fx->Login();
+        m_manager = std::make_unique<TfmPMManage>();
+        QVERIFY(m_manager->PrepareList(listBuilder(db()), QStringLiteral("PartyMember")));
+        TOrgWindowFixture::Messages().clear();
+    }
+    void cleanup()
+    {
+        m_manager.reset();
+        m_fx.reset();
+    }
+
+    void listsMembersOfSelectedOrganization_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("committee: its own members only") << "001" << QStringList{"P1"} << "001--党委";
+        QTest::newRow("branch: with its party groups") << "001.001" << QStringList{"P2", "P3", "P5"} << "001.001--一支部";
+        QTest::newRow("party group") << "001.001.001" << QStringList{"P3"} << "001.001.001--一小组";
+        QTest::newRow("second committee") << "001.002" << QStringList{"P6"} << "001.002--二总支";
+    }
+    void listsMembersOfSelectedOrganization()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, panel);
+        m_manager->SelectOrganization(code);
+        QStringList got = listed();
+        got.sort();
+        QCOMPARE(got, keys);
+        QCOMPARE(m_manager->StatusText(3), panel);
+        QCOMPARE(m_manager->StatusText(5), QString::number(keys.size()));
+        // The sheet below shows the current person.
+        QCOMPARE(m_manager->Sheet()->CurrentKey(), m_manager->Key());
+        QVERIFY(keys.contains(m_manager->Key()));
+    }
+
+    void opensOnFirstOrganization()
+    {
+        QCOMPARE(m_manager->SelectedCode(), QStringLiteral("001"));
+        QCOMPARE(listed(), QStringList{"P1"});
+        QCOMPARE(m_manager->StatusText(0), QStringLiteral("当前用户"));
+        QVERIFY(!m_manager->StatusText(1).isEmpty());
+        // The transfer list serves networked installations only.
+        QVERIFY(!m_manager->FunctionAction(23344)->isVisible());
+        QVERIFY(m_manager->FunctionAction(23341)->isVisible());
+    }
+
+    void sheetFollowsTheRow()
+    {
+        m_manager->SelectOrganization("001.001");
+        const int row = listed().indexOf("P3");
+        m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(row, 0));
+        QCOMPARE(m_manager->Key(), QStringLiteral("P3"));
+        QCOMPARE(m_manager->Name(), QStringLiteral("张三"));
+        QCOMPARE(m_manager->Sheet()->CurrentKey(), QStringLiteral("P3"));
+    }
+
+    void nameSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("initials in lower case") << " zs " << QStringList{"P3"};
+        QTest::newRow("part of the name") << "三" << QStringList{"P3"};
+        QTest::newRow("no such person") << "李" << QStringList{};
+    }
+    void nameSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, keys);
+        m_manager->SelectOrganization("001");
+        auto* edit = m_manager->findChild<QLineEdit*>("edtName");
+        edit->setText(text);
+        QTest::mouseClick(m_manager->findChild<QPushButton*>("btnName"), Qt::LeftButton);
+        QCOMPARE(listed(), keys);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{});
+        // Found members can be located in the tree.
+        QCOMPARE(m_manager->ListMenu() != nullptr, !keys.isEmpty());
+    }
+
+    void nameSearchRefusals()
+    {
+        m_manager->SearchByName("  ");
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::NameEmpty});
+    }
+
+    void locateOrganizationSelectsTheRowsNode()
+    {
+        m_manager->SelectOrganization("001");
+        m_manager->SearchByName("zs");
+        QVERIFY(m_manager->ListMenu());
+        const auto actions = m_manager->ListMenu()->actions();
+        QAction* locate = actions.last();
+        QCOMPARE(locate->text(), QStringLiteral("定位党组织"));
+        QVERIFY(locate->isVisible());
+        locate->trigger();
+        QCOMPARE(m_manager->SelectedCode(), QStringLiteral("001.001.001"));
+        QCOMPARE(listed(), QStringList{"P3"});
+        QVERIFY(!m_manager->ListMenu()->actions().last()->isVisible());
+    }
+
+    void inflowMemberGetsNoRowFunctions()
+    {
+        m_manager->SelectOrganization("001.001");
+        const int row = listed().indexOf("P5");
+        m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(row, 0));
+        m_manager->PrepareListMenu();
+        for (QAction* a : m_manager->ListMenu()->actions())
+            QVERIFY(!a->isEnabled());
+        trigger(23393);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::InflowRefused});
+
+        m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(listed().indexOf("P2"), 0));
+        m_manager->PrepareListMenu();
+        QVERIFY(m_manager->ListMenu()->actions().first()->isEnabled());
+    }
+
+    void functionRefusals_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QString>("message");
+        const QString unit = MemberMessages::ChooseMemberUnit;
+        QTest::newRow("new member in a committee") << "001" << 23331 << unit;
+        QTest::newRow("new member (change menu) in a committee") << "001.002" << 23321 << unit;
+        QTest::newRow("new member in a branch: not yet") << "001.001" << 23331 << "“新增党员”功能尚未提供。";
+        QTest::newRow("new member in a party group: not yet") << "001.001.001" << 23331 << "“新增党员”功能尚未提供。";
+        QTest::newRow("modify: not yet") << "001" << 23373 << "“修改党员”功能尚未提供。";
+        QTest::newRow("transfer out: not yet") << "001" << 23342 << "“组织关系转出”功能尚未提供。";
+    }
+    void functionRefusals()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, function);
+        QFETCH(QString, message);
+        m_manager->SelectOrganization(code);
+        trigger(function);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{message});
+    }
+
+    void emptyListRefusesMemberFunctions_data()
+    {
+        QTest::addColumn<int>("function");
+        for (int id : {23333, 23373, 23375, 23376, 23379, 23393})
+            QTest::newRow(qPrintable(QString::number(id))) << id;
+    }
+    void emptyListRefusesMemberFunctions()
+    {
+        QFETCH(int, function);
+        m_manager->SelectOrganization("001");
+        m_manager->SearchByName("nobody");
+        QCOMPARE(m_manager->ListCount(), 0);
+        QVERIFY(!m_manager->ListMenu());
+        trigger(function);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::NoMembers});
+    }
+
+    void deleteMember()
+    {
+        m_manager->SelectOrganization("001.001");
+        m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(listed().indexOf("P2"), 0));
+        // Declined: nothing changes.
+        TOrgWindowFixture::Answers() = {false};
+        QTest::mouseClick(m_manager->findChild<QPushButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM A01 WHERE A0000 = 'P2'").toInt(), 1);
+        TOrgWindowFixture::Messages().clear();
+        QTest::mouseClick(m_manager->findChild<QPushButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(TOrgWindowFixture::Messages(),
+                 (QStringList{"确定要删除 “人员P2” 的所有信息吗？", "信息删除成功！"}));
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM A01 WHERE A0000 = 'P2'").toInt(), 0);
+        QStringList got = listed();
+        got.sort();
+        QCOMPARE(got, (QStringList{"P3", "P5"}));
+        QCOMPARE(m_manager->StatusText(5), QStringLiteral("2"));
+    }
+
+    void checkRunAsksAboutTheOrganization()
+    {
+        m_manager->SelectOrganization("001.001");
+        TOrgWindowFixture::Answers() = {false};
+        trigger(23371);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"是否要对“一支部”信息进行校核？"});
+    }
+
+    void rowDerivesItsDatesBeforeSaving_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QStringList>("given");     // item=value pairs typed in
+        QTest::addColumn<QStringList>("expected");  // item=value pairs after the hook
+        QTest::newRow("birth date from the identity number")
+            << "A01" << QStringList{"A0184=110101198502280012"} << QStringList{"A0107A=19850228", "A0107=19850228"};
+        QTest::newRow("birth date given wins")
+            << "A01" << QStringList{"A0184=110101198502280012", "A0107A=198603"}
+            << QStringList{"A0107A=198603", "A0107=19860315"};
+        QTest::newRow("old identity number")
+            << "A01" << QStringList{"A0184=110101850228001"} << QStringList{"A0107A=19850228", "A0107=19850228"};
+        QTest::newRow("joining date completed") << "C02" << QStringList{"C0201A=200107"} << QStringList{"C0201=20010715"};
+        QTest::newRow("no school start for education 9")
+            << "A08" << QStringList{"A0801=9"} << QStringList{"A0804=<无>"};
+        QTest::newRow("no appointment for title 999")
+            << "A06" << QStringList{"A0624=999", "A0631=20200101"} << QStringList{"A0631=<无>"};
+    }
+    void rowDerivesItsDatesBeforeSaving()
+    {
+        QFETCH(QString, set);
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, expected);
+        m_manager->SelectOrganization("001.001");
+        m_manager->Sheet()->SetCurrentTable(set);
+        TRecordSet* record = m_manager->Sheet()->CurrentRecord();
+        QVERIFY(record);
+        QCOMPARE(record->TableName().toUpper(), set);
+        if (record->IsEmpty())
+            record->Insert();
+        else
+            record->Edit();
+        for (const QString& pair : given)
+            record->SetValue(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        QCOMPARE(m_manager->Sheet()->HostHooks().SubSetBeforePost(*record), QString());
+        for (const QString& pair : expected)
+            QCOMPARE(record->Text(pair.section(u'=', 0, 0)), pair.section(u'=', 1));
+        record->Cancel();
+    }
+
+    void newWorkPostEndsThePreviousOne()
+    {
+        m_manager->SelectOrganization("001.001");
+        const QString key = m_manager->Key();
+        for (const char* start : {"20100101", "20150601", "20200301"})
+            ExecSql(db(), "INSERT INTO A98 (A0000, A9801) VALUES (?, ?)", {key, QString::fromLatin1(start)});
+        m_manager->Sheet()->SetCurrentTable("A98");
+        TRecordSet* record = m_manager->Sheet()->CurrentRecord();
+        QVERIFY(record);
+        m_manager->Sheet()->HostHooks().SubSetAfterPost(*record);
+        QCOMPARE(QueryColumn(db(), "SELECT coalesce(A9804, '') FROM A98 WHERE A0000 = ? AND A9801 IS NOT NULL ORDER BY A9801", {key}),
+                 (QStringList{"", "20200301", ""}));
+    }
+
+    void listSettingsChooseTheColumns()
+    {
+        m_manager->SelectOrganization("001.001");
+        QStringList seen;
+        onModal<TfmSetInfoItem>([&seen](TfmSetInfoItem* w) {
+            const QStringList before = texts(w->lstChosen);
+            // The fixed columns are not offered.
+            if (before.contains("人员标识") || before.first() != "姓名")
+                seen << "fixed shown: " + before.join(',');
+            w->cbTables->setCurrentIndex(w->cbTables->findText("基本信息"));
+            choose(w->lstItems, "居民身份证号");
+            QTest::mouseClick(w->btnAdd, Qt::LeftButton);
+            QTest::mouseClick(w->btnAdd, Qt::LeftButton);  // refused: already there
+            QTest::mouseClick(w->btnUp, Qt::LeftButton);   // one place up
+            choose(w->lstChosen, "姓名");
+            QTest::mouseClick(w->btnRemove, Qt::LeftButton);  // the name stays
+            choose(w->lstChosen, "性别");
+            QTest::mouseClick(w->btnRemove, Qt::LeftButton);
+            seen << texts(w->lstChosen).join(',');
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(m_manager->findChild<QPushButton*>("btnListSet"), Qt::LeftButton);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"“居民身份证号”已经添加!"});
+        QCOMPARE(seen.size(), 1);
+        const QStringList chosen = seen.first().split(',');
+        QCOMPARE(chosen.first(), QStringLiteral("姓名"));
+        QVERIFY(!chosen.contains("性别"));
+        QCOMPARE(chosen.indexOf("居民身份证号"), chosen.size() - 2);
+
+        const QStringList stored = QueryColumn(db(),
+            "SELECT FIELDNAME FROM INFORMATIONLISTITEM WHERE BUSINESSTYPE = 'PartyMember' ORDER BY SORTID");
+        QCOMPARE(stored.mid(0, 4), (QStringList{"A0000", "SORTID", "A0160", "A0101"}));
+        QVERIFY(!stored.contains("A0104"));
+        QCOMPARE(stored.indexOf("A0184"), stored.size() - 2);
+        // The list shows the new columns for the same organization.
+        QCOMPARE(m_manager->SelectedCode(), QStringLiteral("001.001"));
+        QCOMPARE(m_manager->ListCount(), 3);
+        QVERIFY(m_manager->List()->ListModel()->ColumnOf("A0184") >= 0);
+    }
+
+    void personUnitChosenFromTheOrganizationsUnits()
+    {
+        ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001', '二号单位', 2), ('001.001', '一号单位', 1), "
+                      "('001', '党委单位', 1)");
+        // A party group without units offers its branch's; a committee
+        // offers only its own; an organization without any offers none.
+        QCOMPARE(PersonUnitNames(db(), "001.001.001"), (QStringList{"一号单位", "二号单位"}));
+        QCOMPARE(PersonUnitNames(db(), "001"), QStringList{"党委单位"});
+        QCOMPARE(PersonUnitNames(db(), "001.002"), QStringList{});
+
+        m_manager->SelectOrganization("001.001.001");
+        m_manager->Sheet()->SetCurrentTable("A01");
+        const int page = m_manager->Sheet()->PageIndexOf("A01");
+        auto* box = m_manager->Sheet()->findChild<QComboBox*>("cbA0162");
+        QVERIFY(box);
+        QVERIFY(!m_manager->Sheet()->FindItemControl("A0162", page)->isEnabled());
+        QVERIFY(!box->isEditable());
+        box->showPopup();
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        box->hidePopup();
+        QCOMPARE(offered, (QStringList{"一号单位", "二号单位"}));
+        emit box->activated(1);
+        TRecordSet* record = m_manager->Sheet()->PageRecord(page);
+        QVERIFY(record->IsEditing());
+        QCOMPARE(record->Text("A0162"), QStringLiteral("二号单位"));
+        QCOMPARE(box->currentText(), QStringLiteral("二号单位"));
+        record->Cancel();
+    }
+
+    void memberChooserForPrinting()
+    {
+        AddOrganization(db(), "001.003", "001", "三支部", "631");
+        QStringList seen;
+        onModal<TfrmShowPartyMember>([&seen](TfrmShowPartyMember* w) {
+            const auto names = [w] {
+                QStringList out;
+                for (int row = 0; row < w->lstMembers->rowCount(); ++row)
+                    out << w->lstMembers->item(row, 0)->text();
+                return out.join(',');
+            };
+            w->SelectOrganization("001.003");
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);  // nobody listed
+            // Applicants, inflow and former members are not offered.
+            w->SelectOrganization("001.001");
+            seen << names();
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);  // nobody ticked
+            QTest::mouseClick(w->btnAll, Qt::LeftButton);
+            seen << w->TickedKeys().join(',');
+            QTest::mouseClick(w->btnAll, Qt::LeftButton);
+            seen << w->TickedKeys().join(',');
+            emit w->lstMembers->cellClicked(0, 0);
+            seen << w->TickedKeys().join(',');
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);
+        });
+        trigger(23392);
+        QCOMPARE(seen, (QStringList{"人员P2", "P2", "", "P2"}));
+        QCOMPARE(TOrgWindowFixture::Messages(),
+                 (QStringList{"请先选择列表中的人员！", "请至少选择列表中的1个人员！", "“打印党员卡片”功能尚未提供。"}));
+    }
+
+    void transferRemindersOncePerWindow_data()
+    {
+        QTest::addColumn<QString>("userOrg");
+        QTest::addColumn<bool>("systemUser");
+        QTest::addColumn<QStringList>("rows");  // flag:sender:receiver
+        QTest::addColumn<QString>("question");
+        QTest::newRow("one transfer out") << "001" << false << QStringList{"0:001:", "0:001:", "5:001:"}
+                                          << "有党员需要转接组织关系，现在是否办理？";
+        QTest::newRow("one transfer out, system user") << "001" << true << QStringList{"0:001:"}
+                                                       << "有党员需要转出组织关系;\r\n现在是否办理？";
+        QTest::newRow("out and done") << "001" << true << QStringList{"0:001:", "3:001:", "1:002:001.002"}
+                                      << "有党员需要转出组织关系;\r\n有党员组织关系被成功转出;\r\n现在是否办理？";
+        QTest::newRow("one to receive") << "001" << false << QStringList{"1::001", "1:001:002"}
+                                        << "有党员需要转入组织关系;\r\n现在是否办理？";
+        QTest::newRow("another organization's") << "001" << false << QStringList{"0:001.002:"} << QString();
+        QTest::newRow("branch users are not reminded") << "001.001" << false << QStringList{"0:001.001:"} << QString();
+        QTest::newRow("no transfer table") << "001" << false << QStringList{} << QString();
+    }
+    void transferRemindersOncePerWindow()
+    {
+        QFETCH(QString, userOrg);
+        QFETCH(bool, systemUser);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, question);
+        if (!rows.isEmpty())
+            ExecSql(db(), "CREATE TABLE sys_partymember_transfer (flag varchar(2), comeoutorgname varchar(70), "
+                          "receiveorgname varchar(70))");
+        for (const QString& row : rows)
+            ExecSql(db(), "INSERT INTO sys_partymember_transfer VALUES (?, ?, ?)",
+                    {row.section(u':', 0, 0), row.section(u':', 1, 1), row.section(u':', 2, 2)});
+        SystemInfo().CurrentUser.OrgCode = userOrg;
+        SystemInfo().CurrentUser.IsSystemUser = systemUser;
+        m_manager->ShowTransferNotices();
+        m_manager->ShowTransferNotices();
+        QStringList expected;
+        if (!question.isEmpty())
+            expected << question << QStringLiteral("“转接信息列表”功能尚未提供。");
+        QCOMPARE(TOrgWindowFixture::Messages(), expected);
+    }
+
+    void transferReminderTexts_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing pending") << QStringList{} << QString();
+        QTest::newRow("one transfer out") << QStringList{"0"} << "有党员需要转接组织关系，现在是否办理？";
+        QTest::newRow("out and done") << QStringList{"0", "3"}
+                                      << "有党员需要转出组织关系;\r\n有党员组织关系被成功转出;\r\n现在是否办理？";
+        QTest::newRow("in, refused twice") << QStringList{"1", "2", "6"}
+                                           << "有党员需要转入组织关系;\r\n有党员转出被拒绝接收;\r\n有党员转出被拒绝接收;\r\n现在是否办理？";
+        QTest::newRow("unknown flags ignored") << QStringList{"8", " 4 "} << "有党员组织关系被成功转出;\r\n现在是否办理？";
+    }
+    void transferReminderTexts()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QString, text);
+        QCOMPARE(TransferNoticeText(TransferNoticeMask(flags)), text);
+    }
+};
+
+// The search result list with the file its "另存为" would ask for.
+class TTestPMSearchResult : public TfmPMSearchResult {
+public:
+    QString File;
+
+protected:
+    QString ChooseExportFile(int* filterIndex) override
+    {
+        *filterIndex = 3;  // csv
+        return File;
+    }
+};
+
+// Members found by a search, listed with their sheet; saved as a file.
+class TestMemberSearchResult : public QObject {
+    Q_OBJECT
+private slots:
+    void listsFoundMembersAndSavesThem()
+    {
+        TOrgWindowFixture fx;
+        AddOrganization(fx.db(), "001", "", "党委", "611");
+        AddPerson(fx.db(), "P1", "001");
+        AddPerson(fx.db(), "P2", "001", "4");
+        TOrgWindowFixture::Messages().clear();
+        auto builder = listBuilder(fx.db());
+        TTestPMSearchResult found;
+        QVERIFY(found.PrepareList(std::move(builder), QStringLiteral("PartyMember")));
+        QCOMPARE(found.ListCount(), 2);
+        QCOMPARE(found.findChild<QLabel*>("lblCount")->text(), QStringLiteral("2"));
+        QCOMPARE(found.Sheet()->CurrentKey(), found.Key());
+        QTest::mouseClick(found.findChild<QPushButton*>("btnBatchUpdate"), Qt::LeftButton);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"“批量修改”功能尚未提供。"});
+
+        QTemporaryDir dir;
+        found.File = dir.filePath("members");
+        QTest::mouseClick(found.findChild<QPushButton*>("btnSaveAS"), Qt::LeftButton);
+        QFile file(dir.filePath("members.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.contains("人员P1") && text.contains("人员P2"));
+    }
+
+    void nobodyFound()
+    {
+        TOrgWindowFixture fx;
+        TOrgWindowFixture::Messages().clear();
+        TTestPMSearchResult found;
+        QVERIFY(!found.PrepareList(listBuilder(fx.db()), QStringLiteral("PartyMember")));
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"没有查到符合条件的信息！"});
+    }
+};
+
+// A database without organizations has nothing to list.
+class TestMemberManageEmpty : public QObject {
+    Q_OBJECT
+private slots:
+    void refusesWithoutOrganizations()
+    {
+        TOrgWindowFixture fx;
+        TOrgWindowFixture::Messages().clear();
+        TfmPMManage manager;
+        QVERIFY(!manager.PrepareList(listBuilder(fx.db()), QStringLiteral("PartyMember")));
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::NoOrganizations});
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestMemberManage t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestMemberSearchResult t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestMemberManageEmpty t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_member_manage.moc"
