@@ -6,7 +6,7 @@
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
-#include "client/member/ui/OrgScopeTree.h"
+#include "client/org/ui/OrgScopeTree.h"
 #include "client/org/ui/FmOrgSearchResult.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"

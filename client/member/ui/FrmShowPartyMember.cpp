@@ -1,7 +1,7 @@
 #include "client/member/ui/FrmShowPartyMember.h"
 
 #include "client/member/OrgMembers.h"
-#include "client/member/ui/OrgScopeTree.h"
+#include "client/org/ui/OrgScopeTree.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"

@@ -7,6 +7,7 @@
 #include "client/org/OrgUnitOrder.h"
 #include "client/shell/records/RecordSet.h"
 #include "client/org/ui/FmOrgRegCard.h"
+#include "client/org/ui/OrgScopeTree.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
@@ -275,27 +276,7 @@ void TfmOrgManage::SubSetAfterPost(TRecordSet& record)
 
 void TfmOrgManage::LoadTree()
 {
-    const TUser& user = SystemInfo().CurrentUser;
-    TWvParty->clear();
-    TWvParty->SetRootParentId(user.OrgParentCode.trimmed());
-    const TSqlCondition scope = TOrgScope(user).condition(QStringLiteral("D0107"));
-    QSqlQuery q = ExecSql(ADOConParty(),
-                          QStringLiteral("SELECT coalesce(trim(D0127), ''), trim(D0107), D0101, D0121 FROM D01 WHERE %1 "
-                                         "ORDER BY D0107")
-                              .arg(scope.sql),
-                          scope.binds);
-    while (q.next()) {
-        auto item = std::make_unique<TNodeDataItem>();
-        item->ParentId = q.value(0).toString();
-        item->Id = q.value(1).toString();
-        item->Text = q.value(2).toString().trimmed();
-        item->ExtraText = q.value(3).toString().trimmed();
-        TWvParty->AddItem(std::move(item));
-    }
-    const QSignalBlocker block(TWvParty);
-    TWvParty->BuildTree();
-    if (QTreeWidgetItem* first = TWvParty->topLevelItem(0))
-        first->setExpanded(true);
+    FillOrgScopeTree(*TWvParty, ADOConParty(), SystemInfo().CurrentUser);
 }
 
 void TfmOrgManage::selectFirstNode()

@@ -1,4 +1,4 @@
-#include "client/member/ui/OrgScopeTree.h"
+#include "client/org/ui/OrgScopeTree.h"
 
 #include "client/org/OrgScope.h"
 #include "client/structure/ui/FastTreeView.h"
