@@ -24,16 +24,12 @@
 
 #include <QAction>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -48,51 +44,18 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
     setWindowTitle(QStringLiteral("党员信息管理"));
     Panel6->hide();
     StatusBar->hide();
-    auto* outer = static_cast<QVBoxLayout*>(layout());
-    MainMenu = new QMenuBar(this);
-    outer->setMenuBar(MainMenu);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("姓名"), this));
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    top->addWidget(edtName);
-    const auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        top->addWidget(b);
-        return b;
-    };
-    btnName = button("btnName", QStringLiteral("开始查询"));
-    top->addStretch();
-    btnInsert = button("btnInsert", QStringLiteral("新增党员"));
-    btnModify = button("btnModify", QStringLiteral("修改党员"));
-    btnDelete = button("btnDelete", QStringLiteral("删除党员"));
-    btnListSet = button("btnListSet", QStringLiteral("列表设置"));
-    outer->insertLayout(0, top);
-
-    auto* body = new QSplitter(Qt::Horizontal, this);
-    TWvParty = new TFastTreeView(body);
-    TWvParty->setObjectName(QStringLiteral("TWvParty"));
-    TWvParty->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    outer->replaceWidget(Splitter, body);
-    body->addWidget(TWvParty);
-    body->addWidget(Splitter);
-    body->setStretchFactor(1, 3);
-
-    auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
-    for (int i = 0; i < 7; ++i) {
-        auto* label = new QLabel(status);
-        label->setObjectName(QStringLiteral("Panel%1").arg(i));
-        status->addWidget(label);
-        m_panels << label;
-    }
-    m_panels[0]->setText(QStringLiteral("当前用户"));
-    m_panels[2]->setText(QStringLiteral("当前组织"));
-    m_panels[4]->setText(QStringLiteral("当前人数"));
-    outer->addWidget(status);
+    const TManagerFrame frame = BuildManagerFrame(
+        QStringLiteral("姓名"), {QStringLiteral("当前用户"), QString(), QStringLiteral("当前组织"), QString(),
+                                QStringLiteral("当前人数"), QString(), QString()});
+    MainMenu = frame.Menu;
+    edtName = frame.Name;
+    btnName = frame.Search;
+    TWvParty = frame.Tree;
+    m_panels = frame.Panels;
+    btnInsert = AddTopButton(frame.Top, "btnInsert", QStringLiteral("新增党员"));
+    btnModify = AddTopButton(frame.Top, "btnModify", QStringLiteral("修改党员"));
+    btnDelete = AddTopButton(frame.Top, "btnDelete", QStringLiteral("删除党员"));
+    btnListSet = AddTopButton(frame.Top, "btnListSet", QStringLiteral("列表设置"));
 
     connect(btnName, &QPushButton::clicked, this, [this] { SearchByName(edtName->text()); });
     connect(edtName, &QLineEdit::returnPressed, btnName, &QPushButton::click);

@@ -6,6 +6,7 @@
 #include "client/org/SaveErrorTexts.h"
 #include "client/org/ui/SheetLabels.h"
 #include "client/shell/records/RecordSet.h"
+#include "client/structure/ui/FastTreeView.h"
 #include "client/query/GridExport.h"
 #include "client/query/InformationList.h"
 #include "client/query/SQLBuilder.h"
@@ -22,7 +23,11 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 std::shared_ptr<TSQLCondition> ItemCondition(const QString& set, const QString& item, int op, const QString& value,
@@ -288,4 +293,52 @@ QString TFmBasicInfoMain::ExportListTo(const QString& path)
     InformationList->selectAll();
     ExportList(*InformationList->ListModel(), target, format);
     return target;
+}
+
+TFmBasicInfoMain::TManagerFrame TFmBasicInfoMain::BuildManagerFrame(const QString& nameCaption,
+                                                                    const QStringList& panelCaptions)
+{
+    TManagerFrame f;
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    f.Menu = new QMenuBar(this);
+    outer->setMenuBar(f.Menu);
+
+    f.Top = new QHBoxLayout;
+    f.Top->addWidget(new QLabel(nameCaption, this));
+    f.Name = new QLineEdit(this);
+    f.Name->setObjectName(QStringLiteral("edtName"));
+    f.Top->addWidget(f.Name);
+    f.Search = AddTopButton(f.Top, "btnName", QStringLiteral("开始查询"));
+    f.Top->addStretch();
+    outer->insertLayout(0, f.Top);
+
+    // The tree goes to the left of the list and its sheet.
+    auto* body = new QSplitter(Qt::Horizontal, this);
+    f.Tree = new TFastTreeView(body);
+    f.Tree->setObjectName(QStringLiteral("TWvParty"));
+    f.Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    outer->replaceWidget(Splitter, body);
+    body->addWidget(f.Tree);
+    body->addWidget(Splitter);
+    body->setStretchFactor(1, 3);
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    for (int i = 0; i < panelCaptions.size(); ++i) {
+        auto* label = new QLabel(panelCaptions.at(i), status);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        status->addWidget(label);
+        f.Panels << label;
+    }
+    outer->addWidget(status);
+    return f;
+}
+
+QPushButton* TFmBasicInfoMain::AddTopButton(QHBoxLayout* top, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    top->addWidget(b);
+    return b;
 }

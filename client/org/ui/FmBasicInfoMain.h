@@ -10,7 +10,13 @@
 
 #include <memory>
 
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
 class QSplitter;
+class TFastTreeView;
 class QTableView;
 class TInformationList;
 class TRecordSet;
@@ -79,6 +85,22 @@ protected:
     void SortByColumn(int column);
     // Makes sure the list carries the item (key and name items).
     void RequireListItem(const QString& set, const QString& item);
+
+    // The frame of a manager window: a menu bar, a top row with the name
+    // search field (labelled nameCaption) and its button "开始查询", the
+    // organization tree to the left of the list and its sheet, and a status
+    // bar with one panel per caption (an empty caption is a value panel).
+    // Further buttons go to the end of the top row (AddTopButton).
+    struct TManagerFrame {
+        QMenuBar* Menu = nullptr;
+        QHBoxLayout* Top = nullptr;
+        QLineEdit* Name = nullptr;
+        QPushButton* Search = nullptr;
+        TFastTreeView* Tree = nullptr;
+        QList<QLabel*> Panels;
+    };
+    TManagerFrame BuildManagerFrame(const QString& nameCaption, const QStringList& panelCaptions);
+    QPushButton* AddTopButton(QHBoxLayout* top, const char* name, const QString& caption);
 
     std::unique_ptr<TSQLBuilder> SQLBuilder;
     std::unique_ptr<TSQLBuilder> ListBuilder;

@@ -29,14 +29,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -70,53 +67,17 @@ TfmOrgManage::TfmOrgManage(QWidget* parent) : TfmOrgSearchResult(parent)
     Panel6->hide();
     StatusBar->hide();
 
-    auto* outer = static_cast<QVBoxLayout*>(layout());
-    MainMenu = new QMenuBar(this);
-    outer->setMenuBar(MainMenu);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("党组织名称"), this));
-    edtName = new QLineEdit(this);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    top->addWidget(edtName);
-    btnName = new QPushButton(QStringLiteral("开始查询"), this);
-    btnName->setObjectName(QStringLiteral("btnName"));
-    top->addWidget(btnName);
-    top->addStretch();
-    const auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        top->addWidget(b);
-        return b;
-    };
-    btnInsert = button("btnInsert", QStringLiteral("新增组织"));
-    btnModify = button("btnModify", QStringLiteral("修改组织"));
-    btnDelete = button("btnDelete", QStringLiteral("删除组织"));
-    outer->insertLayout(0, top);
-
-    // The tree goes to the left of the list and its sheet.
-    auto* body = new QSplitter(Qt::Horizontal, this);
-    TWvParty = new TFastTreeView(body);
-    TWvParty->setObjectName(QStringLiteral("TWvParty"));
-    TWvParty->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    outer->replaceWidget(Splitter, body);
-    body->addWidget(TWvParty);
-    body->addWidget(Splitter);
-    body->setStretchFactor(1, 3);
-
-    auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
-    for (int i = 0; i < 6; ++i) {
-        auto* label = new QLabel(status);
-        label->setObjectName(QStringLiteral("Panel%1").arg(i));
-        status->addWidget(label);
-        m_panels << label;
-    }
-    m_panels[0]->setText(QStringLiteral("当前用户"));
-    m_panels[2]->setText(QStringLiteral("当前组织"));
-    m_panels[4]->setText(QStringLiteral("当前组织数"));
-    outer->addWidget(status);
+    const TManagerFrame frame = BuildManagerFrame(
+        QStringLiteral("党组织名称"), {QStringLiteral("当前用户"), QString(), QStringLiteral("当前组织"), QString(),
+                                     QStringLiteral("当前组织数"), QString()});
+    MainMenu = frame.Menu;
+    edtName = frame.Name;
+    btnName = frame.Search;
+    TWvParty = frame.Tree;
+    m_panels = frame.Panels;
+    btnInsert = AddTopButton(frame.Top, "btnInsert", QStringLiteral("新增组织"));
+    btnModify = AddTopButton(frame.Top, "btnModify", QStringLiteral("修改组织"));
+    btnDelete = AddTopButton(frame.Top, "btnDelete", QStringLiteral("删除组织"));
 
     connect(btnName, &QPushButton::clicked, this, [this] { SearchByName(edtName->text()); });
     connect(TWvParty, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
