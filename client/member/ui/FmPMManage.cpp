@@ -52,10 +52,10 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
     btnName = frame.Search;
     TWvParty = frame.Tree;
     m_panels = frame.Panels;
-    btnInsert = AddTopButton(frame.Top, "btnInsert", QStringLiteral("新增党员"));
-    btnModify = AddTopButton(frame.Top, "btnModify", QStringLiteral("修改党员"));
-    btnDelete = AddTopButton(frame.Top, "btnDelete", QStringLiteral("删除党员"));
-    btnListSet = AddTopButton(frame.Top, "btnListSet", QStringLiteral("列表设置"));
+    btnInsert = AddButton(frame.Top, "btnInsert", QStringLiteral("新增党员"));
+    btnModify = AddButton(frame.Top, "btnModify", QStringLiteral("修改党员"));
+    btnDelete = AddButton(frame.Top, "btnDelete", QStringLiteral("删除党员"));
+    btnListSet = AddButton(frame.Top, "btnListSet", QStringLiteral("列表设置"));
 
     connect(btnName, &QPushButton::clicked, this, [this] { SearchByName(edtName->text()); });
     connect(edtName, &QLineEdit::returnPressed, btnName, &QPushButton::click);

@@ -15,13 +15,10 @@
 
 #include <QComboBox>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -57,34 +54,16 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
 {
     setObjectName(QStringLiteral("TfmPMSearchResult"));
     setWindowTitle(QStringLiteral("党员查询结果"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addWidget(Splitter, 1);
-    Panel6 = new QWidget(this);
-    Panel6->setObjectName(QStringLiteral("Panel6"));
-    auto* buttons = new QHBoxLayout(Panel6);
-    const auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, Panel6);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    buttons->addStretch();
-    btnPMRegCard = button("btnPMRegCard", QStringLiteral("修改党员"));
-    btnBatchUpdate = button("btnBatchUpdate", QStringLiteral("批量修改"));
-    btnBatchAdd = button("btnBatchAdd", QStringLiteral("批量增加"));
-    btnPrint = button("btnPrint", QStringLiteral("打印"));
-    btnSaveAS = button("btnSaveAS", QStringLiteral("另存为"));
-    btnClose = button("btnClose", QStringLiteral("关闭"));
-    layout->addWidget(Panel6);
-    StatusBar = new QStatusBar(this);
-    StatusBar->setSizeGripEnabled(false);
-    StatusBar->addWidget(new QLabel(QStringLiteral("记录数"), StatusBar));
-    lblCount = new QLabel(StatusBar);
-    lblCount->setObjectName(QStringLiteral("lblCount"));
-    StatusBar->addWidget(lblCount);
-    layout->addWidget(StatusBar);
+    const TResultFrame frame = BuildResultFrame();
+    Panel6 = frame.Panel;
+    StatusBar = frame.Status;
+    lblCount = frame.Count;
+    btnPMRegCard = AddButton(frame.Buttons, "btnPMRegCard", QStringLiteral("修改党员"));
+    btnBatchUpdate = AddButton(frame.Buttons, "btnBatchUpdate", QStringLiteral("批量修改"));
+    btnBatchAdd = AddButton(frame.Buttons, "btnBatchAdd", QStringLiteral("批量增加"));
+    btnPrint = AddButton(frame.Buttons, "btnPrint", QStringLiteral("打印"));
+    btnSaveAS = AddButton(frame.Buttons, "btnSaveAS", QStringLiteral("另存为"));
+    btnClose = AddButton(frame.Buttons, "btnClose", QStringLiteral("关闭"));
 
     // The member card and the batch and print windows belong to other parts
     // of the system.

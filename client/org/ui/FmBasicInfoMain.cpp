@@ -308,7 +308,7 @@ TFmBasicInfoMain::TManagerFrame TFmBasicInfoMain::BuildManagerFrame(const QStrin
     f.Name = new QLineEdit(this);
     f.Name->setObjectName(QStringLiteral("edtName"));
     f.Top->addWidget(f.Name);
-    f.Search = AddTopButton(f.Top, "btnName", QStringLiteral("开始查询"));
+    f.Search = AddButton(f.Top, "btnName", QStringLiteral("开始查询"));
     f.Top->addStretch();
     outer->insertLayout(0, f.Top);
 
@@ -334,11 +334,32 @@ TFmBasicInfoMain::TManagerFrame TFmBasicInfoMain::BuildManagerFrame(const QStrin
     return f;
 }
 
-QPushButton* TFmBasicInfoMain::AddTopButton(QHBoxLayout* top, const char* name, const QString& caption)
+QPushButton* TFmBasicInfoMain::AddButton(QHBoxLayout* row, const char* name, const QString& caption)
 {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
-    top->addWidget(b);
+    row->addWidget(b);
     return b;
+}
+
+TFmBasicInfoMain::TResultFrame TFmBasicInfoMain::BuildResultFrame()
+{
+    TResultFrame f;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 0);
+    outer->addWidget(Splitter, 1);
+    f.Panel = new QWidget(this);
+    f.Panel->setObjectName(QStringLiteral("Panel6"));
+    f.Buttons = new QHBoxLayout(f.Panel);
+    f.Buttons->addStretch();
+    outer->addWidget(f.Panel);
+    f.Status = new QStatusBar(this);
+    f.Status->setSizeGripEnabled(false);
+    f.Status->addWidget(new QLabel(QStringLiteral("记录数"), f.Status));
+    f.Count = new QLabel(f.Status);
+    f.Count->setObjectName(QStringLiteral("lblCount"));
+    f.Status->addWidget(f.Count);
+    outer->addWidget(f.Status);
+    return f;
 }

@@ -16,6 +16,7 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QSplitter;
+class QStatusBar;
 class TFastTreeView;
 class QTableView;
 class TInformationList;
@@ -90,7 +91,7 @@ protected:
     // search field (labelled nameCaption) and its button "开始查询", the
     // organization tree to the left of the list and its sheet, and a status
     // bar with one panel per caption (an empty caption is a value panel).
-    // Further buttons go to the end of the top row (AddTopButton).
+    // Further buttons go to the end of the top row (AddButton).
     struct TManagerFrame {
         QMenuBar* Menu = nullptr;
         QHBoxLayout* Top = nullptr;
@@ -100,7 +101,18 @@ protected:
         QList<QLabel*> Panels;
     };
     TManagerFrame BuildManagerFrame(const QString& nameCaption, const QStringList& panelCaptions);
-    QPushButton* AddTopButton(QHBoxLayout* top, const char* name, const QString& caption);
+    // The frame of a result list: the list and its sheet, a button bar
+    // (buttons added with AddButton stand at its right end) and a status bar
+    // with "记录数" and the count.
+    struct TResultFrame {
+        QWidget* Panel = nullptr;
+        QHBoxLayout* Buttons = nullptr;
+        QStatusBar* Status = nullptr;
+        QLabel* Count = nullptr;
+    };
+    TResultFrame BuildResultFrame();
+    // A button of the window at the end of a row of buttons.
+    QPushButton* AddButton(QHBoxLayout* row, const char* name, const QString& caption);
 
     std::unique_ptr<TSQLBuilder> SQLBuilder;
     std::unique_ptr<TSQLBuilder> ListBuilder;

@@ -75,9 +75,9 @@ TfmOrgManage::TfmOrgManage(QWidget* parent) : TfmOrgSearchResult(parent)
     btnName = frame.Search;
     TWvParty = frame.Tree;
     m_panels = frame.Panels;
-    btnInsert = AddTopButton(frame.Top, "btnInsert", QStringLiteral("新增组织"));
-    btnModify = AddTopButton(frame.Top, "btnModify", QStringLiteral("修改组织"));
-    btnDelete = AddTopButton(frame.Top, "btnDelete", QStringLiteral("删除组织"));
+    btnInsert = AddButton(frame.Top, "btnInsert", QStringLiteral("新增组织"));
+    btnModify = AddButton(frame.Top, "btnModify", QStringLiteral("修改组织"));
+    btnDelete = AddButton(frame.Top, "btnDelete", QStringLiteral("删除组织"));
 
     connect(btnName, &QPushButton::clicked, this, [this] { SearchByName(edtName->text()); });
     connect(TWvParty, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {

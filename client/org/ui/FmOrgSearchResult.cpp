@@ -14,12 +14,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 QString FunctionNotAvailable(const QString& caption) { return QStringLiteral("“%1”功能尚未提供。").arg(caption.trimmed()); }
 
@@ -27,33 +24,15 @@ TfmOrgSearchResult::TfmOrgSearchResult(QWidget* parent) : TFmBasicInfoMain(paren
 {
     setObjectName(QStringLiteral("TfmOrgSearchResult"));
     setWindowTitle(QStringLiteral("党组织信息"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addWidget(Splitter, 1);
-    Panel6 = new QWidget(this);
-    Panel6->setObjectName(QStringLiteral("Panel6"));
-    auto* buttons = new QHBoxLayout(Panel6);
-    const auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, Panel6);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    buttons->addStretch();
-    btnPMRegCard = button("btnPMRegCard", QStringLiteral("修改组织"));
-    btnBatchUpdate = button("btnBatchUpdate", QStringLiteral("批量修改"));
-    btnPrint = button("btnPrint", QStringLiteral("打印"));
-    btnSaveAS = button("btnSaveAS", QStringLiteral("另存为"));
-    btnClose = button("btnClose", QStringLiteral("关闭"));
-    layout->addWidget(Panel6);
-    StatusBar = new QStatusBar(this);
-    StatusBar->setSizeGripEnabled(false);
-    StatusBar->addWidget(new QLabel(QStringLiteral("记录数"), StatusBar));
-    lblCount = new QLabel(StatusBar);
-    lblCount->setObjectName(QStringLiteral("lblCount"));
-    StatusBar->addWidget(lblCount);
-    layout->addWidget(StatusBar);
+    const TResultFrame frame = BuildResultFrame();
+    Panel6 = frame.Panel;
+    StatusBar = frame.Status;
+    lblCount = frame.Count;
+    btnPMRegCard = AddButton(frame.Buttons, "btnPMRegCard", QStringLiteral("修改组织"));
+    btnBatchUpdate = AddButton(frame.Buttons, "btnBatchUpdate", QStringLiteral("批量修改"));
+    btnPrint = AddButton(frame.Buttons, "btnPrint", QStringLiteral("打印"));
+    btnSaveAS = AddButton(frame.Buttons, "btnSaveAS", QStringLiteral("另存为"));
+    btnClose = AddButton(frame.Buttons, "btnClose", QStringLiteral("关闭"));
 
     connect(btnPMRegCard, &QPushButton::clicked, this, &TfmOrgSearchResult::ModifyCurrent);
     connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
