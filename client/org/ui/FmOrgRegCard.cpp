@@ -6,6 +6,7 @@
 #include "client/org/OrgReCode.h"
 #include "client/org/SaveErrorTexts.h"
 #include "client/org/OrgUnitOrder.h"
+#include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/OrgCardChecks.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/MessageBoxes.h"
@@ -158,7 +159,7 @@ void TFmOrgRegCard::buildLayout()
     unitLayout->addLayout(unitButtons);
     layout->addWidget(units, 1);
     connect(btnAddUnit, &QPushButton::clicked, this, &TFmOrgRegCard::AddUnit);
-    connect(m_units, &QTableView::doubleClicked, this, &TFmOrgRegCard::AddUnit);
+    connect(m_units, &QTableView::doubleClicked, this, &TFmOrgRegCard::EditUnit);
     connect(btnDeleteUnit, &QPushButton::clicked, this, &TFmOrgRegCard::DeleteUnit);
     connect(btnUnitUp, &QPushButton::clicked, this, [this] { MoveUnit(true); });
     connect(btnUnitDown, &QPushButton::clicked, this, [this] { MoveUnit(false); });
@@ -441,7 +442,30 @@ void TFmOrgRegCard::AddUnit()
 {
     if (!requireSavedOrg(QStringLiteral("请先填写或保存组织信息！")))
         return;
-    ShowInfo(this, NotAvailable(QStringLiteral("单位信息")));
+    openUnit(1, QString());
+}
+
+void TFmOrgRegCard::EditUnit()
+{
+    const QModelIndex current = m_units->currentIndex();
+    const QString unit =
+        current.isValid() ? m_unitModel->index(current.row(), 1).data().toString().trimmed() : QString();
+    if (unit.isEmpty()) {
+        AddUnit();
+        return;
+    }
+    if (!requireSavedOrg(QStringLiteral("请先填写或保存组织信息！")))
+        return;
+    openUnit(2, unit);
+}
+
+void TFmOrgRegCard::openUnit(int mode, const QString& unit)
+{
+    TFactoryInfo dialog(this);
+    const bool saved = dialog.OpenUnitInfo(mode, savedOrgCode(), unit);
+    reloadUnits();
+    if (saved)
+        m_cardChanged = 1;
 }
 
 void TFmOrgRegCard::DeleteUnit()

@@ -37,6 +37,8 @@ public:
     // "新  增" of a new child: another new organization below the same parent.
     void AppendNew();
     void AddUnit();
+    // Double click on the units grid: the row's unit, a new one on a blank row.
+    void EditUnit();
     void DeleteUnit();
     void MoveUnit(bool up);
     void OpenLeaders();
@@ -56,6 +58,8 @@ private:
     void paintRequired();
     void categoryChanged();
     void reloadUnits();
+    // The unit dialog (mode 1 new, 2 the named unit); units reload afterwards.
+    void openUnit(int mode, const QString& unit);
     void afterNewSaved();
     void afterExistingSaved(const QString& oldName, const QString& oldCategory);
     bool changeCode(const QString& newCode);

@@ -2,6 +2,7 @@
 
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/org/OrgUnitOrder.h"
+#include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgRegCard.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/records/RecordSet.h"
@@ -153,7 +154,7 @@ bool TfmOrgSearchResult::SubSetBeforeInsert(TRecordSet& record)
 {
     // Units are entered in their own dialog.
     if (record.TableName() == QLatin1String("D16")) {
-        ShowInfo(this, FunctionNotAvailable(QStringLiteral("单位信息")));
+        OpenUnitOfRow(QString());
         return false;
     }
     return TFmBasicInfoMain::SubSetBeforeInsert(record);
@@ -182,8 +183,21 @@ void TfmOrgSearchResult::SubSetAfterDelete(TRecordSet& record)
 
 void TfmOrgSearchResult::SubSetGridDblClick(QTableView*)
 {
-    if (fmInforAggregateSheet->CurrentTable() == QLatin1String("D16"))
-        ShowInfo(this, FunctionNotAvailable(QStringLiteral("单位信息")));
+    if (fmInforAggregateSheet->CurrentTable() != QLatin1String("D16"))
+        return;
+    const TRecordSet* units = fmInforAggregateSheet->CurrentRecord();
+    OpenUnitOfRow(units && !units->IsEmpty() ? units->Text(QStringLiteral("D1601A")).trimmed() : QString());
+}
+
+void TfmOrgSearchResult::OpenUnitOfRow(const QString& unit)
+{
+    if (CurrentKey.isEmpty())
+        return;
+    TFactoryInfo dialog(this);
+    const bool saved = unit.isEmpty() ? dialog.OpenUnitInfo(1, CurrentKey, QString())
+                                      : dialog.OpenUnitInfo(2, CurrentKey, unit);
+    if (saved || unit.isEmpty())
+        fmInforAggregateSheet->LoadPage(CurrentKey, QStringLiteral("D16"));
 }
 
 void TfmOrgSearchResult::SheetControlsCreated()

@@ -38,6 +38,9 @@ protected:
     // Opens the card of the current row; true when it changed anything.
     bool OpenCardOfCurrent(bool codeLocked, QStringList* result = nullptr);
     QStringList ListedKeys();
+    // The unit dialog for the unit of that name of the current organization,
+    // a new unit when the name is empty; the units page reopens after a save.
+    void OpenUnitOfRow(const QString& unit);
 
     QWidget* Panel6;
     QPushButton *btnPMRegCard, *btnBatchUpdate, *btnPrint, *btnSaveAS, *btnClose;
