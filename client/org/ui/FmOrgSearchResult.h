@@ -39,7 +39,8 @@ protected:
     bool OpenCardOfCurrent(bool codeLocked, QStringList* result = nullptr);
     QStringList ListedKeys();
     // The unit dialog for the unit of that name of the current organization,
-    // a new unit when the name is empty; the units page reopens after a save.
+    // a new unit when the name is empty; the units page reopens after a save
+    // and after every new-unit dialog.
     void OpenUnitOfRow(const QString& unit);
 
     QWidget* Panel6;
