@@ -5,6 +5,7 @@
 
 #include "client/member/ui/FmInforAggregateSheet.h"
 #include "client/org/OrgCode.h"
+#include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/shell/records/RecordSet.h"
 #include "client/org/ui/FmOrgRegCard.h"
@@ -26,6 +27,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -272,10 +274,31 @@ private slots:
         }
         QCOMPARE(messages(), (QStringList{"确定要删除吗？", "确定要删除吗？"}));
         QCOMPARE(QueryColumn(db(), order), QStringList{"1"});
-        // Units are entered in their own dialog.
+        // Units are entered in their own dialog; the page reopens with them.
         messages().clear();
+        onModal<TFactoryInfo>([](TFactoryInfo* d) {
+            typeInto(d->NameEdit(), QStringLiteral("丙厂"));
+            d->CodeBox("D1631")->CommitCode("11");
+            d->CodeBox("D1634")->CommitCode("C");
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            d->close();
+        });
         QTest::mouseClick(sheet->btnInsert, Qt::LeftButton);
-        QCOMPARE(messages(), QStringList{"“单位信息”功能尚未提供。"});
+        QCOMPARE(messages(), QStringList{"保存成功!"});
+        QCOMPARE(QueryColumn(db(), order), (QStringList{"1", "丙厂2"}));
+        TRecordSet* units = sheet->CurrentRecord();
+        QCOMPARE(units->RecordCount(), 2);
+        // A double click on a unit's row edits that unit.
+        units->Last();
+        QString shown;
+        onModal<TFactoryInfo>([&shown](TFactoryInfo* d) {
+            shown = d->NameEdit()->text();
+            d->close();
+        });
+        auto* grid = qobject_cast<QTableView*>(sheet->FindItemControl("D1601A", sheet->LastPageIndex()));
+        QVERIFY(grid);
+        emit grid->doubleClicked(grid->model()->index(1, 0));
+        QCOMPARE(shown, QStringLiteral("丙厂"));
     }
 
     void clerkWorksInHisScopeWithHisRights()
