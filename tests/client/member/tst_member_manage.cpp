@@ -19,6 +19,7 @@
 #include "common/database/SqlExec.h"
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/RecordFixtures.h"
+#include "tests/support/ModalWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,21 +43,6 @@ std::unique_ptr<TSQLBuilder> listBuilder(const QSqlDatabase& db)
     auto builder = TSQLDBManager(db).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
     builder->SetMainTable(QStringLiteral("A01"));
     return builder;
-}
-
-// Runs work on the next modal window of type W once it is shown.
-template <class W>
-void onModal(std::function<void(W*)> work)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            work(w);
-        }
-    });
-    timer->start(10);
 }
 
 QStringList texts(QListWidget* list)
@@ -359,7 +345,7 @@ private slots:
     {
         m_manager->SelectOrganization("001.001");
         QStringList seen;
-        onModal<TfmSetInfoItem>([&seen](TfmSetInfoItem* w) {
+        OnModal<TfmSetInfoItem>([&seen](TfmSetInfoItem* w) {
             const QStringList before = texts(w->lstChosen);
             // The fixed columns are not offered.
             if (before.contains("人员标识") || before.first() != "姓名")
@@ -430,7 +416,7 @@ private slots:
     {
         AddOrganization(db(), "001.003", "001", "三支部", "631");
         QStringList seen;
-        onModal<TfrmShowPartyMember>([&seen](TfrmShowPartyMember* w) {
+        OnModal<TfrmShowPartyMember>([&seen](TfrmShowPartyMember* w) {
             const auto names = [w] {
                 QStringList out;
                 for (int row = 0; row < w->lstMembers->rowCount(); ++row)

@@ -21,6 +21,7 @@
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ZipContents.h"
+#include "tests/support/ModalWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,22 +37,6 @@
 
 namespace {
 
-// Runs work on the next modal window of type W once it is shown (the
-// manager opens its cards and dialogs modally).
-template <class W>
-void onModal(std::function<void(W*)> work)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            work(w);
-        }
-    });
-    timer->start(10);
-}
-
 void typeInto(QLineEdit* e, const QString& text)
 {
     e->setFocus();
@@ -64,7 +49,7 @@ void typeInto(QLineEdit* e, const QString& text)
 // A new branch entered on the card the manager opened, saved and closed.
 void enterBranch(const QString& code, const QString& name)
 {
-    onModal<TFmOrgRegCard>([code, name](TFmOrgRegCard* card) {
+    OnModal<TFmOrgRegCard>([code, name](TFmOrgRegCard* card) {
         typeInto(card->CodeEdit(), code);
         typeInto(card->findChild<QLineEdit*>("DBEdit_D01_D0101"), name);
         card->findChild<TCustomDBLookUpCombox*>("DBEdit_D01_D0121")->CommitCode("631");
@@ -190,7 +175,7 @@ private slots:
         m->LoadTree();
         m->SelectOrganization("001.001.002");
         messages().clear();
-        onModal<TFmOrgRegCard>([](TFmOrgRegCard* card) {
+        OnModal<TFmOrgRegCard>([](TFmOrgRegCard* card) {
             typeInto(card->findChild<QLineEdit*>("DBEdit_D01_D0101"), QStringLiteral("机关第二支部"));
             typeInto(card->CodeEdit(), "005");
             QTest::mouseClick(card->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
@@ -276,7 +261,7 @@ private slots:
         QCOMPARE(QueryColumn(db(), order), QStringList{"1"});
         // Units are entered in their own dialog; the page reopens with them.
         messages().clear();
-        onModal<TFactoryInfo>([](TFactoryInfo* d) {
+        OnModal<TFactoryInfo>([](TFactoryInfo* d) {
             typeInto(d->NameEdit(), QStringLiteral("丙厂"));
             d->CodeBox("D1631")->CommitCode("11");
             d->CodeBox("D1634")->CommitCode("C");
@@ -291,7 +276,7 @@ private slots:
         // A double click on a unit's row edits that unit.
         units->Last();
         QString shown;
-        onModal<TFactoryInfo>([&shown](TFactoryInfo* d) {
+        OnModal<TFactoryInfo>([&shown](TFactoryInfo* d) {
             shown = d->NameEdit()->text();
             d->close();
         });
@@ -319,7 +304,7 @@ private slots:
         QVERIFY(!m->findChild<QPushButton*>("btnDelete")->isEnabled());
         // His own organization's code is locked on a network client.
         bool locked = false;
-        onModal<TFmOrgRegCard>([&locked](TFmOrgRegCard* card) {
+        OnModal<TFmOrgRegCard>([&locked](TFmOrgRegCard* card) {
             locked = !card->CodeEdit()->isEnabled();
             card->close();
         });
@@ -437,7 +422,7 @@ private slots:
         InstallOrgManager();
         TfrmFlashJacket jacket;
         bool opened = false;
-        onModal<TfmOrgManage>([&opened](TfmOrgManage* m) {
+        OnModal<TfmOrgManage>([&opened](TfmOrgManage* m) {
             opened = m->Tree()->topLevelItemCount() == 1;
             m->FunctionAction(23119)->trigger();
         });

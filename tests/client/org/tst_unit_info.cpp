@@ -11,6 +11,7 @@
 #include "common/database/SqlExec.h"
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/RecordFixtures.h"
+#include "tests/support/ModalWindows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,20 +33,6 @@ void type(QLineEdit* e, const QString& text)
         QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
-
-// Runs work on the dialog once it is shown modally.
-void onUnitDialog(std::function<void(TFactoryInfo*)> work)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        if (auto* w = qobject_cast<TFactoryInfo*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            work(w);
-        }
-    });
-    timer->start(10);
-}
 
 // The items every unit needs.
 void fillRequired(TFactoryInfo& d, const QString& name)
@@ -197,7 +184,7 @@ private slots:
         card.SetCardKey("001.001");
         card.LoadCard();
         card.show();
-        onUnitDialog([](TFactoryInfo* d) {
+        OnModal<TFactoryInfo>([](TFactoryInfo* d) {
             fillRequired(*d, "新厂");
             click(d->btnSave);
             d->close();
@@ -210,7 +197,7 @@ private slots:
 
         // A double click edits the row's unit.
         QString shown;
-        onUnitDialog([&shown](TFactoryInfo* d) {
+        OnModal<TFactoryInfo>([&shown](TFactoryInfo* d) {
             shown = d->NameEdit()->text();
             d->close();
         });

@@ -10,6 +10,7 @@
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ModalWindows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,16 +28,6 @@ bool answer(const QString& text, bool isQuestion)
 {
     g_messages << text;
     return !isQuestion || g_answers.isEmpty() || g_answers.takeFirst();
-}
-
-// Runs the action on the next modal window as soon as it is shown.
-void onModal(std::function<void(QWidget*)> action)
-{
-    QTimer::singleShot(0, qApp, [action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        action(modal);
-    });
 }
 
 void login(const QSqlDatabase& db, const QString& log)
@@ -109,7 +100,7 @@ private slots:
     {
         TfrmRightManagerForm f(db());
         f.LoadUsers();
-        onModal([](QWidget* w) {
+        OnModal<QWidget>([](QWidget* w) {
             auto* dialog = qobject_cast<TfrmRigthManagerUserForm*>(w);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("新建用户"));
@@ -117,7 +108,7 @@ private slots:
             dialog->edtUserName->setText(QStringLiteral("李四"));
             dialog->edtPassword->setText(QStringLiteral("Abc123"));
             dialog->edtConfirm->setText(QStringLiteral("Abc123"));
-            onModal([](QWidget* c) {
+            OnModal<QWidget>([](QWidget* c) {
                 auto* chooser = qobject_cast<TfrmChoosePartyOrg*>(c);
                 QVERIFY(chooser);
                 QTreeWidgetItem* node = chooser->TreeView->FindNodeById(QStringLiteral("001.002"));
@@ -221,7 +212,7 @@ private slots:
 
         // The system user: no organization asked, login fixed, password kept.
         f.lvUsers->setCurrentItem(rowOf(f, QStringLiteral("admin")));
-        onModal([](QWidget* w) {
+        OnModal<QWidget>([](QWidget* w) {
             auto* dialog = qobject_cast<TfrmRigthManagerUserForm*>(w);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("修改用户"));
@@ -242,7 +233,7 @@ private slots:
         // replaces it.
         g_messages.clear();
         f.lvUsers->setCurrentItem(rowOf(f, QStringLiteral("clerk")));
-        onModal([](QWidget* w) {
+        OnModal<QWidget>([](QWidget* w) {
             auto* dialog = qobject_cast<TfrmRigthManagerUserForm*>(w);
             QVERIFY(dialog);
             QCOMPARE(dialog->edtOrg->text(), QStringLiteral("一支部"));
