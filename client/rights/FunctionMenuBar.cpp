@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 
 namespace {
@@ -100,4 +101,23 @@ void BindFunctionAction(QAction* action, int functionId, const QSqlDatabase& db,
         }
         run();
     });
+}
+
+QHash<int, QAction*> BuildDispatchedFunctionMenu(QWidget* window, const QString& topNumber, QMenuBar* mainMenu,
+                                                 int flag, const QSqlDatabase& db, std::function<void(int)> dispatch)
+{
+    const QHash<int, QAction*> actions = BuildFunctionMenu(window, topNumber, mainMenu, flag, db);
+    for (auto it = actions.begin(); it != actions.end(); ++it) {
+        const int id = it.key();
+        BindFunctionAction(it.value(), id, db, [dispatch, id] { dispatch(id); });
+    }
+    return actions;
+}
+
+void BindButtonToFunction(QPushButton* button, const QHash<int, QAction*>& actions, int functionId)
+{
+    QAction* action = actions.value(functionId);
+    button->setEnabled(action != nullptr);
+    if (action)
+        QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
 }

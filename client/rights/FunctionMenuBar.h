@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenuBar;
+class QPushButton;
 class QToolBar;
 class QWidget;
 
@@ -27,6 +28,15 @@ void BuildFunctionToolbar(QToolBar* toolbar, const QString& formName, const QHas
 // right again each time it runs: a user without it gets a message and
 // nothing happens, whatever path triggered the action.
 void BindFunctionAction(QAction* action, int functionId, const QSqlDatabase& db, std::function<void()> run);
+
+// BuildFunctionMenu with every action bound (BindFunctionAction) to the
+// window's dispatcher, which gets the function number.
+QHash<int, QAction*> BuildDispatchedFunctionMenu(QWidget* window, const QString& topNumber, QMenuBar* mainMenu,
+                                                 int flag, const QSqlDatabase& db, std::function<void(int)> dispatch);
+
+// A window's button that runs a function: enabled only when the user has
+// the function's action, and then a click triggers it.
+void BindButtonToFunction(QPushButton* button, const QHash<int, QAction*>& actions, int functionId);
 
 // Whether the current session's user may use the function now.
 bool CurrentUserHasFunction(const QSqlDatabase& db, int functionId);

@@ -82,22 +82,12 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
 
 void TfmPMManage::buildFunctions()
 {
-    const QSqlDatabase db = ADOConParty();
-    m_actions = BuildFunctionMenu(this, QStringLiteral("233"), MainMenu, 2, db);
-    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
-        const int id = it.key();
-        BindFunctionAction(it.value(), id, db, [this, id] { Dispatch(id); });
-    }
-    const auto bindButton = [this](QPushButton* b, int id) {
-        QAction* action = m_actions.value(id);
-        b->setEnabled(action != nullptr);
-        if (action)
-            connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    };
-    bindButton(btnInsert, 23331);
-    bindButton(btnModify, 23373);
-    bindButton(btnDelete, 23333);
-    bindButton(btnListSet, 23399);
+    m_actions = BuildDispatchedFunctionMenu(this, QStringLiteral("233"), MainMenu, 2, ADOConParty(),
+                                            [this](int id) { Dispatch(id); });
+    BindButtonToFunction(btnInsert, m_actions, 23331);
+    BindButtonToFunction(btnModify, m_actions, 23373);
+    BindButtonToFunction(btnDelete, m_actions, 23333);
+    BindButtonToFunction(btnListSet, m_actions, 23399);
     // The transfer list serves networked installations only.
     const TVersionType kind = SystemInfo().VersionType;
     if (kind == TVersionType::vtSingle || kind == TVersionType::vtArea)

@@ -14,7 +14,6 @@
 #include "common/errors/VarnelError.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,30 +135,6 @@ void TfmPMSearchResult::CurrentRowChanged(int row)
 QString TfmPMSearchResult::CurrentCategory()
 {
     return RowText(InformationList->currentIndex().row(), QStringLiteral("A0159"));
-}
-
-QString TfmPMSearchResult::ChooseExportFile(int* filterIndex)
-{
-    const QStringList filters = ExportFilters();
-    QString chosen = filters.first();
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QStringLiteral("file1.xlsx"),
-                                                      filters.join(QStringLiteral(";;")), &chosen);
-    *filterIndex = qMax(0, int(filters.indexOf(chosen)));
-    return name;
-}
-
-void TfmPMSearchResult::SaveAs()
-{
-    int filter = 0;
-    const QString name = ChooseExportFile(&filter);
-    if (name.isEmpty())
-        return;
-    const TExportFormat format = ExportFormatAt(filter);
-    try {
-        ExportListTo(ExportFileName(name, format));
-    } catch (const EVarnelError& e) {
-        ShowInfo(this, e.message());
-    }
 }
 
 QString TfmPMSearchResult::SubSetBeforePost(TRecordSet& record)

@@ -21,13 +21,8 @@ public:
     // False (after saying so) when the search found nobody.
     bool PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName) override;
     void RefreshList() override;
-    // "另存为": asks for the file and writes the list.
-    void SaveAs();
 
 protected:
-    // Where "另存为" writes: the file name and the chosen filter's position
-    // in ExportFilters(); empty when cancelled. Tests answer for the user.
-    virtual QString ChooseExportFile(int* filterIndex);
     void CurrentRowChanged(int row) override;
     // A row of the sheet derives its dependent items before it is saved.
     QString SubSetBeforePost(TRecordSet& record) override;

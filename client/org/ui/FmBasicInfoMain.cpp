@@ -20,6 +20,7 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -362,4 +363,28 @@ TFmBasicInfoMain::TResultFrame TFmBasicInfoMain::BuildResultFrame()
     f.Status->addWidget(f.Count);
     outer->addWidget(f.Status);
     return f;
+}
+
+QString TFmBasicInfoMain::ChooseExportFile(int* filterIndex)
+{
+    const QStringList filters = ExportFilters();
+    QString chosen = filters.first();
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QStringLiteral("file1.xlsx"),
+                                                      filters.join(QStringLiteral(";;")), &chosen);
+    *filterIndex = qMax(0, int(filters.indexOf(chosen)));
+    return name;
+}
+
+void TFmBasicInfoMain::SaveAs()
+{
+    int filter = 0;
+    const QString name = ChooseExportFile(&filter);
+    if (name.isEmpty())
+        return;
+    const TExportFormat format = ExportFormatAt(filter);
+    try {
+        ExportListTo(ExportFileName(name, format));
+    } catch (const EVarnelError& e) {
+        ShowInfo(this, e.message());
+    }
 }

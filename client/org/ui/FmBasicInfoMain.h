@@ -53,8 +53,13 @@ public:
     // Writes every row of the list to the file; the format follows the
     // extension (xlsx, rtf, txt, csv, htm), which is appended when missing.
     QString ExportListTo(const QString& path);
+    // "另存为": asks for the file and writes the list.
+    void SaveAs();
 
 protected:
+    // Where "另存为" writes: the file name and the chosen filter's position
+    // in ExportFilters(); empty when cancelled. Tests answer for the user.
+    virtual QString ChooseExportFile(int* filterIndex);
     // The sheet's events on the rows of its pages, in the order it calls them.
     virtual bool SubSetBeforeInsert(TRecordSet& record);
     virtual void SubSetAfterInsert(TRecordSet& record);

@@ -99,21 +99,11 @@ TfmOrgManage::TfmOrgManage(QWidget* parent) : TfmOrgSearchResult(parent)
 
 void TfmOrgManage::buildFunctions()
 {
-    const QSqlDatabase db = ADOConParty();
-    m_actions = BuildFunctionMenu(this, QStringLiteral("231"), MainMenu, 2, db);
-    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
-        const int id = it.key();
-        BindFunctionAction(it.value(), id, db, [this, id] { Dispatch(id); });
-    }
-    const auto bindButton = [this](QPushButton* b, int id) {
-        QAction* action = m_actions.value(id);
-        b->setEnabled(action != nullptr);
-        if (action)
-            connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    };
-    bindButton(btnInsert, 23111);
-    bindButton(btnModify, 23172);
-    bindButton(btnDelete, 23173);
+    m_actions = BuildDispatchedFunctionMenu(this, QStringLiteral("231"), MainMenu, 2, ADOConParty(),
+                                            [this](int id) { Dispatch(id); });
+    BindButtonToFunction(btnInsert, m_actions, 23111);
+    BindButtonToFunction(btnModify, m_actions, 23172);
+    BindButtonToFunction(btnDelete, m_actions, 23173);
     // The tree travels between stand-alone installations only; whole
     // organizations move in and out of a network client through its server.
     const TVersionType kind = SystemInfo().VersionType;

@@ -14,7 +14,6 @@
 #include "client/shell/MessageBoxes.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -124,30 +123,6 @@ void TfmOrgSearchResult::ModifyCurrent()
 {
     OpenCardOfCurrent(false);
     RefreshList();
-}
-
-QString TfmOrgSearchResult::ChooseExportFile(int* filterIndex)
-{
-    const QStringList filters = ExportFilters();
-    QString chosen = filters.first();
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QStringLiteral("file1.xlsx"),
-                                                      filters.join(QStringLiteral(";;")), &chosen);
-    *filterIndex = qMax(0, int(filters.indexOf(chosen)));
-    return name;
-}
-
-void TfmOrgSearchResult::SaveAs()
-{
-    int filter = 0;
-    const QString name = ChooseExportFile(&filter);
-    if (name.isEmpty())
-        return;
-    const TExportFormat format = ExportFormatAt(filter);
-    try {
-        ExportListTo(ExportFileName(name, format));
-    } catch (const EVarnelError& e) {
-        ShowInfo(this, e.message());
-    }
 }
 
 bool TfmOrgSearchResult::SubSetBeforeInsert(TRecordSet& record)

@@ -20,13 +20,8 @@ public:
 
     // "修改组织": the card of the current row, walking the listed rows.
     void ModifyCurrent();
-    // "另存为": asks for the file and writes the list.
-    void SaveAs();
 
 protected:
-    // Where "另存为" writes: the file name and the chosen filter's position
-    // in ExportFilters(); empty when cancelled. Tests answer for the user.
-    virtual QString ChooseExportFile(int* filterIndex);
     void CurrentRowChanged(int row) override;
     bool SubSetBeforeInsert(TRecordSet& record) override;
     void SubSetAfterInsert(TRecordSet& record) override;
