@@ -28,14 +28,6 @@
 
 #include <algorithm>
 
-namespace {
-int option(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -44,8 +36,8 @@ int main(int argc, char** argv)
     TOrgTreeShape shape;
     shape.branches = 1;
     shape.branchSize = 1;
-    shape.personsPerOrg = qMax(1, option(args, QStringLiteral("--members"), 5000));
-    const int rounds = qMax(1, option(args, QStringLiteral("--rounds"), 5));
+    shape.personsPerOrg = qMax(1, BenchOption(args, QStringLiteral("--members"), 5000));
+    const int rounds = qMax(1, BenchOption(args, QStringLiteral("--rounds"), 5));
     try {
         TTestDatabase t;
         {

@@ -5,6 +5,8 @@
 // with ten children per organization, and `personsPerOrg` members in every
 // organization (A01 with A0160, C03 with C0301). Rows go in by COPY.
 
+#include <QStringList>
+
 class TPgConnection;
 
 struct TOrgTreeShape {
@@ -15,3 +17,6 @@ struct TOrgTreeShape {
 
 // Returns the number of organizations written (1 + branches * branchSize).
 int GenerateOrgTree(TPgConnection& conn, const TOrgTreeShape& shape);
+
+// The number after a command-line option ("--rounds 5"), or the fallback.
+int BenchOption(const QStringList& args, const QString& name, int fallback);

@@ -29,22 +29,14 @@
 
 #include <algorithm>
 
-namespace {
-int option(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     TOrgTreeShape shape;
-    shape.personsPerOrg = qMax(0, option(args, QStringLiteral("--persons"), 0));
-    const int rounds = qMax(1, option(args, QStringLiteral("--rounds"), 5));
+    shape.personsPerOrg = qMax(0, BenchOption(args, QStringLiteral("--persons"), 0));
+    const int rounds = qMax(1, BenchOption(args, QStringLiteral("--rounds"), 5));
     try {
         TTestDatabase t;
         int organizations = 0;
