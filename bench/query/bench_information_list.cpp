@@ -9,7 +9,7 @@
 // and pass VARNEL_TEST_PGENV=build/pgtest/env). Arguments: the row counts,
 // default 25000 50000 100000.
 
-#include "client/query/InformationList.h"
+#include "client/query/ui/InformationList.h"
 #include "client/query/SQLDBManager.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"

@@ -1,6 +1,6 @@
 #include "client/check/DateTexts.h"
 
-#include "client/shell/records/RecordValues.h"
+#include "client/check/RecordValues.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // "<无>", items read as whole numbers, character sets.
 
 #include "client/check/DateTexts.h"
-#include "client/shell/records/RecordValues.h"
+#include "client/check/RecordValues.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "client/check/SyncPlan.h"
 
-#include "client/shell/records/RecordValues.h"
+#include "client/check/RecordValues.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "client/member/MemberRowDerivations.h"
 
 #include "client/check/DateTexts.h"
-#include "client/shell/records/RecordSet.h"
+#include "client/records/RecordSet.h"
 #include "common/database/SqlExec.h"
 
 namespace {

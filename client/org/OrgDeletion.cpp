@@ -1,9 +1,9 @@
 #include "client/org/OrgDeletion.h"
 
 #include "client/org/OrgCodeChecks.h"
-#include "client/org/OrgProcedures.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/OrgScope.h"
+#include "client/records/RecordProcedures.h"
 #include "common/database/SqlExec.h"
 
 QString OrgPersonsRefusal(int personKinds)

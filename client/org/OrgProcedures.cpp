@@ -7,16 +7,6 @@ void InsertOrgRecord(const QSqlDatabase& db, const QString& code)
     CallProcedure(db, QStringLiteral("PRO_INSERTORGRECORD"), {code});
 }
 
-void InsertPersonRecord(const QSqlDatabase& db, const QString& personKey)
-{
-    CallProcedure(db, QStringLiteral("PRO_INSERTPERSONRECORD"), {personKey});
-}
-
-void DeleteRecordInfo(const QSqlDatabase& db, const QString& key, const QString& businessName)
-{
-    CallProcedure(db, QStringLiteral("PRO_DELINFO"), {key, businessName.toUpper()});
-}
-
 void ModifyOrgCode(const QSqlDatabase& db, const QString& oldCode, const QString& newCode, const QString& name)
 {
     CallProcedure(db, QStringLiteral("PRO_MODIFYORGCODE"),

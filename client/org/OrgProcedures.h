@@ -1,6 +1,6 @@
 #pragma once
-// The database procedures of organization and person records, each run with
-// CALL in the caller's transaction (db/schema/0500_org_procedures.sql).
+// The database procedures of organization records, each run with CALL in the
+// caller's transaction (db/schema/0500_org_procedures.sql).
 
 #include <QSqlDatabase>
 #include <QString>
@@ -8,11 +8,6 @@
 // Creates the dependent rows of a new organization (blank rows of its
 // multi-record sets). The organization's D01 row must exist.
 void InsertOrgRecord(const QSqlDatabase& db, const QString& code);
-// The same for a new person (A01 row of A0000).
-void InsertPersonRecord(const QSqlDatabase& db, const QString& personKey);
-// Deletes every row of one record of a business ("PartyOrg", "PartyMember",
-// "ApplyPartyMember"; any letter case) in every information set.
-void DeleteRecordInfo(const QSqlDatabase& db, const QString& key, const QString& businessName);
 // Changes an organization code together with its subtree and every item
 // that refers to an organization code.
 void ModifyOrgCode(const QSqlDatabase& db, const QString& oldCode, const QString& newCode, const QString& name);

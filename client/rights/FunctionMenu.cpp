@@ -63,3 +63,5 @@ TFunctionMenu LoadFunctionMenu(const QSqlDatabase& db, const QString& topNumber,
     buildLevel(topNumber, byParent, rights, menu.TopLevel, menu.HiddenActions, 0);
     return menu;
 }
+
+QString FunctionNotAvailable(const QString& caption) { return QStringLiteral("“%1”功能尚未提供。").arg(caption.trimmed()); }

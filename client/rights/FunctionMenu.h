@@ -26,3 +26,6 @@ struct TFunctionMenu {
     QList<TFunctionMenuEntry> HiddenActions;
 };
 TFunctionMenu LoadFunctionMenu(const QSqlDatabase& db, const QString& topNumber, int flag, const QSet<int>& rights);
+
+// The answer of a function whose window is not available yet.
+QString FunctionNotAvailable(const QString& caption);

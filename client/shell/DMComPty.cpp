@@ -1,6 +1,5 @@
 #include "client/shell/DMComPty.h"
 
-#include "client/shell/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
 #include "common/config/ConnectionStrings.h"
 #include "common/config/IniFile.h"
@@ -11,7 +10,6 @@
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
-#include "common/widgets/FmProgressBar.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,23 +52,15 @@ void EnsureStatisticsIni()
     ini.writeString(s, QStringLiteral("ChangeDegree"), QStringLiteral("10"));
 }
 
-TDMComPty::TDMComPty(bool showProgress)
+TDMComPty::TDMComPty(const TStartProgress& progress)
 {
     g_current = this;
-    std::unique_ptr<TFmProgressBar> progress;
-    if (showProgress) {
-        progress = std::make_unique<TFmProgressBar>();
-        progress->setRange(0, 150);
-        progress->setInfo(QStringLiteral("程序正在启动..."));
-        progress->showAndProcess();
-    }
     try {
-        start(progress.get());
+        start(progress);
     } catch (const EVarnelError& e) {
         m_failure = e.message();
-        progress.reset();
         const bool plainConnectFailure = dynamic_cast<const EDatabaseError*>(&e) != nullptr;
-        ShowInfo(nullptr, plainConnectFailure ? kConnectFailed : e.message(), QStringLiteral("提示"));
+        m_failureMessage = plainConnectFailure ? kConnectFailed : e.message();
     }
 }
 
@@ -88,39 +78,45 @@ TDMComPty::~TDMComPty()
         g_current = nullptr;
 }
 
-void TDMComPty::start(TFmProgressBar* progress)
+void TDMComPty::start(const TStartProgress& progress)
 {
+    const auto info = [&](const QString& text) {
+        if (progress.info)
+            progress.info(text);
+    };
+    const auto add = [&](int step) {
+        if (progress.add)
+            progress.add(step);
+    };
+    const auto set = [&](int value) {
+        if (progress.set)
+            progress.set(value);
+    };
     EnsureStatisticsIni();
     m_config = ReadDatabaseConfig(StatisticsIniPath());
     SystemInfo().applyConfig(m_config);
-    if (progress)
-        progress->addProgress(5);
+    add(5);
 
     if (SystemInfo().isSingle() && !LocalServer::Exists()) {
-        if (progress)
-            progress->setInfo(QStringLiteral("首次启动，正在创建本地数据库..."));
-        LocalServer::Create(m_config, [progress](const QString& text, int) {
-            if (progress) {
-                progress->setInfo(text);
-                progress->addProgress(1);
-            }
+        info(QStringLiteral("首次启动，正在创建本地数据库..."));
+        LocalServer::Create(m_config, [&](const QString& text, int) {
+            info(text);
+            add(1);
         });
     }
     if (LocalServer::Exists() && m_config.effectiveServer().toUpper() == QLatin1String("LOCALHOST"))
         startLocalDatabase(progress);
 
-    if (progress)
-        progress->setProgress(145);
+    set(145);
     connectBoth();
-    if (progress)
-        progress->setProgress(148);
+    set(148);
     QThread::msleep(100);
 }
 
-void TDMComPty::startLocalDatabase(TFmProgressBar* progress)
+void TDMComPty::startLocalDatabase(const TStartProgress& progress)
 {
-    if (progress)
-        progress->setInfo(QStringLiteral("数据库正在启动..."));
+    if (progress.info)
+        progress.info(QStringLiteral("数据库正在启动..."));
     const TPgParams params = TPgParams::fromConfig(m_config);
     const QString binDir = LocalServer::FindBinDir();
     TLocalStartHooks hooks;
@@ -130,9 +126,9 @@ void TDMComPty::startLocalDatabase(TFmProgressBar* progress)
             LocalServer::Startup(binDir, LocalServer::DataDir(), params.port);
     };
     hooks.sleepMs = [](int ms) { QThread::msleep(ulong(ms)); };
-    hooks.gaugeAdd = [progress](int step) {
-        if (progress)
-            progress->addProgress(step);
+    hooks.gaugeAdd = [&](int step) {
+        if (progress.add)
+            progress.add(step);
     };
     RunLocalDatabaseStart(hooks);
 }

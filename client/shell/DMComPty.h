@@ -4,20 +4,29 @@
 #include <QSqlDatabase>
 #include <QString>
 
-class TFmProgressBar;
+#include <functional>
+
+// What the start sequence reports while it runs, for a progress window; every
+// callback may be empty. The gauge runs from 0 to kGaugeEnd.
+struct TStartProgress {
+    static constexpr int kGaugeEnd = 150;
+    std::function<void(const QString&)> info;
+    std::function<void(int)> add;
+    std::function<void(int)> set;
+};
 
 // The data module: reads statistics.ini, starts (and on a fresh stand-alone
 // installation first creates) the local database, and opens the two
 // connections ADOConParty (everything) and ADOTrans (work that needs its own
-// transaction). A failure to connect is shown and leaves the module
-// unconnected; the caller decides what follows.
+// transaction). A failure to connect leaves the module unconnected with the
+// message to show; the caller decides what follows.
 class TDMComPty {
 public:
     static constexpr const char* kConParty = "ADOConParty";
     static constexpr const char* kTrans = "ADOTrans";
 
-    // Runs the start sequence with the progress window when showProgress.
-    explicit TDMComPty(bool showProgress = true);
+    // Runs the start sequence, reporting its steps to progress.
+    explicit TDMComPty(const TStartProgress& progress = {});
     ~TDMComPty();
     TDMComPty(const TDMComPty&) = delete;
     TDMComPty& operator=(const TDMComPty&) = delete;
@@ -30,16 +39,20 @@ public:
     QString connectionString() const;
     // Why the start failed, when it did ("" otherwise).
     const QString& failure() const { return m_failure; }
+    // What the user is told of a failed start: a plain connection failure
+    // as the written message, anything else in its own words.
+    const QString& failureMessage() const { return m_failureMessage; }
 
 private:
-    void start(TFmProgressBar* progress);
-    void startLocalDatabase(TFmProgressBar* progress);
+    void start(const TStartProgress& progress);
+    void startLocalDatabase(const TStartProgress& progress);
     void connectBoth();
     void afterConnect();
     void beforeDisconnect();
 
     TDatabaseConfig m_config;
     QString m_failure;
+    QString m_failureMessage;
 };
 
 // The current data module, or null before the first one exists.

@@ -2,15 +2,15 @@
 
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
-#include "client/member/ui/FmInforAggregateSheet.h"
-#include "client/org/ui/FmOrgSearchResult.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/rights/FunctionMenu.h"
 #include "client/query/GridExport.h"
-#include "client/query/InformationList.h"
+#include "client/query/ui/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
-#include "client/shell/records/RecordSet.h"
+#include "client/records/RecordSet.h"
 #include "common/errors/VarnelError.h"
 
 #include <QComboBox>

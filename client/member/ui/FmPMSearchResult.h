@@ -6,7 +6,7 @@
 // items before saving; the person's unit is chosen from the units of his
 // organization.
 
-#include "client/org/ui/FmBasicInfoMain.h"
+#include "client/records/ui/FmBasicInfoMain.h"
 
 class QLabel;
 class QPushButton;

@@ -4,7 +4,7 @@
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "common/errors/VarnelError.h"

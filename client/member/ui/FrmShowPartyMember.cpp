@@ -1,9 +1,9 @@
 #include "client/member/ui/FrmShowPartyMember.h"
 
 #include "client/member/OrgMembers.h"
-#include "client/org/ui/OrgScopeTree.h"
+#include "client/rights/ui/OrgScopeTree.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/FastTreeView.h"
 

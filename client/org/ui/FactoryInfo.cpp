@@ -2,8 +2,8 @@
 
 #include "client/org/UnitInfoChecks.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/MessageBoxes.h"
-#include "client/shell/log/OperationLog.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "client/records/OperationLog.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/OpenStructure.h"

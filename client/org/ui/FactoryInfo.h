@@ -4,8 +4,8 @@
 // the unit with its log entry and reports it; the caller learns whether
 // anything was saved.
 
-#include "client/org/ui/UnitInfoStore.h"
-#include "client/shell/FmBasicForm.h"
+#include "client/org/UnitInfoStore.h"
+#include "client/shell/ui/FmBasicForm.h"
 
 #include <QMap>
 

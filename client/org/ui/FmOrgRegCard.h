@@ -6,7 +6,7 @@
 // dependent rows in the same transaction; a changed code is carried through
 // the whole subtree after the user confirms it.
 
-#include "client/org/ui/FmBasicRegCard.h"
+#include "client/records/ui/FmBasicRegCard.h"
 
 #include <QStringList>
 

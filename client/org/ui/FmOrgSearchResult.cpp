@@ -1,24 +1,23 @@
 #include "client/org/ui/FmOrgSearchResult.h"
 
-#include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/rights/FunctionMenu.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgRegCard.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/records/RecordSet.h"
+#include "client/records/RecordSet.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "client/query/GridExport.h"
-#include "client/query/InformationList.h"
+#include "client/query/ui/InformationList.h"
 #include "client/query/SQLBuilder.h"
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
-
-QString FunctionNotAvailable(const QString& caption) { return QStringLiteral("“%1”功能尚未提供。").arg(caption.trimmed()); }
 
 TfmOrgSearchResult::TfmOrgSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
 {

@@ -3,7 +3,7 @@
 // buttons to modify the current organization on its card, batch modify,
 // print, save the list as a file and close, and the row count.
 
-#include "client/org/ui/FmBasicInfoMain.h"
+#include "client/records/ui/FmBasicInfoMain.h"
 
 class QLabel;
 class QPushButton;
@@ -44,5 +44,3 @@ protected:
     QLabel* lblCount;
 };
 
-// The text of a function that is not available yet.
-QString FunctionNotAvailable(const QString& caption);

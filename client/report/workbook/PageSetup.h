@@ -3,6 +3,7 @@
 // QPageSize id, or custom with its own width and height.
 
 #include <QPageSize>
+#include <QSizeF>
 
 struct TPageSetup {
     enum Orientation : int { Portrait = 0, Landscape = 1 };

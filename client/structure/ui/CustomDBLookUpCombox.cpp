@@ -1,6 +1,6 @@
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/LookupSourceCache.h"

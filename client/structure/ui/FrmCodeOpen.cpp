@@ -1,6 +1,6 @@
 #include "client/structure/ui/FrmCodeOpen.h"
 
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CodeTableEditor.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"

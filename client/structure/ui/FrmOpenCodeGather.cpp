@@ -1,6 +1,6 @@
 #include "client/structure/ui/FrmOpenCodeGather.h"
 
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/Business.h"
 #include "client/structure/CodeSetRules.h"
 #include "client/structure/StructureCodes.h"

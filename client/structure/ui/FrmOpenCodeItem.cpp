@@ -1,6 +1,6 @@
 #include "client/structure/ui/FrmOpenCodeItem.h"
 
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CodeTableEditor.h"
 
 #include <QCheckBox>

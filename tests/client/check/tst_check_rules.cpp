@@ -5,7 +5,7 @@
 
 #include "client/check/DateTexts.h"
 #include "client/check/RecordRules.h"
-#include "client/shell/records/RecordValues.h"
+#include "client/check/RecordValues.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "tests/support/TestDatabase.h"

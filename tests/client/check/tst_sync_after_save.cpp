@@ -2,7 +2,7 @@
 // stores the saved record, runs the updates and reads what they changed.
 
 #include "client/check/SyncAfterSave.h"
-#include "client/shell/records/RecordValues.h"
+#include "client/check/RecordValues.h"
 #include "common/database/SqlExec.h"
 #include "tests/support/TestDatabase.h"
 

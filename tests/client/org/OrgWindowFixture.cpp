@@ -2,9 +2,9 @@
 
 #include "client/org/OrgReCode.h"
 #include "client/rights/RightManager.h"
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
-#include "client/shell/log/PendingLogEntry.h"
+#include "client/records/PendingLogEntry.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"

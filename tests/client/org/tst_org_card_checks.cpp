@@ -4,8 +4,8 @@
 
 #include "client/org/OrgCode.h"
 #include "client/org/OrgCodeChecks.h"
-#include "client/org/ui/OrgCardChecks.h"
-#include "client/shell/records/RecordValues.h"
+#include "client/org/OrgCardChecks.h"
+#include "client/check/RecordValues.h"
 #include "common/database/SqlExec.h"
 #include "tests/support/TestDatabase.h"
 

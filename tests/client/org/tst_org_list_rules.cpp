@@ -2,12 +2,12 @@
 // multi-row set keeps for a record, the order of hand-ordered rows, and the
 // labels of the information sheet.
 
-#include "client/org/BlankRows.h"
+#include "client/records/BlankRows.h"
 #include "client/org/OrgUnitOrder.h"
-#include "client/org/SaveErrorTexts.h"
-#include "client/org/ui/SheetLabels.h"
+#include "client/records/SaveErrorTexts.h"
+#include "client/records/SheetLabels.h"
 #include "common/database/SqlExec.h"
-#include "client/shell/records/RecordConflict.h"
+#include "client/records/RecordConflict.h"
 #include "common/errors/VarnelError.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"

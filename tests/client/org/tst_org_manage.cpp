@@ -3,16 +3,16 @@
 // edit with a code change that moves the branch in the tree, deletion with
 // its refusals, the name search, the export of the list and of the tree.
 
-#include "client/member/ui/FmInforAggregateSheet.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/org/OrgCode.h"
 #include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgManage.h"
-#include "client/shell/records/RecordSet.h"
+#include "client/records/RecordSet.h"
 #include "client/org/ui/FmOrgRegCard.h"
-#include "client/query/InformationList.h"
+#include "client/query/ui/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
-#include "client/shell/FrmFlashJacket.h"
+#include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/PinyinInitials.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"

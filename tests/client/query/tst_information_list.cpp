@@ -2,9 +2,9 @@
 // lazily with a bounded cache, editing by key through bound updates, the code
 // editor seam, and the export files read back.
 
-#include "client/query/CodeListEditor.h"
+#include "client/query/ui/CodeListEditor.h"
 #include "client/query/GridExport.h"
-#include "client/query/InformationList.h"
+#include "client/query/ui/InformationList.h"
 #include "client/query/SQLDBManager.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"

@@ -1,8 +1,8 @@
 #include "client/shell/ExceptionMessages.h"
-#include "client/shell/FmBasicForm.h"
+#include "client/shell/ui/FmBasicForm.h"
 #include "client/shell/ShortcutUrl.h"
 #include "client/shell/Utilities.h"
-#include "client/shell/VarnelApplication.h"
+#include "client/shell/ui/VarnelApplication.h"
 #include "common/errors/VarnelError.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "client/shell/DMComPty.h"
-#include "client/shell/FmSetNetCondition.h"
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/FmSetNetCondition.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/Utilities.h"
 #include "common/config/IniFile.h"
@@ -51,7 +51,7 @@ private slots:
     {
         TTestDatabase t(QStringLiteral("fixture"));
         writeConfig(t.params(), QStringLiteral("vtNetWorkClient"));
-        TDMComPty dm(false);
+        TDMComPty dm;
         QVERIFY2(dm.connected(), qPrintable(dm.failure()));
         QVERIFY(g_messages.isEmpty());
         QVERIFY(dm.ADOTrans().isOpen());
@@ -94,9 +94,10 @@ private slots:
         p.database = QStringLiteral("RLDB");
         p.user = QStringLiteral("sa");
         writeConfig(p, QStringLiteral("vtNetWorkClient"));
-        TDMComPty dm(false);
+        TDMComPty dm;
         QVERIFY(!dm.connected());
-        QCOMPARE(g_messages, QStringList{QStringLiteral("数据库服务未启动或连接设置错误")});
+        QCOMPARE(dm.failureMessage(), QStringLiteral("数据库服务未启动或连接设置错误"));
+        QVERIFY(g_messages.isEmpty());
     }
 
     void sqlServerProviderIsRefusedClearly()
@@ -106,10 +107,10 @@ private slots:
         p.port = 1;
         p.database = QStringLiteral("RLDB");
         writeConfig(p, QStringLiteral("vtNetWorkClient"), QStringLiteral("SQLOLEDB.1"));
-        TDMComPty dm(false);
+        TDMComPty dm;
         QVERIFY(!dm.connected());
-        QCOMPARE(g_messages.size(), 1);
-        QVERIFY(g_messages.first().contains(QStringLiteral("SQL Server")));
+        QVERIFY(dm.failureMessage().contains(QStringLiteral("SQL Server")));
+        QVERIFY(g_messages.isEmpty());
     }
 
     void addressDialogWritesServerName()

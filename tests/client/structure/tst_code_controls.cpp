@@ -3,7 +3,7 @@
 // grouping codes for leaf-only items with the rule's message, and
 // maintaining an installation's own codes through the window.
 
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CodeSetRules.h"
 #include "client/structure/CodeTableEditor.h"
 #include "client/structure/LookupSourceCache.h"

@@ -3,7 +3,7 @@
 #include "client/report/workbook/CellMeasure.h"
 #include "client/report/workbook/SheetRenderer.h"
 #include "client/report/workbook/view/CellPrinting.h"
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
 
 #include <QApplication>

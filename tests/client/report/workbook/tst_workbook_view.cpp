@@ -1,7 +1,7 @@
 #include "SampleWorkbook.h"
 
 #include "client/report/workbook/view/Cell.h"
-#include "client/shell/MessageBoxes.h"
+#include "client/shell/ui/MessageBoxes.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -1,0 +1,115 @@
+#include "client/records/SavePipeline.h"
+
+#include "client/check/RecordRules.h"
+#include "client/check/SyncAfterSave.h"
+#include "client/shell/ErrorHandler.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "client/records/OperationLog.h"
+#include "client/records/RecordConflict.h"
+#include "client/records/RecordSet.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+
+namespace {
+
+// The first message of the checks, or empty. A value the rules cannot read
+// as a number refuses the save with the conversion's own text.
+QString checkMessage(const TSaveRequest& r)
+{
+    if (r.ItemChecks) {
+        const QString m = r.ItemChecks();
+        if (!m.trimmed().isEmpty())
+            return m;
+    }
+    const TRuleContext context{r.Db, r.Clock ? r.Clock : &SystemClock()};
+    try {
+        QString m = CheckRecordRules(*r.Record, r.SetNames, context);
+        if (m.trimmed().isEmpty())
+            m = CheckCrossItemRules(*r.Record, r.SetNames, context);
+        return m.trimmed().isEmpty() ? QString() : m;
+    } catch (const EConvertError& e) {
+        return e.message();
+    }
+}
+
+void note(const TSaveRequest& r)
+{
+    if (r.CardSql.isEmpty())
+        NoteRecordChange(r.Db, *r.Record, r.Business, r.SetNames);
+    else
+        NoteCardChange(r.Db, *r.Record, r.Business, r.CardSql);
+}
+
+// Runs work in one transaction on the request's connection. A failure the
+// window explains, and a conflict, are refusals; any other failure is rolled
+// back and reported through the application's handler. Either way the record
+// returns to how it was.
+TSaveResult inTransaction(const TSaveRequest& r, const std::function<void()>& work)
+{
+    const TRecordSet::TMemento before = r.Record->SaveState();
+    try {
+        TTransaction tx(r.Db);
+        work();
+        tx.commit();
+        return TSaveResult::Saved;
+    } catch (const std::exception& e) {
+        // The transaction is rolled back by now, so the error entry that the
+        // handler writes on the same connection stays.
+        r.Record->RestoreState(before);
+        const QString explained = r.ExplainError ? r.ExplainError(e) : QString();
+        if (!explained.isEmpty()) {
+            ShowInfo(r.Owner, explained);
+            return TSaveResult::Refused;
+        }
+        if (const auto* conflict = dynamic_cast<const ERecordConflict*>(&e)) {
+            ShowInfo(r.Owner, conflict->message());
+            return TSaveResult::Refused;
+        }
+        ShowErrorAndLog(e);
+        return TSaveResult::Failed;
+    }
+}
+
+} // namespace
+
+TSaveResult SaveRecord(const TSaveRequest& r)
+{
+    if (!r.Record || !r.Record->IsEditing())
+        return TSaveResult::Saved;  // nothing is being edited
+    try {
+        const QString message = checkMessage(r);
+        if (!message.isEmpty()) {
+            ShowInfo(r.Owner, message);
+            return TSaveResult::Refused;
+        }
+        note(r);
+    } catch (const std::exception& e) {
+        ShowErrorAndLog(e);
+        return TSaveResult::Failed;
+    }
+    return inTransaction(r, [&r] {
+        r.Record->Post();
+        SyncAfterSave(r.Db, *r.Record, r.SetNames, r.Mode);
+        // The updates may have changed the saved row itself (C02, C03): what
+        // is stored now is what the next edit starts from.
+        r.Record->RefreshCurrent();
+        WriteLogEntry(r.Db, false);
+    });
+}
+
+TSaveResult DeleteRecord(const TSaveRequest& r)
+{
+    if (!r.Record || r.Record->IsEmpty())
+        return TSaveResult::Refused;
+    try {
+        r.Record->Cancel();
+        NoteRecordChange(r.Db, *r.Record, r.Business, r.SetNames);
+    } catch (const std::exception& e) {
+        ShowErrorAndLog(e);
+        return TSaveResult::Failed;
+    }
+    return inTransaction(r, [&r] {
+        r.Record->Delete();
+        WriteLogEntry(r.Db, false);
+    });
+}

@@ -1,0 +1,47 @@
+#include "client/records/ui/SheetGridDelegate.h"
+
+#include "client/records/SheetGridModel.h"
+#include "client/structure/DBField.h"
+#include "client/structure/ui/CustomDBLookUpCombox.h"
+
+TSheetGridDelegate::TSheetGridDelegate(TSheetGridModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model)
+{
+}
+
+QWidget* TSheetGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    const TDBField* item = m_model->Item(index.column());
+    if (!item || !item->Lookup)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* box = new TCustomDBLookUpCombox(parent);
+    box->setObjectName(QStringLiteral("DBEdit_") + item->FieldName);
+    if (PrepareCodeBox)
+        PrepareCodeBox(box, index.column());
+    // A committed code ends the cell's edit at once.
+    connect(box, &TCustomDBLookUpCombox::CodeCommitted, this, [this, box] {
+        auto* self = const_cast<TSheetGridDelegate*>(this);
+        emit self->commitData(box);
+    });
+    return box;
+}
+
+void TSheetGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(editor)) {
+        box->SetCode(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TSheetGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(editor)) {
+        if (box->Code() != index.data(Qt::EditRole).toString())
+            model->setData(index, box->Code(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}

@@ -1,0 +1,68 @@
+#include "client/rights/ui/FmSingleRightManagerUserForm.h"
+
+#include "client/rights/PasswordRules.h"
+#include "client/rights/RightManager.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfmSingleRightManagerUserForm::TfmSingleRightManagerUserForm(QSqlDatabase db, QWidget* parent)
+    : QDialog(parent), m_db(std::move(db)), m_network(!SystemInfo().isSingle())
+{
+    setWindowTitle(QStringLiteral("修改密码"));
+    edtPassword = new QLineEdit(this);
+    edtConfirm = new QLineEdit(this);
+    for (QLineEdit* edit : {edtPassword, edtConfirm}) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setMaxLength(15);
+    }
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtConfirm->setObjectName(QStringLiteral("edtConfirm"));
+    btnOk = new QPushButton(QStringLiteral("确  定"), this);
+    btnCancel = new QPushButton(QStringLiteral("取  消"), this);
+    btnCancel->setVisible(!m_network);
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("密  码"), edtPassword);
+    form->addRow(QStringLiteral("确认密码"), edtConfirm);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    form->addRow(buttons);
+    connect(btnOk, &QPushButton::clicked, this, &TfmSingleRightManagerUserForm::save);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmSingleRightManagerUserForm::save()
+{
+    const QString refusal = PasswordChangeRefusal(edtPassword->text(), edtConfirm->text(), m_network);
+    if (!refusal.isEmpty()) {
+        ShowInfo(this, refusal);
+        edtPassword->setFocus();
+        return;
+    }
+    TUser& user = SystemInfo().CurrentUser;
+    TRightDBManager(m_db).UpdateUser(*TRightDBManager(m_db).GetUserById(user.UserId), edtPassword->text().trimmed());
+    user.PasswordIsDefault = edtPassword->text().trimmed().isEmpty() || edtPassword->text().trimmed() == QLatin1String(kDefaultPassword);
+    ShowInfo(this, QStringLiteral("修改成功"));
+    QDialog::accept();
+}
+
+void TfmSingleRightManagerUserForm::reject()
+{
+    if (!m_network)
+        QDialog::reject();
+}
+
+void TfmSingleRightManagerUserForm::closeEvent(QCloseEvent* event)
+{
+    if (m_network)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}

@@ -1,0 +1,30 @@
+#include "client/shell/ui/MessageBoxes.h"
+
+#include <QMessageBox>
+
+namespace {
+TMessageBoxHook g_hook = nullptr;
+}
+
+void SetMessageBoxHook(TMessageBoxHook hook) { g_hook = hook; }
+
+void ShowInfo(QWidget* owner, const QString& text, const QString& caption)
+{
+    if (g_hook) {
+        g_hook(text, false);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+bool AskConfirm(QWidget* owner, const QString& text, bool yesNo, const QString& caption)
+{
+    if (g_hook)
+        return g_hook(text, true);
+    const auto buttons = yesNo ? (QMessageBox::Yes | QMessageBox::No) : (QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, caption, text, buttons, owner);
+    const int answer = box.exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+}

@@ -1,0 +1,83 @@
+#include "client/shell/ui/ProgramStart.h"
+
+#include "client/shell/ui/DataModuleStart.h"
+#include "client/shell/ui/FmSetNetCondition.h"
+#include "client/shell/ui/MainWindowLauncher.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/VarnelApplication.h"
+#include "common/process/Processes.h"
+#include "common/system/SingleInstanceGuard.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <cstdio>
+
+int RunClient(int argc, char** argv)
+{
+    TVarnelApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Varnel"));
+    app.setQuitOnLastWindowClosed(false);
+    // Qt's own buttons and dialogs speak the users' language.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+
+    TSingleInstanceGuard guard(QStringLiteral("Varnel"));
+    switch (guard.tryAcquire()) {
+    case TSingleInstanceGuard::State::Acquired:
+        break;
+    case TSingleInstanceGuard::State::RunningWithUi: {
+        std::fprintf(stderr, "Varnel: %s\n", qPrintable(QStringLiteral("系统已运行！")));
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("系统已运行！"), QMessageBox::Ok);
+        box.exec();
+        return 0;
+    }
+    case TSingleInstanceGuard::State::RunningNoUi:
+        // The other instance hangs before its main window: end it and go on.
+        KillProcessByName(QCoreApplication::applicationFilePath());
+        if (!guard.acquireAfterKill()) {
+            std::fprintf(stderr, "Varnel: another instance holds %s and cannot be ended.\n",
+                         qPrintable(guard.lockPath()));
+            return 1;
+        }
+        break;
+    }
+
+    SystemInfo();
+    const QString shortcutArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    std::unique_ptr<TDMComPty> dataModule;
+    bool mainWindowShown = false;
+    try {
+        dataModule = StartDataModule();
+        std::unique_ptr<TfmSetNetCondition> addressDialog;
+        while (!SystemInfo().isSingle() && !dataModule->connected()) {
+            if (!addressDialog)
+                addressDialog = std::make_unique<TfmSetNetCondition>(shortcutArgument);
+            if (!addressDialog->ExecuteAddressDialog())
+                return 0;
+            dataModule.reset();
+            dataModule = StartDataModule();
+        }
+        if (dataModule->connected()) {
+            mainWindowShown = StartSession(guard);
+        } else {
+            if (!dataModule->failure().isEmpty())
+                std::fprintf(stderr, "Varnel: %s\n", qPrintable(dataModule->failure()));
+            dataModule.reset();
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        // An error of the start itself: the program ends without its window.
+        std::fprintf(stderr, "Varnel: %s\n", e.what());
+    }
+    if (!mainWindowShown)
+        return 1;
+    app.setQuitOnLastWindowClosed(true);
+    return app.exec();
+}

@@ -1,0 +1,72 @@
+#include "client/shell/ui/VarnelApplication.h"
+
+#include "client/shell/ExceptionMessages.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+
+std::function<void(const QString&)>& errorLogWriter()
+{
+    static std::function<void(const QString&)> writer;
+    return writer;
+}
+
+TErrorPresenter& errorPresenter()
+{
+    static TErrorPresenter presenter = [](const QString& message) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("程序异常"), message, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+    };
+    return presenter;
+}
+
+} // namespace
+
+TVarnelApplication::TVarnelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TVarnelApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowErrorAndLog(e);
+    }
+    return false;
+}
+
+void SetErrorLogWriter(std::function<void(const QString&)> writer)
+{
+    errorLogWriter() = std::move(writer);
+}
+
+TErrorPresenter SetErrorPresenter(TErrorPresenter presenter)
+{
+    TErrorPresenter previous = errorPresenter();
+    errorPresenter() = std::move(presenter);
+    return previous;
+}
+
+void ShowErrorAndLog(const std::exception& e)
+{
+    const TExceptionText text = DescribeException(e);
+    QString formText, controlText;
+    if (QWidget* form = QApplication::activeWindow())
+        formText = QStringLiteral("窗体标题:") + form->windowTitle();
+    if (QWidget* control = QApplication::focusWidget())
+        controlText = QStringLiteral("组件名:") + control->objectName() + QStringLiteral("(")
+            + QString::fromLatin1(control->metaObject()->className()) + QStringLiteral(")");
+    const QString errorText = ExceptionErrorText(text);
+
+    errorPresenter()(ExceptionMessageFor(text));
+    if (errorLogWriter()) {
+        try {
+            errorLogWriter()(formText + QStringLiteral(" ") + QStringLiteral("\r\n") + controlText
+                             + QStringLiteral(" ") + QStringLiteral("\r\n") + errorText);
+        } catch (...) {
+            // The log itself failing must not raise a second error dialog.
+        }
+    }
+}
