@@ -5,7 +5,7 @@
 #include "client/records/EditedRecord.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/SystemInfo.h"
-#include "client/shell/ErrorHandler.h"
+#include "client/shell/ErrorLog.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"

@@ -2,8 +2,6 @@
 
 #include "client/check/RecordRules.h"
 #include "client/check/SyncAfterSave.h"
-#include "client/shell/ErrorHandler.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordConflict.h"
 #include "client/records/RecordSet.h"
@@ -40,52 +38,47 @@ void note(const TSaveRequest& r)
         NoteCardChange(r.Db, *r.Record, r.Business, r.CardSql);
 }
 
+TSaveOutcome refused(const QString& message) { return {TSaveResult::Refused, message, nullptr}; }
+TSaveOutcome failed() { return {TSaveResult::Failed, {}, std::current_exception()}; }
+
 // Runs work in one transaction on the request's connection. A failure the
 // window explains, and a conflict, are refusals; any other failure is rolled
-// back and reported through the application's handler. Either way the record
+// back and handed on for the application's handler. Either way the record
 // returns to how it was.
-TSaveResult inTransaction(const TSaveRequest& r, const std::function<void()>& work)
+TSaveOutcome inTransaction(const TSaveRequest& r, const std::function<void()>& work)
 {
     const TRecordSet::TMemento before = r.Record->SaveState();
     try {
         TTransaction tx(r.Db);
         work();
         tx.commit();
-        return TSaveResult::Saved;
+        return {};
     } catch (const std::exception& e) {
         // The transaction is rolled back by now, so the error entry that the
         // handler writes on the same connection stays.
         r.Record->RestoreState(before);
         const QString explained = r.ExplainError ? r.ExplainError(e) : QString();
-        if (!explained.isEmpty()) {
-            ShowInfo(r.Owner, explained);
-            return TSaveResult::Refused;
-        }
-        if (const auto* conflict = dynamic_cast<const ERecordConflict*>(&e)) {
-            ShowInfo(r.Owner, conflict->message());
-            return TSaveResult::Refused;
-        }
-        ShowErrorAndLog(e);
-        return TSaveResult::Failed;
+        if (!explained.isEmpty())
+            return refused(explained);
+        if (const auto* conflict = dynamic_cast<const ERecordConflict*>(&e))
+            return refused(conflict->message());
+        return failed();
     }
 }
 
 } // namespace
 
-TSaveResult SaveRecord(const TSaveRequest& r)
+TSaveOutcome SaveRecord(const TSaveRequest& r)
 {
     if (!r.Record || !r.Record->IsEditing())
-        return TSaveResult::Saved;  // nothing is being edited
+        return {};  // nothing is being edited
     try {
         const QString message = checkMessage(r);
-        if (!message.isEmpty()) {
-            ShowInfo(r.Owner, message);
-            return TSaveResult::Refused;
-        }
+        if (!message.isEmpty())
+            return refused(message);
         note(r);
-    } catch (const std::exception& e) {
-        ShowErrorAndLog(e);
-        return TSaveResult::Failed;
+    } catch (const std::exception&) {
+        return failed();
     }
     return inTransaction(r, [&r] {
         r.Record->Post();
@@ -97,16 +90,15 @@ TSaveResult SaveRecord(const TSaveRequest& r)
     });
 }
 
-TSaveResult DeleteRecord(const TSaveRequest& r)
+TSaveOutcome DeleteRecord(const TSaveRequest& r)
 {
     if (!r.Record || r.Record->IsEmpty())
-        return TSaveResult::Refused;
+        return {TSaveResult::Refused, {}, nullptr};
     try {
         r.Record->Cancel();
         NoteRecordChange(r.Db, *r.Record, r.Business, r.SetNames);
-    } catch (const std::exception& e) {
-        ShowErrorAndLog(e);
-        return TSaveResult::Failed;
+    } catch (const std::exception&) {
+        return failed();
     }
     return inTransaction(r, [&r] {
         r.Record->Delete();

@@ -2,12 +2,13 @@
 // Saving one record, the same way in every window: the window's generic item
 // checks, the record rules, the cross-item rules, the note in the pending
 // log entry, then in one transaction the save, the cross-set updates and the
-// log entry. A check message is shown ("提示") and cancels the save, leaving
-// the record in edit with the user's values. A row changed by another user
-// meanwhile is refused the same way. Any other failure rolls the whole
-// transaction back, puts the record back in edit, and goes to the
-// application's exception handler, which shows the category message and
-// writes the pending entry as an error entry.
+// log entry. A check message refuses the save, leaving the record in edit
+// with the user's values. A row changed by another user meanwhile is refused
+// the same way. Any other failure rolls the whole transaction back and puts
+// the record back in edit. The pipeline decides and says what happened; the
+// window tells the user (ShowSaveOutcome): a refusal in "提示", a failure
+// through the application's exception handler, which shows the category
+// message and writes the pending entry as an error entry.
 
 #include "client/check/Clock.h"
 
@@ -17,7 +18,6 @@
 #include <exception>
 #include <functional>
 
-class QWidget;
 class TRecordSet;
 
 struct TSaveRequest {
@@ -28,20 +28,28 @@ struct TSaveRequest {
     QString Mode = QStringLiteral("0");  // cross-set updates: "0" a sheet page, "1" a card
     QString CardSql;                    // a card's statement: the log notes a card change
     std::function<QString()> ItemChecks;  // the sheet's generic item checks; a message refuses
-    QWidget* Owner = nullptr;
     const TClock* Clock = nullptr;
     // A failure the window explains in its own words (a duplicate entry, a
-    // required item left empty, a row changed by another user): the text is
-    // shown in "提示" and the save is refused, with the record still in edit
-    // and no error entry. "" leaves the failure to the default handling.
+    // required item left empty, a row changed by another user): the save is
+    // refused with that text, the record still in edit and no error entry.
+    // "" leaves the failure to the default handling.
     std::function<QString(const std::exception&)> ExplainError;
 };
 
 enum class TSaveResult { Saved, Refused, Failed };
 
+// What a save or delete came to: Refused with the text to show, or Failed
+// with the error, rolled back, for the application's exception handler.
+struct TSaveOutcome {
+    TSaveResult Result = TSaveResult::Saved;
+    QString Message;
+    std::exception_ptr Error;
+    bool Saved() const { return Result == TSaveResult::Saved; }
+};
+
 // A record that is not in edit or insert has nothing to save: Saved.
-TSaveResult SaveRecord(const TSaveRequest& request);
+[[nodiscard]] TSaveOutcome SaveRecord(const TSaveRequest& request);
 // Deletes the current record of request.Record (an edit in progress is
 // cancelled first): note, delete and log entry in one transaction; failures
 // as for SaveRecord. Refused without a record.
-TSaveResult DeleteRecord(const TSaveRequest& request);
+[[nodiscard]] TSaveOutcome DeleteRecord(const TSaveRequest& request);

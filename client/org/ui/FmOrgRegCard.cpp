@@ -1,5 +1,7 @@
 #include "client/org/ui/FmOrgRegCard.h"
 
+#include "client/records/ui/SaveOutcomeDisplay.h"
+
 #include "client/records/SavePipeline.h"
 #include "client/org/OrgCode.h"
 #include "client/org/OrgProcedures.h"
@@ -274,7 +276,6 @@ bool TFmOrgRegCard::SaveRecordNow()
     r.SetNames = QStringLiteral("D01");
     r.Mode = QStringLiteral("1");
     r.CardSql = kCardSql;
-    r.Owner = this;
     r.ExplainError = RegCardSaveErrorText;
     r.ItemChecks = [&]() -> QString {
         const TOrgCardRefusal refusal = CheckOrgCard(*QryRegCard, input, db, SystemInfo().CurrentUser);
@@ -302,7 +303,7 @@ bool TFmOrgRegCard::SaveRecordNow()
             ExecSql(db, QStringLiteral("UPDATE SYS_OPERATE SET PARTYORGID = ? WHERE USERID = ?"),
                     {code, SystemInfo().CurrentUser.UserId});
     };
-    const TSaveResult result = SaveRecord(r);
+    const TSaveResult result = ShowSaveOutcome(this, SaveRecord(r));
     QryRegCard->AfterPost = nullptr;
     if (result != TSaveResult::Saved)
         return false;
@@ -487,9 +488,8 @@ void TFmOrgRegCard::DeleteUnit()
     r.Record = &unitRow;
     r.Business = QStringLiteral("PartyOrg");
     r.SetNames = QStringLiteral("D16");
-    r.Owner = this;
     r.ExplainError = RegCardSaveErrorText;
-    if (DeleteRecord(r) != TSaveResult::Saved)
+    if (ShowSaveOutcome(this, DeleteRecord(r)) != TSaveResult::Saved)
         return;
     RenumberRows(db, QStringLiteral("D16"), savedOrgCode());
     m_cardChanged = 1;

@@ -6,6 +6,7 @@
 #include "client/records/SheetCardLayout.h"
 #include "client/records/SheetGridModel.h"
 #include "client/records/SheetItemChecks.h"
+#include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/records/ui/SheetGridDelegate.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
@@ -636,7 +637,6 @@ TSaveRequest TfmInforAggregateSheet::request(TPage& p)
     r.Record = p.Record.get();
     r.Business = BusinessName();
     r.SetNames = p.Table;
-    r.Owner = this;
     r.Clock = m_clock;
     r.ExplainError = m_hooks.ExplainSaveError;
     TRecordSet* record = p.Record.get();
@@ -656,7 +656,7 @@ TSaveResult TfmInforAggregateSheet::SavePage(int pageIndex)
         return TSaveResult::Saved;
     if (p->Grid && p->Grid->indexWidget(p->Grid->currentIndex()) == nullptr)
         p->Grid->setFocus();  // an open cell editor hands its value over first
-    const TSaveResult result = SaveRecord(request(*p));
+    const TSaveResult result = ShowSaveOutcome(this, SaveRecord(request(*p)));
     if (result == TSaveResult::Saved) {
         if (m_hooks.SubSetAfterPost)
             m_hooks.SubSetAfterPost(*p->Record);
@@ -720,7 +720,7 @@ void TfmInforAggregateSheet::deleteClicked()
     }
     if (m_hooks.SubSetBeforeDelete && !m_hooks.SubSetBeforeDelete(r))
         return;
-    const TSaveResult result = DeleteRecord(request(*p));
+    const TSaveResult result = ShowSaveOutcome(this, DeleteRecord(request(*p)));
     if (result == TSaveResult::Saved) {
         if (m_hooks.SubSetAfterDelete)
             m_hooks.SubSetAfterDelete(r);

@@ -7,12 +7,6 @@
 
 namespace {
 
-std::function<void(const QString&)>& errorLogWriter()
-{
-    static std::function<void(const QString&)> writer;
-    return writer;
-}
-
 TErrorPresenter& errorPresenter()
 {
     static TErrorPresenter presenter = [](const QString& message) {
@@ -37,11 +31,6 @@ bool TVarnelApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-void SetErrorLogWriter(std::function<void(const QString&)> writer)
-{
-    errorLogWriter() = std::move(writer);
-}
-
 TErrorPresenter SetErrorPresenter(TErrorPresenter presenter)
 {
     TErrorPresenter previous = errorPresenter();
@@ -61,12 +50,6 @@ void ShowErrorAndLog(const std::exception& e)
     const QString errorText = ExceptionErrorText(text);
 
     errorPresenter()(ExceptionMessageFor(text));
-    if (errorLogWriter()) {
-        try {
-            errorLogWriter()(formText + QStringLiteral(" ") + QStringLiteral("\r\n") + controlText
-                             + QStringLiteral(" ") + QStringLiteral("\r\n") + errorText);
-        } catch (...) {
-            // The log itself failing must not raise a second error dialog.
-        }
-    }
+    WriteErrorLog(formText + QStringLiteral(" ") + QStringLiteral("\r\n") + controlText + QStringLiteral(" ")
+                  + QStringLiteral("\r\n") + errorText);
 }

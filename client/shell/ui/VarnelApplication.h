@@ -1,5 +1,5 @@
 #pragma once
-#include "client/shell/ErrorHandler.h"
+#include "client/shell/ui/ErrorHandler.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // refusal, dependent fields, and the question before leaving an edited page.
 
 #include "client/records/ui/FmInforAggregateSheet.h"
-#include "client/shell/ErrorHandler.h"
+#include "client/shell/ui/ErrorHandler.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
 #include "client/records/OperationLog.h"

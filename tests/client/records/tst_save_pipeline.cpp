@@ -1,10 +1,12 @@
 // The one save pipeline: a record that fails a rule is refused with the
 // rule's message and stays in edit; a passing record is saved with its
 // cross-set updates and one log entry, all or nothing; an exception is
-// rolled back, shown with the category message and logged as an error entry.
+// rolled back, and the window shows it with the category message and logs it
+// as an error entry. The pipeline itself shows nothing.
 
 #include "client/records/SavePipeline.h"
-#include "client/shell/ErrorHandler.h"
+#include "client/records/ui/SaveOutcomeDisplay.h"
+#include "client/shell/ui/ErrorHandler.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
 #include "client/records/OperationLog.h"
@@ -55,6 +57,9 @@ private:
     {
         return QueryValue(db(), QStringLiteral("SELECT count(*) FROM LOGINFO WHERE LOGSTATUS = ?"), {status}).toInt();
     }
+    // Saves or deletes as a window does: the outcome shown to the user.
+    static TSaveResult save(const TSaveRequest& r) { return ShowSaveOutcome(nullptr, SaveRecord(r)); }
+    static TSaveResult remove(const TSaveRequest& r) { return ShowSaveOutcome(nullptr, DeleteRecord(r)); }
     int joiningRows() const { return QueryValue(db(), QStringLiteral("SELECT count(*) FROM C02")).toInt(); }
     // A new joining record of the person, probationary until C0217.
     void newJoining(const QString& joined, const QString& type, const QString& full)
@@ -122,7 +127,11 @@ private slots:
         TSaveRequest r = request();
         if (itemCheckFails)
             r.ItemChecks = [&message] { return message; };
-        QCOMPARE(SaveRecord(r), TSaveResult::Refused);
+        const TSaveOutcome outcome = SaveRecord(r);
+        QCOMPARE(outcome.Result, TSaveResult::Refused);
+        QCOMPARE(outcome.Message, message);
+        QVERIFY(g_infos.isEmpty());  // the pipeline decides, the window tells
+        QCOMPARE(ShowSaveOutcome(nullptr, outcome), TSaveResult::Refused);
         QCOMPARE(g_infos, QStringList{message});
         QCOMPARE(m_c02->State(), TDataSetState::dsInsert);  // still in edit with the user's values
         QCOMPARE(m_c02->Text(QStringLiteral("C0217")), full);
@@ -135,7 +144,7 @@ private slots:
         newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
         m_c02->SetValue(QStringLiteral("C0221A"), QStringLiteral("20210101"));
         m_c02->SetValue(QStringLiteral("C0231"), QStringLiteral("2x1"));
-        QCOMPARE(SaveRecord(request()), TSaveResult::Refused);
+        QCOMPARE(save(request()), TSaveResult::Refused);
         QCOMPARE(g_infos, QStringList{QStringLiteral("“2x1”不是有效的整数！")});
         QCOMPARE(m_c02->State(), TDataSetState::dsInsert);
         QCOMPARE(joiningRows(), 0);
@@ -144,7 +153,7 @@ private slots:
     void passingRecordIsSavedWithUpdatesAndOneEntry()
     {
         newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
-        QCOMPARE(SaveRecord(request()), TSaveResult::Saved);
+        QCOMPARE(save(request()), TSaveResult::Saved);
         QVERIFY(g_infos.isEmpty());
         QCOMPARE(m_c02->State(), TDataSetState::dsBrowse);
         QCOMPARE(joiningRows(), 1);
@@ -156,7 +165,7 @@ private slots:
         // An edit of the saved record goes the same way.
         m_c02->Edit();
         m_c02->SetValue(QStringLiteral("C0217"), QString());
-        QCOMPARE(SaveRecord(request()), TSaveResult::Saved);
+        QCOMPARE(save(request()), TSaveResult::Saved);
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0159 FROM A01")).toString(), QStringLiteral("4"));
         QCOMPARE(logEntries(0), 2);
     }
@@ -175,12 +184,12 @@ private slots:
         TSaveRequest r = request();
         r.Record = &c03;
         r.SetNames = QStringLiteral("C03");
-        QCOMPARE(SaveRecord(r), TSaveResult::Saved);
+        QCOMPARE(save(r), TSaveResult::Saved);
         QCOMPARE(c03.Text(QStringLiteral("C0323")), QString(""));  // written by the updates, read back
         QVERIFY(!c03.IsNull(QStringLiteral("C0323")));
         c03.Edit();
         c03.SetValue(QStringLiteral("C0307"), QStringLiteral("002"));
-        QCOMPARE(SaveRecord(r), TSaveResult::Saved);
+        QCOMPARE(save(r), TSaveResult::Saved);
         QVERIFY(g_infos.isEmpty());
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT C0307 FROM C03")).toString(), QStringLiteral("002"));
     }
@@ -191,7 +200,7 @@ private slots:
                                      "$$ BEGIN RAISE EXCEPTION 'forced failure'; END $$"));
         ExecSql(db(), QStringLiteral("CREATE TRIGGER A01_REFUSE BEFORE UPDATE ON A01 FOR EACH ROW EXECUTE FUNCTION REFUSE_A01()"));
         newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
-        QCOMPARE(SaveRecord(request()), TSaveResult::Failed);
+        QCOMPARE(save(request()), TSaveResult::Failed);
         QCOMPARE(m_shown, QStringList{QStringLiteral("数据库操作出现错误，无法完成此操作！")});
         QCOMPARE(joiningRows(), 0);  // the save went with the updates
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0159 FROM A01")).toString(), QStringLiteral("3"));
@@ -205,8 +214,28 @@ private slots:
 
         // Once the cause is gone the same record saves.
         ExecSql(db(), QStringLiteral("DROP TRIGGER A01_REFUSE ON A01"));
-        QCOMPARE(SaveRecord(request()), TSaveResult::Saved);
+        QCOMPARE(save(request()), TSaveResult::Saved);
         QCOMPARE(joiningRows(), 1);
+    }
+
+    // Code that throws after the row was written (a C++ failure, which the
+    // database does not see) must still roll the row back.
+    void failureAfterTheRowWasWrittenUndoesIt()
+    {
+        newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
+        m_c02->AfterPost = [](TRecordSet&) { throw EVarnelError(QStringLiteral("after the row")); };
+        const TSaveOutcome outcome = SaveRecord(request());
+        m_c02->AfterPost = nullptr;
+        QCOMPARE(outcome.Result, TSaveResult::Failed);
+        QVERIFY(outcome.Error);
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(joiningRows(), 0);
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0159 FROM A01")).toString(), QStringLiteral("3"));
+        QCOMPARE(logEntries(0), 0);
+        QCOMPARE(m_c02->State(), TDataSetState::dsInsert);
+        QCOMPARE(ShowSaveOutcome(nullptr, outcome), TSaveResult::Failed);
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(logEntries(1), 1);
     }
 
     void failureTheWindowExplainsIsARefusal()
@@ -220,7 +249,7 @@ private slots:
             const auto* db = dynamic_cast<const EDatabaseError*>(&e);
             return db && db->sqlState() == QLatin1String("23505") ? QStringLiteral("输入重复！") : QString();
         };
-        QCOMPARE(SaveRecord(r), TSaveResult::Refused);
+        QCOMPARE(save(r), TSaveResult::Refused);
         QCOMPARE(g_infos, QStringList{QStringLiteral("输入重复！")});
         QVERIFY(m_shown.isEmpty());
         QCOMPARE(m_c02->State(), TDataSetState::dsInsert);
@@ -236,7 +265,7 @@ private slots:
         m_c02->SetValue(QStringLiteral("C0217"), QStringLiteral("20201231"));
         QSqlDatabase other = m_db->openAnother(QStringLiteral("other"));
         ExecSql(other, QStringLiteral("UPDATE C02 SET C0211 = '12'"));
-        QCOMPARE(SaveRecord(request()), TSaveResult::Refused);
+        QCOMPARE(save(request()), TSaveResult::Refused);
         QCOMPARE(g_infos.size(), 1);
         QVERIFY2(g_infos.at(0).startsWith(QStringLiteral("该记录已被其他用户修改")), qPrintable(g_infos.at(0)));
         QCOMPARE(m_c02->State(), TDataSetState::dsEdit);
@@ -249,7 +278,7 @@ private slots:
     {
         ExecSql(db(), QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211) VALUES (?, '20200101', '11')"), {kKey});
         m_c02->Refresh();
-        QCOMPARE(DeleteRecord(request()), TSaveResult::Saved);
+        QCOMPARE(remove(request()), TSaveResult::Saved);
         QCOMPARE(joiningRows(), 0);
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT LOGACTION FROM LOGINFO")).toString(), QStringLiteral("删除记录"));
     }
