@@ -23,8 +23,8 @@ QString OrgPersonsRefusal(int personKinds);
 // bound users - tested in this order.
 QString OrgDeleteRefusal(const QSqlDatabase& db, const TUser& user, const QString& code);
 
-// Deletes the organization (Pro_DelInfo, "PARTYORG") after the refusals, in
-// one transaction. When it was the user's own organization (only a system
+// Deletes the organization (Pro_DelInfo, "PARTYORG") after the refusals,
+// together with its operation-log entry, in one transaction. When it was the user's own organization (only a system
 // user's can be), the user's organization becomes the first top
 // organization left. Returns the refusal, or empty when deleted; throws
 // EDatabaseError when the database fails, leaving everything as it was.

@@ -3,6 +3,7 @@
 #include "client/org/OrgCode.h"
 #include "client/org/OrgCodeChecks.h"
 #include "client/org/OrgProcedures.h"
+#include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 
 QString ReCodeOrganization(const QSqlDatabase& db, TUser& user, const QString& oldCode, const QString& newCode,
@@ -20,7 +21,9 @@ QString ReCodeOrganization(const QSqlDatabase& db, TUser& user, const QString& o
             QueryValue(db, QStringLiteral("SELECT coalesce(trim(D0127), '') FROM D01 WHERE D0107 = ?"), {from}).toString();
         if (!oldParent.isEmpty() && OrgParentCode(to) != oldParent)
             ExecSql(db, QStringLiteral("UPDATE D01 SET D0127 = ? WHERE D0107 = ?"), {OrgParentCode(to), from});
+        NoteOrgCodeChange(db, from, to);
         ModifyOrgCode(db, from, to, name);
+        WriteLogEntry(db, false);
         transaction.commit();
     }
     if (IsInOrgSubtree(user.OrgCode, from)) {

@@ -2,8 +2,8 @@
 // Changing an organization's code. The organization's whole subtree and
 // every item that holds one of its codes (persons' A0160, parents' D0127,
 // the users bound to them, ...) change with it, in one transaction through
-// the database procedure PRO_MODIFYORGCODE; nothing changes when any part
-// fails.
+// the database procedure PRO_MODIFYORGCODE, with its operation-log entry;
+// nothing changes when any part fails.
 
 #include "client/shell/User.h"
 

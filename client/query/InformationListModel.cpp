@@ -1,5 +1,8 @@
 #include "client/query/InformationListModel.h"
 
+#include "client/records/RecordSet.h"
+#include "client/records/SavePipeline.h"
+
 #include "client/check/ItemChecks.h"
 #include "client/query/SQLBuilder.h"
 #include "client/structure/DBField.h"
@@ -125,10 +128,13 @@ void TInformationListModel::Close()
     endResetModel();
 }
 
-void TInformationListModel::SetEditTarget(const QString& tableName, const QString& keyField)
+void TInformationListModel::SetEditTarget(const QString& tableName, const QString& keyField, const QString& business)
 {
     m_editTable = tableName.toUpper();
     m_keyField = keyField.toUpper();
+    m_editBusiness = !business.isEmpty()                        ? business
+        : m_keyField == QLatin1String("D0107") ? QStringLiteral("PartyOrg")
+                                               : QStringLiteral("PartyMember");
 }
 
 int TInformationListModel::ColumnOf(const QString& name) const
@@ -301,16 +307,24 @@ void TInformationListModel::WriteValue(int r, int column, const QVariant& value)
         stored = text.trimmed().isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(text.trimmed().toInt());
     else if (c.Item->FieldType == dbftDouble)
         stored = text.trimmed().isEmpty() ? QVariant(QMetaType::fromType<double>()) : QVariant(text.trimmed().toDouble());
-    // A key that matches more rows than one (a multi-record set) changes
-    // nothing.
-    TTransaction transaction(m_db);
-    QSqlQuery q = ExecSql(m_db,
-                          QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                              .arg(CheckedIdentifier(m_editTable), CheckedIdentifier(c.Item->FieldName), CheckedIdentifier(m_keyField)),
-                          {stored, key});
-    if (q.numRowsAffected() != 1)
+    // The row goes through the one save path. A key that matches more rows
+    // than one (a multi-record set), or none, changes nothing.
+    TRecordSet record(m_db, CheckedIdentifier(m_editTable), TRecordKey{CheckedIdentifier(m_keyField)});
+    record.Open({{m_keyField, key}});
+    if (record.RecordCount() != 1)
         throw EDatabaseError(QStringLiteral("其它用户已改变了这条记录的值，请先刷新，再修改！"));
-    transaction.commit();
+    record.Edit();
+    record.SetValue(c.Item->FieldName, stored);
+    TSaveRequest request;
+    request.Db = m_db;
+    request.Record = &record;
+    request.Business = m_editBusiness;
+    request.SetNames = m_editTable;
+    const TSaveOutcome outcome = SaveRecord(request);
+    if (outcome.Result == TSaveResult::Failed && outcome.Error)
+        std::rethrow_exception(outcome.Error);
+    if (outcome.Result != TSaveResult::Saved)
+        throw EVarnelError(outcome.Message);
     m_edits[r].insert(c.SourceIndex, stored);
     // Both the value and the code-text column of the item show the change.
     emit dataChanged(index(r, 0), index(r, columnCount() - 1));

@@ -5,7 +5,8 @@
 // The list statement runs as a server-side scroll cursor; the model keeps
 // only a bounded number of row pages (least recently used are dropped), so
 // memory stays flat however many rows the list has. Cells of the edited set
-// can be changed: each change is one bound UPDATE by the row's key.
+// can be changed: each change is a save of that set's row through the save
+// pipeline (its checks, rules, cross-set updates and log entry).
 
 #include "client/query/CodeTexts.h"
 
@@ -54,8 +55,10 @@ public:
     const QString& Statement() const { return m_sql; }
 
     // Editing: the cells of items of this set, addressed by the key item,
-    // which must be one of the builder's columns.
-    void SetEditTarget(const QString& tableName, const QString& keyField);
+    // which must be one of the builder's columns. The business names the
+    // records for the rules and the log; empty takes organizations for the
+    // key D0107 and members otherwise.
+    void SetEditTarget(const QString& tableName, const QString& keyField, const QString& business = {});
     void SetEditable(bool editable) { m_editable = editable; }
     bool IsEditable() const { return m_editable; }
     bool IsColumnEditable(int column) const;
@@ -107,6 +110,7 @@ private:
     std::list<int> m_recent;  // page numbers, most recent first
     QHash<int, QHash<int, QVariant>> m_edits;  // row → source index → value written
     QString m_editTable;
+    QString m_editBusiness;
     QString m_keyField;
     bool m_editable = false;
 };

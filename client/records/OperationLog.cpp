@@ -200,6 +200,23 @@ void NoteDeleteAll(const QSqlDatabase& db, const QString& business, const QStrin
     p.LogTarget = LogTargetOf(db, business, key);
 }
 
+void NoteOrgCodeChange(const QSqlDatabase& db, const QString& oldCode, const QString& newCode)
+{
+    if (!logKept())
+        return;
+    TPendingLogEntry& p = PendingLogEntry();
+    beginNote();
+    const QString set = QStringLiteral("D01");
+    const QString caption = LogItemCaption(set, QStringLiteral("D0107"));
+    p.LogAction = QStringLiteral("修改记录");
+    p.LogTable = set;
+    p.LogTableCaption = tableCaption(set);
+    p.LogOperate = LogModuleOf(QStringLiteral("PARTYORG"));
+    p.LogTarget = LogTargetOf(db, QStringLiteral("PARTYORG"), oldCode);
+    p.LogOldValue = bracket(caption, oldCode);
+    p.LogNewValue = bracket(caption, newCode);
+}
+
 void NoteMemberExit(const QSqlDatabase& db, int kind, const QString& personKey)
 {
     if (!logKept())

@@ -27,6 +27,10 @@ void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const Q
 void NoteUnitChange(const QSqlDatabase& db, const IRecordValues& oldValues,
                     const QList<QPair<QString, QVariant>>& parameters, int kind, const QString& orgCode);
 void NoteDeleteAll(const QSqlDatabase& db, const QString& business, const QString& key);
+// A change of an organization's code (with its subtree), noted before it is
+// made so the target still names the organization: "修改记录" of D01 with the
+// old and the new code.
+void NoteOrgCodeChange(const QSqlDatabase& db, const QString& oldCode, const QString& newCode);
 // Leaving the party (0), death (1), stopping membership (2).
 void NoteMemberExit(const QSqlDatabase& db, int kind, const QString& personKey);
 void NoteBatchModify(const QSqlDatabase& db, const QString& business, const QString& set, const QString& countText);

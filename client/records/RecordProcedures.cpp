@@ -1,6 +1,8 @@
 #include "client/records/RecordProcedures.h"
 
+#include "client/records/OperationLog.h"
 #include "common/database/ProcedureCall.h"
+#include "common/database/SqlExec.h"
 
 void InsertPersonRecord(const QSqlDatabase& db, const QString& personKey)
 {
@@ -10,4 +12,13 @@ void InsertPersonRecord(const QSqlDatabase& db, const QString& personKey)
 void DeleteRecordInfo(const QSqlDatabase& db, const QString& key, const QString& businessName)
 {
     CallProcedure(db, QStringLiteral("PRO_DELINFO"), {key, businessName.toUpper()});
+}
+
+void DeleteWholeRecordLogged(const QSqlDatabase& db, const QString& key, const QString& businessName)
+{
+    TTransaction transaction(db);
+    NoteDeleteAll(db, businessName, key);
+    DeleteRecordInfo(db, key, businessName);
+    WriteLogEntry(db, false);
+    transaction.commit();
 }

@@ -2,6 +2,7 @@
 
 #include "common/errors/VarnelError.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 
@@ -47,17 +48,50 @@ bool QueryHasRows(const QSqlDatabase& db, const QString& sql, const QVariantList
     return q.next();
 }
 
+namespace {
+
+// Open transaction scopes per connection name. Qt connections belong to the
+// thread that made them, so each thread keeps its own count.
+QHash<QString, int>& scopeDepths()
+{
+    thread_local QHash<QString, int> depths;
+    return depths;
+}
+
+} // namespace
+
+int TTransaction::depth(const QSqlDatabase& db) { return scopeDepths().value(db.connectionName()); }
+
+QString TTransaction::savepoint() const { return QStringLiteral("VARNEL_SCOPE_%1").arg(m_depth); }
+
 TTransaction::TTransaction(QSqlDatabase db) : m_db(std::move(db))
 {
-    if (!m_db.transaction())
-        throw DatabaseErrorFrom(m_db.lastError());
+    const int outer = depth(m_db);
+    if (outer == 0) {
+        if (!m_db.transaction())
+            throw DatabaseErrorFrom(m_db.lastError());
+    }
+    m_depth = outer + 1;
+    if (outer > 0)
+        ExecSql(m_db, QStringLiteral("SAVEPOINT ") + savepoint());
+    scopeDepths()[m_db.connectionName()] = m_depth;
     m_open = true;
 }
 
 TTransaction::~TTransaction()
 {
-    if (m_open)
+    if (!m_open)
+        return;
+    scopeDepths()[m_db.connectionName()] = m_depth - 1;
+    if (m_depth == 1) {
         m_db.rollback();
+        return;
+    }
+    // Only the inner work is undone; the enclosing scope decides on the rest
+    // (a failing statement leaves the transaction usable again this way).
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint());
+    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint());
 }
 
 void TTransaction::commit()
@@ -65,6 +99,16 @@ void TTransaction::commit()
     if (!m_open)
         return;
     m_open = false;
+    scopeDepths()[m_db.connectionName()] = m_depth - 1;
+    if (m_depth > 1) {
+        try {
+            ExecSql(m_db, QStringLiteral("RELEASE SAVEPOINT ") + savepoint());
+        } catch (...) {
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint());
+            throw;
+        }
+        return;
+    }
     if (!m_db.commit()) {
         const QSqlError error = m_db.lastError();
         m_db.rollback();

@@ -24,9 +24,12 @@ bool QueryHasRows(const QSqlDatabase& db, const QString& sql, const QVariantList
 // (a null QString binds as SQL NULL).
 inline QVariant TextValue(const QString& text) { return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text); }
 
-// A transaction on one connection: begun by the constructor, rolled back by
-// the destructor unless commit() ran. A failed begin throws and leaves
-// nothing to roll back.
+// A transaction scope on one connection: rolled back by the destructor
+// unless commit() ran. The outermost scope of a connection begins and ends
+// the transaction; a scope opened inside it joins it as a savepoint, so an
+// inner commit does not end the enclosing transaction and an inner failure
+// undoes only the inner work until the enclosing scope decides. A failed
+// begin throws and leaves nothing to roll back.
 class TTransaction {
 public:
     explicit TTransaction(QSqlDatabase db);
@@ -34,9 +37,16 @@ public:
     TTransaction(const TTransaction&) = delete;
     TTransaction& operator=(const TTransaction&) = delete;
     void commit();
+    // Whether this scope joined an enclosing transaction.
+    bool nested() const { return m_depth > 1; }
+    // How many scopes are open on the connection (0 outside a transaction).
+    static int depth(const QSqlDatabase& db);
 
 private:
+    QString savepoint() const;
+
     QSqlDatabase m_db;
+    int m_depth = 0;
     bool m_open = false;
 };
 

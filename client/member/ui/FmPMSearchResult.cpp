@@ -120,8 +120,8 @@ void TfmPMSearchResult::RefreshList()
         OpenBuilder(*ListBuilder);
         SelectRow(qMax(0, FindRow(kKey, key)));
         ShowCount();
-    } catch (const std::exception&) {
-        ShowInfo(this, QStringLiteral("刷新失败!"));
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("刷新失败!"), e);
     }
 }
 

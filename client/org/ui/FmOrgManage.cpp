@@ -424,14 +424,12 @@ void TfmOrgManage::deleteOrganization()
     if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(CurrentName), false))
         return;
     try {
-        NoteDeleteAll(db, BusinessName, code);
         if (const QString refusal = DeleteOrganization(db, user, code); !refusal.isEmpty()) {
             ShowInfo(this, refusal);
             return;
         }
-        WriteLogEntry(db, false);
-    } catch (const std::exception&) {
-        ShowInfo(this, QStringLiteral("删除信息出错，请检查数据是否正确！"));
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("删除信息出错，请检查数据是否正确！"), e);
         return;
     }
     ShowInfo(this, QStringLiteral("信息删除成功！"));

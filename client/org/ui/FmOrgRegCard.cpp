@@ -367,8 +367,10 @@ bool TFmOrgRegCard::changeCode(const QString& newCode)
         } restore;
         refusal = ReCodeOrganization(db, SystemInfo().CurrentUser, m_oldCode, newCode,
                                      QryRegCard->Text(QStringLiteral("D0101")).trimmed());
-    } catch (const std::exception&) {
-        refusal = QStringLiteral("代码修改出错！");
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("代码修改出错！"), e);
+        resetCodeEdit();
+        return false;
     }
     if (!refusal.isEmpty()) {
         ShowInfo(this, refusal);
@@ -376,7 +378,6 @@ bool TFmOrgRegCard::changeCode(const QString& newCode)
         return false;
     }
     ShowInfo(this, QStringLiteral("代码修改成功！"));
-    WriteLogEntry(db, false);
     if (NavigationPos >= 0 && NavigationPos < NavigationKeys.size() && NavigationKeys.at(NavigationPos) == m_oldCode)
         NavigationKeys[NavigationPos] = newCode;
     m_oldCode = newCode;

@@ -78,8 +78,8 @@ void TfmOrgSearchResult::RefreshList()
         OpenBuilder(ListBuilder ? *ListBuilder : *SQLBuilder);
         SelectRow(qMax(0, FindRow(QStringLiteral("D0107"), key)));
         ShowCount();
-    } catch (const std::exception&) {
-        ShowInfo(this, QStringLiteral("刷新失败!"));
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("刷新失败!"), e);
     }
 }
 

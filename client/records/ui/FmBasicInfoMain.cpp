@@ -266,13 +266,9 @@ bool TFmBasicInfoMain::DeleteWholeRecord(const QString& key)
         return false;
     const QSqlDatabase db = ADOConParty();
     try {
-        NoteDeleteAll(db, BusinessName, key);
-        TTransaction tx(db);
-        DeleteRecordInfo(db, key, BusinessName.toUpper());
-        WriteLogEntry(db, false);
-        tx.commit();
-    } catch (const std::exception&) {
-        ShowInfo(this, QStringLiteral("删除信息出错，请检查数据是否正确！"));
+        DeleteWholeRecordLogged(db, key, BusinessName);
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("删除信息出错，请检查数据是否正确！"), e);
         return false;
     }
     ShowInfo(this, QStringLiteral("信息删除成功！"));

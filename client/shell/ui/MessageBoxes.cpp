@@ -1,5 +1,8 @@
 #include "client/shell/ui/MessageBoxes.h"
 
+#include "client/shell/ErrorLog.h"
+#include "client/shell/ExceptionMessages.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -17,6 +20,12 @@ void ShowInfo(QWidget* owner, const QString& text, const QString& caption)
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
+}
+
+void ShowFailure(QWidget* owner, const QString& text, const std::exception& cause)
+{
+    WriteErrorLog(ExceptionErrorText(DescribeException(cause)));
+    ShowInfo(owner, text);
 }
 
 bool AskConfirm(QWidget* owner, const QString& text, bool yesNo, const QString& caption)

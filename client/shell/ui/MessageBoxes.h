@@ -1,10 +1,15 @@
 #pragma once
 #include <QString>
 
+#include <exception>
+
 class QWidget;
 
 // Information box with the OK button, kept above other windows.
 void ShowInfo(QWidget* owner, const QString& text, const QString& caption = QStringLiteral("提示"));
+// A failure the window explains in its own words: the text is shown in
+// "提示" and the cause goes to the error log, so it can be diagnosed.
+void ShowFailure(QWidget* owner, const QString& text, const std::exception& cause);
 // Question box: Yes/No when yesNo, otherwise OK/Cancel; true for Yes or OK.
 bool AskConfirm(QWidget* owner, const QString& text, bool yesNo = true, const QString& caption = QStringLiteral("提示"));
 

@@ -169,8 +169,8 @@ void TfrmCodeOpen::loadCodes()
     if (m_editor) {
         try {
             rows = m_editor->Codes();
-        } catch (const EVarnelError&) {
-            ShowInfo(this, QStringLiteral("操作失败，请检查数据库连接情况！"));
+        } catch (const EVarnelError& e) {
+            ShowFailure(this, QStringLiteral("操作失败，请检查数据库连接情况！"), e);
         }
     }
     QSet<QString> codes;
@@ -263,8 +263,8 @@ void TfrmCodeOpen::ChangeCode()
         for (const TCodeRow& row : m_editor->Codes())
             if (row.Code == m_selectedCode)
                 current = row;
-    } catch (const EVarnelError&) {
-        ShowInfo(this, QStringLiteral("操作失败，请检查数据库连接情况！"));
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, QStringLiteral("操作失败，请检查数据库连接情况！"), e);
         return;
     }
     if (current.Code.isEmpty()) {
@@ -291,8 +291,8 @@ void TfrmCodeOpen::DeleteCode()
     } catch (const ECodeRefused& refused) {
         ShowInfo(this, refused.message());
         return;
-    } catch (const EVarnelError&) {
-        ShowInfo(this, QStringLiteral("操作失败，请检查数据库连接情况！"));
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, QStringLiteral("操作失败，请检查数据库连接情况！"), e);
         return;
     }
     ShowInfo(this, QStringLiteral("删除成功"));

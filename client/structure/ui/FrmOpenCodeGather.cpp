@@ -67,8 +67,8 @@ bool TfrmOpenCodeGather::Save()
     TCodeSetProblem problem;
     try {
         problem = CheckCodeSet(entry, isNew, m_db);
-    } catch (const EVarnelError&) {
-        ShowInfo(this, QStringLiteral("操作失败，请检查数据库连接情况！"));
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, QStringLiteral("操作失败，请检查数据库连接情况！"), e);
         return false;
     }
     edtNumber->setText(entry.Number);
@@ -90,9 +90,9 @@ bool TfrmOpenCodeGather::Save()
             UpdateCodeSet(*m_manager, m_table, entry);
             ShowInfo(this, QStringLiteral("代码集：%1 修改成功！").arg(entry.Name));
         }
-    } catch (const EVarnelError&) {
-        ShowInfo(this, isNew ? QStringLiteral("代码集：%1 保存失败！请检查数据库连接情况！").arg(entry.Name)
-                             : QStringLiteral("代码集：%1 修改失败！请检查数据库连接情况！").arg(entry.Name));
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, isNew ? QStringLiteral("代码集：%1 保存失败！请检查数据库连接情况！").arg(entry.Name)
+                             : QStringLiteral("代码集：%1 修改失败！请检查数据库连接情况！").arg(entry.Name), e);
         return false;
     }
     accept();

@@ -133,8 +133,8 @@ bool TfrmOpenCodeItem::Save()
             ShowInfo(this, problem);
             return false;
         }
-    } catch (const EVarnelError&) {
-        ShowInfo(this, QStringLiteral("操作失败，请检查数据库连接情况！"));
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, QStringLiteral("操作失败，请检查数据库连接情况！"), e);
         return false;
     }
     try {
@@ -145,9 +145,9 @@ bool TfrmOpenCodeItem::Save()
     } catch (const ECodeRefused& refused) {
         ShowInfo(this, refused.message());
         return false;
-    } catch (const EVarnelError&) {
-        ShowInfo(this, m_isNew ? QStringLiteral("新代码项：%1 保存失败！").arg(name)
-                               : QStringLiteral("代码项：%1 修改失败！请检查数据库连接情况！").arg(name));
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, m_isNew ? QStringLiteral("新代码项：%1 保存失败！").arg(name)
+                               : QStringLiteral("代码项：%1 修改失败！请检查数据库连接情况！").arg(name), e);
         return false;
     }
     ShowInfo(this, m_isNew ? QStringLiteral("新代码项:%1 保存成功！").arg(name)

@@ -9,6 +9,8 @@
 #include "client/org/OrgNewCode.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/OrgScope.h"
+#include "client/records/PendingLogEntry.h"
+#include "client/shell/SystemInfo.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "tests/support/RecordFixtures.h"
@@ -278,6 +280,50 @@ private slots:
         QCOMPARE(DeleteOrganization(db(), user, QStringLiteral("002.001")), QString());
         QCOMPARE(user.OrgCode, QString());
         QCOMPARE(user.OrgName, QString());
+    }
+
+    // Deleting and re-coding are each one action with their log entry: the
+    // entry is written in the same transaction, and a log write that fails
+    // undoes the change.
+    void changesAreLoggedInTheirTransaction_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<bool>("logFails");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("delete") << true << false << "删除记录/All/001.003(001.003)//";
+        QTest::newRow("delete, log fails") << true << true << "";
+        QTest::newRow("re-code") << false << false << "修改记录/D01/001.003(001.003)/[D0107:001.003]/[D0107:001.005]";
+        QTest::newRow("re-code, log fails") << false << true << "";
+    }
+    void changesAreLoggedInTheirTransaction()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(bool, logFails);
+        QFETCH(QString, entry);
+        seedTree(db());
+        const TVersionType kept = SystemInfo().VersionType;
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient;  // stand-alone installations keep no log
+        PendingLogEntry() = TPendingLogEntry();
+        if (logFails) {
+            ExecSql(db(), QStringLiteral("CREATE FUNCTION REFUSE_LOG() RETURNS trigger LANGUAGE plpgsql AS "
+                                         "$$ BEGIN RAISE EXCEPTION 'log refused'; END $$"));
+            ExecSql(db(), QStringLiteral("CREATE TRIGGER LOG_REFUSE BEFORE INSERT ON LOGINFO FOR EACH ROW EXECUTE FUNCTION REFUSE_LOG()"));
+        }
+        TUser user = userAt(QStringLiteral("001"));
+        const auto change = [&] {
+            return deleting ? DeleteOrganization(db(), user, QStringLiteral("001.003"))
+                            : ReCodeOrganization(db(), user, QStringLiteral("001.003"), QStringLiteral("001.005"), QString());
+        };
+        if (logFails)
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, (void)change());
+        else
+            QCOMPARE(change(), QString());
+        SystemInfo().VersionType = kept;
+
+        QCOMPARE(QueryHasRows(db(), QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = '001.003'")), logFails);
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT LOGACTION || '/' || LOGTABLE || '/' || LOGTARGET || '/' || "
+                                                  "coalesce(LOGOLDVALUE, '') || '/' || coalesce(LOGNEWVALUE, '') FROM LOGINFO")),
+                 logFails ? QStringList{} : QStringList{entry});
     }
 
     // The scope condition in a real statement: LIKE's wildcards in a code

@@ -6,6 +6,7 @@
 #include "client/query/GridExport.h"
 #include "client/query/ui/InformationList.h"
 #include "client/query/SQLDBManager.h"
+#include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
@@ -156,14 +157,25 @@ private slots:
 
         const int row = 5;  // P05: P01 has two posts and so two rows
         QCOMPARE(model.RawValue(row, QStringLiteral("A0000")).toString(), QStringLiteral("P05"));
-        QVERIFY(model.setData(model.index(row, name), QStringLiteral("O'Brien'; DROP TABLE A02; --"), Qt::EditRole));
+        // A network installation keeps the log: each cell edit is a save with its entry.
+        const TVersionType kept = SystemInfo().VersionType;
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient;
+        // The record rules hold in the grid as on the sheet.
+        QSignalSpy ruleErrors(&model, &TInformationListModel::errorOccurred);
+        QVERIFY(!model.setData(model.index(row, name), QStringLiteral("O'Brien"), Qt::EditRole));
+        QCOMPARE(ruleErrors.size(), 1);
+        QCOMPARE(ruleErrors.first().first().toString(), QStringLiteral("姓名中不能含英文单引号！"));
+        QVERIFY(model.setData(model.index(row, name), QStringLiteral("Brien; DROP TABLE A02; --"), Qt::EditRole));
         QVERIFY(model.setData(model.index(row, sex), QStringLiteral("2"), Qt::EditRole));
         QCOMPARE(dbValue(QStringLiteral("SELECT A0101 || '/' || A0104 FROM A01 WHERE A0000 = 'P05'")),
-                 QStringLiteral("O'Brien'; DROP TABLE A02; --/2"));
+                 QStringLiteral("Brien; DROP TABLE A02; --/2"));
         QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM A01")), QString::number(m_persons));
+        QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM LOGINFO WHERE LOGACTION = '修改记录' AND LOGTABLE = 'A01'")),
+                 QStringLiteral("2"));
+        SystemInfo().VersionType = kept;
         // The change shows also after its page was dropped and read again.
         model.RawValue(20, QStringLiteral("A0000"));
-        QCOMPARE(model.DisplayText(row, name), QStringLiteral("O'Brien'; DROP TABLE A02; --"));
+        QCOMPARE(model.DisplayText(row, name), QStringLiteral("Brien; DROP TABLE A02; --"));
         QCOMPARE(model.DisplayText(row, sex), QStringLiteral("女"));
 
         QSignalSpy errors(&model, &TInformationListModel::errorOccurred);
