@@ -1,26 +1,27 @@
 #include "client/member/MemberFunctionRules.h"
 
+#include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
 
 QString MemberFunctionRefusal(int id, const TMemberFunctionState& s)
 {
     switch (id) {
-    case 23321:
-    case 23331:
+    case MemberFunction::NewMemberFromMenu:
+    case MemberFunction::NewMember:
         if (!s.hasNode || !HoldsMembers(s.nodeCategory))
             return MemberMessages::ChooseMemberUnit;
         return {};
-    case 23333:
-    case 23375:
-    case 23376:
-    case 23379:
+    case MemberFunction::DeleteMember:
+    case MemberFunction::BatchAdd:
+    case MemberFunction::BatchModify:
+    case MemberFunction::Ordering:
         return s.listCount == 0 ? MemberMessages::NoMembers : QString();
-    case 23373:
+    case MemberFunction::ModifyMember:
         return !s.hasNode || s.listCount == 0 ? MemberMessages::NoMembers : QString();
-    case 23371:
-    case 23384:
+    case MemberFunction::CheckRun:
+    case MemberFunction::FormerMembers:
         return s.hasNode ? QString() : MemberMessages::ChooseOrg;
-    case 23393:
+    case MemberFunction::PrintIntroductionLetter:
         if (s.listCount == 0)
             return MemberMessages::NoMembers;
         return IsInflowMember(s.rowPersonCategory) ? MemberMessages::InflowRefused : QString();

@@ -45,7 +45,7 @@ private:
 
 } // namespace
 
-TSQLBuilder::TSQLBuilder(TCustomStructure* structure, const QString& name) : Structure(structure), Name(name)
+TSQLBuilder::TSQLBuilder(TCustomStructure* structure, const QString& name) : m_structure(structure), m_name(name)
 {
     m_model = structure && structure->Structure ? structure->Structure : CurrentStructure.get();
 }
@@ -118,14 +118,14 @@ void TSQLBuilder::DeleteSort(int i)
 
 std::unique_ptr<TSQLBuilder> TSQLBuilder::Clone() const
 {
-    auto copy = std::make_unique<TSQLBuilder>(Structure, Name);
+    auto copy = std::make_unique<TSQLBuilder>(m_structure, m_name);
     copy->m_model = m_model;
     copy->m_fields = m_fields;
     copy->m_conditions = m_conditions;
     copy->m_sorts = m_sorts;
-    copy->MainTable = MainTable;
-    copy->Caption = Caption;
-    copy->Distinct = Distinct;
+    copy->m_mainTable = m_mainTable;
+    copy->m_caption = m_caption;
+    copy->m_distinct = m_distinct;
     return copy;
 }
 
@@ -137,17 +137,17 @@ void TSQLBuilder::useSetsOf(const TSQLField* field)
         if (!item || !item->Table)
             continue;
         const QString set = item->Table->Name.toUpper();
-        if (set != MainTable.toUpper() && !UsedTables.contains(set))
-            UsedTables << set;
+        if (set != m_mainTable.toUpper() && !m_usedTables.contains(set))
+            m_usedTables << set;
     }
 }
 
 QString TSQLBuilder::fromClause()
 {
-    const QString main = CheckedIdentifier(MainTable);
+    const QString main = CheckedIdentifier(m_mainTable);
     QString from = main;
     QSet<QString> joined;
-    for (const QString& set : UsedTables) {
+    for (const QString& set : m_usedTables) {
         if (const TTableLink* link = m_model->FindLink(main, set, true)) {
             if (!joined.contains(set))
                 from += link->JoinText();
@@ -174,10 +174,10 @@ QString TSQLBuilder::fromClause()
 
 QString TSQLBuilder::BuildSQL(bool decodeLookups, bool useViews, bool noneAsEmpty)
 {
-    UsedTables.clear();
-    WhereText.clear();
-    FromText.clear();
-    SelectText.clear();
+    m_usedTables.clear();
+    m_whereText.clear();
+    m_fromText.clear();
+    m_selectText.clear();
     TLiteralTokens literals;
     const auto protect = [&literals](const QString& literal) { return literals.protect(literal); };
 
@@ -234,24 +234,24 @@ QString TSQLBuilder::BuildSQL(bool decodeLookups, bool useViews, bool noneAsEmpt
         order << sort->GetSQL();
         // PostgreSQL sorts a DISTINCT result only by selected expressions.
         const QString expression = sort->SQLField ? sort->SQLField->GetSQLText(false) : QString();
-        if (Distinct && !expression.isEmpty() && !selected.contains(expression.toUpper())) {
+        if (m_distinct && !expression.isEmpty() && !selected.contains(expression.toUpper())) {
             select << expression + QStringLiteral(" AS SORTKEY%1").arg(sortKeys++);
             selected.insert(expression.toUpper());
         }
     }
     const QString orderText = order.join(QLatin1Char(',')).trimmed();
 
-    FromText = fromClause();
-    SelectText = select.join(QLatin1Char(','));
-    QString sql = (Distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) + SelectText + QStringLiteral(" FROM ")
-                + FromText + lookupJoins;
+    m_fromText = fromClause();
+    m_selectText = select.join(QLatin1Char(','));
+    QString sql = (m_distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) + m_selectText + QStringLiteral(" FROM ")
+                + m_fromText + lookupJoins;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     if (!orderText.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderText;
     if (useViews)
         sql = MapToViews(sql.trimmed());
-    WhereText = literals.restore(where);
+    m_whereText = literals.restore(where);
     return literals.restore(sql);
 }
 
@@ -274,5 +274,5 @@ QString TSQLBuilder::SimpleSelect() const
 
 QString TSQLBuilder::TablesText() const
 {
-    return (QStringList{MainTable} + UsedTables).join(QLatin1Char(','));
+    return (QStringList{m_mainTable} + m_usedTables).join(QLatin1Char(','));
 }

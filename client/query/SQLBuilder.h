@@ -27,9 +27,9 @@ public:
     // The structure's model is used; without one, CurrentStructure.
     explicit TSQLBuilder(TCustomStructure* structure, const QString& name = {});
 
-    void SetMainTable(const QString& name) { MainTable = name.toUpper(); }
-    void SetCaption(const QString& caption) { Caption = caption; }
-    void SetDistinct(bool distinct) { Distinct = distinct; }
+    void SetMainTable(const QString& name) { m_mainTable = name.toUpper(); }
+    void SetCaption(const QString& caption) { m_caption = caption; }
+    void SetDistinct(bool distinct) { m_distinct = distinct; }
 
     // Appends a new column for the item, Index = the current count.
     std::shared_ptr<TSQLField> AddField(TDBField* item);
@@ -76,20 +76,31 @@ public:
 
     TOpenStructure* Model() const { return m_model; }
 
-    QStringList UsedTables;
-    QString Caption;
-    TCustomStructure* Structure = nullptr;
-    QString MainTable;
-    QString Name;
-    QString WhereText;
-    QString FromText;
-    QString SelectText;
-    bool Distinct = false;
+    const QString& Name() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
+    const QString& Caption() const { return m_caption; }
+    TCustomStructure* Structure() const { return m_structure; }
+    const QString& MainTable() const { return m_mainTable; }
+    bool Distinct() const { return m_distinct; }
+    // The parts of the last statement built, and the sets it used.
+    const QStringList& UsedTables() const { return m_usedTables; }
+    const QString& SelectText() const { return m_selectText; }
+    const QString& FromText() const { return m_fromText; }
+    const QString& WhereText() const { return m_whereText; }
 
 private:
     void useSetsOf(const TSQLField* field);
     QString fromClause();
 
+    QStringList m_usedTables;
+    QString m_caption;
+    TCustomStructure* m_structure = nullptr;
+    QString m_mainTable;
+    QString m_name;
+    QString m_whereText;
+    QString m_fromText;
+    QString m_selectText;
+    bool m_distinct = false;
     TOpenStructure* m_model = nullptr;
     std::vector<std::shared_ptr<TSQLField>> m_fields;
     std::vector<std::shared_ptr<TSQLCondition>> m_conditions;

@@ -130,7 +130,7 @@ void TSQLDBManager::SaveListColumns(const QString&, const QString& business, con
 int TSQLDBManager::SaveBuilder(const TSQLBuilder& builder, const QString& relationId, const QString& type)
 {
     return QueryValue(m_db, QStringLiteral("INSERT INTO SQL_BUILDER(RELATIONID,CAPTION,TYPE) VALUES (?, ?, ?) RETURNING ID"),
-                      {relationId, TextValue(builder.Caption), TextValue(type)})
+                      {relationId, TextValue(builder.Caption()), TextValue(type)})
         .toInt();
 }
 
@@ -194,7 +194,7 @@ TSQLDBManager::TMeasureTexts TSQLDBManager::measureTexts(TSQLBuilder& builder)
 {
     TMeasureTexts texts;
     // The WHERE text of the caller's last generation, before a new one.
-    texts.condition = builder.WhereText;
+    texts.condition = builder.WhereText();
     texts.description = builder.ConditionsDisplayText(operatorTexts());
     texts.sql = builder.BuildSQL(false, true, true);
     texts.fromTables = builder.TablesText();
@@ -209,7 +209,7 @@ void TSQLDBManager::InsertMeasure(TSQLBuilder& builder, const TMeasureNode& node
                            "ISCATEGORY,MAINTABLE,ISSTATISTIC,SORTID) "
                            "SELECT ?,?,?,?,?,?,?,?,'0',?,'0',COALESCE(MAX(SORTID), 0) + 1 FROM T_MANAGER_MEASURE"),
             {node.Id, TextValue(node.Text), TextValue(node.ParentId), TextValue(node.Remarks), TextValue(t.condition),
-             TextValue(t.description), TextValue(t.sql), TextValue(t.fromTables), TextValue(builder.MainTable)});
+             TextValue(t.description), TextValue(t.sql), TextValue(t.fromTables), TextValue(builder.MainTable())});
 }
 
 void TSQLDBManager::UpdateMeasure(TSQLBuilder& builder, const TMeasureNode& node)
@@ -219,5 +219,5 @@ void TSQLDBManager::UpdateMeasure(TSQLBuilder& builder, const TMeasureNode& node
             QStringLiteral("UPDATE T_MANAGER_MEASURE SET MEASURENAME=?,REMARKS=?,CONDITION=?,DESCRIPTION=?,SQLTEXT=?,FROMTABLE=?,"
                            "ISCATEGORY='0',MAINTABLE=? WHERE MEASUREID=? AND PARENTID=?"),
             {TextValue(node.Text), TextValue(node.Remarks), TextValue(t.condition), TextValue(t.description), TextValue(t.sql),
-             TextValue(t.fromTables), TextValue(builder.MainTable), node.Id, TextValue(node.ParentId)});
+             TextValue(t.fromTables), TextValue(builder.MainTable()), node.Id, TextValue(node.ParentId)});
 }

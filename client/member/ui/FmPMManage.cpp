@@ -1,5 +1,7 @@
 #include "client/member/ui/FmPMManage.h"
+#include "client/shell/LauncherCommands.h"
 
+#include "client/member/MemberFunctions.h"
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/TransferNotices.h"
@@ -64,17 +66,17 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
         if (node)
             treeSelected(node);
     });
-    disconnect(InformationList, &QAbstractItemView::doubleClicked, nullptr, nullptr);
-    connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
-        if (QAction* a = m_actions.value(23373))
+    disconnect(List(), &QAbstractItemView::doubleClicked, nullptr, nullptr);
+    connect(List(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (QAction* a = m_actions.value(MemberFunction::ModifyMember))
             a->trigger();
     });
-    InformationList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(InformationList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    List()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(List(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!m_listMenu)
             return;
         PrepareListMenu();
-        m_listMenu->popup(InformationList->viewport()->mapToGlobal(at));
+        m_listMenu->popup(List()->viewport()->mapToGlobal(at));
     });
     buildFunctions();
     buildListMenu();
@@ -82,16 +84,16 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
 
 void TfmPMManage::buildFunctions()
 {
-    m_actions = BuildDispatchedFunctionMenu(this, QStringLiteral("233"), MainMenu, 2, ADOConParty(),
+    m_actions = BuildDispatchedFunctionMenu(this, MemberFunction::ModuleRoot, MainMenu, 2, ADOConParty(),
                                             [this](int id) { Dispatch(id); });
-    BindButtonToFunction(btnInsert, m_actions, 23331);
-    BindButtonToFunction(btnModify, m_actions, 23373);
-    BindButtonToFunction(btnDelete, m_actions, 23333);
-    BindButtonToFunction(btnListSet, m_actions, 23399);
+    BindButtonToFunction(btnInsert, m_actions, MemberFunction::NewMember);
+    BindButtonToFunction(btnModify, m_actions, MemberFunction::ModifyMember);
+    BindButtonToFunction(btnDelete, m_actions, MemberFunction::DeleteMember);
+    BindButtonToFunction(btnListSet, m_actions, MemberFunction::ListSettings);
     // The transfer list serves networked installations only.
     const TVersionType kind = SystemInfo().VersionType;
     if (kind == TVersionType::vtSingle || kind == TVersionType::vtArea)
-        if (QAction* a = m_actions.value(23344)) {
+        if (QAction* a = m_actions.value(MemberFunction::TransferList)) {
             a->setVisible(false);
             a->setEnabled(false);
         }
@@ -135,21 +137,21 @@ QString TfmPMManage::StatusText(int panel) const { return m_panels.value(panel) 
 
 void TfmPMManage::AddBaseCondition()
 {
-    AddMemberBaseCondition(*SQLBuilder);
+    AddMemberBaseCondition(*SQLBuilder());
 }
 
 bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
 {
     SetSQLBuilder(std::move(builder));
-    BusinessName = businessName;
-    SQLBuilder->SetMainTable(QStringLiteral("A01"));
+    SetBusinessName(businessName);
+    SQLBuilder()->SetMainTable(QStringLiteral("A01"));
     RequirePersonItems();
-    while (SQLBuilder->SortCount() > 0)
-        SQLBuilder->DeleteSort(0);
+    while (SQLBuilder()->SortCount() > 0)
+        SQLBuilder()->DeleteSort(0);
     for (const char* item : {"A0160", "SORTID", "A0101"})
-        SQLBuilder->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QLatin1String(item))));
+        SQLBuilder()->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QLatin1String(item))));
     AddBaseCondition();
-    InformationList->SetBusinessName(businessName);
+    List()->SetBusinessName(businessName);
     SetUpSheet(kKey);
     m_panels[1]->setText(SystemInfo().CurrentUser.UserName);
     LoadTree();
@@ -200,9 +202,9 @@ void TfmPMManage::treeSelected(QTreeWidgetItem* node)
     SelectedOrgCategory = data->ExtraText;
     SelectedOrgName = data->Text;
     m_panels[3]->setText(data->Id + QStringLiteral("--") + data->Text);
-    ListBuilder = SQLBuilder->Clone();
-    AddMemberOrgCondition(*ListBuilder, SelectedOrgCode, SelectedOrgCategory);
-    OpenBuilder(*ListBuilder);
+    SetListBuilder(SQLBuilder()->Clone());
+    AddMemberOrgCondition(*ListBuilder(), SelectedOrgCode, SelectedOrgCategory);
+    OpenBuilder(*ListBuilder());
     setListMenu(false);
     ShowCount();
 }
@@ -218,9 +220,9 @@ void TfmPMManage::SearchByName(const QString& text)
         return;
     }
     NameSearchActive = true;
-    ListBuilder = SQLBuilder->Clone();
-    AddMemberNameCondition(*ListBuilder, SelectedOrgCode, text);
-    OpenBuilder(*ListBuilder);
+    SetListBuilder(SQLBuilder()->Clone());
+    AddMemberNameCondition(*ListBuilder(), SelectedOrgCode, text);
+    OpenBuilder(*ListBuilder());
     setListMenu(true);
     ShowCount();
 }
@@ -239,7 +241,7 @@ void TfmPMManage::ShowCount()
 
 void TfmPMManage::locateOrganization()
 {
-    const QString code = RowText(InformationList->currentIndex().row(), kOrg);
+    const QString code = RowText(List()->currentIndex().row(), kOrg);
     if (!code.isEmpty())
         SelectOrganization(code);
 }
@@ -283,14 +285,14 @@ void TfmPMManage::Dispatch(int id)
         return;
     }
     switch (id) {
-    case 23333: deleteMember(); return;
-    case 23339:
-    case 23439:
-    case 23632: close(); return;
-    case 23361: showHelp(); return;
-    case 23399: listSettings(); return;
-    case 23392:
-    case 23394: {
+    case MemberFunction::DeleteMember: deleteMember(); return;
+    case MemberFunction::Exit:
+    case FormerMemberFunction::Exit:
+    case ApplicantFunction::Exit: close(); return;
+    case MemberFunction::Help: showHelp(); return;
+    case MemberFunction::ListSettings: listSettings(); return;
+    case MemberFunction::PrintMemberCards:
+    case MemberFunction::PrintProofLetters: {
         // The members are chosen here; the printing of their templates
         // belongs to the report part of the system.
         QStringList keys;
@@ -298,12 +300,12 @@ void TfmPMManage::Dispatch(int id)
             return;
         break;
     }
-    case 23371:
+    case MemberFunction::CheckRun:
         if (!AskConfirm(this, QStringLiteral("是否要对“%1”信息进行校核？").arg(SelectedOrgName)))
             return;
         break;
-    case 23393:
-        if (!AskConfirm(this, QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName)))
+    case MemberFunction::PrintIntroductionLetter:
+        if (!AskConfirm(this, QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName())))
             return;
         break;
     default: break;
@@ -314,7 +316,7 @@ void TfmPMManage::Dispatch(int id)
 
 void TfmPMManage::deleteMember()
 {
-    if (DeleteWholeRecord(CurrentKey)) {
+    if (DeleteWholeRecord(CurrentKey())) {
         RefreshList();
         ShowCount();
     }
@@ -322,13 +324,13 @@ void TfmPMManage::deleteMember()
 
 void TfmPMManage::listSettings()
 {
-    TfmSetInfoItem dialog(*SQLBuilder, BusinessName, this);
+    TfmSetInfoItem dialog(*SQLBuilder(), BusinessName(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     std::unique_ptr<TSQLBuilder> chosen = dialog.TakeResult();
     if (!chosen)
         return;
-    SQLBuilder = std::move(chosen);
+    SetSQLBuilder(std::move(chosen));
     RequirePersonItems();
     if (QTreeWidgetItem* node = TWvParty->currentItem())
         treeSelected(node);
@@ -345,7 +347,7 @@ void TfmPMManage::showHelp()
 
 void InstallMemberManager()
 {
-    TfrmFlashJacket::SetOpener(2, [](QWidget* owner) {
+    TfrmFlashJacket::SetOpener(LauncherCommand::Members, [](QWidget* owner) {
         const QSqlDatabase db = ADOConParty();
         if (!QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01"))) {
             ShowInfo(owner, MemberMessages::NoOrganizations);

@@ -76,7 +76,7 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
             if (ListCount() > 0)
                 ShowInfo(this, FunctionNotAvailable(b->text()));
         });
-    connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
+    connect(List(), &QAbstractItemView::doubleClicked, this, [this] {
         if (Panel6->isVisible())
             btnPMRegCard->click();
     });
@@ -94,13 +94,13 @@ void TfmPMSearchResult::RequirePersonItems()
 bool TfmPMSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
 {
     SetSQLBuilder(std::move(builder));
-    BusinessName = businessName;
-    SQLBuilder->SetMainTable(QStringLiteral("A01"));
+    SetBusinessName(businessName);
+    SQLBuilder()->SetMainTable(QStringLiteral("A01"));
     RequirePersonItems();
-    InformationList->SetBusinessName(businessName);
+    List()->SetBusinessName(businessName);
     SetUpSheet(kKey);
-    ListBuilder = SQLBuilder->Clone();
-    OpenBuilder(*ListBuilder);
+    SetListBuilder(SQLBuilder()->Clone());
+    OpenBuilder(*ListBuilder());
     if (ListCount() == 0) {
         ShowInfo(this, QStringLiteral("没有查到符合条件的信息！"));
         return false;
@@ -113,11 +113,11 @@ void TfmPMSearchResult::ShowCount() { lblCount->setText(QString::number(ListCoun
 
 void TfmPMSearchResult::RefreshList()
 {
-    if (!ListBuilder)
+    if (!ListBuilder())
         return;
-    const QString key = CurrentKey;
+    const QString key = CurrentKey();
     try {
-        OpenBuilder(*ListBuilder);
+        OpenBuilder(*ListBuilder());
         SelectRow(qMax(0, FindRow(kKey, key)));
         ShowCount();
     } catch (const std::exception& e) {
@@ -127,14 +127,13 @@ void TfmPMSearchResult::RefreshList()
 
 void TfmPMSearchResult::CurrentRowChanged(int row)
 {
-    CurrentKey = RowText(row, kKey);
-    CurrentName = RowText(row, kName);
+    SetCurrent(RowText(row, kKey), RowText(row, kName));
     LoadSheet();
 }
 
 QString TfmPMSearchResult::CurrentCategory()
 {
-    return RowText(InformationList->currentIndex().row(), QStringLiteral("A0159"));
+    return RowText(List()->currentIndex().row(), QStringLiteral("A0159"));
 }
 
 QString TfmPMSearchResult::SubSetBeforePost(TRecordSet& record)
@@ -148,14 +147,14 @@ QString TfmPMSearchResult::SubSetBeforePost(TRecordSet& record)
 void TfmPMSearchResult::SubSetAfterPost(TRecordSet& record)
 {
     if (record.TableName().compare(QLatin1String("A98"), Qt::CaseInsensitive) == 0
-        && EndPreviousWorkPost(ADOConParty(), CurrentKey))
+        && EndPreviousWorkPost(ADOConParty(), CurrentKey()))
         record.Refresh();
     TFmBasicInfoMain::SubSetAfterPost(record);
 }
 
 void TfmPMSearchResult::SheetControlsCreated()
 {
-    TfmInforAggregateSheet* sheet = fmInforAggregateSheet;
+    TfmInforAggregateSheet* sheet = Sheet();
     // The organization left on a transfer is written by the transfer itself.
     if (QWidget* left = sheet->FindItemControl(QStringLiteral("C0323"), sheet->PageIndexOf(QStringLiteral("C03")));
         left && left->objectName() == QLatin1String("DBEdit_C0323")) {
@@ -185,7 +184,7 @@ void TfmPMSearchResult::SheetControlsCreated()
             showOnly(box, text);
     });
     box->BeforePopup = [this, box, unit, page] {
-        TRecordSet* record = fmInforAggregateSheet->PageRecord(page);
+        TRecordSet* record = Sheet()->PageRecord(page);
         if (!record || record->IsEmpty())
             return;
         const QString current = unit->text();
@@ -195,7 +194,7 @@ void TfmPMSearchResult::SheetControlsCreated()
         box->setCurrentIndex(box->findText(current));
     };
     connect(box, &QComboBox::activated, this, [this, box, unit, page](int index) {
-        TRecordSet* record = fmInforAggregateSheet->PageRecord(page);
+        TRecordSet* record = Sheet()->PageRecord(page);
         const QString text = box->itemText(index);
         if (!record || record->IsEmpty() || text == record->Text(QStringLiteral("A0162")))
             return;

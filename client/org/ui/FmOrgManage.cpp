@@ -1,5 +1,7 @@
 #include "client/org/ui/FmOrgManage.h"
+#include "client/shell/LauncherCommands.h"
 
+#include "client/org/OrgFunctions.h"
 #include "client/exchange/OrgTreeTransfer.h"
 #include "client/org/OrgDeletion.h"
 #include "client/rights/FunctionMenu.h"
@@ -39,7 +41,7 @@
 namespace {
 
 // Functions that run while no organization exists yet.
-const QSet<int> kWithoutTree{23111, 23161, 23163, 23165, 23184};
+const QSet<int> kWithoutTree{OrgFunction::NewOrganization, OrgFunction::Help, OrgFunction::About, OrgFunction::Support, OrgFunction::TreeImport};
 
 // The condition "the item lies in the subtree of code" as builder conditions:
 // the code itself, or a code that begins with it and ".".
@@ -90,9 +92,9 @@ TfmOrgManage::TfmOrgManage(QWidget* parent) : TfmOrgSearchResult(parent)
             treeSelected(node);
     });
     connect(TWvParty, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) { treeSelected(node); });
-    disconnect(InformationList, &QAbstractItemView::doubleClicked, nullptr, nullptr);
-    connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
-        if (QAction* a = m_actions.value(23172))
+    disconnect(List(), &QAbstractItemView::doubleClicked, nullptr, nullptr);
+    connect(List(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (QAction* a = m_actions.value(OrgFunction::ModifyOrganization))
             a->trigger();
     });
     buildFunctions();
@@ -100,19 +102,19 @@ TfmOrgManage::TfmOrgManage(QWidget* parent) : TfmOrgSearchResult(parent)
 
 void TfmOrgManage::buildFunctions()
 {
-    m_actions = BuildDispatchedFunctionMenu(this, QStringLiteral("231"), MainMenu, 2, ADOConParty(),
+    m_actions = BuildDispatchedFunctionMenu(this, OrgFunction::ModuleRoot, MainMenu, 2, ADOConParty(),
                                             [this](int id) { Dispatch(id); });
-    BindButtonToFunction(btnInsert, m_actions, 23111);
-    BindButtonToFunction(btnModify, m_actions, 23172);
-    BindButtonToFunction(btnDelete, m_actions, 23173);
+    BindButtonToFunction(btnInsert, m_actions, OrgFunction::NewOrganization);
+    BindButtonToFunction(btnModify, m_actions, OrgFunction::ModifyOrganization);
+    BindButtonToFunction(btnDelete, m_actions, OrgFunction::DeleteOrganization);
     // The tree travels between stand-alone installations only; whole
     // organizations move in and out of a network client through its server.
     const TVersionType kind = SystemInfo().VersionType;
     QList<int> hidden;
     if (kind != TVersionType::vtSingle)
-        hidden << 23183 << 23184;
+        hidden << OrgFunction::TreeExport << OrgFunction::TreeImport;
     if (kind == TVersionType::vtNetWorkClient)
-        hidden << 23175 << 23176;
+        hidden << OrgFunction::WholeTransferOut << OrgFunction::WholeTransferIn;
     for (int id : hidden)
         if (QAction* a = m_actions.value(id)) {
             a->setVisible(false);
@@ -124,7 +126,7 @@ QString TfmOrgManage::StatusText(int panel) const { return m_panels.value(panel)
 
 std::unique_ptr<TSQLBuilder> TfmOrgManage::scopedBuilder() const
 {
-    auto builder = SQLBuilder->Clone();
+    auto builder = SQLBuilder()->Clone();
     const TUser& user = SystemInfo().CurrentUser;
     const TOrgScope scope(user);
     if (!scope.rootCode().isEmpty())
@@ -137,14 +139,14 @@ std::unique_ptr<TSQLBuilder> TfmOrgManage::scopedBuilder() const
 bool TfmOrgManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
 {
     SetSQLBuilder(std::move(builder));
-    BusinessName = businessName;
-    SQLBuilder->SetMainTable(QStringLiteral("D01"));
+    SetBusinessName(businessName);
+    SQLBuilder()->SetMainTable(QStringLiteral("D01"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0107"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0101"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0121"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0127"));
-    SQLBuilder->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("D01"), QStringLiteral("D0107"))));
-    InformationList->SetBusinessName(businessName);
+    SQLBuilder()->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("D01"), QStringLiteral("D0107"))));
+    List()->SetBusinessName(businessName);
     SetUpSheet(QStringLiteral("D0107"));
     addSheetButtons();
     m_panels[1]->setText(SystemInfo().CurrentUser.UserName);
@@ -153,9 +155,9 @@ bool TfmOrgManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStri
     if (TWvParty->topLevelItemCount() > 0) {
         selectFirstNode();
     } else {
-        ListBuilder = scopedBuilder();
-        AddParent(*ListBuilder, SystemInfo().CurrentUser.OrgParentCode);
-        OpenBuilder(*ListBuilder);
+        SetListBuilder(scopedBuilder());
+        AddParent(*ListBuilder(), SystemInfo().CurrentUser.OrgParentCode);
+        OpenBuilder(*ListBuilder());
         ShowCount();
     }
     return true;
@@ -167,10 +169,10 @@ void TfmOrgManage::addSheetButtons()
         return;
     // Below the sheet's own buttons: picking leaders and moving rows of the
     // hand-ordered sets, shown on the pages they serve.
-    QWidget* panel = fmInforAggregateSheet->findChild<QWidget*>(QStringLiteral("pnlButtons"));
+    QWidget* panel = Sheet()->findChild<QWidget*>(QStringLiteral("pnlButtons"));
     QLayout* buttons = panel ? panel->layout() : nullptr;
     const auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, panel ? panel : fmInforAggregateSheet);
+        auto* b = new QPushButton(caption, panel ? panel : Sheet());
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
         if (buttons)
@@ -185,8 +187,8 @@ void TfmOrgManage::addSheetButtons()
             [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("提取成员"))); });
     connect(btnRowUp, &QPushButton::clicked, this, [this] { moveSheetRow(true); });
     connect(btnRowDown, &QPushButton::clicked, this, [this] { moveSheetRow(false); });
-    connect(fmInforAggregateSheet, &TfmInforAggregateSheet::PgCtrlTableOnChange, this, &TfmOrgManage::sheetPageChanged);
-    sheetPageChanged(fmInforAggregateSheet->CurrentTable());
+    connect(Sheet(), &TfmInforAggregateSheet::PgCtrlTableOnChange, this, &TfmOrgManage::sheetPageChanged);
+    sheetPageChanged(Sheet()->CurrentTable());
 }
 
 void TfmOrgManage::sheetPageChanged(const QString& table)
@@ -199,12 +201,12 @@ void TfmOrgManage::sheetPageChanged(const QString& table)
 
 void TfmOrgManage::moveSheetRow(bool up)
 {
-    TRecordSet* record = fmInforAggregateSheet->CurrentRecord();
-    const QString table = fmInforAggregateSheet->CurrentTable();
-    if (!record || record->IsEmpty() || record->IsEditing() || CurrentKey.isEmpty())
+    TRecordSet* record = Sheet()->CurrentRecord();
+    const QString table = Sheet()->CurrentTable();
+    if (!record || record->IsEmpty() || record->IsEditing() || CurrentKey().isEmpty())
         return;
     const qint64 rowId = record->Value(QStringLiteral("ROW_ID")).toLongLong();
-    MoveRow(ADOConParty(), table, CurrentKey, rowId, up);
+    MoveRow(ADOConParty(), table, CurrentKey(), rowId, up);
     record->Refresh();
 }
 
@@ -266,9 +268,9 @@ void TfmOrgManage::treeSelected(QTreeWidgetItem* node)
     TreeSyncSuppressed = true;
     m_panels[3]->setText(data->Text);
     if (data->ParentId != ListedParentCode) {
-        ListBuilder = scopedBuilder();
-        AddParent(*ListBuilder, data->ParentId);
-        OpenBuilder(*ListBuilder);
+        SetListBuilder(scopedBuilder());
+        AddParent(*ListBuilder(), data->ParentId);
+        OpenBuilder(*ListBuilder());
         ShowCount();
     }
     TreeSyncSuppressed = true;
@@ -282,14 +284,14 @@ void TfmOrgManage::CurrentRowChanged(int row)
     TfmOrgSearchResult::CurrentRowChanged(row);
     // A row chosen in the list selects its node, unless the tree itself or
     // the name search put the list where it is.
-    if (TreeSyncSuppressed || NameSearchActive || CurrentKey.isEmpty())
+    if (TreeSyncSuppressed || NameSearchActive || CurrentKey().isEmpty())
         return;
-    if (QTreeWidgetItem* node = TWvParty->FindNodeById(CurrentKey)) {
+    if (QTreeWidgetItem* node = TWvParty->FindNodeById(CurrentKey())) {
         const QSignalBlocker block(TWvParty);
-        TWvParty->SelectById(CurrentKey);
-        SelectedOrgCode = CurrentKey;
+        TWvParty->SelectById(CurrentKey());
+        SelectedOrgCode = CurrentKey();
         SelectedOrgCategory = TFastTreeView::NodeData(node)->ExtraText;
-        m_panels[3]->setText(CurrentName);
+        m_panels[3]->setText(CurrentName());
     }
 }
 
@@ -310,10 +312,10 @@ void TfmOrgManage::SearchByName(const QString& name)
         ShowInfo(this, QStringLiteral("请先选中要查询的党组织!"));
         return;
     }
-    ListBuilder = scopedBuilder();
-    AddSubtree(*ListBuilder, QStringLiteral("D0107"), SelectedOrgCode);
-    ListBuilder->AddCondition(ItemCondition("D01", "D0101", coContain, name.trimmed()));
-    OpenBuilder(*ListBuilder);
+    SetListBuilder(scopedBuilder());
+    AddSubtree(*ListBuilder(), QStringLiteral("D0107"), SelectedOrgCode);
+    ListBuilder()->AddCondition(ItemCondition("D01", "D0101", coContain, name.trimmed()));
+    OpenBuilder(*ListBuilder());
     ShowCount();
     ListedParentCode.clear();
 }
@@ -335,21 +337,21 @@ void TfmOrgManage::Dispatch(int id)
     }
     const QString caption = m_actions.value(id) ? m_actions.value(id)->text() : QString::number(id);
     switch (id) {
-    case 23111: newOrganization(); return;
-    case 23172: modifyOrganization(); return;
-    case 23173: deleteOrganization(); return;
-    case 23119: close(); return;
-    case 23183: exportTree(); return;
-    case 23184: importTree(); return;
-    case 23161: showHelp(); return;
-    case 23116:
+    case OrgFunction::NewOrganization: newOrganization(); return;
+    case OrgFunction::ModifyOrganization: modifyOrganization(); return;
+    case OrgFunction::DeleteOrganization: deleteOrganization(); return;
+    case OrgFunction::Exit: close(); return;
+    case OrgFunction::TreeExport: exportTree(); return;
+    case OrgFunction::TreeImport: importTree(); return;
+    case OrgFunction::Help: showHelp(); return;
+    case OrgFunction::BatchModify:
         if (ListCount() == 0) {
             ShowInfo(this, QStringLiteral("当前列表中没有信息，不能进行批量修改！"));
             return;
         }
         break;
-    case 23118:
-    case 23177:
+    case OrgFunction::CheckRun:
+    case OrgFunction::InnerWholeTransfer:
         if (SelectedOrgCode.isEmpty()) {
             ShowInfo(this, QStringLiteral("请先选择党组织！"));
             return;
@@ -389,11 +391,11 @@ void TfmOrgManage::newOrganization()
 
 void TfmOrgManage::modifyOrganization()
 {
-    if (!requireNode() || CurrentKey.isEmpty())
+    if (!requireNode() || CurrentKey().isEmpty())
         return;
     const TUser& user = SystemInfo().CurrentUser;
     const bool locked = SystemInfo().VersionType == TVersionType::vtNetWorkClient && !user.IsSystemUser
-                        && CurrentKey == user.OrgCode;
+                        && CurrentKey() == user.OrgCode;
     QStringList result;
     if (OpenCardOfCurrent(locked, &result)) {
         // The tree is read again: a changed code moves the whole branch.
@@ -412,16 +414,16 @@ void TfmOrgManage::modifyOrganization()
 
 void TfmOrgManage::deleteOrganization()
 {
-    if (!requireNode() || CurrentKey.isEmpty())
+    if (!requireNode() || CurrentKey().isEmpty())
         return;
     const QSqlDatabase db = ADOConParty();
     TUser& user = SystemInfo().CurrentUser;
-    const QString code = CurrentKey;
+    const QString code = CurrentKey();
     if (const QString refusal = OrgDeleteRefusal(db, user, code); !refusal.isEmpty()) {
         ShowInfo(this, refusal);
         return;
     }
-    if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(CurrentName), false))
+    if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(CurrentName()), false))
         return;
     try {
         if (const QString refusal = DeleteOrganization(db, user, code); !refusal.isEmpty()) {
@@ -517,7 +519,7 @@ void TfmOrgManage::showHelp()
 
 void InstallOrgManager()
 {
-    TfrmFlashJacket::SetOpener(1, [](QWidget* owner) {
+    TfrmFlashJacket::SetOpener(LauncherCommand::Organizations, [](QWidget* owner) {
         const QSqlDatabase db = ADOConParty();
         auto builder = TSQLDBManager(db).LoadListBuilder(SystemInfo().CurrentUser.UserLog, QStringLiteral("PartyOrg"));
         builder->SetMainTable(QStringLiteral("D01"));

@@ -65,7 +65,7 @@ TFmOrgRegCard::TFmOrgRegCard(QWidget* parent) : TFmBasicRegCard(parent)
     setObjectName(QStringLiteral("TFmOrgRegCard"));
     setWindowTitle(QStringLiteral("党组织信息登记表"));
     resize(760, 620);
-    CardBusiness = QStringLiteral("PartyOrg");
+    SetCardBusiness(QStringLiteral("PartyOrg"));
     buildLayout();
     BindControls();
     connect(btnInsert, &QPushButton::clicked, this, &TFmOrgRegCard::AppendNew);
@@ -206,10 +206,10 @@ void TFmOrgRegCard::categoryChanged()
 void TFmOrgRegCard::OpenRecord()
 {
     const QSqlDatabase db = ADOConParty();
-    QryRegCard = std::make_unique<TRecordSet>(db, QStringLiteral("D01"), TRecordKey{QStringLiteral("D0107")});
-    const QString key = CardKey.trimmed();
-    if (CardMode == QLatin1String("0")) {
-        // CardKey is the parent's code; empty for a top organization.
+    SetRecord(std::make_unique<TRecordSet>(db, QStringLiteral("D01"), TRecordKey{QStringLiteral("D0107")}));
+    const QString key = CardKey().trimmed();
+    if (CardMode() == QLatin1String("0")) {
+        // CardKey() is the parent's code; empty for a top organization.
         m_newRecordPending = true;
         m_openedForModify = false;
         m_oldCode.clear();
@@ -217,20 +217,20 @@ void TFmOrgRegCard::OpenRecord()
         const bool hasParent = !key.isEmpty();
         btnInsert->setVisible(hasParent);
         setCodeEditShape(hasParent);
-        QryRegCard->Open({{QStringLiteral("D0107"), QString()}});  // nothing: a new row follows
-        QryRegCard->Insert();
-        QryRegCard->SetValue(QStringLiteral("D0127"), key);
+        QryRegCard()->Open({{QStringLiteral("D0107"), QString()}});  // nothing: a new row follows
+        QryRegCard()->Insert();
+        QryRegCard()->SetValue(QStringLiteral("D0127"), key);
         m_codeEdit->clear();
     } else {
         m_newRecordPending = false;
         m_openedForModify = true;
         btnInsert->hide();
-        QryRegCard->Open({{QStringLiteral("D0107"), key}});
-        if (QryRegCard->IsEmpty())
+        QryRegCard()->Open({{QStringLiteral("D0107"), key}});
+        if (QryRegCard()->IsEmpty())
             throw EVarnelError(QStringLiteral("该党组织不存在！"));
-        const bool hasParent = !QryRegCard->Text(QStringLiteral("D0127")).trimmed().isEmpty();
+        const bool hasParent = !QryRegCard()->Text(QStringLiteral("D0127")).trimmed().isEmpty();
         setCodeEditShape(hasParent);
-        m_oldCode = QryRegCard->Text(QStringLiteral("D0107")).trimmed();
+        m_oldCode = QryRegCard()->Text(QStringLiteral("D0107")).trimmed();
         m_codeEdit->setText(hasParent ? m_oldCode.right(3) : m_oldCode);
         m_ownSection = m_codeEdit->text();
     }
@@ -246,7 +246,7 @@ bool TFmOrgRegCard::IsEditing() const
 {
     if (TFmBasicRegCard::IsEditing())
         return true;
-    return QryRegCard && !m_newRecordPending && m_codeEdit->text().trimmed() != m_ownSection;
+    return QryRegCard() && !m_newRecordPending && m_codeEdit->text().trimmed() != m_ownSection;
 }
 
 QString TFmOrgRegCard::savedOrgCode() const { return m_newRecordPending ? QString() : m_oldCode; }
@@ -258,27 +258,27 @@ bool TFmOrgRegCard::SaveRecordNow()
     const QSqlDatabase db = ADOConParty();
     const bool isNew = m_newRecordPending;
     ControlsToRecord();
-    if (!QryRegCard->IsEditing())
-        QryRegCard->Edit();  // only the code changed: the checks still run
-    const QString oldName = QryRegCard->OldValue(QStringLiteral("D0101")).toString().trimmed();
-    const QString oldCategory = QryRegCard->OldValue(QStringLiteral("D0121")).toString().trimmed();
+    if (!QryRegCard()->IsEditing())
+        QryRegCard()->Edit();  // only the code changed: the checks still run
+    const QString oldName = QryRegCard()->OldValue(QStringLiteral("D0101")).toString().trimmed();
+    const QString oldCategory = QryRegCard()->OldValue(QStringLiteral("D0121")).toString().trimmed();
 
     TOrgCardInput input;
     input.IsNew = isNew;
-    input.ParentCode = isNew ? CardKey.trimmed() : QryRegCard->Text(QStringLiteral("D0127")).trimmed();
+    input.ParentCode = isNew ? CardKey().trimmed() : QryRegCard()->Text(QStringLiteral("D0127")).trimmed();
     input.OldCode = m_oldCode;
     input.CodeEntry = m_codeEdit->text();
 
     TSaveRequest r;
     r.Db = db;
-    r.Record = QryRegCard.get();
+    r.Record = QryRegCard();
     r.Business = QStringLiteral("PartyOrg");
     r.SetNames = QStringLiteral("D01");
     r.Mode = QStringLiteral("1");
     r.CardSql = kCardSql;
     r.ExplainError = RegCardSaveErrorText;
     r.ItemChecks = [&]() -> QString {
-        const TOrgCardRefusal refusal = CheckOrgCard(*QryRegCard, input, db, SystemInfo().CurrentUser);
+        const TOrgCardRefusal refusal = CheckOrgCard(*QryRegCard(), input, db, SystemInfo().CurrentUser);
         if (!refusal.ok()) {
             QWidget* focus = refusal.Item == QLatin1String("CODE") ? m_codeEdit : ItemControl(refusal.Item);
             if (focus)
@@ -286,15 +286,15 @@ bool TFmOrgRegCard::SaveRecordNow()
             return refusal.Message;
         }
         if (isNew) {
-            QryRegCard->SetValue(QStringLiteral("D0107"), OrgCardCode(input));
-            QryRegCard->SetValue(QStringLiteral("D0127"), input.ParentCode);
+            QryRegCard()->SetValue(QStringLiteral("D0107"), OrgCardCode(input));
+            QryRegCard()->SetValue(QStringLiteral("D0127"), input.ParentCode);
         }
         return {};
     };
     // A new organization's dependent rows, and a first top organization
     // becoming its creator's own, are written in the save's transaction.
     const bool becomesUsersOrg = isNew && input.ParentCode.isEmpty();
-    QryRegCard->AfterPost = [isNew, becomesUsersOrg, db](TRecordSet& record) {
+    QryRegCard()->AfterPost = [isNew, becomesUsersOrg, db](TRecordSet& record) {
         if (!isNew)
             return;
         const QString code = record.Text(QStringLiteral("D0107"));
@@ -304,10 +304,10 @@ bool TFmOrgRegCard::SaveRecordNow()
                     {code, SystemInfo().CurrentUser.UserId});
     };
     const TSaveResult result = ShowSaveOutcome(this, SaveRecord(r));
-    QryRegCard->AfterPost = nullptr;
+    QryRegCard()->AfterPost = nullptr;
     if (result != TSaveResult::Saved)
         return false;
-    CardSaved = true;
+    MarkSaved();
     if (isNew)
         afterNewSaved();
     else
@@ -317,33 +317,33 @@ bool TFmOrgRegCard::SaveRecordNow()
 
 void TFmOrgRegCard::afterNewSaved()
 {
-    const QString code = QryRegCard->Text(QStringLiteral("D0107")).trimmed();
-    const QString parent = QryRegCard->Text(QStringLiteral("D0127")).trimmed();
+    const QString code = QryRegCard()->Text(QStringLiteral("D0107")).trimmed();
+    const QString parent = QryRegCard()->Text(QStringLiteral("D0127")).trimmed();
     ShowInfo(this, QStringLiteral("保存成功！"));
     if (parent.isEmpty()) {
         TUser& user = SystemInfo().CurrentUser;
         user.OrgCode = code;
-        user.OrgName = QryRegCard->Text(QStringLiteral("D0101")).trimmed();
+        user.OrgName = QryRegCard()->Text(QStringLiteral("D0101")).trimmed();
         user.OrgParentCode.clear();
     }
     m_cardChanged = 1;
-    CardKey = code;
-    CardMode = QStringLiteral("1");
+    SetCardKey(code);
+    SetCardMode(QStringLiteral("1"));
     OpenRecord();
     ShowNavigation();
 }
 
 void TFmOrgRegCard::afterExistingSaved(const QString& oldName, const QString& oldCategory)
 {
-    const QString name = QryRegCard->Text(QStringLiteral("D0101")).trimmed();
-    const QString category = QryRegCard->Text(QStringLiteral("D0121")).trimmed();
+    const QString name = QryRegCard()->Text(QStringLiteral("D0101")).trimmed();
+    const QString category = QryRegCard()->Text(QStringLiteral("D0121")).trimmed();
     TUser& user = SystemInfo().CurrentUser;
     if (name != oldName || category != oldCategory) {
         m_cardChanged = 1;
         if (user.OrgCode == m_oldCode)
             user.OrgName = name;
     }
-    const QString parent = QryRegCard->Text(QStringLiteral("D0127")).trimmed();
+    const QString parent = QryRegCard()->Text(QStringLiteral("D0127")).trimmed();
     const QString newCode = ComposeOrgCode(parent, m_codeEdit->text());
     if (newCode == m_oldCode) {
         ShowInfo(this, QStringLiteral("保存成功！"));
@@ -366,7 +366,7 @@ bool TFmOrgRegCard::changeCode(const QString& newCode)
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
         refusal = ReCodeOrganization(db, SystemInfo().CurrentUser, m_oldCode, newCode,
-                                     QryRegCard->Text(QStringLiteral("D0101")).trimmed());
+                                     QryRegCard()->Text(QStringLiteral("D0101")).trimmed());
     } catch (const std::exception& e) {
         ShowFailure(this, QStringLiteral("代码修改出错！"), e);
         resetCodeEdit();
@@ -378,10 +378,9 @@ bool TFmOrgRegCard::changeCode(const QString& newCode)
         return false;
     }
     ShowInfo(this, QStringLiteral("代码修改成功！"));
-    if (NavigationPos >= 0 && NavigationPos < NavigationKeys.size() && NavigationKeys.at(NavigationPos) == m_oldCode)
-        NavigationKeys[NavigationPos] = newCode;
+    ReplaceNavigationKey(m_oldCode, newCode);
     m_oldCode = newCode;
-    CardKey = newCode;
+    SetCardKey(newCode);
     m_cardChanged = 1;
     OpenRecord();
     ShowNavigation();
@@ -401,22 +400,22 @@ void TFmOrgRegCard::AppendNew()
         return;
     // Another new organization below the parent of the one just entered.
     if (!m_newRecordPending)
-        CardKey = QryRegCard->Text(QStringLiteral("D0127")).trimmed();
-    CardMode = QStringLiteral("0");
+        SetCardKey(QryRegCard()->Text(QStringLiteral("D0127")).trimmed());
+    SetCardMode(QStringLiteral("0"));
     LoadCard();
 }
 
 void TFmOrgRegCard::CardClosing()
 {
-    if (m_newRecordPending || !QryRegCard || QryRegCard->IsEmpty()) {
+    if (m_newRecordPending || !QryRegCard() || QryRegCard()->IsEmpty()) {
         m_cardResult = QStringList{QString(), QString(), QString(), QString()};
         return;
     }
-    QryRegCard->Refresh();
-    m_cardResult = QStringList{QryRegCard->Text(QStringLiteral("D0107")).trimmed(),
-                               QryRegCard->Text(QStringLiteral("D0101")).trimmed(),
-                               QryRegCard->Text(QStringLiteral("D0127")).trimmed(),
-                               QryRegCard->Text(QStringLiteral("D0121")).trimmed()};
+    QryRegCard()->Refresh();
+    m_cardResult = QStringList{QryRegCard()->Text(QStringLiteral("D0107")).trimmed(),
+                               QryRegCard()->Text(QStringLiteral("D0101")).trimmed(),
+                               QryRegCard()->Text(QStringLiteral("D0127")).trimmed(),
+                               QryRegCard()->Text(QStringLiteral("D0121")).trimmed()};
 }
 
 void TFmOrgRegCard::reloadUnits()

@@ -34,7 +34,7 @@ TfmOrgSearchResult::TfmOrgSearchResult(QWidget* parent) : TFmBasicInfoMain(paren
     btnClose = AddButton(frame.Buttons, "btnClose", QStringLiteral("关闭"));
 
     connect(btnPMRegCard, &QPushButton::clicked, this, &TfmOrgSearchResult::ModifyCurrent);
-    connect(InformationList, &QAbstractItemView::doubleClicked, this, [this] {
+    connect(List(), &QAbstractItemView::doubleClicked, this, [this] {
         if (Panel6->isVisible())
             ModifyCurrent();
     });
@@ -52,15 +52,15 @@ bool TfmOrgSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     SetSQLBuilder(std::move(builder));
-    BusinessName = businessName;
-    SQLBuilder->SetMainTable(QStringLiteral("D01"));
+    SetBusinessName(businessName);
+    SQLBuilder()->SetMainTable(QStringLiteral("D01"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0107"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0101"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0121"));
-    InformationList->SetBusinessName(businessName);
+    List()->SetBusinessName(businessName);
     SetUpSheet(QStringLiteral("D0107"));
-    ListBuilder = SQLBuilder->Clone();
-    OpenBuilder(*ListBuilder);
+    SetListBuilder(SQLBuilder()->Clone());
+    OpenBuilder(*ListBuilder());
     if (ListCount() == 0) {
         ShowInfo(this, QStringLiteral("没有查到符合条件的信息！"));
         return false;
@@ -73,9 +73,9 @@ void TfmOrgSearchResult::ShowCount() { lblCount->setText(QString::number(ListCou
 
 void TfmOrgSearchResult::RefreshList()
 {
-    const QString key = CurrentKey;
+    const QString key = CurrentKey();
     try {
-        OpenBuilder(ListBuilder ? *ListBuilder : *SQLBuilder);
+        OpenBuilder(ListBuilder() ? *ListBuilder() : *SQLBuilder());
         SelectRow(qMax(0, FindRow(QStringLiteral("D0107"), key)));
         ShowCount();
     } catch (const std::exception& e) {
@@ -85,8 +85,7 @@ void TfmOrgSearchResult::RefreshList()
 
 void TfmOrgSearchResult::CurrentRowChanged(int row)
 {
-    CurrentKey = RowText(row, QStringLiteral("D0107"));
-    CurrentName = RowText(row, QStringLiteral("D0101"));
+    SetCurrent(RowText(row, QStringLiteral("D0107")), RowText(row, QStringLiteral("D0101")));
     LoadSheet();
 }
 
@@ -101,12 +100,12 @@ QStringList TfmOrgSearchResult::ListedKeys()
 
 bool TfmOrgSearchResult::OpenCardOfCurrent(bool codeLocked, QStringList* result)
 {
-    if (CurrentKey.isEmpty())
+    if (CurrentKey().isEmpty())
         return false;
-    const int row = InformationList->currentIndex().row();
+    const int row = List()->currentIndex().row();
     auto card = std::make_unique<TFmOrgRegCard>(this);
     card->SetCardMode(QStringLiteral("1"));
-    card->SetCardKey(CurrentKey);
+    card->SetCardKey(CurrentKey());
     card->SetCardCategory(RowText(row, QStringLiteral("D0121")));
     card->SetCardBusiness(QStringLiteral("PartyOrg"));
     card->SetNavigationSet(ListedKeys(), row);
@@ -140,7 +139,7 @@ void TfmOrgSearchResult::SubSetAfterInsert(TRecordSet& record)
     if (record.TableName() == QLatin1String("D30")) {
         // A new leader stands after the others.
         const QVariant max =
-            QueryValue(ADOConParty(), QStringLiteral("SELECT MAX(SORTID) AS MAXSORTID FROM D30 WHERE D0107 = ?"), {CurrentKey});
+            QueryValue(ADOConParty(), QStringLiteral("SELECT MAX(SORTID) AS MAXSORTID FROM D30 WHERE D0107 = ?"), {CurrentKey()});
         record.SetValue(QStringLiteral("SORTID"), (max.isNull() ? 0 : max.toInt()) + 1);
         record.SetValue(QStringLiteral("D3007"), QString());
     }
@@ -150,34 +149,34 @@ void TfmOrgSearchResult::SubSetAfterDelete(TRecordSet& record)
 {
     TFmBasicInfoMain::SubSetAfterDelete(record);
     if (record.TableName() == QLatin1String("D16")) {
-        RenumberRows(ADOConParty(), QStringLiteral("D16"), CurrentKey);
+        RenumberRows(ADOConParty(), QStringLiteral("D16"), CurrentKey());
         record.Refresh();
     }
 }
 
 void TfmOrgSearchResult::SubSetGridDblClick(QTableView*)
 {
-    if (fmInforAggregateSheet->CurrentTable() != QLatin1String("D16"))
+    if (Sheet()->CurrentTable() != QLatin1String("D16"))
         return;
-    const TRecordSet* units = fmInforAggregateSheet->CurrentRecord();
+    const TRecordSet* units = Sheet()->CurrentRecord();
     OpenUnitOfRow(units && !units->IsEmpty() ? units->Text(QStringLiteral("D1601A")).trimmed() : QString());
 }
 
 void TfmOrgSearchResult::OpenUnitOfRow(const QString& unit)
 {
-    if (CurrentKey.isEmpty())
+    if (CurrentKey().isEmpty())
         return;
     TFactoryInfo dialog(this);
-    const bool saved = unit.isEmpty() ? dialog.OpenUnitInfo(1, CurrentKey, QString())
-                                      : dialog.OpenUnitInfo(2, CurrentKey, unit);
+    const bool saved = unit.isEmpty() ? dialog.OpenUnitInfo(1, CurrentKey(), QString())
+                                      : dialog.OpenUnitInfo(2, CurrentKey(), unit);
     if (saved || unit.isEmpty())
-        fmInforAggregateSheet->LoadPage(CurrentKey, QStringLiteral("D16"));
+        Sheet()->LoadPage(CurrentKey(), QStringLiteral("D16"));
 }
 
 void TfmOrgSearchResult::SheetControlsCreated()
 {
     // The organization code changes only on the registration card.
-    const int page = fmInforAggregateSheet->PageIndexOf(QStringLiteral("D01"));
-    if (QWidget* code = fmInforAggregateSheet->FindItemControl(QStringLiteral("D0107"), page))
+    const int page = Sheet()->PageIndexOf(QStringLiteral("D01"));
+    if (QWidget* code = Sheet()->FindItemControl(QStringLiteral("D0107"), page))
         code->setEnabled(false);
 }

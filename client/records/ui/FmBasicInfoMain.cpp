@@ -50,23 +50,23 @@ TFmBasicInfoMain::TFmBasicInfoMain(QWidget* parent) : TFmBasicForm(parent)
 {
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    Splitter = new QSplitter(Qt::Vertical, this);
-    InformationList = new TInformationList(Splitter);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    InformationList = new TInformationList(m_splitter);
     InformationList->setObjectName(QStringLiteral("InformationList"));
     InformationList->SetConnection(ADOConParty());
     InformationList->setSelectionBehavior(QAbstractItemView::SelectRows);
     InformationList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fmInforAggregateSheet = new TfmInforAggregateSheet(Splitter);
+    fmInforAggregateSheet = new TfmInforAggregateSheet(m_splitter);
     fmInforAggregateSheet->setObjectName(QStringLiteral("fmInforAggregateSheet"));
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
     InformationList->horizontalHeader()->setSectionsClickable(true);
     connect(InformationList->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFmBasicInfoMain::SortByColumn);
 }
 
 TFmBasicInfoMain::~TFmBasicInfoMain() = default;
 
-void TFmBasicInfoMain::SetSQLBuilder(std::unique_ptr<TSQLBuilder> builder) { SQLBuilder = std::move(builder); }
+void TFmBasicInfoMain::SetSQLBuilder(std::unique_ptr<TSQLBuilder> builder) { m_sqlBuilder = std::move(builder); }
 
 void TFmBasicInfoMain::OpenList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
 {
@@ -87,8 +87,8 @@ int TFmBasicInfoMain::ListCount() const
 
 void TFmBasicInfoMain::RequireListItem(const QString& set, const QString& item)
 {
-    if (SQLBuilder && SQLBuilder->IndexOfField(item) < 0)
-        SQLBuilder->AddFieldByName(set, item);
+    if (m_sqlBuilder && m_sqlBuilder->IndexOfField(item) < 0)
+        m_sqlBuilder->AddFieldByName(set, item);
 }
 
 void TFmBasicInfoMain::OpenBuilder(TSQLBuilder& builder)
@@ -160,14 +160,14 @@ void TFmBasicInfoMain::SetUpSheet(const QString& keyItem)
     disconnect(fmInforAggregateSheet, &TfmInforAggregateSheet::OnEditExit, this, nullptr);
     connect(fmInforAggregateSheet, &TfmInforAggregateSheet::OnEditExit, this, &TFmBasicInfoMain::SheetEditLeft);
     if (CurrentCustomStructure)
-        fmInforAggregateSheet->SetBusiness(BusinessName);
+        fmInforAggregateSheet->SetBusiness(m_businessName);
 }
 
 void TFmBasicInfoMain::LoadSheet()
 {
-    if (!fmInforAggregateSheet->SheetBusiness() || CurrentKey == fmInforAggregateSheet->CurrentKey())
+    if (!fmInforAggregateSheet->SheetBusiness() || m_currentKey == fmInforAggregateSheet->CurrentKey())
         return;
-    fmInforAggregateSheet->LoadPage(CurrentKey);
+    fmInforAggregateSheet->LoadPage(m_currentKey);
 }
 
 void TFmBasicInfoMain::SheetEditLeft(const QString& item)
@@ -195,7 +195,7 @@ bool TFmBasicInfoMain::SubSetBeforeInsert(TRecordSet&) { return true; }
 void TFmBasicInfoMain::SubSetAfterInsert(TRecordSet& record)
 {
     // A new row belongs to the record current in the list.
-    record.SetValue(fmInforAggregateSheet->KeyItem(), CurrentKey);
+    record.SetValue(fmInforAggregateSheet->KeyItem(), m_currentKey);
 }
 
 QString TFmBasicInfoMain::SubSetBeforePost(TRecordSet&)
@@ -215,7 +215,7 @@ bool TFmBasicInfoMain::SubSetBeforeDelete(TRecordSet&)
 void TFmBasicInfoMain::SubSetAfterDelete(TRecordSet& record)
 {
     // A record keeps one row in each of the sets that need one.
-    if (InsertBlankRowIfEmpty(ADOConParty(), record.TableName(), CurrentKey))
+    if (InsertBlankRowIfEmpty(ADOConParty(), record.TableName(), m_currentKey))
         record.Refresh();
 }
 
@@ -235,7 +235,7 @@ void TFmBasicInfoMain::reject()
 void TFmBasicInfoMain::SortByColumn(int column)
 {
     TInformationListModel* model = InformationList->ListModel();
-    if (!ListBuilder || column < 0 || column >= model->columnCount())
+    if (!m_listBuilder || column < 0 || column >= model->columnCount())
         return;
     QString item = model->Column(column).Name;
     if (item.startsWith(QLatin1String("LookUp_")))
@@ -243,18 +243,18 @@ void TFmBasicInfoMain::SortByColumn(int column)
     TDBField* field = CurrentStructure ? CurrentStructure->FindField(item) : nullptr;
     if (!field)
         return;
-    const bool descending = item == SortField;
+    const bool descending = item == m_sortField;
     // The list is read through a cursor: the sort is the statement's own.
-    auto sorted = ListBuilder->Clone();
+    auto sorted = m_listBuilder->Clone();
     while (sorted->SortCount() > 0)
         sorted->DeleteSort(0);
     sorted->AddSort(std::make_shared<TSQLSort>(field, descending));
     InformationList->horizontalHeader()->setSortIndicatorShown(true);
     InformationList->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    SortField = descending ? QString() : item;
-    const QString key = CurrentKey;
+    m_sortField = descending ? QString() : item;
+    const QString key = m_currentKey;
     OpenBuilder(*sorted);
-    ListBuilder = std::move(sorted);
+    m_listBuilder = std::move(sorted);
     SelectRow(FindRow(InformationList->ListModel()->Column(0).Name, key));
 }
 
@@ -262,11 +262,11 @@ bool TFmBasicInfoMain::DeleteWholeRecord(const QString& key)
 {
     if (ListCount() == 0)
         return false;
-    if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(CurrentName), false))
+    if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(m_currentName), false))
         return false;
     const QSqlDatabase db = ADOConParty();
     try {
-        DeleteWholeRecordLogged(db, key, BusinessName);
+        DeleteWholeRecordLogged(db, key, m_businessName);
     } catch (const std::exception& e) {
         ShowFailure(this, QStringLiteral("删除信息出错，请检查数据是否正确！"), e);
         return false;
@@ -314,9 +314,9 @@ TFmBasicInfoMain::TManagerFrame TFmBasicInfoMain::BuildManagerFrame(const QStrin
     f.Tree = new TFastTreeView(body);
     f.Tree->setObjectName(QStringLiteral("TWvParty"));
     f.Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    outer->replaceWidget(Splitter, body);
+    outer->replaceWidget(m_splitter, body);
     body->addWidget(f.Tree);
-    body->addWidget(Splitter);
+    body->addWidget(m_splitter);
     body->setStretchFactor(1, 3);
 
     auto* status = new QStatusBar(this);
@@ -345,7 +345,7 @@ TFmBasicInfoMain::TResultFrame TFmBasicInfoMain::BuildResultFrame()
     TResultFrame f;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 0);
-    outer->addWidget(Splitter, 1);
+    outer->addWidget(m_splitter, 1);
     f.Panel = new QWidget(this);
     f.Panel->setObjectName(QStringLiteral("Panel6"));
     f.Buttons = new QHBoxLayout(f.Panel);
@@ -384,3 +384,5 @@ void TFmBasicInfoMain::SaveAs()
         ShowInfo(this, e.message());
     }
 }
+
+void TFmBasicInfoMain::SetListBuilder(std::unique_ptr<TSQLBuilder> builder) { m_listBuilder = std::move(builder); }

@@ -48,8 +48,8 @@ public:
     TInformationList* List() const { return InformationList; }
     TfmInforAggregateSheet* Sheet() const { return fmInforAggregateSheet; }
     int ListCount() const;
-    const QString& Key() const { return CurrentKey; }
-    const QString& Name() const { return CurrentName; }
+    const QString& Key() const { return m_currentKey; }
+    const QString& Name() const { return m_currentName; }
     // Writes every row of the list to the file; the format follows the
     // extension (xlsx, rtf, txt, csv, htm), which is appended when missing.
     QString ExportListTo(const QString& path);
@@ -119,15 +119,33 @@ protected:
     // A button of the window at the end of a row of buttons.
     QPushButton* AddButton(QHBoxLayout* row, const char* name, const QString& caption);
 
-    std::unique_ptr<TSQLBuilder> SQLBuilder;
-    std::unique_ptr<TSQLBuilder> ListBuilder;
-    QString SortField;
-    QString BusinessName;
-    QString CurrentKey;
-    QString CurrentName;
-    QSplitter* Splitter;
-    TInformationList* InformationList;
-    TfmInforAggregateSheet* fmInforAggregateSheet;  // the sets of the current row
+    // The manager's builder (what the list may show) and the builder the
+    // list was last opened with (with its sorting).
+    TSQLBuilder* SQLBuilder() const { return m_sqlBuilder.get(); }
+    TSQLBuilder* ListBuilder() const { return m_listBuilder.get(); }
+    void SetListBuilder(std::unique_ptr<TSQLBuilder> builder);
+    const QString& BusinessName() const { return m_businessName; }
+    void SetBusinessName(const QString& name) { m_businessName = name; }
+    const QString& CurrentKey() const { return m_currentKey; }
+    const QString& CurrentName() const { return m_currentName; }
+    // The record the list stands on, as the flavour read it.
+    void SetCurrent(const QString& key, const QString& name)
+    {
+        m_currentKey = key;
+        m_currentName = name;
+    }
+    QSplitter* Splitter() const { return m_splitter; }
+
+private:
+    std::unique_ptr<TSQLBuilder> m_sqlBuilder;
+    std::unique_ptr<TSQLBuilder> m_listBuilder;
+    QString m_sortField;
+    QString m_businessName;
+    QString m_currentKey;
+    QString m_currentName;
+    QSplitter* m_splitter = nullptr;
+    TInformationList* InformationList = nullptr;
+    TfmInforAggregateSheet* fmInforAggregateSheet = nullptr;  // the sets of the current row
 };
 
 // A condition of the builder on an item of the model, its value a bound-safe literal.

@@ -64,8 +64,8 @@ TFmBasicRegCard::~TFmBasicRegCard() = default;
 
 void TFmBasicRegCard::SetNavigationSet(const QStringList& keys, int position)
 {
-    NavigationKeys = keys;
-    NavigationPos = position;
+    m_navigationKeys = keys;
+    m_navigationPos = position;
 }
 
 QPair<QString, QString> TFmBasicRegCard::ControlItem(const QString& objectName)
@@ -111,7 +111,7 @@ QWidget* TFmBasicRegCard::ItemControl(const QString& item) const
 QList<QPair<QWidget*, QString>> TFmBasicRegCard::BoundControls() const
 {
     QList<QPair<QWidget*, QString>> bound;
-    if (!QryRegCard)
+    if (!m_record)
         return bound;
     for (QWidget* w : Body->findChildren<QWidget*>()) {
         if (!w->objectName().startsWith(QLatin1String("DBEdit_")))
@@ -119,7 +119,7 @@ QList<QPair<QWidget*, QString>> TFmBasicRegCard::BoundControls() const
         if (!qobject_cast<TCustomDBLookUpCombox*>(w) && !qobject_cast<QLineEdit*>(w))
             continue;
         const QString item = ControlItem(w->objectName()).second;
-        if (QryRegCard->HasItem(item))
+        if (m_record->HasItem(item))
             bound << qMakePair(w, item);
     }
     return bound;
@@ -136,9 +136,9 @@ QString TFmBasicRegCard::ControlValue(const QWidget* control)
 
 void TFmBasicRegCard::RecordToControls()
 {
-    const bool onRow = QryRegCard && (QryRegCard->RecNo() >= 0 || QryRegCard->State() == TDataSetState::dsInsert);
+    const bool onRow = m_record && (m_record->RecNo() >= 0 || m_record->State() == TDataSetState::dsInsert);
     for (const auto& [w, item] : BoundControls()) {
-        const QString value = onRow ? QryRegCard->Text(item).trimmed() : QString();
+        const QString value = onRow ? m_record->Text(item).trimmed() : QString();
         if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(w))
             box->SetCode(value);
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
@@ -150,39 +150,38 @@ void TFmBasicRegCard::ControlsToRecord()
 {
     for (const auto& [w, item] : BoundControls()) {
         const QString value = ControlValue(w);
-        if (value == QryRegCard->Text(item).trimmed())
+        if (value == m_record->Text(item).trimmed())
             continue;  // an untouched NULL stays NULL
-        if (!QryRegCard->IsEditing())
-            QryRegCard->Edit();
-        QryRegCard->SetValue(item, value);
+        if (!m_record->IsEditing())
+            m_record->Edit();
+        m_record->SetValue(item, value);
     }
 }
 
 bool TFmBasicRegCard::IsEditing() const
 {
-    if (!QryRegCard)
+    if (!m_record)
         return false;
-    if (QryRegCard->State() == TDataSetState::dsInsert)
+    if (m_record->State() == TDataSetState::dsInsert)
         return true;
-    if (QryRegCard->IsEmpty())
+    if (m_record->IsEmpty())
         return false;
     for (const auto& [w, item] : BoundControls())
-        if (ControlValue(w) != QryRegCard->Text(item).trimmed())
+        if (ControlValue(w) != m_record->Text(item).trimmed())
             return true;
-    return QryRegCard->Modified();
+    return m_record->Modified();
 }
 
 void TFmBasicRegCard::LoadCard()
 {
-    SkipDeleteConfirm = false;
-    CardSaved = false;
+    m_cardSaved = false;
     OpenRecord();
     ShowNavigation();
 }
 
 void TFmBasicRegCard::ShowNavigation()
 {
-    const bool browsing = CardMode == QLatin1String("1") && !NavigationKeys.isEmpty();
+    const bool browsing = m_cardMode == QLatin1String("1") && !m_navigationKeys.isEmpty();
     btnPrior->setVisible(browsing);
     btnNext->setVisible(browsing);
     if (!browsing) {
@@ -190,21 +189,21 @@ void TFmBasicRegCard::ShowNavigation()
         lblCount->clear();
         return;
     }
-    btnPrior->setEnabled(NavigationPos > 0);
-    btnNext->setEnabled(NavigationPos >= 0 && NavigationPos < NavigationKeys.size() - 1);
-    lblPosition->setText(QString::number(NavigationPos + 1));
-    lblCount->setText(QString::number(NavigationKeys.size()));
+    btnPrior->setEnabled(m_navigationPos > 0);
+    btnNext->setEnabled(m_navigationPos >= 0 && m_navigationPos < m_navigationKeys.size() - 1);
+    lblPosition->setText(QString::number(m_navigationPos + 1));
+    lblCount->setText(QString::number(m_navigationKeys.size()));
 }
 
 void TFmBasicRegCard::moveBy(int step)
 {
     if (!AskToSave())
         return;
-    const int to = NavigationPos + step;
-    if (to < 0 || to >= NavigationKeys.size())
+    const int to = m_navigationPos + step;
+    if (to < 0 || to >= m_navigationKeys.size())
         return;
-    NavigationPos = to;
-    CardKey = NavigationKeys.at(to);
+    m_navigationPos = to;
+    m_cardKey = m_navigationKeys.at(to);
     LoadCard();
 }
 
@@ -222,13 +221,11 @@ void TFmBasicRegCard::CancelEdit() { UndoRecord(); }
 
 void TFmBasicRegCard::UndoRecord()
 {
-    if (!QryRegCard)
+    if (!m_record)
         return;
-    if (CardMode == QLatin1String("0"))
-        SkipDeleteConfirm = true;
-    if (QryRegCard->IsEditing())
-        QryRegCard->Cancel();
-    if (CardMode == QLatin1String("0"))
+    if (m_record->IsEditing())
+        m_record->Cancel();
+    if (m_cardMode == QLatin1String("0"))
         OpenRecord();  // a fresh new record
     else
         RecordToControls();
@@ -271,4 +268,12 @@ bool TFmBasicRegCard::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TFmBasicForm::eventFilter(watched, event);
+}
+
+void TFmBasicRegCard::SetRecord(std::unique_ptr<TRecordSet> record) { m_record = std::move(record); }
+
+void TFmBasicRegCard::ReplaceNavigationKey(const QString& oldKey, const QString& newKey)
+{
+    if (m_navigationPos >= 0 && m_navigationPos < m_navigationKeys.size() && m_navigationKeys.at(m_navigationPos) == oldKey)
+        m_navigationKeys[m_navigationPos] = newKey;
 }

@@ -25,17 +25,17 @@ public:
     ~TFmBasicRegCard() override;
 
     // Set before the card is shown.
-    void SetCardKey(const QString& key) { CardKey = key; }
-    void SetCardMode(const QString& mode) { CardMode = mode; }
-    void SetSubSetKey(const QString& key) { SubSetKey = key; }
-    void SetCardCategory(const QString& category) { CardCategory = category; }
-    void SetCardBusiness(const QString& business) { CardBusiness = business; }
+    void SetCardKey(const QString& key) { m_cardKey = key; }
+    void SetCardMode(const QString& mode) { m_cardMode = mode; }
+    void SetSubSetKey(const QString& key) { m_subSetKey = key; }
+    void SetCardCategory(const QString& category) { m_cardCategory = category; }
+    void SetCardBusiness(const QString& business) { m_cardBusiness = business; }
     // The keys of the caller's list and the position of the card's record.
     void SetNavigationSet(const QStringList& keys, int position);
 
-    const QString& Key() const { return CardKey; }
-    const QString& Mode() const { return CardMode; }
-    bool Saved() const { return CardSaved; }
+    const QString& Key() const { return m_cardKey; }
+    const QString& Mode() const { return m_cardMode; }
+    bool Saved() const { return m_cardSaved; }
 
     // Loads the record for the key and mode (also done when shown).
     void LoadCard();
@@ -82,16 +82,17 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    std::unique_ptr<TRecordSet> QryRegCard;
-    QString CardKey;
-    QString CardMode = QStringLiteral("0");
-    QString SubSetKey;
-    QString CardCategory;
-    QString CardBusiness;
-    QStringList NavigationKeys;
-    int NavigationPos = -1;
-    bool SkipDeleteConfirm = false;
-    bool CardSaved = false;
+    // The record the card shows, opened by the derived card.
+    TRecordSet* QryRegCard() const { return m_record.get(); }
+    void SetRecord(std::unique_ptr<TRecordSet> record);
+    const QString& CardKey() const { return m_cardKey; }
+    const QString& CardMode() const { return m_cardMode; }
+    const QString& SubSetKey() const { return m_subSetKey; }
+    const QString& CardCategory() const { return m_cardCategory; }
+    const QString& CardBusiness() const { return m_cardBusiness; }
+    void MarkSaved() { m_cardSaved = true; }
+    // The key at the card's place in the caller's list changed (a re-code).
+    void ReplaceNavigationKey(const QString& oldKey, const QString& newKey);
 
     QWidget* Body;  // the derived card's layout goes here
     QHBoxLayout* ButtonRow;
@@ -100,4 +101,14 @@ protected:
 
 private:
     void moveBy(int step);
+
+    std::unique_ptr<TRecordSet> m_record;
+    QString m_cardKey;
+    QString m_cardMode = QStringLiteral("0");
+    QString m_subSetKey;
+    QString m_cardCategory;
+    QString m_cardBusiness;
+    QStringList m_navigationKeys;
+    int m_navigationPos = -1;
+    bool m_cardSaved = false;
 };

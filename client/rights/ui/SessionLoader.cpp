@@ -1,4 +1,5 @@
 #include "client/rights/ui/SessionLoader.h"
+#include "client/shell/LauncherCommands.h"
 
 #include "client/rights/ui/FmSingleRightManagerUserForm.h"
 #include "client/rights/RightManager.h"
@@ -23,7 +24,7 @@ void InstallSessionLoader()
 void InstallCommandGuard()
 {
     TfrmFlashJacket::SetCommandGuard([](int command, QWidget* owner) {
-        if (command != 6 || MayUseSystemAdministration(ADOConParty(), SystemInfo().CurrentUser))
+        if (command != LauncherCommand::Administration || MayUseSystemAdministration(ADOConParty(), SystemInfo().CurrentUser))
             return true;
         ShowInfo(owner, QStringLiteral("您没有使用此功能的权限！"));
         return false;
@@ -32,7 +33,7 @@ void InstallCommandGuard()
 
 void InstallPasswordChange()
 {
-    TfrmFlashJacket::SetOpener(0, [](QWidget* owner) {
+    TfrmFlashJacket::SetOpener(LauncherCommand::PasswordChange, [](QWidget* owner) {
         TfmSingleRightManagerUserForm form(ADOConParty(), owner);
         form.exec();
     });

@@ -1,5 +1,7 @@
 #include "client/shell/ui/FrmFlashJacket.h"
 
+#include "client/shell/LauncherCommands.h"
+
 #include "client/shell/DMComPty.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/StatisticsProgram.h"
@@ -114,8 +116,8 @@ void TfrmFlashJacket::showEvent(QShowEvent* event)
         // Asked once the window stands, not while it is still being shown.
         QTimer::singleShot(0, this, [this]() {
             ShowInfo(this, QStringLiteral("为保证您的数据安全,请及时修改密码"));
-            if (openers().contains(0))
-                openers()[0](this);
+            if (openers().contains(LauncherCommand::PasswordChange))
+                openers()[LauncherCommand::PasswordChange](this);
         });
     }
 }
@@ -129,25 +131,25 @@ void TfrmFlashJacket::handleCommand(const QString& command, const QString& argum
     if (!ok)
         throw EConvertError(QStringLiteral("“%1”不是有效的命令号。").arg(command));
     switch (number) {
-    case 1: openManager(1, QStringLiteral("党组织信息管理")); break;
-    case 2:
-    case 3:
-    case 4:
+    case LauncherCommand::Organizations: openManager(LauncherCommand::Organizations, QStringLiteral("党组织信息管理")); break;
+    case LauncherCommand::Members:
+    case LauncherCommand::Applicants:
+    case LauncherCommand::Statistics:
         if (!HasAnyOrganization()) {
             ShowInfo(this, QStringLiteral("系统没有组织信息,请先录入组织信息！"));
             return;
         }
-        if (number == 4)
+        if (number == LauncherCommand::Statistics)
             startStatisticsProgram();
         else
-            openManager(number, number == 2 ? QStringLiteral("党员信息管理") : QStringLiteral("申请入党人信息管理"));
+            openManager(number, number == LauncherCommand::Members ? QStringLiteral("党员信息管理") : QStringLiteral("申请入党人信息管理"));
         break;
-    case 5:
-        openManager(m_kind == TVersionType::vtNetWorkClient ? 6 : 5,
+    case LauncherCommand::ReportDesign:
+        openManager(m_kind == TVersionType::vtNetWorkClient ? LauncherCommand::Administration : LauncherCommand::ReportDesign,
                     m_kind == TVersionType::vtNetWorkClient ? QStringLiteral("系统维护") : QStringLiteral("报表设计"));
         break;
-    case 6: openManager(6, QStringLiteral("系统维护")); break;
-    case 7: close(); break;
+    case LauncherCommand::Administration: openManager(LauncherCommand::Administration, QStringLiteral("系统维护")); break;
+    case LauncherCommand::Exit: close(); break;
     default: break;
     }
 }

@@ -88,10 +88,10 @@ public:
     bool PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName) override
     {
         SetSQLBuilder(std::move(builder));
-        BusinessName = businessName;
+        SetBusinessName(businessName);
         SetUpSheet(QStringLiteral("A0000"));
-        ListBuilder = SQLBuilder->Clone();
-        OpenBuilder(*ListBuilder);
+        SetListBuilder(SQLBuilder()->Clone());
+        OpenBuilder(*ListBuilder());
         return ListCount() > 0;
     }
     void RefreshList() override {}
@@ -99,7 +99,7 @@ public:
 protected:
     void CurrentRowChanged(int row) override
     {
-        CurrentKey = RowText(row, QStringLiteral("A0000"));
+        SetCurrent(RowText(row, QStringLiteral("A0000")), {});
         LoadSheet();
     }
 };

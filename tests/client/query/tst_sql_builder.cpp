@@ -171,12 +171,12 @@ private slots:
         auto builder = BuilderFromText(QStringLiteral("D01"), {"D01.D0101", "C01.C0101"}, {"|A02.A0215|coEqual|x'y||clOr|"},
                                        {"A08.A0801"});
         builder->BuildSQL(false, false, false);
-        QCOMPARE(builder->UsedTables, QStringList({"A02", "C01", "A08"}));
+        QCOMPARE(builder->UsedTables(), QStringList({"A02", "C01", "A08"}));
         QCOMPARE(builder->TablesText(), QStringLiteral("D01,A02,C01,A08"));
-        QCOMPARE(builder->WhereText, QStringLiteral("A02.A0215  =  'x''y'"));
-        QCOMPARE(builder->SelectText, QStringLiteral("D01.D0101,C01.C0101"));
+        QCOMPARE(builder->WhereText(), QStringLiteral("A02.A0215  =  'x''y'"));
+        QCOMPARE(builder->SelectText(), QStringLiteral("D01.D0101,C01.C0101"));
         // A01 lies on the way to each person set and is joined once.
-        QCOMPARE(builder->FromText.count(QStringLiteral("JOIN A01 ")), 1);
+        QCOMPARE(builder->FromText().count(QStringLiteral("JOIN A01 ")), 1);
         QCOMPARE(builder->SimpleSelect(), QStringLiteral("SELECT D01.D0101,C01.C0101"));
         QCOMPARE(builder->ConditionsDisplayText(), QStringLiteral("职务名称 等于 x'y .或者. "));
         // The clone shares the objects; the original's lists are untouched.

@@ -164,7 +164,7 @@ private slots:
         QFETCH(QString, business);
         QFETCH(QString, first);
         auto builder = m_manager->LoadListBuilder(QStringLiteral("anyone"), business);
-        QCOMPARE(builder->Name, business);
+        QCOMPARE(builder->Name(), business);
         // Every stored column names an item of the standard structure.
         const int stored = QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM INFORMATIONLISTITEM WHERE BUSINESSTYPE = ?"),
                                       {business})
@@ -219,7 +219,7 @@ private slots:
         m_manager->SaveBuilder(builder, QStringLiteral("abc"), QStringLiteral("PartyOrg"));
         QCOMPARE(m_manager->NewRelationId(), QStringLiteral("20240101120001"));
         QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT CAPTION FROM SQL_BUILDER WHERE ID = ?"), {first}).toString(),
-                 builder.Caption);
+                 builder.Caption());
         m_manager->UpdateBuilderNotes(first, QStringLiteral("r"), QStringLiteral("n"));
         m_manager->DeleteBuilder(first);
         QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM SQL_BUILDER")).toInt(), 2);

@@ -1,4 +1,5 @@
 #include "client/rights/ui/FunctionMenuBar.h"
+#include "client/shell/LauncherCommands.h"
 #include "client/rights/ui/FmSingleRightManagerUserForm.h"
 #include "client/rights/PasswordRules.h"
 #include "client/rights/RightManager.h"
@@ -226,7 +227,7 @@ private slots:
         SystemInfo().CurrentUser = m_clerk;
         InstallCommandGuard();
         int opened = 0;
-        TfrmFlashJacket::SetOpener(6, [&](QWidget*) { ++opened; });
+        TfrmFlashJacket::SetOpener(LauncherCommand::Administration, [&](QWidget*) { ++opened; });
         TfrmFlashJacket window;
         window.Start(TVersionType::vtNetWorkClient);
         window.handleCommand(QStringLiteral("6"), QStringLiteral("show"));
@@ -241,7 +242,7 @@ private slots:
         window.handleCommand(QStringLiteral("6"), QStringLiteral("show"));
         QCOMPARE(opened, 1);
         TfrmFlashJacket::SetCommandGuard({});
-        TfrmFlashJacket::SetOpener(6, {});
+        TfrmFlashJacket::SetOpener(LauncherCommand::Administration, {});
         SystemInfo().CurrentUser = TUser();
     }
 

@@ -1,0 +1,36 @@
+#pragma once
+// The function numbers of the member manager's menu (rows of T_FUNCTION
+// below the module root; docs/function-tree.md), and the exits of the
+// former-member and applicant managers, which share its dispatcher.
+
+#include <QString>
+
+namespace MemberFunction {
+inline const QString ModuleRoot = QStringLiteral("233");
+inline constexpr int NewMemberFromMenu = 23321;
+inline constexpr int NewMember = 23331;
+inline constexpr int DeleteMember = 23333;
+inline constexpr int Exit = 23339;
+inline constexpr int TransferList = 23344;
+inline constexpr int Help = 23361;
+inline constexpr int CheckRun = 23371;
+inline constexpr int ModifyMember = 23373;
+inline constexpr int BatchAdd = 23375;
+inline constexpr int BatchModify = 23376;
+inline constexpr int Ordering = 23379;
+inline constexpr int FormerMembers = 23384;
+inline constexpr int PrintMemberCards = 23392;
+inline constexpr int PrintIntroductionLetter = 23393;
+inline constexpr int PrintProofLetters = 23394;
+inline constexpr int ListSettings = 23399;
+} // namespace MemberFunction
+
+namespace FormerMemberFunction {
+inline const QString ModuleRoot = QStringLiteral("234");
+inline constexpr int Exit = 23439;
+} // namespace FormerMemberFunction
+
+namespace ApplicantFunction {
+inline const QString ModuleRoot = QStringLiteral("236");
+inline constexpr int Exit = 23632;
+} // namespace ApplicantFunction
