@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QTcpSocket>
-#include <QThread>
 #include <QtEndian>
 
 using Exchange::ReadResult;
@@ -29,6 +28,22 @@ private:
 constexpr int kWriteTimeoutMs = 10000;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr int kProgressEveryMs = 200;
+constexpr int kBusyPollMs = 20;
+
+// Control characters as "\xNN", so that text from a peer cannot break or
+// forge a log line. Applying it twice changes nothing.
+QString escapeControls(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -41,7 +56,7 @@ TReceiveSession::TReceiveSession(QTcpSocket& socket, TReceiveContext& context)
 void TReceiveSession::log(const QString& text) const
 {
     if (m_context.log)
-        m_context.log(m_peer + QStringLiteral(" ") + text);
+        m_context.log(m_peer + QStringLiteral(" ") + escapeControls(text));
 }
 
 bool TReceiveSession::send(const QString& line)
@@ -63,15 +78,20 @@ void TReceiveSession::run()
 TReceiveSession::Round TReceiveSession::refuse(const QString& reason)
 {
     log(QStringLiteral("拒绝：") + reason);
-    return send(Exchange::kRefusalPrefix + reason) ? Round::Continue : Round::Stop;
+    return send(Exchange::kRefusalPrefix + escapeControls(reason)) ? Round::Continue : Round::Stop;
 }
 
 TReceiveSession::Round TReceiveSession::serveRound()
 {
     // While another connection receives a file, this one waits before its
-    // round begins.
+    // round begins. It waits on its socket, so a peer that goes away ends the
+    // connection meanwhile; a peer may have sent its kind line, no more.
     if (m_context.busy) {
-        QThread::msleep(20);
+        m_socket.waitForReadyRead(kBusyPollMs);
+        if (m_socket.bytesAvailable() > Exchange::kMaxLineBytes + 2) {
+            log(QStringLiteral("收到过长的一行，已断开。"));
+            return Round::Stop;
+        }
         return Round::Continue;
     }
     if (!send(Exchange::kOk))
@@ -110,15 +130,19 @@ TReceiveSession::Round TReceiveSession::serveRound()
         log(QStringLiteral("文件长度字段无效（%1），已断开。").arg(size));
         return Round::Stop;
     }
+    // The file's bytes, whether kept or not, must all be there by this time.
+    const qint64 allowedMs = m_context.stallTimeoutMs + qint64(size) * 1000 / qMax<qint64>(1, m_context.minTransferRate);
+    const QDeadlineTimer deadline(allowedMs);
     if (size > m_context.maxFileSize) {
-        if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort) != ReadResult::Ok)
+        if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort, deadline) != ReadResult::Ok)
             return Round::Stop;
         return refuse(QStringLiteral("文件“%1”过大（%2 字节，最多 %3 字节）。").arg(name).arg(size).arg(m_context.maxFileSize));
     }
-    return receiveFile(folder, name, size);
+    return receiveFile(folder, name, size, deadline);
 }
 
-TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const QString& name, qint64 size)
+TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const QString& name, qint64 size,
+                                                    const QDeadlineTimer& deadline)
 {
     const auto* abort = &m_context.stopping;
     TBusyGuard busy(m_context);
@@ -128,7 +152,7 @@ TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const
     QSaveFile file(path);
     if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly)) {
         const QString reason = file.errorString();
-        if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort) != ReadResult::Ok)
+        if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort, deadline) != ReadResult::Ok)
             return Round::Stop;
         return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, reason));
     }
@@ -138,16 +162,24 @@ TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const
     QDeadlineTimer nextProgress(0);
     while (received < size) {
         const qint64 want = qMin(kChunk, size - received);
-        const ReadResult r = Exchange::ReadExactly(m_socket, want, m_context.stallTimeoutMs, buffer.data(), abort);
+        const ReadResult r = Exchange::ReadExactly(m_socket, want, m_context.stallTimeoutMs, buffer.data(), abort, deadline);
         if (r != ReadResult::Ok) {
             file.cancelWriting();
-            log(QStringLiteral("接收文件“%1”时连接中断（%2/%3 字节），文件未保存。").arg(name).arg(received).arg(size));
+            if (deadline.hasExpired())
+                log(QStringLiteral("接收文件“%1”超过时限（%2/%3 字节，低于每秒 %4 字节），已断开，文件未保存。")
+                        .arg(name)
+                        .arg(received)
+                        .arg(size)
+                        .arg(m_context.minTransferRate));
+            else
+                log(QStringLiteral("接收文件“%1”时连接中断（%2/%3 字节），文件未保存。").arg(name).arg(received).arg(size));
             return Round::Stop;
         }
         if (file.write(buffer.constData(), want) != want) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            if (Exchange::ReadExactly(m_socket, size - received - want, m_context.stallTimeoutMs, nullptr, abort) != ReadResult::Ok)
+            if (Exchange::ReadExactly(m_socket, size - received - want, m_context.stallTimeoutMs, nullptr, abort, deadline)
+                != ReadResult::Ok)
                 return Round::Stop;
             return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, reason));
         }

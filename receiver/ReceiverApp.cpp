@@ -47,6 +47,15 @@ TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepW
     m_server = std::make_unique<TReceiverServer>(ProgramPath(PackageFolder::InputRoot), kConnection);
     m_server->setStallTimeoutMs(settings.stallTimeoutMs);
     m_server->setMaxFileSize(settings.maxFileSize);
+    m_server->setMinTransferRate(settings.minTransferRate);
+    m_server->setMaxConnections(settings.maxConnections);
+    try {
+        // A list that cannot be read stops the service rather than let every peer in.
+        m_server->setPeerFilter(TPeerFilter::parse(settings.allowedPeers));
+    } catch (const EVarnelError& e) {
+        m_showMessage(QStringLiteral("服务启动失败！\n%1").arg(e.message()));
+        return StartResult::NoService;
+    }
     try {
         const quint16 port = ReceivedPackages::ListenPort(QSqlDatabase::database(kConnection, false));
         QHostAddress address(QHostAddress::Any);

@@ -2,12 +2,38 @@
 
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageInfo.h"
+#include "common/transfer/ExchangeProtocol.h"
 #include "receiver/ReceivedPackages.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The peer of an accepted connection, read from its descriptor before any
+// socket object or thread is made for it; a null address when it is gone.
+QHostAddress peerOf(qintptr descriptor, quint16* port)
+{
+    sockaddr_storage storage {};
+    socklen_t length = sizeof storage;
+    *port = 0;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return {};
+    if (storage.ss_family == AF_INET)
+        *port = ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+    else if (storage.ss_family == AF_INET6)
+        *port = ntohs(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port);
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&storage));
+}
+
+} // namespace
 
 TReceiverServer::TReceiverServer(QString storeRoot, QString databaseConnection, QObject* parent)
     : QTcpServer(parent), m_databaseConnection(std::move(databaseConnection))
@@ -71,10 +97,45 @@ QString TReceiverServer::enterOnOwnThread(const TPackageInfo& info)
     return error;
 }
 
+void TReceiverServer::refuseConnection(qintptr descriptor, const QString& peer, const QString& reason)
+{
+    emit logText(QStringLiteral("%1 拒绝连接：%2").arg(peer, reason));
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        ::close(int(descriptor));
+        return;
+    }
+    // The line is written and the socket closed without waiting on this
+    // thread; it goes once it is closed.
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
+    socket->write(Exchange::EncodeLine(Exchange::kRefusalPrefix + reason));
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+}
+
 void TReceiverServer::incomingConnection(qintptr descriptor)
 {
+    quint16 peerPort = 0;
+    const QHostAddress peer = peerOf(descriptor, &peerPort);
+    const QString peerText = QStringLiteral("%1:%2").arg(peer.toString()).arg(peerPort);
+    if (!m_peerFilter.allows(peer)) {
+        refuseConnection(descriptor, peerText, QStringLiteral("本机地址不在允许发送的范围之内。"));
+        return;
+    }
+    if (m_connections >= m_maxConnections) {
+        refuseConnection(descriptor, peerText,
+                         QStringLiteral("连接数已达上限（%1），请稍后重试。").arg(m_maxConnections));
+        return;
+    }
+
     TReceiveContext* context = &m_context;
-    QThread* thread = QThread::create([descriptor, context]() {
+    std::atomic<int>* connections = &m_connections;
+    ++m_connections;
+    QThread* thread = QThread::create([descriptor, context, connections]() {
+        const auto ended = qScopeGuard([connections]() { --*connections; });
         QTcpSocket socket;
         if (!socket.setSocketDescriptor(descriptor))
             return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "receiver/PeerFilter.h"
 #include "receiver/ReceiveSession.h"
 
 #include <QHostAddress>
@@ -11,7 +12,9 @@ class QThread;
 // The receiver's TCP service. Each connection is served on its own thread;
 // entering packages in the database (one connection, opened on the thread
 // that owns the server) and progress reports are handed to the server's own
-// thread, so they never run side by side.
+// thread, so they never run side by side. A peer outside the allowed ones,
+// and any connection beyond the most served at once, gets a refusal line in
+// place of the first "ok" and is closed before anything is read from it.
 class TReceiverServer : public QTcpServer {
     Q_OBJECT
 public:
@@ -22,6 +25,14 @@ public:
 
     void setStallTimeoutMs(int ms) { m_context.stallTimeoutMs = ms; }
     void setMaxFileSize(qint64 bytes) { m_context.maxFileSize = bytes; }
+    void setMinTransferRate(qint64 bytesPerSecond) { m_context.minTransferRate = bytesPerSecond; }
+    void setMaxConnections(int count) { m_maxConnections = count; }
+    void setPeerFilter(const TPeerFilter& filter) { m_peerFilter = filter; }
+
+    // Connections being served (their threads still run).
+    int connectionCount() const { return m_connections; }
+    // True while a file is being received.
+    bool isReceiving() const { return m_context.busy; }
 
     // Starts listening; throws EConfigError with the reason when it cannot.
     void start(const QHostAddress& address, quint16 port);
@@ -37,8 +48,12 @@ protected:
 
 private:
     QString enterOnOwnThread(const TPackageInfo& info);
+    void refuseConnection(qintptr descriptor, const QString& peer, const QString& reason);
 
     TReceiveContext m_context;
+    TPeerFilter m_peerFilter;
+    int m_maxConnections = 64;
+    std::atomic<int> m_connections {0};
     QString m_databaseConnection;
     QMutex m_threadsLock;
     QList<QThread*> m_threads;

@@ -18,6 +18,13 @@ TReceiverSettings TReceiverSettings::read(const QString& iniPath)
     const qint64 cap = value("MaxFileSize", QString()).toLongLong(&ok);
     if (ok && cap >= 0)
         s.maxFileSize = cap;
+    const qint64 rate = value("MinTransferRate", QString()).toLongLong(&ok);
+    if (ok && rate > 0)
+        s.minTransferRate = rate;
+    const int connections = value("MaxConnections", QString()).toInt(&ok);
+    if (ok && connections > 0)
+        s.maxConnections = connections;
+    s.allowedPeers = value("AllowedPeers", QString());
     s.localUser = value("LocalUser", QStringLiteral("SYSTEM"));
     s.localPassword = ini.hasKey(section, QStringLiteral("LocalPassword"))
         ? UnscrambleText(value("LocalPassword", QString()))

@@ -8,6 +8,12 @@
 //   ListenAddress  address to listen on (default: every address)
 //   StallTimeout   seconds a peer may stay silent in a round (default 60)
 //   MaxFileSize    largest file accepted, in bytes (default 1 GiB)
+//   MinTransferRate  bytes per second a file must at least arrive at: a
+//                  file must be complete within StallTimeout plus its size at
+//                  this rate (default 16384)
+//   MaxConnections connections served at once; more are refused (default 64)
+//   AllowedPeers   addresses and networks that may send, e.g. "10.0.0.0/8,
+//                  192.168.1.5" (default empty: every peer)
 //   LocalUser, LocalPassword (stored scrambled), LocalDatabase: the account
 //                  the local database is pinged with while it starts
 //                  (defaults "SYSTEM", "KRT40715093", "VARNEL7")
@@ -16,6 +22,9 @@ struct TReceiverSettings {
     QString listenAddress;
     int stallTimeoutMs = 60000;
     qint64 maxFileSize = qint64(1) << 30;
+    qint64 minTransferRate = 16384;
+    int maxConnections = 64;
+    QString allowedPeers;
     QString localUser;
     QString localPassword;
     QString localDatabase;

@@ -55,14 +55,18 @@ void TDataSender::fail(const QString& message)
     throw ETransferError(message);
 }
 
-void TDataSender::expectOk(const QString& step)
+void TDataSender::expectOk(const QString& step, bool closed)
 {
     QString line;
     const Exchange::ReadResult r = Exchange::ReadLine(*m_socket, m_timeoutMs, &line);
     if (r == Exchange::ReadResult::Ok && line == Exchange::kOk)
         return;
-    if (r == Exchange::ReadResult::Ok && line.startsWith(Exchange::kRefusalPrefix))
-        throw ETransferError(QStringLiteral("数据接收服务%1：%2").arg(step, line.mid(Exchange::kRefusalPrefix.size())));
+    if (r == Exchange::ReadResult::Ok && line.startsWith(Exchange::kRefusalPrefix)) {
+        const QString message = QStringLiteral("数据接收服务%1：%2").arg(step, line.mid(Exchange::kRefusalPrefix.size()));
+        if (closed)
+            fail(message);
+        throw ETransferError(message);
+    }
     if (r == Exchange::ReadResult::TimedOut)
         fail(QStringLiteral("connect error! 数据接收服务在%1时没有应答（可能正忙），请稍后重试。").arg(step));
     fail(QStringLiteral("connect error! 数据接收服务在%1时断开了连接或应答有误。").arg(step));
@@ -81,10 +85,11 @@ void TDataSender::sendData(const QString& name, QIODevice& data, qint64 size, co
     if (size < 0 || size > std::numeric_limits<qint32>::max())
         throw ETransferError(QStringLiteral("文件“%1”过大，无法发送（最大 2 GB）。").arg(name));
     connectToReceiver();
-    // The round's "ok" is sent by the receiver before it reads the kind.
+    // The round's "ok" is sent by the receiver before it reads the kind; a
+    // refusal in its place means it does not serve this connection at all.
     if (!Exchange::WriteAll(*m_socket, Exchange::EncodeLine(kindLine), m_timeoutMs))
         fail(QStringLiteral("connect error! 发送失败：%1").arg(m_socket->errorString()));
-    expectOk(QStringLiteral("开始接收"));
+    expectOk(QStringLiteral("开始接收"), true);
     if (!Exchange::WriteAll(*m_socket, Exchange::EncodeLine(name), m_timeoutMs))
         fail(QStringLiteral("connect error! 发送失败：%1").arg(m_socket->errorString()));
     expectOk(QStringLiteral("接收文件名“%1”").arg(name));

@@ -32,7 +32,8 @@ public:
     std::function<void(qint64, qint64)> progress;
 
 private:
-    void expectOk(const QString& step);
+    // A refusal throws; with closed, the receiver has closed the connection.
+    void expectOk(const QString& step, bool closed = false);
     [[noreturn]] void fail(const QString& message);
 
     QString m_host;

@@ -64,7 +64,8 @@ ReadResult ReadLine(QTcpSocket& socket, int timeoutMs, QString* line, const std:
     while (!socket.canReadLine()) {
         if (aborted(abort))
             return ReadResult::Closed;
-        if (socket.bytesAvailable() > kMaxLineBytes)
+        // Without a line end, more than the longest text and its CR.
+        if (socket.bytesAvailable() > kMaxLineBytes + 1)
             return ReadResult::TooLong;
         if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
             return ReadResult::Closed;
@@ -80,21 +81,27 @@ ReadResult ReadLine(QTcpSocket& socket, int timeoutMs, QString* line, const std:
                 return ReadResult::TimedOut;
         }
     }
-    const QByteArray raw = socket.readLine(kMaxLineBytes + 2);
+    // readLine takes at most one byte less than it is given: the text, CR, LF.
+    const QByteArray raw = socket.readLine(kMaxLineBytes + 3);
     if (!raw.endsWith('\n'))
         return ReadResult::TooLong;
     *line = DecodeLine(raw);
     return ReadResult::Ok;
 }
 
-ReadResult ReadExactly(QTcpSocket& socket, qint64 n, int stallMs, char* out, const std::atomic<bool>* abort)
+ReadResult ReadExactly(QTcpSocket& socket, qint64 n, int stallMs, char* out, const std::atomic<bool>* abort,
+                       QDeadlineTimer deadline)
 {
     char scratch[64 * 1024];
     while (n > 0) {
+        // A peer that sends a little now and then never stalls, so the
+        // deadline is checked whatever arrives.
+        if (deadline.hasExpired())
+            return ReadResult::TimedOut;
         if (socket.bytesAvailable() == 0) {
             if (socket.state() != QAbstractSocket::ConnectedState)
                 return ReadResult::Closed;
-            if (!waitForData(socket, QDeadlineTimer(stallMs), abort)) {
+            if (!waitForData(socket, qMin(QDeadlineTimer(stallMs), deadline), abort)) {
                 if (aborted(abort) || socket.state() != QAbstractSocket::ConnectedState)
                     return ReadResult::Closed;
                 return ReadResult::TimedOut;

@@ -1,5 +1,6 @@
 // The receiver as a program: started on loopback against a test database,
-// fed by the sending side over real connections.
+// fed by the sending side and by hand-written peers over real connections.
+// Its TCP service also runs in process where a test must count connections.
 
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
@@ -10,15 +11,24 @@
 #include "common/transfer/DataSender.h"
 #include "common/transfer/ExchangeProtocol.h"
 #include "common/transfer/TransferError.h"
+#include "receiver/PeerFilter.h"
+#include "receiver/ReceiverServer.h"
+#include "receiver/ReceiverSettings.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QBuffer>
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -46,6 +56,44 @@ QStringList filesBelow(const QString& folder)
     return out;
 }
 
+QByteArray sizeField(qint32 size)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<qint32>(size, b.data());
+    return b;
+}
+
+QByteArray line(const QString& text)
+{
+    return Exchange::EncodeLine(text);
+}
+
+// One round as a sender writes it: kind, name, size and the bytes.
+QByteArray fileRound(const QString& kind, const QString& name, const QByteArray& bytes)
+{
+    return line(kind) + line(name) + sizeField(qint32(bytes.size())) + bytes;
+}
+
+// Connects a peer of its own to a receiver and takes the first line it
+// answers; an empty text when none came.
+QString firstLine(QTcpSocket& peer, quint16 port)
+{
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    if (!peer.waitForConnected(5000))
+        return {};
+    QString text;
+    return Exchange::ReadLine(peer, 5000, &text) == Exchange::ReadResult::Ok ? text : QString();
+}
+
+const QString kSendDate = QStringLiteral("2024.05.01");
+
+QString fullNameOf(const QString& orgName)
+{
+    return orgName + QStringLiteral("_001.002_") + PackageKind::Report + u'_' + kSendDate;
+}
+
+constexpr int kMaxConnections = 8;  // as the test's settings say
+
 } // namespace
 
 class TestReceiver : public QObject {
@@ -55,9 +103,24 @@ private slots:
     void cleanupTestCase();
     void receivesFilesOnOneConnection();
     void entersPackageAndReplacesItsRow();
-    void refusesBadNamesAndOversizeAndGoesOn();
-    void dropsStalledPeer();
+    void entersOnlyExactRarNames_data();
+    void entersOnlyExactRarNames();
+    void brokenPackageLeavesListUnchanged_data();
+    void brokenPackageLeavesListUnchanged();
+    void checksNamesKindsAndSizes_data();
+    void checksNamesKindsAndSizes();
+    void answersProtocolFaults_data();
+    void answersProtocolFaults();
+    void dropsSlowPeers_data();
+    void dropsSlowPeers();
+    void refusesPeersNotAllowed();
+    void refusesConnectionsOverTheCap();
     void secondReceiverEnds();
+    void endsClosedConnectionsWhileBusy();
+    void readsSettings_data();
+    void readsSettings();
+    void filtersPeers_data();
+    void filtersPeers();
 
 private:
     QProcessEnvironment environment() const;
@@ -66,12 +129,16 @@ private:
         return m_home.filePath(QStringLiteral("信息输入/%1/%2").arg(kindFolder, name));
     }
     void send(TDataSender& sender, const QString& name, const QByteArray& bytes, const QString& kind);
+    QString makePackage(const QString& orgName);
+    QStringList receivedList() const;
+    QString receiverLog();
 
     std::unique_ptr<TTestDatabase> m_db;
     QTemporaryDir m_home;
     QTemporaryDir m_work;
     QProcess m_receiver;
     quint16 m_port = 0;
+    QByteArray m_log;  // what the receiver wrote to standard output
 };
 
 QProcessEnvironment TestReceiver::environment() const
@@ -106,6 +173,9 @@ void TestReceiver::initTestCase()
     ini.writeString(QStringLiteral("Receiver"), QStringLiteral("ListenAddress"), QStringLiteral("127.0.0.1"));
     ini.writeString(QStringLiteral("Receiver"), QStringLiteral("StallTimeout"), QStringLiteral("2"));
     ini.writeString(QStringLiteral("Receiver"), QStringLiteral("MaxFileSize"), QStringLiteral("100000"));
+    ini.writeString(QStringLiteral("Receiver"), QStringLiteral("MinTransferRate"), QStringLiteral("1000"));
+    ini.writeString(QStringLiteral("Receiver"), QStringLiteral("MaxConnections"), QString::number(kMaxConnections));
+    ini.writeString(QStringLiteral("Receiver"), QStringLiteral("AllowedPeers"), QStringLiteral("127.0.0.1, 10.0.0.0/8"));
 
     m_receiver.setProcessEnvironment(environment());
     m_receiver.setProcessChannelMode(QProcess::SeparateChannels);
@@ -118,6 +188,13 @@ void TestReceiver::initTestCase()
         out += m_receiver.readAllStandardOutput();
     }
     QVERIFY2(out.contains("服务已经开启"), (out + m_receiver.readAllStandardError()).constData());
+    m_log = out;
+}
+
+QString TestReceiver::receiverLog()
+{
+    m_log += m_receiver.readAllStandardOutput();
+    return QString::fromUtf8(m_log);
 }
 
 void TestReceiver::cleanupTestCase()
@@ -143,6 +220,40 @@ void TestReceiver::send(TDataSender& sender, const QString& name, const QByteArr
     sender.sendData(name, buffer, copy.size(), kind);
 }
 
+// A package of the organization, in the work folder under its usual name.
+QString TestReceiver::makePackage(const QString& orgName)
+{
+    TPackageInfo info;
+    info.OrgName = orgName;
+    info.OrgCode = QStringLiteral("001.002");
+    info.DataType = PackageKind::Report;
+    info.SendDate = kSendDate;
+    info.ReportPeriod = QStringLiteral("2024");
+    info.TableList = {QStringLiteral("D01")};
+    QFile data(m_work.filePath(QStringLiteral("D01.xml")));
+    if (!data.open(QIODevice::WriteOnly))
+        return {};
+    data.write("<xml/>");
+    data.close();
+    const QString package = m_work.filePath(fullNameOf(orgName) + QStringLiteral(".rar"));
+    TPackageHelper::MakePackage(package, info, {data.fileName()}, ArchivePassword(QStringLiteral("/nonexistent")));
+    return package;
+}
+
+// Every row of the received list, every column, in a fixed order.
+QStringList TestReceiver::receivedList() const
+{
+    QStringList rows;
+    QSqlQuery q = ExecSql(m_db->db(), QStringLiteral("SELECT * FROM SYS_DATARECEIVE_INFO ORDER BY FULLNAME, ORGNAME"));
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.record().fieldName(i) + u'=' + (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
 void TestReceiver::receivesFilesOnOneConnection()
 {
     TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
@@ -162,20 +273,10 @@ void TestReceiver::receivesFilesOnOneConnection()
 
 void TestReceiver::entersPackageAndReplacesItsRow()
 {
+    ExecSql(m_db->db(), QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO"));
     ExecSql(m_db->db(), QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGNAME) VALUES ('无名')"));
-    TPackageInfo info;
-    info.OrgName = QStringLiteral("某县委");
-    info.OrgCode = QStringLiteral("001.002");
-    info.DataType = PackageKind::Report;
-    info.SendDate = QStringLiteral("2024.05.01");
-    info.ReportPeriod = QStringLiteral("2024");
-    info.TableList = {QStringLiteral("D01")};
-    QFile data(m_work.filePath(QStringLiteral("D01.xml")));
-    QVERIFY(data.open(QIODevice::WriteOnly));
-    data.write("<xml/>");
-    data.close();
-    const QString package = m_work.filePath(QStringLiteral("某县委_001.002_信息上报_2024.05.01.rar"));
-    TPackageHelper::MakePackage(package, info, {data.fileName()}, ArchivePassword(QStringLiteral("/nonexistent")));
+    const QString package = makePackage(QStringLiteral("某县委"));
+    QCOMPARE(QFileInfo(package).fileName(), QStringLiteral("某县委_001.002_信息上报_2024.05.01.rar"));
 
     TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
     sender.sendFile(package, Exchange::kKindInformation);
@@ -191,9 +292,11 @@ void TestReceiver::entersPackageAndReplacesItsRow()
     QSqlQuery q = ExecSql(m_db->db(), QStringLiteral("SELECT ORGNAME, ORGCODE, DATATYPE, SENDDATE, REPORTPERIOD, "
                                                      "PACKAGESTATUS, FULLNAME, FLAG FROM SYS_DATARECEIVE_INFO"));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), info.OrgName);
-    QCOMPARE(q.value(2).toString(), info.DataType);
-    QCOMPARE(q.value(4).toString(), info.ReportPeriod);
+    QCOMPARE(q.value(0).toString(), QStringLiteral("某县委"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("001.002"));
+    QCOMPARE(q.value(2).toString(), PackageKind::Report);
+    QCOMPARE(q.value(3).toString(), kSendDate);
+    QCOMPARE(q.value(4).toString(), QStringLiteral("2024"));
     QCOMPARE(q.value(5).toString(), QStringLiteral("未入库"));
     QCOMPARE(q.value(6).toString(), fullName);
     QCOMPARE(q.value(7).toString(), QStringLiteral("0"));
@@ -204,67 +307,303 @@ void TestReceiver::entersPackageAndReplacesItsRow()
     QTRY_COMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT PACKAGESTATUS FROM SYS_DATARECEIVE_INFO")).toString(),
                  QStringLiteral("未入库"));
     QCOMPARE(rows(), 1);
-
-    // Stored, but not entered: other extensions, and packages whose info
-    // document cannot be read.
-    send(sender, QStringLiteral("PKG.RAR"), readFile(package), Exchange::kKindInformation);
-    send(sender, QStringLiteral("broken.rar"), "not a package", Exchange::kKindInformation);
-    QCOMPARE(rows(), 1);
 }
 
-void TestReceiver::refusesBadNamesAndOversizeAndGoesOn()
+void TestReceiver::entersOnlyExactRarNames_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("entered");
+    QTest::newRow("ending .rar") << QStringLiteral("甲.rar") << true;
+    QTest::newRow("ending .RAR") << QStringLiteral("乙.RAR") << false;
+    QTest::newRow("ending .Rar") << QStringLiteral("丙.Rar") << false;
+    QTest::newRow("ending .rAR") << QStringLiteral("丁.rAR") << false;
+    QTest::newRow("another ending") << QStringLiteral("戊.zip") << false;
+    QTest::newRow("rar without the dot") << QStringLiteral("己rar") << false;
+    QTest::newRow("a further ending after .rar") << QStringLiteral("庚.rar.bak") << false;
+}
+
+void TestReceiver::entersOnlyExactRarNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, entered);
+    ExecSql(m_db->db(), QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO"));
+    const QString org = QString::fromUtf8(QTest::currentDataTag());
+    const QByteArray package = readFile(makePackage(org));
     TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
-    struct Case {
-        QString name;
-        QString kind;
-        int size;
-        QString expected;
-    };
-    const QList<Case> cases = {
-        {QStringLiteral("../evil.rar"), Exchange::kKindInformation, 10, QStringLiteral("不可用")},
-        {QStringLiteral("sub/evil.rar"), Exchange::kKindInformation, 10, QStringLiteral("不可用")},
-        {QStringLiteral("..\\evil.rar"), Exchange::kKindInformation, 10, QStringLiteral("不可用")},
-        {QStringLiteral("bell\aname.rar"), Exchange::kKindInformation, 10, QStringLiteral("不可用")},
-        {QStringLiteral("evil.rar"), QStringLiteral("../../tmp"), 10, QStringLiteral("接收类型")},
-        {QStringLiteral("big.dat"), Exchange::kKindInformation, 100001, QStringLiteral("过大")},
-    };
-    for (const Case& c : cases) {
-        try {
-            send(sender, c.name, patterned(c.size), c.kind);
-            QFAIL(qPrintable(QStringLiteral("accepted: ") + c.name));
-        } catch (const ETransferError& e) {
-            QVERIFY2(e.message().contains(c.expected), qPrintable(e.message()));
-        }
-        QVERIFY2(sender.isConnected(), qPrintable(c.name));
-    }
-    // The connection goes on serving.
-    send(sender, QStringLiteral("after.dat"), patterned(100000), Exchange::kKindInformation);
-    QCOMPARE(readFile(stored(Exchange::kKindInformation, QStringLiteral("after.dat"))), patterned(100000));
-    QVERIFY(!QFileInfo::exists(stored(Exchange::kKindInformation, QStringLiteral("big.dat"))));
-    QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("信息输入/evil.rar"))));
-    QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("evil.rar"))));
+    send(sender, name, package, Exchange::kKindInformation);
+    QCOMPARE(readFile(stored(Exchange::kKindInformation, name)), package);
+    // A connection's packages are entered one after the other: once a later
+    // one is listed, this one has been dealt with.
+    sender.sendFile(makePackage(QStringLiteral("后来者")), Exchange::kKindInformation);
+    QTRY_VERIFY(receivedList().join(u'\n').contains(fullNameOf(QStringLiteral("后来者"))));
+    QCOMPARE(receivedList().join(u'\n').contains(fullNameOf(org)), entered);
 }
 
-void TestReceiver::dropsStalledPeer()
+void TestReceiver::brokenPackageLeavesListUnchanged_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray malformed = "<Root><OrgName>x</Root>";
+    QTest::newRow("not a package") << QByteArray("not a package");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("negative length field") << sizeField(-5) + "<Root/>";
+    QTest::newRow("length beyond the file") << sizeField(1000) + "<Root/>";
+    QTest::newRow("malformed info document") << sizeField(qint32(malformed.size())) + malformed;
+}
+
+void TestReceiver::brokenPackageLeavesListUnchanged()
+{
+    QFETCH(QByteArray, bytes);
+    ExecSql(m_db->db(), QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO"));
+    const QString org = QStringLiteral("先到者");
+    const QString package = makePackage(org);
+    TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
+    sender.sendFile(package, Exchange::kKindInformation);
+    QTRY_VERIFY(receivedList().join(u'\n').contains(fullNameOf(org)));
+    const QStringList before = receivedList();
+
+    // A broken copy of the same package: stored over it, not entered.
+    const QString name = QFileInfo(package).fileName();
+    send(sender, name, bytes, Exchange::kKindInformation);
+    // A package is dealt with before the next round on its connection.
+    send(sender, QStringLiteral("next.dat"), "x", Exchange::kKindInformation);
+    QCOMPARE(readFile(stored(Exchange::kKindInformation, name)), bytes);
+    QCOMPARE(receivedList(), before);
+}
+
+void TestReceiver::checksNamesKindsAndSizes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("refusal");  // empty: stored
+    QTest::addColumn<QString>("logged");   // how the log quotes the peer's text
+    const QString info = Exchange::kKindInformation;
+    const QString cjk(83, QChar(0x540D));  // 249 bytes in UTF-8, 166 in GBK
+    QTest::newRow("parent folder") << QStringLiteral("../evil.rar") << info << 10 << QStringLiteral("不可用") << QString();
+    QTest::newRow("folder part") << QStringLiteral("sub/evil.rar") << info << 10 << QStringLiteral("不可用") << QString();
+    QTest::newRow("backslash and parent") << QStringLiteral("..\\evil.rar") << info << 10 << QStringLiteral("不可用") << QString();
+    QTest::newRow("backslash") << QStringLiteral("back\\slash.rar") << info << 10 << QStringLiteral("不可用") << QString();
+    QTest::newRow("control character") << QStringLiteral("bell\aname.rar") << info << 10 << QStringLiteral("不可用")
+                                       << QStringLiteral("bell\\x07name.rar");
+    QTest::newRow("carriage return") << QStringLiteral("cr\rforged line.rar") << info << 10 << QStringLiteral("不可用")
+                                     << QStringLiteral("cr\\x0dforged line.rar");
+    QTest::newRow("kind not served") << QStringLiteral("evil.rar") << QStringLiteral("../../tmp") << 10
+                                     << QStringLiteral("接收类型") << QString();
+    QTest::newRow("kind with an escape sequence") << QStringLiteral("evil.rar") << QStringLiteral("接收\x1b[2J信息") << 10
+                                                  << QStringLiteral("接收类型") << QStringLiteral("接收\\x1b[2J信息");
+    QTest::newRow("over the size limit") << QStringLiteral("big.dat") << info << 100001 << QStringLiteral("过大") << QString();
+    QTest::newRow("at the size limit") << QStringLiteral("limit.dat") << info << 100000 << QString() << QString();
+    QTest::newRow("name of 255 bytes") << QString(251, u'a') + QStringLiteral(".dat") << info << 10 << QString() << QString();
+    QTest::newRow("name of 256 bytes") << QString(252, u'a') + QStringLiteral(".dat") << info << 10 << QStringLiteral("不可用")
+                                       << QString();
+    QTest::newRow("name of 255 bytes in UTF-8") << cjk + QStringLiteral("ab.dat") << info << 10 << QString() << QString();
+    QTest::newRow("name of 256 bytes in UTF-8") << cjk + QStringLiteral("abc.dat") << info << 10 << QStringLiteral("不可用")
+                                                << QString();
+}
+
+void TestReceiver::checksNamesKindsAndSizes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(int, size);
+    QFETCH(QString, refusal);
+    QFETCH(QString, logged);
+    TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
+    const QString stillServed = stored(Exchange::kKindInformation, QStringLiteral("after.dat"));
+    QFile::remove(stillServed);
+    const QStringList before = filesBelow(m_home.path());
+    if (refusal.isEmpty()) {
+        try {
+            send(sender, name, patterned(size), kind);
+        } catch (const ETransferError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(readFile(stored(Exchange::KindFolder(kind), name)), patterned(size));
+    } else {
+        try {
+            send(sender, name, patterned(size), kind);
+            QFAIL("the file was accepted");
+        } catch (const ETransferError& e) {
+            QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+            if (!logged.isEmpty())
+                QVERIFY2(e.message().contains(logged), qPrintable(e.message()));
+        }
+        QVERIFY(sender.isConnected());
+        // The connection goes on serving, and nothing else was stored.
+        send(sender, QStringLiteral("after.dat"), patterned(10), Exchange::kKindInformation);
+        QCOMPARE(readFile(stillServed), patterned(10));
+        QStringList expected = before + QStringList{QDir(m_home.path()).relativeFilePath(stillServed)};
+        expected.sort();
+        QCOMPARE(filesBelow(m_home.path()), expected);
+    }
+    if (!logged.isEmpty())
+        QTRY_VERIFY2(receiverLog().contains(logged), qPrintable(receiverLog().right(300)));
+    for (const QChar c : receiverLog())
+        QVERIFY2(c == u'\n' || c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode())));
+}
+
+void TestReceiver::answersProtocolFaults_data()
+{
+    QTest::addColumn<QByteArray>("bytes");      // sent after the first "ok"
+    QTest::addColumn<QStringList>("answers");   // the lines that follow, by their beginnings
+    QTest::addColumn<bool>("goesOn");           // else the receiver closes the connection
+    const QString info = Exchange::kKindInformation;
+    QTest::newRow("empty name ends the round") << line(info) + line(QString()) << QStringList() << true;
+    QTest::newRow("negative length field") << line(info) + line(QStringLiteral("negative.dat")) + sizeField(-1) + "abcd"
+                                           << QStringList{Exchange::kOk} << false;
+    QTest::newRow("line exactly at the limit") << QByteArray(Exchange::kMaxLineBytes, 'a') + "\r\n" + line(QStringLiteral("x.dat"))
+                                               << QStringList{Exchange::kRefusalPrefix} << true;
+    QTest::newRow("line over the limit") << QByteArray(Exchange::kMaxLineBytes + 1, 'a') + "\r\n" << QStringList() << false;
+    QTest::newRow("line over the limit, unended") << QByteArray(Exchange::kMaxLineBytes + 1000, 'a') << QStringList() << false;
+}
+
+void TestReceiver::answersProtocolFaults()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, goesOn);
+    const QStringList before = filesBelow(m_home.path());
     QTcpSocket peer;
-    peer.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    QCOMPARE(firstLine(peer, m_port), Exchange::kOk);
+    const QString after = stored(Exchange::kKindInformation, QStringLiteral("after-fault.dat"));
+    if (goesOn) {
+        bytes += fileRound(Exchange::kKindInformation, QStringLiteral("after-fault.dat"), "x");
+        answers << Exchange::kOk << Exchange::kOk << Exchange::kOk;
+    }
+    peer.write(bytes);
+    QString text;
+    for (const QString& answer : std::as_const(answers)) {
+        QCOMPARE(Exchange::ReadLine(peer, 5000, &text), Exchange::ReadResult::Ok);
+        QVERIFY2(text.startsWith(answer), qPrintable(text));
+    }
+    if (goesOn) {
+        QCOMPARE(readFile(after), QByteArray("x"));
+        QVERIFY(QFile::remove(after));
+    } else {
+        QCOMPARE(Exchange::ReadLine(peer, 10000, &text), Exchange::ReadResult::Closed);
+    }
+    QCOMPARE(filesBelow(m_home.path()), before);
+}
+
+void TestReceiver::dropsSlowPeers_data()
+{
+    QTest::addColumn<bool>("trickle");
+    QTest::newRow("stops in the middle of a file") << false;
+    // Never silent for a stall, but far below the minimum rate.
+    QTest::newRow("sends a byte now and then") << true;
+}
+
+void TestReceiver::dropsSlowPeers()
+{
+    QFETCH(bool, trickle);
+    const QString kind = Exchange::kKindInformation;
+    {
+        TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
+        send(sender, QStringLiteral("slow.dat"), "earlier", kind);
+    }
+
+    // The peer begins to replace the file, on a thread of its own.
+    std::atomic<bool> started {false};
+    std::atomic<bool> dropped {false};
+    std::atomic<bool> quit {false};
+    const quint16 port = m_port;
+    QThread* peerThread = QThread::create([&]() {
+        QTcpSocket peer;
+        QString text;
+        if (firstLine(peer, port) != Exchange::kOk)
+            return;
+        peer.write(line(kind) + line(QStringLiteral("slow.dat")));
+        if (Exchange::ReadLine(peer, 5000, &text) != Exchange::ReadResult::Ok || text != Exchange::kOk)
+            return;
+        peer.write(sizeField(2000) + "half");
+        peer.waitForBytesWritten(5000);
+        started = true;
+        const QDeadlineTimer giveUp(60000);
+        while (!quit && !giveUp.hasExpired()) {
+            if (peer.state() != QAbstractSocket::ConnectedState || peer.waitForDisconnected(500)) {
+                dropped = true;
+                return;
+            }
+            if (trickle) {
+                peer.write("x", 1);
+                peer.waitForBytesWritten(1000);
+            }
+        }
+    });
+    peerThread->start();
+    const auto joined = qScopeGuard([&]() {
+        quit = true;
+        peerThread->wait();
+        delete peerThread;
+    });
+    QVERIFY(QTest::qWaitFor([&]() { return started.load(); }, 10000));
+
+    // Meanwhile others are served, once the slow peer is dropped.
+    TDataSender other(QStringLiteral("127.0.0.1"), m_port, 15000);
+    try {
+        send(other, QStringLiteral("meanwhile.dat"), "x", kind);
+    } catch (const ETransferError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QVERIFY(QTest::qWaitFor([&]() { return dropped.load(); }, 10000));
+    // The earlier file stays as it was, with nothing of the new one beside it.
+    QCOMPARE(readFile(stored(kind, QStringLiteral("slow.dat"))), QByteArray("earlier"));
+    for (const QString& f : filesBelow(m_home.filePath(QStringLiteral("信息输入"))))
+        QVERIFY2(!f.contains(QLatin1String("slow.dat")) || f == kind + QStringLiteral("/slow.dat"), qPrintable(f));
+}
+
+void TestReceiver::refusesPeersNotAllowed()
+{
+    // Loopback is a whole network: 127.0.0.2 is a peer the settings do not list.
+    QTcpSocket peer;
+    QVERIFY(peer.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    peer.connectToHost(QHostAddress::LocalHost, m_port);
     QVERIFY(peer.waitForConnected(5000));
-    QString line;
-    QCOMPARE(Exchange::ReadLine(peer, 5000, &line), Exchange::ReadResult::Ok);
-    QCOMPARE(line, Exchange::kOk);
-    // Start a file and stop in the middle of its bytes.
-    peer.write(Exchange::EncodeLine(Exchange::kKindInformation) + Exchange::EncodeLine(QStringLiteral("stalled.dat")));
-    QCOMPARE(Exchange::ReadLine(peer, 5000, &line), Exchange::ReadResult::Ok);
-    QCOMPARE(line, Exchange::kOk);
-    peer.write(QByteArray("\x10\x00\x00\x00", 4) + "half");
-    peer.flush();
-    // Meanwhile others are served.
-    TDataSender other(QStringLiteral("127.0.0.1"), m_port, 8000);
-    send(other, QStringLiteral("meanwhile.dat"), "x", Exchange::kKindInformation);
-    QVERIFY(peer.state() == QAbstractSocket::UnconnectedState || peer.waitForDisconnected(8000));
-    QVERIFY(!QFileInfo::exists(stored(Exchange::kKindInformation, QStringLiteral("stalled.dat"))));
+    // All a sender would say at once: none of it is taken.
+    peer.write(fileRound(Exchange::kKindInformation, QStringLiteral("unlisted.dat"), "x"));
+    QString text;
+    QCOMPARE(Exchange::ReadLine(peer, 5000, &text), Exchange::ReadResult::Ok);
+    QVERIFY2(text.startsWith(Exchange::kRefusalPrefix), qPrintable(text));
+    QCOMPARE(Exchange::ReadLine(peer, 5000, &text), Exchange::ReadResult::Closed);
+    QVERIFY(!QFileInfo::exists(stored(Exchange::kKindInformation, QStringLiteral("unlisted.dat"))));
+    QTRY_VERIFY(receiverLog().contains(QStringLiteral("127.0.0.2")));
+}
+
+void TestReceiver::refusesConnectionsOverTheCap()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    int served = 0;
+    QString refusal;
+    while (refusal.isEmpty() && int(peers.size()) <= kMaxConnections) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        const QString text = firstLine(*peers.back(), m_port);
+        if (text == Exchange::kOk)
+            ++served;
+        else
+            refusal = text;
+    }
+    // Connections of earlier tests that are still ending count as well.
+    QVERIFY2(refusal.startsWith(Exchange::kRefusalPrefix), qPrintable(refusal));
+    QVERIFY(served >= 1 && served <= kMaxConnections);
+    QCOMPARE(Exchange::ReadLine(*peers.back(), 5000, &refusal), Exchange::ReadResult::Closed);
+    // A sender is told why, and knows its connection is gone.
+    TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
+    try {
+        send(sender, QStringLiteral("after-cap.dat"), "x", Exchange::kKindInformation);
+        QFAIL("a connection over the cap was served");
+    } catch (const ETransferError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("上限")), qPrintable(e.message()));
+    }
+    QVERIFY(!sender.isConnected());
+
+    // Once they are closed, connections are served again.
+    peers.clear();
+    QVERIFY(QTest::qWaitFor([&]() {
+        QTcpSocket peer;
+        return firstLine(peer, m_port) == Exchange::kOk;
+    }, 10000));
+    send(sender, QStringLiteral("after-cap.dat"), "x", Exchange::kKindInformation);
+    QCOMPARE(readFile(stored(Exchange::kKindInformation, QStringLiteral("after-cap.dat"))), QByteArray("x"));
 }
 
 void TestReceiver::secondReceiverEnds()
@@ -275,6 +614,137 @@ void TestReceiver::secondReceiverEnds()
     QVERIFY(second.waitForFinished(15000));
     QCOMPARE(second.exitCode(), 1);
     QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains(QStringLiteral("数据接收服务已运行！")));
+}
+
+void TestReceiver::endsClosedConnectionsWhileBusy()
+{
+    QTemporaryDir store;
+    TReceiverServer server(store.path(), QStringLiteral("unused"));
+    server.setStallTimeoutMs(60000);
+    server.setMaxConnections(3);
+    server.start(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    auto open = [port](QTcpSocket& peer) {
+        peer.connectToHost(QHostAddress::LocalHost, port);
+        return QTest::qWaitFor([&]() { return peer.state() == QAbstractSocket::ConnectedState; }, 5000);
+    };
+    // The server runs on this thread, so lines are awaited with its events.
+    auto nextLine = [](QTcpSocket& peer) {
+        if (!QTest::qWaitFor([&]() { return peer.canReadLine(); }, 5000))
+            return QString();
+        return Exchange::DecodeLine(peer.readLine());
+    };
+
+    // One peer holds the slot in the middle of its file.
+    QTcpSocket holder;
+    QVERIFY(open(holder));
+    QCOMPARE(nextLine(holder), Exchange::kOk);
+    holder.write(line(Exchange::kKindInformation) + line(QStringLiteral("held.dat")));
+    QCOMPARE(nextLine(holder), Exchange::kOk);
+    holder.write(sizeField(10) + "12345");
+    QTRY_VERIFY(server.isReceiving());
+
+    // Two more wait for their rounds; a fourth is refused at once.
+    QTcpSocket waiting1;
+    QTcpSocket waiting2;
+    QVERIFY(open(waiting1));
+    QVERIFY(open(waiting2));
+    QTRY_COMPARE(server.connectionCount(), 3);
+    QTcpSocket refused;
+    QVERIFY(open(refused));
+    QVERIFY(nextLine(refused).startsWith(Exchange::kRefusalPrefix));
+    QTRY_COMPARE(refused.state(), QAbstractSocket::UnconnectedState);
+
+    // Waiting peers that leave end their connections while the slot is held,
+    // and make room for others.
+    waiting1.disconnectFromHost();
+    waiting2.abort();
+    QTRY_COMPARE(server.connectionCount(), 1);
+    QTcpSocket later;
+    QVERIFY(open(later));
+    QTRY_COMPARE(server.connectionCount(), 2);
+    QVERIFY(server.isReceiving());
+
+    holder.write("67890");
+    QCOMPARE(nextLine(holder), Exchange::kOk);
+    QCOMPARE(readFile(QDir(store.path()).filePath(Exchange::kKindInformation + QStringLiteral("/held.dat"))),
+             QByteArray("1234567890"));
+    QCOMPARE(nextLine(later), Exchange::kOk);
+    server.stop();
+    QCOMPARE(server.connectionCount(), 0);
+}
+
+void TestReceiver::readsSettings_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("stallTimeoutMs");
+    QTest::addColumn<qint64>("maxFileSize");
+    QTest::addColumn<qint64>("minTransferRate");
+    QTest::addColumn<int>("maxConnections");
+    QTest::addColumn<QString>("allowedPeers");
+    QTest::newRow("defaults") << QString() << 60000 << (qint64(1) << 30) << qint64(16384) << 64 << QString();
+    QTest::newRow("set") << QStringLiteral("StallTimeout=5\nMaxFileSize=2048\nMinTransferRate=500\nMaxConnections=3\n"
+                                           "AllowedPeers=10.0.0.0/8, 192.168.1.5\n")
+                         << 5000 << qint64(2048) << qint64(500) << 3 << QStringLiteral("10.0.0.0/8, 192.168.1.5");
+    QTest::newRow("no counts keep the defaults")
+        << QStringLiteral("StallTimeout=0\nMaxFileSize=big\nMinTransferRate=0\nMaxConnections=-1\n") << 60000
+        << (qint64(1) << 30) << qint64(16384) << 64 << QString();
+}
+
+void TestReceiver::readsSettings()
+{
+    QFETCH(QString, section);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statistics.ini"));
+    QFile ini(path);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[ValidDataBase]\nServerName=x\n[Receiver]\n%1").arg(section).toUtf8());
+    ini.close();
+    const TReceiverSettings settings = TReceiverSettings::read(path);
+    QTEST(settings.stallTimeoutMs, "stallTimeoutMs");
+    QTEST(settings.maxFileSize, "maxFileSize");
+    QTEST(settings.minTransferRate, "minTransferRate");
+    QTEST(settings.maxConnections, "maxConnections");
+    QTEST(settings.allowedPeers, "allowedPeers");
+}
+
+void TestReceiver::filtersPeers_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("expected");  // "allowed", "refused" or "invalid"
+    const QString list = QStringLiteral("10.0.0.0/8, 192.168.1.5");
+    QTest::newRow("empty: every peer") << QString() << QStringLiteral("203.0.113.9") << QStringLiteral("allowed");
+    QTest::newRow("blank: every peer") << QStringLiteral("  ") << QStringLiteral("203.0.113.9") << QStringLiteral("allowed");
+    QTest::newRow("listed address") << list << QStringLiteral("192.168.1.5") << QStringLiteral("allowed");
+    QTest::newRow("next to a listed address") << list << QStringLiteral("192.168.1.6") << QStringLiteral("refused");
+    QTest::newRow("inside a listed network") << list << QStringLiteral("10.200.3.4") << QStringLiteral("allowed");
+    QTest::newRow("outside the networks") << list << QStringLiteral("11.0.0.1") << QStringLiteral("refused");
+    QTest::newRow("IPv4 peer on an IPv6 socket") << list << QStringLiteral("::ffff:10.0.0.1") << QStringLiteral("allowed");
+    QTest::newRow("IPv4 peer on an IPv6 socket, not listed") << list << QStringLiteral("::ffff:11.0.0.1")
+                                                             << QStringLiteral("refused");
+    QTest::newRow("IPv6 network") << QStringLiteral("fd00::/8") << QStringLiteral("fd12::1") << QStringLiteral("allowed");
+    QTest::newRow("outside an IPv6 network") << QStringLiteral("fd00::/8") << QStringLiteral("fe80::1") << QStringLiteral("refused");
+    QTest::newRow("separated by blanks") << QStringLiteral("10.0.0.1 10.0.0.2") << QStringLiteral("10.0.0.2")
+                                         << QStringLiteral("allowed");
+    QTest::newRow("separated by a semicolon") << QStringLiteral("10.0.0.1;10.0.0.2") << QStringLiteral("10.0.0.1")
+                                              << QStringLiteral("invalid");
+    QTest::newRow("host name") << QStringLiteral("receiver.example") << QStringLiteral("10.0.0.1") << QStringLiteral("invalid");
+    QTest::newRow("prefix too long") << QStringLiteral("10.0.0.0/33") << QStringLiteral("10.0.0.1") << QStringLiteral("invalid");
+}
+
+void TestReceiver::filtersPeers()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, peer);
+    QFETCH(QString, expected);
+    try {
+        const TPeerFilter filter = TPeerFilter::parse(setting);
+        QCOMPARE(filter.allows(QHostAddress(peer)) ? QStringLiteral("allowed") : QStringLiteral("refused"), expected);
+    } catch (const EConfigError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("AllowedPeers")), qPrintable(e.message()));
+        QCOMPARE(QStringLiteral("invalid"), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReceiver)

@@ -8,6 +8,25 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+namespace {
+
+// Rewrites the uncompressed size that the central directory and the local
+// header of the named entry announce (the writer itself keeps them true).
+void announceSize(QByteArray& zip, const QString& name, qint64 size)
+{
+    const QByteArray utf8 = name.toUtf8();
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const quint16 nameLength = qFromLittleEndian<quint16>(zip.constData() + at + 28);
+        if (zip.mid(at + 46, nameLength) != utf8)
+            continue;
+        qToLittleEndian<quint32>(quint32(size), zip.data() + at + 24);
+        const quint32 local = qFromLittleEndian<quint32>(zip.constData() + at + 42);
+        qToLittleEndian<quint32>(quint32(size), zip.data() + local + 22);
+    }
+}
+
+} // namespace
+
 QByteArray MakeZip(const QList<TFixtureEntry>& entries, const QString& password)
 {
     QByteArray buffer(1 << 22, '\0');
@@ -42,6 +61,10 @@ QByteArray MakeZip(const QList<TFixtureEntry>& entries, const QString& password)
     archive_write_close(a);
     archive_write_free(a);
     buffer.truncate(qsizetype(used));
+    for (const TFixtureEntry& e : entries) {
+        if (e.announcedSize >= 0)
+            announceSize(buffer, e.name, e.announcedSize);
+    }
     return buffer;
 }
 

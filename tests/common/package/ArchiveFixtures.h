@@ -10,6 +10,9 @@ struct TFixtureEntry {
     QByteArray data;
     enum Kind { File, Symlink, Folder } kind = File;
     QString linkTarget = {};
+    // The uncompressed size the archive's headers announce; -1: the size of
+    // data. Another size makes an entry whose data does not match its headers.
+    qint64 announcedSize = -1;
 };
 
 QByteArray MakeZip(const QList<TFixtureEntry>& entries, const QString& password);

@@ -1,5 +1,7 @@
 #include "ArchiveFixtures.h"
 
+#include "common/config/IniFile.h"
+#include "common/config/Scrambler.h"
 #include "common/package/PackageError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
@@ -7,6 +9,7 @@
 #include "common/package/RunHiddenAndWait.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -31,7 +34,38 @@ TPackageInfo sampleInfo()
     return info;
 }
 
+// A package info that announces four data files, and the caps the limit
+// tests unpack it under.
+TPackageInfo fourTableInfo()
+{
+    TPackageInfo info = sampleInfo();
+    info.TableNames = QStringLiteral("A01+D01+C01+C02");
+    info.TableList = SplitTableNames(info.TableNames);
+    return info;
+}
+
+// Bytes that do not compress.
+QByteArray noise(int size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator generator(17);
+    for (char& c : b)
+        c = char(generator.bounded(256));
+    return b;
+}
+
+TUnpackLimits testLimits()
+{
+    TUnpackLimits limits;
+    limits.maxEntries = 3;
+    limits.maxEntrySize = 1000;
+    limits.maxTotalSize = 1500;
+    return limits;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<TFixtureEntry>)
 
 class TestPackage : public QObject {
     Q_OBJECT
@@ -44,8 +78,11 @@ private slots:
     void emptyInfoDocumentWritesZeroLength();
     void refusesBadPackages_data();
     void refusesBadPackages();
+    void unpacksUpToTheLimits_data();
+    void unpacksUpToTheLimits();
     void archiverCommandLinesRunInProcess();
     void otherCommandLinesRunWithoutShell();
+    void archivePasswordIsASetting_data();
     void archivePasswordIsASetting();
 };
 
@@ -163,10 +200,7 @@ void TestPackage::refusesBadPackages_data()
 {
     QTest::addColumn<QByteArray>("package");
     QTest::addColumn<QString>("expected");
-    TPackageInfo info = sampleInfo();
-    info.TableNames = QStringLiteral("A01+D01+C01+C02");
-    info.TableList = SplitTableNames(info.TableNames);
-    const QByteArray doc = info.toDocument();
+    const QByteArray doc = fourTableInfo().toDocument();
     const QByteArray good = MakeComposite(doc, MakeZip({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"}}, kPassword));
     auto withEntries = [&](const QList<TFixtureEntry>& entries) {
         return MakeComposite(doc, MakeZip(entries, kPassword));
@@ -195,7 +229,18 @@ void TestPackage::refusesBadPackages_data()
     QTest::newRow("too many entries") << withEntries({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"},
                                                       {QStringLiteral("C01.xml"), "c"}, {QStringLiteral("C02.xml"), "c"}})
                                       << QStringLiteral("过多");
-    QTest::newRow("too large entry") << withEntries({{QStringLiteral("A01.xml"), QByteArray(1001, 'a')}}) << QStringLiteral("过大");
+    QTest::newRow("too large entry") << withEntries({{QStringLiteral("A01.xml"), QByteArray(1001, 'a')}})
+                                     << QStringLiteral("“A01.xml”过大");
+    QTest::newRow("announced size over the limit")
+        << withEntries({{QStringLiteral("A01.xml"), "a", TFixtureEntry::File, {}, 1001}}) << QStringLiteral("“A01.xml”过大");
+    // More data than the archive reader inflates at once, so the data passes
+    // the cap before the reader's own size check at the end of the entry.
+    QTest::newRow("data beyond its announced size")
+        << withEntries({{QStringLiteral("A01.xml"), noise(300000), TFixtureEntry::File, {}, 10}})
+        << QStringLiteral("“A01.xml”过大");
+    QTest::newRow("total over the limit, each entry within")
+        << withEntries({{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}, {QStringLiteral("D01.xml"), QByteArray(501, 'd')}})
+        << QStringLiteral("解压后过大");
     QTest::newRow("unexpected entry") << withEntries({{QStringLiteral("E99.xml"), "e"}}) << QStringLiteral("不应有");
     QTest::newRow("same entry twice") << withEntries({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("a01.xml"), "b"}})
                                       << QStringLiteral("两次");
@@ -212,11 +257,8 @@ void TestPackage::refusesBadPackages()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pkg.rar"));
     WriteBytes(path, package);
-    TUnpackLimits limits;
-    limits.maxEntries = 3;
-    limits.maxEntrySize = 1000;
     try {
-        UnpackPackage(path, dir.filePath(QStringLiteral("out")), kPassword, limits);
+        UnpackPackage(path, dir.filePath(QStringLiteral("out")), kPassword, testLimits());
         QFAIL("the package was accepted");
     } catch (const EVarnelError& e) {
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
@@ -224,6 +266,41 @@ void TestPackage::refusesBadPackages()
     // Nothing written, nothing left behind.
     QCOMPARE(FilesBelow(dir.path()), QStringList{QStringLiteral("pkg.rar")});
     QCOMPARE(ReadBytes(path), package);
+}
+
+void TestPackage::unpacksUpToTheLimits_data()
+{
+    QTest::addColumn<QList<TFixtureEntry>>("entries");
+    QTest::newRow("as many entries as allowed")
+        << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"}, {QStringLiteral("C01.xml"), "c"}};
+    QTest::newRow("entry exactly at the size limit") << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}};
+    QTest::newRow("total exactly at the limit")
+        << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}, {QStringLiteral("D01.xml"), QByteArray(500, 'd')}};
+    QTest::newRow("total at the limit over three entries")
+        << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), QByteArray(500, 'a')},
+                                {QStringLiteral("D01.xml"), QByteArray(500, 'd')},
+                                {QStringLiteral("C01.xml"), QByteArray(500, 'c')}};
+}
+
+void TestPackage::unpacksUpToTheLimits()
+{
+    QFETCH(QList<TFixtureEntry>, entries);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pkg.rar"));
+    WriteBytes(path, MakeComposite(fourTableInfo().toDocument(), MakeZip(entries, kPassword)));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    try {
+        QCOMPARE(UnpackPackage(path, out, kPassword, testLimits()), fourTableInfo());
+    } catch (const EVarnelError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QStringList names;
+    for (const TFixtureEntry& e : entries) {
+        QCOMPARE(ReadBytes(QDir(out).filePath(e.name)), e.data);
+        names << e.name;
+    }
+    names.sort();
+    QCOMPARE(FilesBelow(out), names);
 }
 
 void TestPackage::archiverCommandLinesRunInProcess()
@@ -263,11 +340,42 @@ void TestPackage::otherCommandLinesRunWithoutShell()
     QCOMPARE(FilesBelow(dir.path()), (QStringList{QStringLiteral("a;touch"), QStringLiteral("b")}));
 }
 
+void TestPackage::archivePasswordIsASetting_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no settings file") << QString() << QString() << kPassword;
+    QTest::newRow("no key in the section") << QStringLiteral("Package") << QString() << kPassword;
+    QTest::newRow("key of another section") << QStringLiteral("Receiver") << ScrambleText(QStringLiteral("Zy8#other-Secret"))
+                                            << kPassword;
+    QTest::newRow("scrambled setting") << QStringLiteral("Package") << ScrambleText(QStringLiteral("Zy8#other-Secret"))
+                                       << QStringLiteral("Zy8#other-Secret");
+}
+
 void TestPackage::archivePasswordIsASetting()
 {
+    QFETCH(QString, section);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("statistics.ini"));
-    QCOMPARE(ArchivePassword(ini), kPassword);
+    if (!section.isEmpty()) {
+        TIniFile file(ini);
+        file.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("LogId"), QStringLiteral("sa"));
+        if (!stored.isEmpty())
+            file.writeString(section, QStringLiteral("ArchivePassword"), stored);
+    }
+    QCOMPARE(ArchivePassword(ini), expected);
+
+    // Packages made under the password open under it, and under no other.
+    const QString data = dir.filePath(QStringLiteral("A01.xml"));
+    WriteBytes(data, "<a/>");
+    const QString package = dir.filePath(QStringLiteral("p.rar"));
+    MakePackage(package, sampleInfo(), {data}, ArchivePassword(ini));
+    QCOMPARE(UnpackPackage(package, dir.filePath(QStringLiteral("out")), expected), sampleInfo());
+    if (expected != kPassword)
+        QVERIFY_THROWS_EXCEPTION(EPackageError, UnpackPackage(package, dir.filePath(QStringLiteral("other")), kPassword));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)
