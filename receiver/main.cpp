@@ -2,6 +2,7 @@
 // icon; without one (a server, or --headless) it runs as a plain process that
 // writes what it does to standard output and ends on SIGTERM or SIGINT.
 
+#include "common/system/PrivateFiles.h"
 #include "common/system/SingleInstanceGuard.h"
 #include "receiver/FrmTryIcon.h"
 #include "receiver/ReceiverApp.h"
@@ -58,6 +59,8 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    // Received packages and what the service writes are its user's alone.
+    UsePrivateFileModes();
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--headless") == 0)

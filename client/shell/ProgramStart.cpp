@@ -7,6 +7,7 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/VarnelApplication.h"
 #include "common/process/Processes.h"
+#include "common/system/PrivateFiles.h"
 #include "common/system/SingleInstanceGuard.h"
 
 #include <QLibraryInfo>
@@ -18,6 +19,9 @@
 
 int RunClient(int argc, char** argv)
 {
+    // Backups, exports, received packages and the installation folder are
+    // the user's alone.
+    UsePrivateFileModes();
     TVarnelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Varnel"));
     app.setQuitOnLastWindowClosed(false);
