@@ -84,8 +84,13 @@ int main(int argc, char* argv[])
     };
 
     TSingleInstanceGuard guard(QStringLiteral("PTransferTry"));
-    if (guard.tryAcquire() != TSingleInstanceGuard::State::Acquired) {
-        showMessage(QStringLiteral("数据接收服务已运行！"));
+    try {
+        if (guard.tryAcquire() != TSingleInstanceGuard::State::Acquired) {
+            showMessage(QStringLiteral("数据接收服务已运行！"));
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        showMessage(QString::fromUtf8(e.what()));
         return 1;
     }
     quitOnSignals();
