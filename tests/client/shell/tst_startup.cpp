@@ -7,6 +7,8 @@
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
 #include "common/config/Scrambler.h"
+#include "common/database/LocalServer.h"
+#include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/system/PrivateFiles.h"
 #include "tests/support/TestDatabase.h"
@@ -207,6 +209,46 @@ private slots:
         QCOMPARE(modeOf(backup), mode_t(0600));
         QCOMPARE(modeOf(DailyBackup::Folder()), mode_t(0700));
         QCOMPARE(modeOf(ProgramPath(QStringLiteral("信息输出"))), mode_t(0700));
+    }
+
+    // The first start of a stand-alone installation creates its database and
+    // then works in it as a role that owns it but is no superuser.
+    void freshStandAloneWorksAsNoSuperuser()
+    {
+        QTemporaryDir parent;
+        // As root, the database's service account must pass through, as it
+        // does through /var/lib.
+        QFile::setPermissions(parent.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        const QString home = parent.filePath(QStringLiteral("standalone"));
+        qputenv("VARNEL_HOME", home.toUtf8());
+        const QString bin = LocalServer::FindBinDir();
+        auto restore = qScopeGuard([&]() {
+            CloseQtConnection(QLatin1String(TDMComPty::kTrans));
+            CloseQtConnection(QLatin1String(TDMComPty::kConParty));
+            LocalServer::Shutdown(bin, LocalServer::DataDir());
+            qputenv("VARNEL_HOME", m_home.path().toUtf8());
+        });
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        QVERIFY(MakePrivatePath(home));
+        TIniFile ini(StatisticsIniPath());
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), port);
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"), ScrambleText(QStringLiteral("vtSingle")));
+        {
+            TDMComPty dm(false);
+            QVERIFY2(dm.connected(), qPrintable(dm.failure()));
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral("SELECT current_user")).toString(), QStringLiteral("sa"));
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral(
+                "SELECT rolsuper::text FROM pg_roles WHERE rolname = current_user")).toString(), QStringLiteral("false"));
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral(
+                "SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()")).toString(),
+                     QStringLiteral("sa"));
+            QCOMPARE(QueryValue(dm.ADOTrans(), QStringLiteral("SHOW standard_conforming_strings")).toString(), QStringLiteral("on"));
+        }
+        QVERIFY(ReadDatabaseConfig(StatisticsIniPath()).logPassword != UnscrambleText(DefaultLogPasswordText()));
     }
 
     void missingConfigIsWrittenWithDefaults()
