@@ -128,7 +128,7 @@ bool removeTreeAt(int at, const char* name)
     TFd folder = openFolderAt(at, name);
     if (!folder.valid())
         return false;
-    DIR* dir = ::fdopendir(::dup(folder.get()));
+    DIR* dir = ::fdopendir(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
     if (!dir)
         return false;
     bool ok = true;
