@@ -2,6 +2,7 @@
 // icon; without one (a server, or --headless) it runs as a plain process that
 // writes what it does to standard output and ends on SIGTERM or SIGINT.
 
+#include "common/system/PrivateFiles.h"
 #include "common/system/SingleInstanceGuard.h"
 #include "receiver/FrmTryIcon.h"
 #include "receiver/ReceiverApp.h"
@@ -58,6 +59,8 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    // Received packages and what the service writes are its user's alone.
+    UsePrivateFileModes();
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--headless") == 0)
@@ -81,8 +84,13 @@ int main(int argc, char* argv[])
     };
 
     TSingleInstanceGuard guard(QStringLiteral("PTransferTry"));
-    if (guard.tryAcquire() != TSingleInstanceGuard::State::Acquired) {
-        showMessage(QStringLiteral("数据接收服务已运行！"));
+    try {
+        if (guard.tryAcquire() != TSingleInstanceGuard::State::Acquired) {
+            showMessage(QStringLiteral("数据接收服务已运行！"));
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        showMessage(QString::fromUtf8(e.what()));
         return 1;
     }
     quitOnSignals();

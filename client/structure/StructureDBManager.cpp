@@ -72,6 +72,81 @@ void requireModelTable(const TDBTable* table)
     if (!table || !table->Business || !table->Business->Structure)
         throw EDatabaseError(QStringLiteral("信息集不属于已载入的信息结构。"));
 }
+
+// How a column's values become the values of its new type: the condition a
+// stored value must meet to come through unchanged, and the conversion.
+struct TColumnConversion {
+    QString fits;     // over the column, true when nothing of the value is lost
+    QString convert;  // the USING expression
+    bool toText = false;
+};
+
+bool isNumberColumn(const QString& dataType)
+{
+    static const QStringList numbers{QStringLiteral("smallint"), QStringLiteral("integer"), QStringLiteral("bigint"),
+                                     QStringLiteral("numeric"), QStringLiteral("real"), QStringLiteral("double precision")};
+    return numbers.contains(dataType);
+}
+
+// dataType is the column's present type as the catalog names it. A text
+// becomes a number only when it is written the way that number is (no
+// blanks, no leading zeros, no more places than the new type keeps); a blank
+// text has no value and becomes NULL. A number keeps its value or the change
+// is refused; any value becomes a text only when its text fits the length.
+TColumnConversion columnConversion(const QString& column, const QString& dataType, TDBFieldType newType, int newSize)
+{
+    const QString columnType = ColumnTypeFor(newType, newSize);
+    const QString asText = column + QStringLiteral("::text");
+    TColumnConversion c;
+    if (newType != dbftInt && newType != dbftDouble) {
+        c.toText = true;
+        c.fits = QStringLiteral("char_length(%1) <= %2").arg(asText).arg(newSize);
+        c.convert = QStringLiteral("%1::%2").arg(column, columnType);
+        return c;
+    }
+    const bool toInt = newType == dbftInt;
+    if (isNumberColumn(dataType)) {
+        // NUMERIC(12,2) keeps ten places before the point and two after it.
+        c.fits = (toInt ? QStringLiteral("%1 = trunc(%1) AND %1 BETWEEN -2147483648 AND 2147483647")
+                        : QStringLiteral("%1 = round(%1::numeric, 2) AND abs(%1) < 10000000000"))
+                     .arg(column);
+        c.convert = QStringLiteral("%1::%2").arg(column, columnType);
+        return c;
+    }
+    const QString pattern = toInt ? QStringLiteral("^-?(0|[1-9][0-9]{0,9})$")
+                                  : QStringLiteral("^-?(0|[1-9][0-9]{0,9})(\\.[0-9]{1,2})?$");
+    const QString inRange = toInt ? QStringLiteral("%1::numeric BETWEEN -2147483648 AND 2147483647").arg(asText)
+                                  : QStringLiteral("TRUE");
+    c.fits = QStringLiteral("CASE WHEN %1 ~ '%2' THEN %3 ELSE btrim(%1) = '' END").arg(asText, pattern, inRange);
+    c.convert = QStringLiteral("NULLIF(btrim(%1), '')::%2").arg(asText, columnType);
+    return c;
+}
+}
+
+QString TStructureDBManager::columnDataType(const QString& table, const QString& column)
+{
+    QSqlQuery q = exec(QStringLiteral("SELECT data_type FROM information_schema.columns"
+                                      " WHERE table_schema = current_schema() AND table_name = lower(?) AND column_name = lower(?)"),
+                       {table, column});
+    if (!q.next())
+        throw EDatabaseError(QStringLiteral("信息项%1.%2没有数据库列。").arg(table, column));
+    return q.value(0).toString();
+}
+
+void TStructureDBManager::alterColumnKeepingValues(const TDBField& field, const QString& table, const QString& column,
+                                                   const QString& newType)
+{
+    // Nothing may write the set between the check and the change.
+    exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
+    const TColumnConversion c = columnConversion(column, columnDataType(table, column), field.FieldType, field.FieldSize);
+    QSqlQuery q = exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NOT NULL AND NOT (%3)").arg(table, column, c.fits));
+    const int lost = q.next() ? q.value(0).toInt() : 0;
+    if (lost > 0)
+        throw EDatabaseError((c.toText ? QStringLiteral("信息项“%1”有 %2 个值超出新的长度，不能修改！")
+                                       : QStringLiteral("信息项“%1”有 %2 个值不能转换为新的类型，不能修改！"))
+                                 .arg(field.Caption)
+                                 .arg(lost));
+    exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %4").arg(table, column, newType, c.convert));
 }
 
 QSqlQuery TStructureDBManager::exec(const QString& sql, const QVariantList& binds)
@@ -356,7 +431,7 @@ TDBField* TStructureDBManager::UpdateField(TDBField* field)
         const int storedSize = q.value(1).toInt();
         const QString newType = ColumnTypeFor(field->FieldType, field->FieldSize);
         if (storedType != field->FieldType || (newType.startsWith(QLatin1String("CHARACTER")) && storedSize != field->FieldSize))
-            exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3").arg(tableName, fieldName, newType));
+            alterColumnKeepingValues(*field, tableName, fieldName, newType);
     }
     exec(QStringLiteral(
              "UPDATE OS_FIELD SET ORDERNUM=?,REMARKS=?,CAPTION=?,FIELDTYPE=?,FIELDSIZE=?,NOTUSEDBYADMIN=?,"

@@ -40,6 +40,11 @@ private:
     void insertFieldRow(const QString& table, const TDBField& field);
     void rewriteLookupRow(const QString& table, const TDBField& field);
     void insertCustomFieldRow(const TCustomDBField& field);
+    QString columnDataType(const QString& table, const QString& column);
+    // Changes the column to newType when every stored value survives the
+    // change unchanged; otherwise refuses, naming the item and the count.
+    void alterColumnKeepingValues(const TDBField& field, const QString& table, const QString& column,
+                                  const QString& newType);
 
     QSqlDatabase m_db;
     int m_statements = 0;

@@ -103,3 +103,13 @@ QString StatisticsIniPath()
 {
     return ProgramPath(QLatin1String(kStatisticsIniName));
 }
+
+TLocalSuperUser ReadLocalSuperUser(const QString& iniPath)
+{
+    const TIniFile ini(iniPath);
+    const QString section = QLatin1String(kLocalDatabaseSection);
+    TLocalSuperUser s;
+    s.user = ini.readString(section, QStringLiteral("SuperUser"), QString());
+    s.password = UnscrambleText(ini.readString(section, QStringLiteral("SuperPassword"), QString()));
+    return s;
+}

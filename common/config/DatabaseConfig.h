@@ -71,3 +71,14 @@ TDatabaseConfig ReadDatabaseConfig(const QString& iniPath,
 
 // statistics.ini in ProgramDir().
 QString StatisticsIniPath();
+
+// The superuser of a stand-alone installation's local cluster, written to
+// section LocalDatabase (SuperUser, SuperPassword scrambled) when the cluster
+// is created. The programs themselves work as the LogId role, which owns the
+// database and is no superuser. Empty for clusters made before.
+inline constexpr const char* kLocalDatabaseSection = "LocalDatabase";
+struct TLocalSuperUser {
+    QString user;
+    QString password;  // plain
+};
+TLocalSuperUser ReadLocalSuperUser(const QString& iniPath);

@@ -28,12 +28,23 @@ int Startup(const QString& binDir, const QString& dataDir, int port);
 // Stops the server and waits (fast shutdown). Returns pg_ctl's exit code.
 int Shutdown(const QString& binDir, const QString& dataDir);
 
+// The cluster's superuser. The programs never work as it: they use the
+// LogId role, which owns the database and is no superuser.
+QString SuperUser();
+
 // Creates the cluster, its database, schema and standard data for a
 // stand-alone installation, then stops the server again. Builds in a scratch
 // folder that replaces DataDir() only when everything succeeded, so a failure
 // leaves nothing behind. Throws EConfigError with a message a user can act on
 // (folder not writable, PostgreSQL missing, port in use, ...).
-void Create(const TDatabaseConfig& config, const std::function<void(const QString&, int)>& progress = {});
+//
+// The superuser gets a random password, and so does the LogId role when the
+// configuration holds the built-in password (or none); config.logPassword is
+// updated and both are written to statistics.ini, scrambled. The cluster
+// accepts only password logins (scram-sha-256) on the loopback interface.
+// Below "pgsql" no symbolic link is ever followed: as root, the service
+// account owns the cluster's folder but cannot make root touch other files.
+void Create(TDatabaseConfig& config, const std::function<void(const QString&, int)>& progress = {});
 
 } // namespace LocalServer
 

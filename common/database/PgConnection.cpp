@@ -1,5 +1,6 @@
 #include "common/database/PgConnection.h"
 
+#include "common/database/QtConnection.h"
 #include "common/errors/VarnelError.h"
 
 #include <libpq-fe.h>
@@ -23,6 +24,7 @@ struct Keywords {
         add("connect_timeout", QStringLiteral("5"));
         add("client_encoding", QStringLiteral("UTF8"));
         add("application_name", QStringLiteral("Varnel"));
+        add("options", QString::fromLatin1(kConnectionOptions));
         keys.push_back(nullptr);
         values.push_back(nullptr);
     }
@@ -141,6 +143,39 @@ QByteArray TPgConnection::copyEscape(const QString& value, bool isNull)
         }
     }
     return out;
+}
+
+QString TPgConnection::quotedIdentifier(const QString& name) const
+{
+    const QByteArray utf8 = name.toUtf8();
+    char* quoted = PQescapeIdentifier(m_conn, utf8.constData(), size_t(utf8.size()));
+    if (!quoted)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    const QString result = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return result;
+}
+
+QString TPgConnection::quotedLiteral(const QString& text) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    char* quoted = PQescapeLiteral(m_conn, utf8.constData(), size_t(utf8.size()));
+    if (!quoted)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    const QString result = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return result;
+}
+
+QString TPgConnection::encryptedPassword(const QString& role, const QString& password) const
+{
+    char* verifier = PQencryptPasswordConn(m_conn, password.toUtf8().constData(), role.toUtf8().constData(),
+                                           "scram-sha-256");
+    if (!verifier)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    const QString result = QString::fromUtf8(verifier);
+    PQfreemem(verifier);
+    return result;
 }
 
 int PgPing(const TPgParams& params)

@@ -6,7 +6,10 @@
 typedef struct pg_conn PGconn;
 
 // A direct libpq connection, for what Qt SQL cannot do well: COPY, scripts of
-// many statements, and pings. Closed when it goes out of scope.
+// many statements, and pings. Closed when it goes out of scope. Like every
+// connection of the programs it runs with standard_conforming_strings on,
+// whatever the server, database or role sets: a backslash in a quoted text
+// is a plain character.
 class TPgConnection {
 public:
     explicit TPgConnection(const TPgParams& params);  // throws EDatabaseError
@@ -26,6 +29,14 @@ public:
     // lines already escaped with copyEscape().
     void copyIn(const QString& copyStatement, const QByteArray& data);
     static QByteArray copyEscape(const QString& value, bool isNull);
+
+    // For the few statements that take no parameters (CREATE ROLE,
+    // CREATE DATABASE): a name or a text quoted by libpq for this server.
+    QString quotedIdentifier(const QString& name) const;
+    QString quotedLiteral(const QString& text) const;
+    // The SCRAM verifier of a role's password, computed here, so the
+    // password itself never reaches the server or its log.
+    QString encryptedPassword(const QString& role, const QString& password) const;
 
 private:
     PGconn* m_conn = nullptr;

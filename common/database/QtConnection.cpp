@@ -18,7 +18,8 @@ QSqlDatabase OpenQtConnection(const QString& connectionName, const TPgParams& pa
     db.setDatabaseName(params.database);
     db.setUserName(params.user);
     db.setPassword(params.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=Varnel"));
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=Varnel;options='%1'")
+                             .arg(QLatin1String(kConnectionOptions)));
     if (!db.open())
         throw DatabaseErrorFrom(db.lastError());
     return db;

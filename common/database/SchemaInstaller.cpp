@@ -19,17 +19,6 @@ namespace {
 
 const QString kSchemaFolder = QStringLiteral(":/db/schema");
 
-QString quotedIdentifier(PGconn* conn, const QString& name)
-{
-    const QByteArray utf8 = name.toUtf8();
-    char* quoted = PQescapeIdentifier(conn, utf8.constData(), size_t(utf8.size()));
-    if (!quoted)
-        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    QString result = QString::fromUtf8(quoted);
-    PQfreemem(quoted);
-    return result;
-}
-
 } // namespace
 
 QStringList TSchemaInstaller::schemaFiles()
@@ -39,11 +28,12 @@ QStringList TSchemaInstaller::schemaFiles()
     return files;
 }
 
-void TSchemaInstaller::createDatabase(const TPgParams& server, const QString& name)
+void TSchemaInstaller::createDatabase(const TPgParams& server, const QString& name, const QString& owner)
 {
     TPgConnection conn(server.withDatabase(QStringLiteral("postgres")));
-    conn.execScript(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'")
-                        .arg(quotedIdentifier(conn.handle(), name)));
+    conn.execScript(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'%2")
+                        .arg(conn.quotedIdentifier(name),
+                             owner.isEmpty() ? QString() : QStringLiteral(" OWNER ") + conn.quotedIdentifier(owner)));
 }
 
 QStringList TSchemaInstaller::apply(TPgConnection& conn, const std::function<void(int, int, const QString&)>& progress)

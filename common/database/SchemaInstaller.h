@@ -15,9 +15,9 @@ public:
     static QStringList schemaFiles();
 
     // Creates the database (UTF8, byte-wise collation) on the server the
-    // params name, connecting to its "postgres" database. Throws
-    // EDatabaseError, also when it exists already.
-    static void createDatabase(const TPgParams& server, const QString& name);
+    // params name, connecting to its "postgres" database; owned by owner when
+    // given. Throws EDatabaseError, also when it exists already.
+    static void createDatabase(const TPgParams& server, const QString& name, const QString& owner = QString());
 
     // Applies what is missing; returns the names of the files applied now.
     // progress(done, total, fileName) is called before each file.

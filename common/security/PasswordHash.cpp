@@ -34,3 +34,15 @@ bool VerifyPassword(const QString& stored, const QString& plain)
     return crypto_pwhash_str_verify(hash.constData(), lowered.constData(),
                                     static_cast<unsigned long long>(lowered.size())) == 0;
 }
+
+QString RandomPassword(int length)
+{
+    ensureSodium();
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    const uint32_t size = uint32_t(sizeof kAlphabet - 1);
+    QString password;
+    password.reserve(length);
+    for (int i = 0; i < length; ++i)
+        password += QLatin1Char(kAlphabet[randombytes_uniform(size)]);
+    return password;
+}

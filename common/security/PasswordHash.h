@@ -7,3 +7,7 @@
 // empty password matches it, and the user is asked to set one.
 QString HashPassword(const QString& plain);
 bool VerifyPassword(const QString& stored, const QString& plain);
+
+// A password nobody chose: length letters and digits from the system's
+// cryptographic random source (for the accounts of the local database).
+QString RandomPassword(int length = 24);

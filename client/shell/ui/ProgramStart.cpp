@@ -6,7 +6,7 @@
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/VarnelApplication.h"
-#include "common/process/Processes.h"
+#include "common/system/PrivateFiles.h"
 #include "common/system/SingleInstanceGuard.h"
 
 #include <QLibraryInfo>
@@ -18,6 +18,9 @@
 
 int RunClient(int argc, char** argv)
 {
+    // Backups, exports, received packages and the installation folder are
+    // the user's alone.
+    UsePrivateFileModes();
     TVarnelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Varnel"));
     app.setQuitOnLastWindowClosed(false);
@@ -28,24 +31,33 @@ int RunClient(int argc, char** argv)
         app.installTranslator(translator);
 
     TSingleInstanceGuard guard(QStringLiteral("Varnel"));
-    switch (guard.tryAcquire()) {
-    case TSingleInstanceGuard::State::Acquired:
-        break;
-    case TSingleInstanceGuard::State::RunningWithUi: {
-        std::fprintf(stderr, "Varnel: %s\n", qPrintable(QStringLiteral("系统已运行！")));
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("系统已运行！"), QMessageBox::Ok);
-        box.exec();
-        return 0;
-    }
-    case TSingleInstanceGuard::State::RunningNoUi:
-        // The other instance hangs before its main window: end it and go on.
-        KillProcessByName(QCoreApplication::applicationFilePath());
-        if (!guard.acquireAfterKill()) {
-            std::fprintf(stderr, "Varnel: another instance holds %s and cannot be ended.\n",
-                         qPrintable(guard.lockPath()));
-            return 1;
+    try {
+        switch (guard.tryAcquire()) {
+        case TSingleInstanceGuard::State::Acquired:
+            break;
+        case TSingleInstanceGuard::State::RunningWithUi:
+        case TSingleInstanceGuard::State::RunningStarting: {
+            // The other instance shows a window or answers: it is in use.
+            std::fprintf(stderr, "Varnel: %s\n", qPrintable(QStringLiteral("系统已运行！")));
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("系统已运行！"), QMessageBox::Ok);
+            box.exec();
+            return 0;
         }
-        break;
+        case TSingleInstanceGuard::State::NotAnswering:
+            // The other instance hangs without a window: end it and go on.
+            if (!guard.endHangingInstance()) {
+                std::fprintf(stderr, "Varnel: another instance holds %s and cannot be ended.\n",
+                             qPrintable(guard.lockPath()));
+                return 1;
+            }
+            break;
+        }
+    } catch (const std::exception& e) {
+        // The installation folder cannot hold the lock: nothing can start.
+        std::fprintf(stderr, "Varnel: %s\n", e.what());
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QString::fromUtf8(e.what()), QMessageBox::Ok);
+        box.exec();
+        return 1;
     }
 
     SystemInfo();

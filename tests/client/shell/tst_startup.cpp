@@ -1,4 +1,5 @@
 #include "client/shell/DMComPty.h"
+#include "client/shell/DailyBackup.h"
 #include "client/shell/ui/FmSetNetCondition.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
@@ -6,7 +7,10 @@
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
 #include "common/config/Scrambler.h"
+#include "common/database/LocalServer.h"
+#include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
+#include "common/system/PrivateFiles.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QLineEdit>
@@ -15,9 +19,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 QStringList g_messages;
 bool recordMessage(const QString& text, bool) { g_messages << text; return true; }
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
+}
 }
 
 class TestStartup : public QObject {
@@ -169,6 +181,75 @@ private slots:
         ExecSql(t.db(), QStringLiteral("INSERT INTO QC SELECT generate_series(1, 7)"));
         QCOMPARE(QueryCount(t.db(), QStringLiteral("SELECT 1 AS ONE, COUNT(*) AS COUNT FROM QC WHERE X > ?"), {2}), 5);
         QCOMPARE(QueryCount(t.db(), QStringLiteral("SELECT COUNT(*) AS COUNT FROM QC WHERE 1 = 0")), 0);
+    }
+
+    // With the modes every program sets at its start, a fresh installation
+    // folder and the daily backup (a full dump) are their user's alone,
+    // whatever mask the program was started with.
+    void installationFolderAndBackupArePrivate()
+    {
+        const mode_t startMask = ::umask(022);
+        auto restore = qScopeGuard([&]() {
+            ::umask(startMask);
+            qputenv("VARNEL_HOME", m_home.path().toUtf8());
+        });
+        UsePrivateFileModes();
+        QTemporaryDir parent;
+        const QString home = parent.filePath(QStringLiteral("fresh"));
+        qputenv("VARNEL_HOME", home.toUtf8());
+        EnsureStatisticsIni();
+        QCOMPARE(modeOf(home), mode_t(0700));
+        QCOMPARE(modeOf(StatisticsIniPath()), mode_t(0600));
+
+        TTestDatabase t;
+        writeConfig(t.params(), QStringLiteral("vtNetWorkServer"));
+        const QDate day(2026, 1, 2);
+        DailyBackup::Run(ReadDatabaseConfig(StatisticsIniPath()), DailyBackup::Folder(), day);
+        const QString backup = DailyBackup::Folder() + QLatin1Char('/') + DailyBackup::FileName(day);
+        QVERIFY(QFileInfo(backup).size() > 0);
+        QCOMPARE(modeOf(backup), mode_t(0600));
+        QCOMPARE(modeOf(DailyBackup::Folder()), mode_t(0700));
+        QCOMPARE(modeOf(ProgramPath(QStringLiteral("信息输出"))), mode_t(0700));
+    }
+
+    // The first start of a stand-alone installation creates its database and
+    // then works in it as a role that owns it but is no superuser.
+    void freshStandAloneWorksAsNoSuperuser()
+    {
+        QTemporaryDir parent;
+        // As root, the database's service account must pass through, as it
+        // does through /var/lib.
+        QFile::setPermissions(parent.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        const QString home = parent.filePath(QStringLiteral("standalone"));
+        qputenv("VARNEL_HOME", home.toUtf8());
+        const QString bin = LocalServer::FindBinDir();
+        auto restore = qScopeGuard([&]() {
+            CloseQtConnection(QLatin1String(TDMComPty::kTrans));
+            CloseQtConnection(QLatin1String(TDMComPty::kConParty));
+            LocalServer::Shutdown(bin, LocalServer::DataDir());
+            qputenv("VARNEL_HOME", m_home.path().toUtf8());
+        });
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        QVERIFY(MakePrivatePath(home));
+        TIniFile ini(StatisticsIniPath());
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), port);
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"), ScrambleText(QStringLiteral("vtSingle")));
+        {
+            TDMComPty dm;
+            QVERIFY2(dm.connected(), qPrintable(dm.failure()));
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral("SELECT current_user")).toString(), QStringLiteral("sa"));
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral(
+                "SELECT rolsuper::text FROM pg_roles WHERE rolname = current_user")).toString(), QStringLiteral("false"));
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral(
+                "SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()")).toString(),
+                     QStringLiteral("sa"));
+            QCOMPARE(QueryValue(dm.ADOTrans(), QStringLiteral("SHOW standard_conforming_strings")).toString(), QStringLiteral("on"));
+        }
+        QVERIFY(ReadDatabaseConfig(StatisticsIniPath()).logPassword != UnscrambleText(DefaultLogPasswordText()));
     }
 
     void missingConfigIsWrittenWithDefaults()

@@ -349,6 +349,101 @@ private slots:
                  QStringLiteral("dbftString测试信息项 X9503"));
     }
 
+    // A change of an item's type or length goes through only when every stored
+    // value comes through it unchanged; otherwise it is refused with the count
+    // of the values that do not fit, and item, column and values stay as they were.
+    void typeOrLengthChangeKeepsTheValues_data()
+    {
+        QTest::addColumn<int>("fromType");
+        QTest::addColumn<int>("fromSize");
+        QTest::addColumn<int>("toType");
+        QTest::addColumn<int>("toSize");
+        QTest::addColumn<QStringList>("stored");  // "<null>" stores NULL
+        QTest::addColumn<int>("notFitting");       // 0: the change is made
+        QTest::addColumn<QStringList>("after");    // the values as text afterwards
+        using L = QStringList;
+        QTest::newRow("shorter text, a name too long") << int(dbftString) << 20 << int(dbftString) << 2
+            << L{"欧阳建国同志甲乙丙", "欧阳", "<null>"} << 1 << L{"欧阳建国同志甲乙丙", "欧阳", "<null>"};
+        QTest::newRow("shorter text, every value fits") << int(dbftString) << 20 << int(dbftString) << 4
+            << L{"欧阳", "甲乙丙丁"} << 0 << L{"欧阳", "甲乙丙丁"};
+        QTest::newRow("date item shortened below its values") << int(dbftDate) << 8 << int(dbftDate) << 6
+            << L{"20240131", "202401"} << 1 << L{"20240131", "202401"};
+        QTest::newRow("text to whole numbers, blank becomes empty") << int(dbftString) << 12 << int(dbftInt) << 0
+            << L{"12", "-7", "", "<null>"} << 0 << L{"12", "-7", "<null>", "<null>"};
+        QTest::newRow("text to whole numbers, fraction, word, leading zero, too big") << int(dbftString) << 12
+            << int(dbftInt) << 0 << L{"12", "1.5", "abc", "007", "3000000000", " 4"} << 5
+            << L{"12", "1.5", "abc", "007", "3000000000", " 4"};
+        QTest::newRow("text to decimal, three places") << int(dbftString) << 12 << int(dbftDouble) << 0
+            << L{"1.25", "3.14159"} << 1 << L{"1.25", "3.14159"};
+        QTest::newRow("text to decimal, every value fits") << int(dbftString) << 14 << int(dbftDouble) << 0
+            << L{"1.25", "10", "-9999999999.99"} << 0 << L{"1.25", "10.00", "-9999999999.99"};
+        QTest::newRow("decimal to whole number, a fraction") << int(dbftDouble) << 0 << int(dbftInt) << 0
+            << L{"2.00", "2.50"} << 1 << L{"2.00", "2.50"};
+        QTest::newRow("decimal to whole number, whole values") << int(dbftDouble) << 0 << int(dbftInt) << 0
+            << L{"2.00", "-3"} << 0 << L{"2", "-3"};
+        QTest::newRow("decimal to short text") << int(dbftDouble) << 0 << int(dbftString) << 4
+            << L{"12.50", "1"} << 1 << L{"12.50", "1.00"};
+        QTest::newRow("whole number to text that holds it") << int(dbftInt) << 0 << int(dbftString) << 3
+            << L{"5", "123"} << 0 << L{"5", "123"};
+        QTest::newRow("whole number to text too short") << int(dbftInt) << 0 << int(dbftString) << 2
+            << L{"5", "123", "-10"} << 2 << L{"5", "123", "-10"};
+    }
+    void typeOrLengthChangeKeepsTheValues()
+    {
+        QFETCH(int, fromType);
+        QFETCH(int, fromSize);
+        QFETCH(int, toType);
+        QFETCH(int, toSize);
+        QFETCH(QStringList, stored);
+        QFETCH(int, notFitting);
+        QFETCH(QStringList, after);
+        TTestDatabase t;
+        const QSqlDatabase db = t.db();
+        ensureBase(db);
+        TStructureDBManager manager(db);
+        std::unique_ptr<TOpenStructure> model = manager.LoadStructure();
+        TDBTable* set = manager.AddTable(model->FindBusiness(QStringLiteral("A")), newSet(QStringLiteral("X96")));
+        TDBField* item = manager.AddFieldWithColumn(set, newItem(QStringLiteral("X9601"), TDBFieldType(fromType), fromSize));
+        for (int i = 0; i < stored.size(); ++i)
+            ExecSql(db, QStringLiteral("INSERT INTO X96(A0000,X9601) VALUES (?,?)"),
+                    {QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                     stored[i] == QLatin1String("<null>") ? QVariant() : QVariant(stored[i])});
+        auto values = [&]() {
+            QStringList list;
+            QSqlQuery q = ExecSql(db, QStringLiteral("SELECT coalesce(X9601::text, '<null>') FROM X96 ORDER BY A0000"));
+            while (q.next())
+                list << q.value(0).toString();
+            return list;
+        };
+        const QString columnSql = QStringLiteral(
+            "SELECT data_type || coalesce('(' || character_maximum_length || ')', '') FROM information_schema.columns"
+            " WHERE table_name='x96' AND column_name='x9601'");
+        const QString metadataSql = QStringLiteral("SELECT FIELDTYPE||'/'||FIELDSIZE FROM OS_FIELD WHERE FIELDNAME='X9601'");
+        const QString columnBefore = QueryValue(db, columnSql).toString();
+        const QString metadataBefore = QueryValue(db, metadataSql).toString();
+
+        item->FieldType = TDBFieldType(toType);
+        item->FieldSize = toSize;
+        item->Caption = QStringLiteral("姓名");
+        if (notFitting > 0) {
+            try {
+                manager.UpdateField(item);
+                QFAIL("a change that loses stored values was made");
+            } catch (const EDatabaseError& e) {
+                QVERIFY2(e.message().startsWith(QStringLiteral("信息项“姓名”有 %1 个值").arg(notFitting)), qPrintable(e.message()));
+                QVERIFY2(e.message().endsWith(QStringLiteral("不能修改！")), qPrintable(e.message()));
+            }
+            QCOMPARE(QueryValue(db, columnSql).toString(), columnBefore);
+            QCOMPARE(QueryValue(db, metadataSql).toString(), metadataBefore);
+        } else {
+            manager.UpdateField(item);
+            QCOMPARE(QueryValue(db, metadataSql).toString(),
+                     FieldTypeName(TDBFieldType(toType)) + QLatin1Char('/') + QString::number(toSize));
+            QVERIFY(QueryValue(db, columnSql).toString() != columnBefore);
+        }
+        QCOMPARE(values(), after);
+    }
+
     void customStructureRoundTrip()
     {
         TTestDatabase t;
