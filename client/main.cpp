@@ -1,8 +1,8 @@
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
+#include "client/records/OperationLog.h"
 #include "client/rights/ui/SessionLoader.h"
 #include "client/shell/ui/ProgramStart.h"
-#include "client/records/OperationLog.h"
 
 int main(int argc, char** argv)
 {

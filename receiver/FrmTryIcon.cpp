@@ -28,12 +28,6 @@ TFrmTryIcon::TFrmTryIcon(QWidget* parent) : QMainWindow(parent)
     m_tray->show();
 }
 
-void TFrmTryIcon::setServiceStatus(const QString& text)
-{
-    m_status->setText(text);
-}
+void TFrmTryIcon::setServiceStatus(const QString& text) { m_status->setText(text); }
 
-void TFrmTryIcon::showProgress(const QString& text)
-{
-    setWindowTitle(text);
-}
+void TFrmTryIcon::showProgress(const QString& text) { setWindowTitle(text); }

@@ -12,7 +12,8 @@ TPeerFilter TPeerFilter::parse(const QString& text)
         // A bare address is the network of that one address.
         const QPair<QHostAddress, int> network = QHostAddress::parseSubnet(entry);
         if (network.first.isNull() || network.second < 0)
-            throw EConfigError(QStringLiteral("statistics.ini 中 [Receiver] AllowedPeers 的“%1”不是地址或网段。").arg(entry));
+            throw EConfigError(
+                QStringLiteral("statistics.ini 中 [Receiver] AllowedPeers 的“%1”不是地址或网段。").arg(entry));
         filter.m_networks << network;
     }
     return filter;

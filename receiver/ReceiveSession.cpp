@@ -47,8 +47,7 @@ QString escapeControls(const QString& text)
 
 } // namespace
 
-TReceiveSession::TReceiveSession(QTcpSocket& socket, TReceiveContext& context)
-    : m_socket(socket), m_context(context)
+TReceiveSession::TReceiveSession(QTcpSocket& socket, TReceiveContext& context) : m_socket(socket), m_context(context)
 {
     m_peer = QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
 }
@@ -110,7 +109,7 @@ TReceiveSession::Round TReceiveSession::serveRound()
             return Round::Stop;
     }
     if (name.isEmpty())
-        return Round::Continue;  // an empty name ends the round without an answer
+        return Round::Continue; // an empty name ends the round without an answer
 
     const QString folder = Exchange::KindFolder(kind);
     if (folder.isEmpty())
@@ -131,12 +130,14 @@ TReceiveSession::Round TReceiveSession::serveRound()
         return Round::Stop;
     }
     // The file's bytes, whether kept or not, must all be there by this time.
-    const qint64 allowedMs = m_context.stallTimeoutMs + qint64(size) * 1000 / qMax<qint64>(1, m_context.minTransferRate);
+    const qint64 allowedMs =
+        m_context.stallTimeoutMs + qint64(size) * 1000 / qMax<qint64>(1, m_context.minTransferRate);
     const QDeadlineTimer deadline(allowedMs);
     if (size > m_context.maxFileSize) {
         if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort, deadline) != ReadResult::Ok)
             return Round::Stop;
-        return refuse(QStringLiteral("文件“%1”过大（%2 字节，最多 %3 字节）。").arg(name).arg(size).arg(m_context.maxFileSize));
+        return refuse(
+            QStringLiteral("文件“%1”过大（%2 字节，最多 %3 字节）。").arg(name).arg(size).arg(m_context.maxFileSize));
     }
     return receiveFile(folder, name, size, deadline);
 }
@@ -162,7 +163,8 @@ TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const
     QDeadlineTimer nextProgress(0);
     while (received < size) {
         const qint64 want = qMin(kChunk, size - received);
-        const ReadResult r = Exchange::ReadExactly(m_socket, want, m_context.stallTimeoutMs, buffer.data(), abort, deadline);
+        const ReadResult r =
+            Exchange::ReadExactly(m_socket, want, m_context.stallTimeoutMs, buffer.data(), abort, deadline);
         if (r != ReadResult::Ok) {
             file.cancelWriting();
             if (deadline.hasExpired())
@@ -172,13 +174,17 @@ TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const
                         .arg(size)
                         .arg(m_context.minTransferRate));
             else
-                log(QStringLiteral("接收文件“%1”时连接中断（%2/%3 字节），文件未保存。").arg(name).arg(received).arg(size));
+                log(QStringLiteral("接收文件“%1”时连接中断（%2/%3 字节），文件未保存。")
+                        .arg(name)
+                        .arg(received)
+                        .arg(size));
             return Round::Stop;
         }
         if (file.write(buffer.constData(), want) != want) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            if (Exchange::ReadExactly(m_socket, size - received - want, m_context.stallTimeoutMs, nullptr, abort, deadline)
+            if (Exchange::ReadExactly(m_socket, size - received - want, m_context.stallTimeoutMs, nullptr, abort,
+                                      deadline)
                 != ReadResult::Ok)
                 return Round::Stop;
             return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, reason));

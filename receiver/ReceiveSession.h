@@ -11,21 +11,21 @@ class TPackageInfo;
 
 // What every connection of one receiver shares.
 struct TReceiveContext {
-    QString storeRoot;              // received files go to storeRoot/<kind folder>/<name>
-    int stallTimeoutMs = 60000;     // a silent peer is dropped after this
+    QString storeRoot; // received files go to storeRoot/<kind folder>/<name>
+    int stallTimeoutMs = 60000; // a silent peer is dropped after this
     qint64 maxFileSize = qint64(1) << 30;
     // A file must arrive within stallTimeoutMs plus its size at this rate
     // (bytes per second), however steadily its bytes come.
     qint64 minTransferRate = 16384;
 
     // One file is received at a time: busy is set while receiveLock is held.
-    std::atomic<bool> busy {false};
+    std::atomic<bool> busy{false};
     QMutex receiveLock;
-    std::atomic<bool> stopping {false};
+    std::atomic<bool> stopping{false};
 
     // Called from the connection threads; each must be safe to call from
     // any thread (the server hands them to its own thread).
-    std::function<void(const QString&)> showProgress;            // "received/size"
+    std::function<void(const QString&)> showProgress; // "received/size"
     std::function<void(const QString&)> log;
     // Enters a received package; returns an empty text or the failure.
     std::function<QString(const TPackageInfo&)> enterPackage;

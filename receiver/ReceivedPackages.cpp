@@ -18,7 +18,8 @@ void Enter(const QSqlDatabase& db, const TPackageInfo& info)
 {
     const QString fullName = FullName(info);
     TTransaction transaction(db);
-    ExecSql(db, QStringLiteral(" delete from sys_datareceive_info where fullname  = ? OR FULLNAME IS NULL "), {fullName});
+    ExecSql(db, QStringLiteral(" delete from sys_datareceive_info where fullname  = ? OR FULLNAME IS NULL "),
+            {fullName});
     ExecSql(db,
             QStringLiteral("insert into sys_dataReceive_info (orgname,orgcode,datatype,senddate,reportperiod,"
                            "packagestatus,fullname) values (?,?,?,?,?,?,?)"),

@@ -18,13 +18,9 @@ const QString kConnection = QStringLiteral("ReceiverDb");
 
 TReceiverApp::TReceiverApp(std::function<void(const QString&)> showMessage, QObject* parent)
     : QObject(parent), m_showMessage(std::move(showMessage))
-{
-}
+{ }
 
-TReceiverApp::~TReceiverApp()
-{
-    stop();
-}
+TReceiverApp::~TReceiverApp() { stop(); }
 
 TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepWaiting)
 {
@@ -64,7 +60,8 @@ TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepW
         m_server->start(address, port);
         m_listening = QStringLiteral("%1:%2").arg(address.toString()).arg(port);
     } catch (const EVarnelError& e) {
-        m_showMessage(QStringLiteral("服务启动失败，请到《Varnel》程序的“系统管理”中重新设置端口号！\n%1").arg(e.message()));
+        m_showMessage(
+            QStringLiteral("服务启动失败，请到《Varnel》程序的“系统管理”中重新设置端口号！\n%1").arg(e.message()));
         return StartResult::NoService;
     }
     return StartResult::Serving;

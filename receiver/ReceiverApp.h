@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+
 #include <functional>
 #include <memory>
 

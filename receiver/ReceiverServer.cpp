@@ -21,7 +21,7 @@ namespace {
 // socket object or thread is made for it; a null address when it is gone.
 QHostAddress peerOf(qintptr descriptor, quint16* port)
 {
-    sockaddr_storage storage {};
+    sockaddr_storage storage{};
     socklen_t length = sizeof storage;
     *port = 0;
     if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
@@ -44,10 +44,7 @@ TReceiverServer::TReceiverServer(QString storeRoot, QString databaseConnection, 
     m_context.enterPackage = [this](const TPackageInfo& info) { return enterOnOwnThread(info); };
 }
 
-TReceiverServer::~TReceiverServer()
-{
-    stop();
-}
+TReceiverServer::~TReceiverServer() { stop(); }
 
 void TReceiverServer::start(const QHostAddress& address, quint16 port)
 {

@@ -53,7 +53,7 @@ private:
     TReceiveContext m_context;
     TPeerFilter m_peerFilter;
     int m_maxConnections = 64;
-    std::atomic<int> m_connections {0};
+    std::atomic<int> m_connections{0};
     QString m_databaseConnection;
     QMutex m_threadsLock;
     QList<QThread*> m_threads;

@@ -36,7 +36,7 @@ void quitOnSignals()
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
@@ -109,12 +109,14 @@ int main(int argc, char* argv[])
     if (!headless) {
         window = std::make_unique<TFrmTryIcon>();
         if (receiver.server()) {
-            QObject::connect(receiver.server(), &TReceiverServer::progressText, window.get(), &TFrmTryIcon::showProgress);
+            QObject::connect(receiver.server(), &TReceiverServer::progressText, window.get(),
+                             &TFrmTryIcon::showProgress);
         }
-        window->setServiceStatus(result == TReceiverApp::StartResult::Serving ? QStringLiteral("服务已经开启") : QString());
+        window->setServiceStatus(result == TReceiverApp::StartResult::Serving ? QStringLiteral("服务已经开启")
+                                                                              : QString());
     } else {
         if (result != TReceiverApp::StartResult::Serving)
-            return 1;  // a headless service without its port is of no use
+            return 1; // a headless service without its port is of no use
     }
     if (receiver.server())
         QObject::connect(receiver.server(), &TReceiverServer::logText, printLine);

@@ -4,15 +4,13 @@
 #include "common/package/RunHiddenAndWait.h"
 
 #include <QString>
+
 #include <cstdio>
 #include <string>
 
 namespace {
 
-void notAvailable(const char* name)
-{
-    std::fprintf(stderr, "Tallyport: %s is not available yet.\n", name);
-}
+void notAvailable(const char* name) { std::fprintf(stderr, "Tallyport: %s is not available yet.\n", name); }
 
 void report(const char* name, const QString& error)
 {

@@ -20,6 +20,7 @@
 #include "client/structure/StructureDBManager.h"
 #include "common/database/PgConnection.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
         for (int r = 0; r < rounds; ++r) {
             QElapsedTimer timer;
             timer.start();
-            auto builder = TSQLDBManager(t.db()).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
+            auto builder =
+                TSQLDBManager(t.db()).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
             builder->SetMainTable(QStringLiteral("A01"));
             TfmPMManage manager;
             manager.PrepareList(std::move(builder), QStringLiteral("PartyMember"));

@@ -29,8 +29,9 @@ int GenerateOrgTree(TPgConnection& conn, const TOrgTreeShape& shape)
     QByteArray orgs, persons, relations;
     int written = 0, personNo = 0;
     auto addOrg = [&](const QString& code, const QString& parent) {
-        appendRow(orgs, {code, parent, QStringLiteral("党组织") + code, parent.isEmpty() ? QStringLiteral("111") : QStringLiteral("631"),
-                         QString::number(++written)});
+        appendRow(orgs,
+                  {code, parent, QStringLiteral("党组织") + code,
+                   parent.isEmpty() ? QStringLiteral("111") : QStringLiteral("631"), QString::number(++written)});
         for (int p = 0; p < shape.personsPerOrg; ++p) {
             const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
             appendRow(persons, {key, QStringLiteral("人员%1").arg(++personNo), QStringLiteral("5"), code});
@@ -50,7 +51,8 @@ int GenerateOrgTree(TPgConnection& conn, const TOrgTreeShape& shape)
         while (inBranch < shape.branchSize && !parents.isEmpty()) {
             const QString parent = parents.dequeue();
             QString section = QStringLiteral("001");
-            for (int c = 0; c < kChildrenPerOrg && inBranch < shape.branchSize; ++c, section = NextOrgSection(section)) {
+            for (int c = 0; c < kChildrenPerOrg && inBranch < shape.branchSize;
+                 ++c, section = NextOrgSection(section)) {
                 const QString child = parent + u'.' + section;
                 addOrg(child, parent);
                 parents.enqueue(child);

@@ -19,13 +19,20 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Fills a database with a generated organization tree."));
     parser.addHelpOption();
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server host or socket folder."), QStringLiteral("host"), QStringLiteral("localhost"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("port"), QStringLiteral("5432"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server host or socket folder."),
+                                  QStringLiteral("host"), QStringLiteral("localhost"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("port"),
+                                  QStringLiteral("5432"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Database user."), QStringLiteral("user"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Database name."), QStringLiteral("name"));
-    const QCommandLineOption branches(QStringLiteral("branches"), QStringLiteral("Branches below the top organization."), QStringLiteral("n"), QStringLiteral("10"));
-    const QCommandLineOption branchSize(QStringLiteral("branch-size"), QStringLiteral("Organizations per branch."), QStringLiteral("n"), QStringLiteral("1000"));
-    const QCommandLineOption persons(QStringLiteral("persons"), QStringLiteral("Members per organization."), QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Database name."),
+                                      QStringLiteral("name"));
+    const QCommandLineOption branches(QStringLiteral("branches"),
+                                      QStringLiteral("Branches below the top organization."), QStringLiteral("n"),
+                                      QStringLiteral("10"));
+    const QCommandLineOption branchSize(QStringLiteral("branch-size"), QStringLiteral("Organizations per branch."),
+                                        QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption persons(QStringLiteral("persons"), QStringLiteral("Members per organization."),
+                                     QStringLiteral("n"), QStringLiteral("5"));
     parser.addOptions({host, port, user, database, branches, branchSize, persons});
     parser.process(app);
 

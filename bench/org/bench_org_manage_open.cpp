@@ -21,6 +21,7 @@
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/PgConnection.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>

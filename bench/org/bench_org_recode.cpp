@@ -10,6 +10,7 @@
 #include "common/database/PgConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -34,8 +35,10 @@ int main(int argc, char** argv)
             organizations = GenerateOrgTree(conn, shape);
         }
         const QString first = QStringLiteral("001.005"), second = QStringLiteral("001.00Z");
-        const qint64 subtree = QueryValue(t.db(), QStringLiteral("SELECT count(*) FROM D01 WHERE D0107 = ? OR D0107 LIKE ?"),
-                                          {first, first + QStringLiteral(".%")}).toLongLong();
+        const qint64 subtree =
+            QueryValue(t.db(), QStringLiteral("SELECT count(*) FROM D01 WHERE D0107 = ? OR D0107 LIKE ?"),
+                       {first, first + QStringLiteral(".%")})
+                .toLongLong();
         out << "organizations: " << organizations << ", persons per organization: " << shape.personsPerOrg
             << ", re-coded subtree: " << subtree << " organizations\n";
 

@@ -21,7 +21,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-
 #include <cstdio>
 
 namespace {
@@ -48,12 +47,15 @@ QVector<QVariant> personRow(int i)
 {
     static const QStringList names = {QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("李娜"),
                                       QStringLiteral("刘洋"), QStringLiteral("陈静")};
-    return {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), names[i % names.size()] + QString::number(i),
-            QStringLiteral("1"), QStringLiteral("19%1%2").arg(60 + i % 40).arg(QStringLiteral("0101")),
+    return {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+            names[i % names.size()] + QString::number(i),
+            QStringLiteral("1"),
+            QStringLiteral("19%1%2").arg(60 + i % 40).arg(QStringLiteral("0101")),
             QStringLiteral("某省某市某县某乡镇某村委会第%1村民小组").arg(i % 97),
             i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("5")),
             QStringLiteral("001.%1.%2").arg(i % 300, 3, 10, QLatin1Char('0')).arg(i % 17, 3, 10, QLatin1Char('0')),
-            qlonglong(i), QStringLiteral("%1.%2").arg(3000 + i % 5000).arg(i % 100, 2, 10, QLatin1Char('0')),
+            qlonglong(i),
+            QStringLiteral("%1.%2").arg(3000 + i % 5000).arg(i % 100, 2, 10, QLatin1Char('0')),
             QDateTime(QDate(2024, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60, 0))};
 }
 

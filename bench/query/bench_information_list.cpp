@@ -9,14 +9,15 @@
 // and pass VARNEL_TEST_PGENV=build/pgtest/env). Arguments: the row counts,
 // default 25000 50000 100000.
 
-#include "client/query/ui/InformationList.h"
 #include "client/query/SQLDBManager.h"
+#include "client/query/ui/InformationList.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -42,12 +43,15 @@ void addPersons(const QSqlDatabase& db, int from, int to)
 {
     ExecSql(db,
             QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0107A, A0117, A0111, A0159, A0160, SORTID) "
-                           "SELECT 'P' || lpad(g::text, 8, '0'), '党员' || g, (1 + g % 2)::text, '19800101', '01', '11', '5', '001', g "
+                           "SELECT 'P' || lpad(g::text, 8, '0'), '党员' || g, (1 + g % 2)::text, '19800101', '01', "
+                           "'11', '5', '001', g "
                            "FROM generate_series(?::int, ?::int) g"),
             {from, to});
-    ExecSql(db, QStringLiteral("INSERT INTO A08 (A0000, A0801, A0807) SELECT 'P' || lpad(g::text, 8, '0'), '21', '20000701' "
-                               "FROM generate_series(?::int, ?::int) g"),
-            {from, to});
+    ExecSql(
+        db,
+        QStringLiteral("INSERT INTO A08 (A0000, A0801, A0807) SELECT 'P' || lpad(g::text, 8, '0'), '21', '20000701' "
+                       "FROM generate_series(?::int, ?::int) g"),
+        {from, to});
     ExecSql(db, QStringLiteral("ANALYZE A01"));
     ExecSql(db, QStringLiteral("ANALYZE A08"));
 }
@@ -85,7 +89,8 @@ int main(int argc, char** argv)
 
             auto builder = manager.LoadListBuilder({}, QStringLiteral("PartyMember"));
             builder->SetMainTable(QStringLiteral("A01"));
-            builder->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
+            builder->AddSort(std::make_shared<TSQLSort>(
+                CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
 
             TInformationList grid;
             grid.resize(1200, 800);

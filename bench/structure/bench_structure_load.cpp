@@ -8,6 +8,7 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ void addGeneratedSets(TStructureDBManager& manager, int count)
         }
     }
 }
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

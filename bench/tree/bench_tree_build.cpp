@@ -57,7 +57,7 @@ TFigures measure(const QStringList& codes, int rounds, bool checkBoxes)
         QElapsedTimer timer;
         timer.start();
         tree.BuildTree();
-        QCoreApplication::processEvents();  // the one repaint
+        QCoreApplication::processEvents(); // the one repaint
         const qint64 build = timer.nsecsElapsed() / 1000;
         timer.restart();
         int found = 0;
@@ -72,7 +72,7 @@ TFigures measure(const QStringList& codes, int rounds, bool checkBoxes)
     }
     return f;
 }
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -101,9 +101,8 @@ int main(int argc, char** argv)
         const QStringList* codes;
         bool checkBoxes;
     };
-    const TCase cases[] = {{"code order", &codes, false},
-                           {"code order, check boxes", &codes, true},
-                           {"shuffled", &shuffled, false}};
+    const TCase cases[] = {
+        {"code order", &codes, false}, {"code order, check boxes", &codes, true}, {"shuffled", &shuffled, false}};
     for (const TCase& c : cases) {
         const TFigures f = measure(*c.codes, rounds, c.checkBoxes);
         out << QStringLiteral("  %1: BuildTree %2 ms (mean %3 ms), find every node %4 ms, nodes %5, pending %6\n")

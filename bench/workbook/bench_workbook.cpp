@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+
 #include <cstdio>
 
 namespace {
@@ -18,7 +19,7 @@ double ms(QElapsedTimer& t)
     t.restart();
     return v;
 }
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -57,8 +58,10 @@ int main(int argc, char** argv)
     screen.fill(Qt::white);
     const TSheet& s = loaded.Sheet(0);
     TCellRange area{1, 1, 1, 1};
-    for (int w = s.columnWidth(0) + s.columnWidth(1); area.col2 + 1 < s.columnCount() && w < screen.width(); w += s.columnWidth(++area.col2)) {}
-    for (int h = s.rowHeight(0) + s.rowHeight(1); area.row2 + 1 < s.rowCount() && h < screen.height(); h += s.rowHeight(++area.row2)) {}
+    for (int w = s.columnWidth(0) + s.columnWidth(1); area.col2 + 1 < s.columnCount() && w < screen.width();
+         w += s.columnWidth(++area.col2)) { }
+    for (int h = s.rowHeight(0) + s.rowHeight(1); area.row2 + 1 < s.rowCount() && h < screen.height();
+         h += s.rowHeight(++area.row2)) { }
     TRenderOptions options;
     options.headers = true;
     options.selection = {3, 3, 6, 9};
@@ -77,13 +80,13 @@ int main(int argc, char** argv)
     }
     const double renderMs = ms(t) / repeats;
 
-    std::printf("sheet: 251 columns x 2001 rows, %lld cells, %lld merges\n",
-                qlonglong(s.cells().size()), qlonglong(s.merges().size()));
+    std::printf("sheet: 251 columns x 2001 rows, %lld cells, %lld merges\n", qlonglong(s.cells().size()),
+                qlonglong(s.merges().size()));
     std::printf("build:  %8.1f ms\n", buildMs);
     std::printf("save:   %8.1f ms  (%lld bytes)\n", saveMs, qlonglong(bytes.size()));
     std::printf("load:   %8.1f ms\n", loadMs);
-    std::printf("render one screen (1920x1080, %d x %d cells): first %.1f ms, then %.1f ms each\n",
-                area.columns(), area.rows(), firstRenderMs, renderMs);
+    std::printf("render one screen (1920x1080, %d x %d cells): first %.1f ms, then %.1f ms each\n", area.columns(),
+                area.rows(), firstRenderMs, renderMs);
     const QByteArray again = loaded.SaveToBuffer();
     std::printf("save again: %s\n", again == bytes ? "same bytes" : "DIFFERENT BYTES");
     return again == bytes ? 0 : 1;

@@ -12,7 +12,7 @@ public:
 
 class TFixedClock : public TClock {
 public:
-    explicit TFixedClock(QDate today) : m_today(today) {}
+    explicit TFixedClock(QDate today) : m_today(today) { }
     QDate Today() const override { return m_today; }
 
 private:

@@ -1,5 +1,4 @@
 #include "client/check/RecordRules.h"
-
 #include "client/check/RuleReader.h"
 #include "common/database/SqlExec.h"
 
@@ -14,16 +13,19 @@
 
 namespace {
 
-bool applies(const QString& setName, const char* group) { return setName.contains(QLatin1String(group), Qt::CaseInsensitive); }
+bool applies(const QString& setName, const char* group)
+{
+    return setName.contains(QLatin1String(group), Qt::CaseInsensitive);
+}
 
 // Other appraisal rows of the person without a result that hold anything;
 // the stored copy of the record being saved (its ROW_ID) is not counted.
 bool hasOtherResultlessAppraisal(const IRecordValues& record, const TRuleContext& c)
 {
-    QString sql = QStringLiteral(
-        "SELECT count(*) FROM C06 WHERE A0000 = ? AND COALESCE(C0603, '') = '' "
-        "AND (COALESCE(C0601, '') <> '' OR COALESCE(C0602, '') <> '' OR COALESCE(C0603, '') <> '' "
-        "OR COALESCE(C0604, '') <> '' OR COALESCE(C0607, '') <> '')");
+    QString sql =
+        QStringLiteral("SELECT count(*) FROM C06 WHERE A0000 = ? AND COALESCE(C0603, '') = '' "
+                       "AND (COALESCE(C0601, '') <> '' OR COALESCE(C0602, '') <> '' OR COALESCE(C0603, '') <> '' "
+                       "OR COALESCE(C0604, '') <> '' OR COALESCE(C0607, '') <> '')");
     QVariantList binds{record.Text(QStringLiteral("A0000"))};
     const QVariant rowId = record.Value(QStringLiteral("ROW_ID"));
     if (!rowId.isNull()) {
@@ -75,7 +77,8 @@ QString a06(const IRecordValues& record, const TRuleContext& c)
 
 QString a08(const IRecordValues& record, const TRuleReader& r, const TRuleContext& c)
 {
-    FAIL_IF(r.filled("A0851") && r.isOneOf("A0801", {"22", "23", "2C", "2D", "4", "41", "44", "47", "6", "7", "8", "9"}),
+    FAIL_IF(r.filled("A0851")
+                && r.isOneOf("A0801", {"22", "23", "2C", "2D", "4", "41", "44", "47", "6", "7", "8", "9"}),
             "学历\"选\"大专、大学普通班、中央党校大专、省委党校大专、中等职业学校及以下\"的，则\"学位\"不可选！");
     NEXT_YEAR("A0804", "入学日期");
     NEXT_YEAR("A0807", "毕业日期");
@@ -176,18 +179,31 @@ QString CheckCrossItemRules(const IRecordValues& record, const QString& setName,
     const TRuleReader r(record);
     const TRuleContext& c = context;
     QString m;
-    if (applies(setName, "C06") && !(m = c06(record, r, c)).isEmpty()) return m;
-    if (applies(setName, "A01") && !(m = a01(record, r, c)).isEmpty()) return m;
-    if (applies(setName, "A02") && !(m = a02(record, c)).isEmpty()) return m;
-    if (applies(setName, "A06") && !(m = a06(record, c)).isEmpty()) return m;
-    if (applies(setName, "A08") && !(m = a08(record, r, c)).isEmpty()) return m;
-    if (applies(setName, "A98") && !(m = a98(record, r, c)).isEmpty()) return m;
-    if (applies(setName, "A14") && !(m = a14(r, c)).isEmpty()) return m;
-    if (applies(setName, "C02") && !(m = c02(record, r, c)).isEmpty()) return m;
-    if (applies(setName, "C03") && !(m = c03(record, c)).isEmpty()) return m;
-    if (applies(setName, "C09") && !(m = c09(record, c)).isEmpty()) return m;
-    if (applies(setName, "C12") && !(m = c12(record, c)).isEmpty()) return m;
-    if (applies(setName, "D01") && !(m = d01(record, c)).isEmpty()) return m;
-    if (applies(setName, "D05") && !(m = d05(record, c)).isEmpty()) return m;
+    if (applies(setName, "C06") && !(m = c06(record, r, c)).isEmpty())
+        return m;
+    if (applies(setName, "A01") && !(m = a01(record, r, c)).isEmpty())
+        return m;
+    if (applies(setName, "A02") && !(m = a02(record, c)).isEmpty())
+        return m;
+    if (applies(setName, "A06") && !(m = a06(record, c)).isEmpty())
+        return m;
+    if (applies(setName, "A08") && !(m = a08(record, r, c)).isEmpty())
+        return m;
+    if (applies(setName, "A98") && !(m = a98(record, r, c)).isEmpty())
+        return m;
+    if (applies(setName, "A14") && !(m = a14(r, c)).isEmpty())
+        return m;
+    if (applies(setName, "C02") && !(m = c02(record, r, c)).isEmpty())
+        return m;
+    if (applies(setName, "C03") && !(m = c03(record, c)).isEmpty())
+        return m;
+    if (applies(setName, "C09") && !(m = c09(record, c)).isEmpty())
+        return m;
+    if (applies(setName, "C12") && !(m = c12(record, c)).isEmpty())
+        return m;
+    if (applies(setName, "D01") && !(m = d01(record, c)).isEmpty())
+        return m;
+    if (applies(setName, "D05") && !(m = d05(record, c)).isEmpty())
+        return m;
     return {};
 }

@@ -65,7 +65,8 @@ QString NextYearLimit(const TClock& clock)
     return QStringLiteral("%1").arg(clock.Today().year() + 1, 4, 10, QLatin1Char('0')) + QStringLiteral("0101");
 }
 
-QString CheckNotBeyondNextYear(const IRecordValues& record, const QString& item, const QString& label, const TClock& clock)
+QString CheckNotBeyondNextYear(const IRecordValues& record, const QString& item, const QString& label,
+                               const TClock& clock)
 {
     const QString text = record.Text(item);
     if (text.isEmpty() || text == NoDate())

@@ -10,7 +10,7 @@
 #include <QString>
 
 struct TPersonSnapshot {
-    QString Key;  // A0000
+    QString Key; // A0000
     bool HasA01 = false;
     QString A0159, A0160;
     bool HasC01 = false;
@@ -19,7 +19,7 @@ struct TPersonSnapshot {
     QString C0201A, C0217, C0221A, C0247;
     bool HasC03 = false;
     QString C0301, C0304, C0317;
-    QList<QPair<QString, QString>> Punishments;  // (A1404, A1407A) of the A14 rows
+    QList<QPair<QString, QString>> Punishments; // (A1404, A1407A) of the A14 rows
 };
 
 TPersonSnapshot ReadPersonSnapshot(const QSqlDatabase& db, const QString& personKey);

@@ -9,7 +9,10 @@
 
 namespace {
 
-bool applies(const QString& setName, const char* group) { return setName.contains(QLatin1String(group), Qt::CaseInsensitive); }
+bool applies(const QString& setName, const char* group)
+{
+    return setName.contains(QLatin1String(group), Qt::CaseInsensitive);
+}
 
 QString d30(const TRuleReader& r, const TRuleContext& c)
 {
@@ -34,8 +37,9 @@ QString d01(const TRuleReader& r, const TRuleContext& c)
     FAIL_IF(r.dated("D0184") && r("D0181") > r("D0184"), "“开展评议日期”必须早于“结束评议日期”！");
     FAIL_IF(r("D0174") == QLatin1String("9") && r.anyFilled({"D0178", "D0179"}),
             "选举方式为\"其他\",必须不填\"应到会人数\"和\"实到会人数\"！");
-    FAIL_IF(r.isOneOf("D0121", {"111", "121", "123", "131", "132", "133", "134", "14", "141", "142", "143", "144",
-                                "145", "611", "621", "631", "632"})
+    FAIL_IF(r.isOneOf("D0121",
+                      {"111", "121", "123", "131", "132", "133", "134", "14", "141", "142", "143", "144", "145", "611",
+                       "621", "631", "632"})
                 && r("D0174") != QLatin1String("9") && r.anyEmpty({"D0171", "D0177"}),
             "地方党委和基层党组织必须有\"领导班子当选日期\"和\"本届届满日期\"！");
     const QString post = r("D0192").trimmed();
@@ -74,7 +78,8 @@ QString a01(const TRuleReader& r, const TRuleContext& c)
 
 QString a02(const TRuleReader& r)
 {
-    FAIL_IF(r.bothDated("A0243", "A0265") && r("A0243") > r("A0265"), "\"批准免职日期\"必须晚于该职务的\"批准任职日期\"！");
+    FAIL_IF(r.bothDated("A0243", "A0265") && r("A0243") > r("A0265"),
+            "\"批准免职日期\"必须晚于该职务的\"批准任职日期\"！");
     FAIL_IF(r.exactlyOneFilled("A0243", "A0215"), "必须同时填写\"职务名称\" 和 \"批准任职日期\"！");
     return {};
 }
@@ -112,11 +117,14 @@ QString c01(const TRuleReader& r)
     FAIL_IF(notAfter(r, "C0101", "C0184"), "申请入党人的\"支部大会通过该人的入党日期\"必须晚于\"申请入党日期\"！");
     FAIL_IF(notAfter(r, "C0101", "C0187"), "申请入党人的\"上级党组织批准该人入党日期\"必须晚于\"申请入党日期\"！");
     FAIL_IF(notAfter(r, "C0177", "C0181"), "申请入党人的\"列为发展对象日期\"必须晚于\"列为入党积极分子日期\"！");
-    FAIL_IF(notAfter(r, "C0177", "C0184"), "申请入党人的\"支部大会通过该人的入党日期\"必须晚于\"列为入党积极分子日期\"！");
-    FAIL_IF(notAfter(r, "C0177", "C0187"), "申请入党人的\"上级党组织批准该人入党日期\"必须晚于\"列为入党积极分子日期\"！");
+    FAIL_IF(notAfter(r, "C0177", "C0184"),
+            "申请入党人的\"支部大会通过该人的入党日期\"必须晚于\"列为入党积极分子日期\"！");
+    FAIL_IF(notAfter(r, "C0177", "C0187"),
+            "申请入党人的\"上级党组织批准该人入党日期\"必须晚于\"列为入党积极分子日期\"！");
     FAIL_IF(notAfter(r, "C0181", "C0184"), "申请入党人的\"支部大会通过该人的入党日期\"必须晚于\"列为发展对象日期\"！");
     FAIL_IF(notAfter(r, "C0181", "C0187"), "申请入党人的\"上级党组织批准该人入党日期\"必须晚于\"列为发展对象日期\"！");
-    FAIL_IF(notAfter(r, "C0184", "C0187"), "申请入党人的\"上级党组织批准该人入党日期\"必须晚于\"支部大会通过该人的入党日期\"！");
+    FAIL_IF(notAfter(r, "C0184", "C0187"),
+            "申请入党人的\"上级党组织批准该人入党日期\"必须晚于\"支部大会通过该人的入党日期\"！");
     FAIL_IF(notAfter(r, "C0101", "C0123"), "申请入党人的\"最近培训日期\"必须晚于\"申请入党日期\"！");
     FAIL_IF(notAfter(r, "C0177", "C0123"), "申请入党人的\"最近培训日期\"必须晚于\"列为入党积极分子日期\"！");
     FAIL_IF(r.dated("C0177") && r.empty("C0122"), "入党积极分子必须填写\"培养联系人\"！");
@@ -143,7 +151,8 @@ QString c03(const TRuleReader& r)
 {
     FAIL_IF(r.filled("C0321") && r.empty("C0317"), "填了“转离支部类型”，必须填写“转离支部日期”！");
     FAIL_IF(r.dated("C0317") && r.empty("C0321"), "填了“转离支部日期”，必须填写“转离支部类型”！");
-    FAIL_IF(r.anyEmpty({"C0301", "C0304", "C0307"}), "必须同时填写\"所在党支部\"、\"进入党支部日期\"、\"进入党支部类型\"！");
+    FAIL_IF(r.anyEmpty({"C0301", "C0304", "C0307"}),
+            "必须同时填写\"所在党支部\"、\"进入党支部日期\"、\"进入党支部类型\"！");
     return {};
 }
 
@@ -179,7 +188,8 @@ QString c12(const TRuleReader& r)
 
 QString c62(const TRuleReader& r)
 {
-    FAIL_IF(r.filled("C6206") && r.empty("C6210"), "选择建国前入党没有工作老党员的，必须填写是否享受优抚对象抚恤补助！");
+    FAIL_IF(r.filled("C6206") && r.empty("C6210"),
+            "选择建国前入党没有工作老党员的，必须填写是否享受优抚对象抚恤补助！");
     FAIL_IF(r.filled("C6212") && r.empty("C6213"), "填写生活困难党员类型的必须填写是否享受城镇最低生活保障费！");
     return {};
 }
@@ -190,20 +200,35 @@ QString CheckRecordRules(const IRecordValues& record, const QString& setName, co
 {
     const TRuleReader r(record);
     QString m;
-    if (applies(setName, "D30") && !(m = d30(r, context)).isEmpty()) return m;
-    if (applies(setName, "D01") && !(m = d01(r, context)).isEmpty()) return m;
-    if (applies(setName, "D05") && !(m = d05(r)).isEmpty()) return m;
-    if (applies(setName, "D16") && !(m = d16(r)).isEmpty()) return m;
-    if (applies(setName, "A01") && !(m = a01(r, context)).isEmpty()) return m;
-    if (applies(setName, "A02") && !(m = a02(r)).isEmpty()) return m;
-    if (applies(setName, "A06") && !(m = a06(r)).isEmpty()) return m;
-    if (applies(setName, "A08") && !(m = a08(r)).isEmpty()) return m;
-    if (applies(setName, "C01") && !(m = c01(r)).isEmpty()) return m;
-    if (applies(setName, "C02") && !(m = c02(r)).isEmpty()) return m;
-    if (applies(setName, "C03") && !(m = c03(r)).isEmpty()) return m;
-    if (applies(setName, "C06") && !(m = c06(r)).isEmpty()) return m;
-    if (applies(setName, "C09") && !(m = c09(r)).isEmpty()) return m;
-    if (applies(setName, "C12") && !(m = c12(r)).isEmpty()) return m;
-    if (applies(setName, "C62") && !(m = c62(r)).isEmpty()) return m;
+    if (applies(setName, "D30") && !(m = d30(r, context)).isEmpty())
+        return m;
+    if (applies(setName, "D01") && !(m = d01(r, context)).isEmpty())
+        return m;
+    if (applies(setName, "D05") && !(m = d05(r)).isEmpty())
+        return m;
+    if (applies(setName, "D16") && !(m = d16(r)).isEmpty())
+        return m;
+    if (applies(setName, "A01") && !(m = a01(r, context)).isEmpty())
+        return m;
+    if (applies(setName, "A02") && !(m = a02(r)).isEmpty())
+        return m;
+    if (applies(setName, "A06") && !(m = a06(r)).isEmpty())
+        return m;
+    if (applies(setName, "A08") && !(m = a08(r)).isEmpty())
+        return m;
+    if (applies(setName, "C01") && !(m = c01(r)).isEmpty())
+        return m;
+    if (applies(setName, "C02") && !(m = c02(r)).isEmpty())
+        return m;
+    if (applies(setName, "C03") && !(m = c03(r)).isEmpty())
+        return m;
+    if (applies(setName, "C06") && !(m = c06(r)).isEmpty())
+        return m;
+    if (applies(setName, "C09") && !(m = c09(r)).isEmpty())
+        return m;
+    if (applies(setName, "C12") && !(m = c12(r)).isEmpty())
+        return m;
+    if (applies(setName, "C62") && !(m = c62(r)).isEmpty())
+        return m;
     return {};
 }

@@ -7,11 +7,12 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <initializer_list>
 
 class TRuleReader {
 public:
-    explicit TRuleReader(const IRecordValues& record) : m_record(record) {}
+    explicit TRuleReader(const IRecordValues& record) : m_record(record) { }
 
     QString operator()(const char* item) const { return m_record.Text(QLatin1String(item)); }
     bool has(const char* item) const { return m_record.HasItem(QLatin1String(item)); }

@@ -1,7 +1,7 @@
 #include "client/check/SyncAfterSave.h"
 
-#include "common/database/DatabaseErrorMapping.h"
 #include "client/check/RecordValues.h"
+#include "common/database/DatabaseErrorMapping.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 

@@ -12,7 +12,7 @@ QString mapped(const QHash<QString, QString>& map, const QString& value) { retur
 // after each of them.
 class TSyncPlanner {
 public:
-    explicit TSyncPlanner(TPersonSnapshot snapshot) : s(std::move(snapshot)) {}
+    explicit TSyncPlanner(TPersonSnapshot snapshot) : s(std::move(snapshot)) { }
 
     TPersonSnapshot s;
     TSyncPlan plan;
@@ -69,14 +69,12 @@ public:
         s.C0304 = date;
         s.C0317.clear();
     }
-    bool hasPunishment(const QString& code, const QString& date) const
-    {
-        return s.Punishments.contains({code, date});
-    }
+    bool hasPunishment(const QString& code, const QString& date) const { return s.Punishments.contains({code, date}); }
     void createPunishment(const QString& code, const QString& date)
     {
         add(QStringLiteral("create a punishment row"),
-            QStringLiteral("INSERT INTO A14 (A0000, A1404, A1407, A1407A) VALUES (?, ?, ?, ?)"), {s.Key, code, date, date});
+            QStringLiteral("INSERT INTO A14 (A0000, A1404, A1407, A1407A) VALUES (?, ?, ?, ?)"),
+            {s.Key, code, date, date});
         s.Punishments.append({code, date});
     }
     void createPunishmentWithReason(const QString& code, const QString& date, const QString& reason)
@@ -106,22 +104,23 @@ public:
     }
     void setBranchEntry(const QString& date, const QString& type)
     {
-        add(QStringLiteral("set branch entry"), QStringLiteral("UPDATE C03 SET C0304 = ?, C0307 = ? WHERE C03.A0000 = ?"),
-            {date, type, s.Key});
+        add(QStringLiteral("set branch entry"),
+            QStringLiteral("UPDATE C03 SET C0304 = ?, C0307 = ? WHERE C03.A0000 = ?"), {date, type, s.Key});
         if (s.HasC03)
             s.C0304 = date;
     }
     void setBranchLeaving(const QString& date, const QString& type)
     {
-        add(QStringLiteral("set branch leaving"), QStringLiteral("UPDATE C03 SET C0317 = ?, C0321 = ? WHERE C03.A0000 = ?"),
-            {date, type, s.Key});
+        add(QStringLiteral("set branch leaving"),
+            QStringLiteral("UPDATE C03 SET C0317 = ?, C0321 = ? WHERE C03.A0000 = ?"), {date, type, s.Key});
         if (s.HasC03)
             s.C0317 = date;
     }
     void setBranchLeavingWithOrg(const QString& date, const QString& type, const QString& org)
     {
         add(QStringLiteral("set branch leaving with organization"),
-            QStringLiteral("UPDATE C03 SET C0317 = ?, C0321 = ?, C0323 = ? WHERE C03.A0000 = ?"), {date, type, org, s.Key});
+            QStringLiteral("UPDATE C03 SET C0317 = ?, C0321 = ?, C0323 = ? WHERE C03.A0000 = ?"),
+            {date, type, org, s.Key});
         if (s.HasC03)
             s.C0317 = date;
     }
@@ -275,14 +274,17 @@ void c09(TSyncPlanner& p, const IRecordValues& r)
     }
     if (filled(type) && !type.startsWith(QLatin1Char('1')))
         return;
-    const bool leftBranch = p.s.C0317 > p.s.C0304;  // an empty leaving date is never later
+    const bool leftBranch = p.s.C0317 > p.s.C0304; // an empty leaving date is never later
     if (leftBranch)
         p.setCategory(QStringLiteral("6"));
     else
         p.setCategory(filled(p.s.C0217) ? QStringLiteral("5") : QStringLiteral("4"));
 }
 
-bool applies(const QString& setNames, const char* group) { return setNames.contains(QLatin1String(group), Qt::CaseInsensitive); }
+bool applies(const QString& setNames, const char* group)
+{
+    return setNames.contains(QLatin1String(group), Qt::CaseInsensitive);
+}
 
 } // namespace
 
@@ -292,13 +294,20 @@ TSyncPlan PlanSyncAfterSave(const IRecordValues& saved, const QString& setNames,
     TSyncPlanner p(std::move(snapshot));
     if (p.s.Key.isEmpty())
         return {};
-    if (applies(setNames, "C01")) c01(p, saved);
-    if (applies(setNames, "C02")) c02(p, saved, mode);
-    if (applies(setNames, "C03")) c03(p, saved);
-    if (applies(setNames, "C06")) c06(p, saved);
-    if (applies(setNames, "A06")) a06(p, saved);
-    if (applies(setNames, "A14")) a14(p, saved);
-    if (applies(setNames, "C09")) c09(p, saved);
+    if (applies(setNames, "C01"))
+        c01(p, saved);
+    if (applies(setNames, "C02"))
+        c02(p, saved, mode);
+    if (applies(setNames, "C03"))
+        c03(p, saved);
+    if (applies(setNames, "C06"))
+        c06(p, saved);
+    if (applies(setNames, "A06"))
+        a06(p, saved);
+    if (applies(setNames, "A14"))
+        a14(p, saved);
+    if (applies(setNames, "C09"))
+        c09(p, saved);
     return p.plan;
 }
 
@@ -319,10 +328,9 @@ QString PunishmentOfLeavingType(const QString& leavingType)
 
 QString PunishmentOfAppraisal(const QString& appraisal)
 {
-    static const QHash<QString, QString> map{{"09", "1171"}, {"11", "4311"}, {"12", "4312"}, {"13", "4313"},
-                                             {"14", "4314"}, {"15", "4315"}, {"21", "4321"}, {"22", "4322"},
-                                             {"23", "4323"}, {"24", "4324"}, {"25", "4325"}, {"26", "4326"},
-                                             {"27", "4327"}, {"28", "4328"}};
+    static const QHash<QString, QString> map{
+        {"09", "1171"}, {"11", "4311"}, {"12", "4312"}, {"13", "4313"}, {"14", "4314"}, {"15", "4315"}, {"21", "4321"},
+        {"22", "4322"}, {"23", "4323"}, {"24", "4324"}, {"25", "4325"}, {"26", "4326"}, {"27", "4327"}, {"28", "4328"}};
     return mapped(map, appraisal);
 }
 

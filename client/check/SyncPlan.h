@@ -19,8 +19,8 @@
 class IRecordValues;
 
 struct TSyncStatement {
-    QString Purpose;   // what it does, in words (for tests and error texts)
-    QString Sql;       // with "?" placeholders
+    QString Purpose; // what it does, in words (for tests and error texts)
+    QString Sql; // with "?" placeholders
     QVariantList Binds;
 };
 
@@ -31,8 +31,8 @@ TSyncPlan PlanSyncAfterSave(const IRecordValues& saved, const QString& setNames,
 
 // The code maps between types of leaving, branch leaving and punishments;
 // empty for a value without a pair.
-QString BranchLeavingTypeOf(const QString& leavingType);          // C0231 -> C0321
-QString PunishmentOfLeavingType(const QString& leavingType);      // C0231 -> A1404
-QString PunishmentOfAppraisal(const QString& appraisal);          // C0604 -> A1404
-QString LeavingTypeOfAppraisal(const QString& appraisal);         // C0604 -> C0231
-QString LeavingTypeOfPunishment(const QString& punishment);       // A1404 -> C0231
+QString BranchLeavingTypeOf(const QString& leavingType); // C0231 -> C0321
+QString PunishmentOfLeavingType(const QString& leavingType); // C0231 -> A1404
+QString PunishmentOfAppraisal(const QString& appraisal); // C0604 -> A1404
+QString LeavingTypeOfAppraisal(const QString& appraisal); // C0604 -> C0231
+QString LeavingTypeOfPunishment(const QString& punishment); // A1404 -> C0231

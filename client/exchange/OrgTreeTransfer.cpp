@@ -69,8 +69,8 @@ QString OrgTreeImportFolder() { return ensured(QStringLiteral("信息输入/组�
 
 QString OrgTreeExportFileName(const QString& firstName, const QString& firstCode, const QDate& day)
 {
-    return firstName + firstCode + QStringLiteral("_导出信息_") + day.toString(QStringLiteral("yyyy.MM.dd")) +
-           QStringLiteral(".rar");
+    return firstName + firstCode + QStringLiteral("_导出信息_") + day.toString(QStringLiteral("yyyy.MM.dd"))
+        + QStringLiteral(".rar");
 }
 
 void ExportOrgTree(const QSqlDatabase& db, const QString& target, const QString& firstCode, const QString& firstName)
@@ -124,8 +124,8 @@ TOrgTreeImport ImportOrgTree(const QSqlDatabase& db, const QString& package, TUs
         if (progress)
             progress(done, total);
     });
-    QSqlQuery top = ExecSql(db, QStringLiteral(
-        "SELECT D0107, D0101 FROM D01 WHERE COALESCE(TRIM(D0127), '') = '' ORDER BY D0107 LIMIT 1"));
+    QSqlQuery top = ExecSql(
+        db, QStringLiteral("SELECT D0107, D0101 FROM D01 WHERE COALESCE(TRIM(D0127), '') = '' ORDER BY D0107 LIMIT 1"));
     if (top.next()) {
         result.topCode = top.value(0).toString().trimmed();
         result.topName = top.value(1).toString().trimmed();

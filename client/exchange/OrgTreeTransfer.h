@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+
 #include <functional>
 
 struct TUser;
@@ -26,7 +27,7 @@ void ExportOrgTree(const QSqlDatabase& db, const QString& target, const QString&
 
 struct TOrgTreeImport {
     int rows = 0;
-    QString topCode;  // the first top organization: the importing user's organization now
+    QString topCode; // the first top organization: the importing user's organization now
     QString topName;
 };
 

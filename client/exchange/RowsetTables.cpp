@@ -64,9 +64,10 @@ QVariant asText(const QVariant& v)
 
 QStringList TableColumns(const QSqlDatabase& db, const QString& table)
 {
-    QSqlQuery q = ExecSql(db, QStringLiteral(
-        "SELECT upper(column_name) FROM information_schema.columns "
-        "WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position"),
+    QSqlQuery q = ExecSql(
+        db,
+        QStringLiteral("SELECT upper(column_name) FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position"),
         {CheckedIdentifier(table)});
     QStringList columns;
     while (q.next())
@@ -119,8 +120,8 @@ int AppendRowsetToTable(const QSqlDatabase& db, const QString& table, const TRow
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
     QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, columns.join(QLatin1Char(',')),
-                                                                             marks.join(QLatin1Char(',')))))
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
         throw DatabaseErrorFrom(insert.lastError());
     int done = 0;
     for (const QVector<QVariant>& row : rowset.rows) {

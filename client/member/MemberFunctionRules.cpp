@@ -14,13 +14,10 @@ QString MemberFunctionRefusal(int id, const TMemberFunctionState& s)
     case MemberFunction::DeleteMember:
     case MemberFunction::BatchAdd:
     case MemberFunction::BatchModify:
-    case MemberFunction::Ordering:
-        return s.listCount == 0 ? MemberMessages::NoMembers : QString();
-    case MemberFunction::ModifyMember:
-        return !s.hasNode || s.listCount == 0 ? MemberMessages::NoMembers : QString();
+    case MemberFunction::Ordering: return s.listCount == 0 ? MemberMessages::NoMembers : QString();
+    case MemberFunction::ModifyMember: return !s.hasNode || s.listCount == 0 ? MemberMessages::NoMembers : QString();
     case MemberFunction::CheckRun:
-    case MemberFunction::FormerMembers:
-        return s.hasNode ? QString() : MemberMessages::ChooseOrg;
+    case MemberFunction::FormerMembers: return s.hasNode ? QString() : MemberMessages::ChooseOrg;
     case MemberFunction::PrintIntroductionLetter:
         if (s.listCount == 0)
             return MemberMessages::NoMembers;

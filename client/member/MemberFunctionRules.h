@@ -17,10 +17,10 @@ inline const QString NameWithoutOrg = QStringLiteral("请先选中要查询的�
 
 // The manager as a function finds it.
 struct TMemberFunctionState {
-    bool hasNode = false;        // an organization of the tree is selected
-    QString nodeCategory;        // its category (D0121)
-    int listCount = 0;           // members listed
-    QString rowPersonCategory;   // A0159 of the current row
+    bool hasNode = false; // an organization of the tree is selected
+    QString nodeCategory; // its category (D0121)
+    int listCount = 0; // members listed
+    QString rowPersonCategory; // A0159 of the current row
 };
 
 // The refusal of the function in this state, or empty when it may run.

@@ -38,7 +38,8 @@ void AddMemberBaseCondition(TSQLBuilder& builder)
 {
     builder.AddCondition(condition(QStringLiteral("A0159"), coEqual, QStringLiteral("5"), clOr, QStringLiteral("(")));
     builder.AddCondition(condition(QStringLiteral("A0159"), coEqual, QStringLiteral("4"), clOr));
-    builder.AddCondition(condition(QStringLiteral("A0159"), coEqual, QStringLiteral("7"), clAnd, {}, QStringLiteral(")")));
+    builder.AddCondition(
+        condition(QStringLiteral("A0159"), coEqual, QStringLiteral("7"), clAnd, {}, QStringLiteral(")")));
 }
 
 bool ListsSubordinateMembers(const QString& orgCategory)
@@ -58,7 +59,8 @@ void AddMemberOrgCondition(TSQLBuilder& builder, const QString& orgCode, const Q
     if (ListsSubordinateMembers(orgCategory))
         addSubtree(builder, code, {}, clAnd);
     else
-        builder.AddCondition(condition(QStringLiteral("A0160"), coEqual, code, clAnd, QStringLiteral("("), QStringLiteral(")")));
+        builder.AddCondition(
+            condition(QStringLiteral("A0160"), coEqual, code, clAnd, QStringLiteral("("), QStringLiteral(")")));
 }
 
 void AddMemberNameCondition(TSQLBuilder& builder, const QString& orgCode, const QString& text)

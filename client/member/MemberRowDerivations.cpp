@@ -65,7 +65,7 @@ bool EndPreviousWorkPost(const QSqlDatabase& db, const QString& personKey)
         QueryValue(db, QStringLiteral("SELECT max(A9801) FROM A98 WHERE A0000 = ? AND A9801 < ?"), {key, latest});
     if (previous.isNull())
         return false;
-    QSqlQuery q = ExecSql(db, QStringLiteral("UPDATE A98 SET A9804 = ? WHERE A0000 = ? AND A9801 = ?"),
-                          {latest, key, previous});
+    QSqlQuery q =
+        ExecSql(db, QStringLiteral("UPDATE A98 SET A9804 = ? WHERE A0000 = ? AND A9801 = ?"), {latest, key, previous});
     return q.numRowsAffected() > 0;
 }

@@ -7,8 +7,9 @@ namespace {
 QStringList unitsOf(const QSqlDatabase& db, const QString& code)
 {
     QStringList names;
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT D1601A FROM D16 WHERE D0107 = ? AND D1601A IS NOT NULL ORDER BY SORTID, D1601A"),
-                          {code});
+    QSqlQuery q = ExecSql(
+        db, QStringLiteral("SELECT D1601A FROM D16 WHERE D0107 = ? AND D1601A IS NOT NULL ORDER BY SORTID, D1601A"),
+        {code});
     while (q.next())
         if (const QString name = q.value(0).toString().trimmed(); !name.isEmpty())
             names << name;

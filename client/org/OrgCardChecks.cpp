@@ -1,10 +1,10 @@
 #include "client/org/OrgCardChecks.h"
 
 #include "client/check/DateTexts.h"
+#include "client/check/RecordValues.h"
 #include "client/check/RuleReader.h"
 #include "client/org/OrgCode.h"
 #include "client/org/OrgCodeChecks.h"
-#include "client/check/RecordValues.h"
 #include "common/database/SqlExec.h"
 
 namespace {
@@ -19,10 +19,7 @@ bool ElectsLeadership(const QString& category)
 
 // Branches, joint branches, party groups and organizations not yet set up:
 // the only kinds persons may belong to.
-bool HoldsPersons(const QString& category)
-{
-    return QStringList{"631", "632", "711", "799"}.contains(category);
-}
+bool HoldsPersons(const QString& category) { return QStringList{"631", "632", "711", "799"}.contains(category); }
 
 // The code field's shape: every leading "xxx." dropped, three characters left.
 bool HasSectionShape(const QString& entry)
@@ -83,8 +80,11 @@ TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input,
     static const struct {
         const char* item;
         const char* label;
-    } dates[] = {{"D0171", "领导班子当选日期"}, {"D0177", "本届届满日期"}, {"D0181", "开展评议日期"},
-                 {"D0184", "结束评议日期"},     {"D0144", "批准建立党组织日期"}};
+    } dates[] = {{"D0171", "领导班子当选日期"},
+                 {"D0177", "本届届满日期"},
+                 {"D0181", "开展评议日期"},
+                 {"D0184", "结束评议日期"},
+                 {"D0144", "批准建立党组织日期"}};
     for (const auto& d : dates)
         if (!IsValidDateText(QLatin1String(d.item), text(d.item), clock))
             return {QStringLiteral("“%1”格式不正确！").arg(QString::fromUtf8(d.label)), QLatin1String(d.item)};
@@ -98,7 +98,8 @@ TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input,
 
     if (ElectsLeadership(category) && text("D0174") != QLatin1String("9")
         && (text("D0171").isEmpty() || text("D0177").isEmpty()))
-        return {OrgCardMessages::ElectionDates, text("D0171").isEmpty() ? QStringLiteral("D0171") : QStringLiteral("D0177")};
+        return {OrgCardMessages::ElectionDates,
+                text("D0171").isEmpty() ? QStringLiteral("D0171") : QStringLiteral("D0177")};
 
     // The code against the rules of codes and the database: a new one must
     // be free below a parent in the user's scope; a changed one must be free
@@ -112,7 +113,8 @@ TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input,
             return {refusal, QStringLiteral("CODE")};
         const QString newCode = OrgCardCode(input);
         if (newCode != input.OldCode.trimmed())
-            if (const QString refusal = OrgReCodeRefusal(db, user, input.OldCode.trimmed(), newCode); !refusal.isEmpty())
+            if (const QString refusal = OrgReCodeRefusal(db, user, input.OldCode.trimmed(), newCode);
+                !refusal.isEmpty())
                 return {refusal, QStringLiteral("CODE")};
     }
     return {};

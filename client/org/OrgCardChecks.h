@@ -31,15 +31,15 @@ inline const QString ElectionDates =
 
 // What the card holds besides its record.
 struct TOrgCardInput {
-    bool IsNew = true;      // mode "0"
-    QString ParentCode;     // new: the parent's code (empty: a top organization); existing: D0127
-    QString OldCode;        // existing: the organization's code as loaded
-    QString CodeEntry;      // what the code field shows: the own section, or a top organization's whole code
+    bool IsNew = true; // mode "0"
+    QString ParentCode; // new: the parent's code (empty: a top organization); existing: D0127
+    QString OldCode; // existing: the organization's code as loaded
+    QString CodeEntry; // what the code field shows: the own section, or a top organization's whole code
 };
 
 struct TOrgCardRefusal {
-    QString Message;  // empty: the card may be saved
-    QString Item;     // the item whose control takes the focus ("CODE" for the code field)
+    QString Message; // empty: the card may be saved
+    QString Item; // the item whose control takes the focus ("CODE" for the code field)
     bool ok() const { return Message.isEmpty(); }
 };
 

@@ -54,9 +54,9 @@ QString NextOrgSection(const QString& section)
             next[i] = kDigits.at(digit + 1);
             return next;
         }
-        next[i] = u'0';  // carry into the place on the left
+        next[i] = u'0'; // carry into the place on the left
     }
-    return {};  // past "ZZZ"
+    return {}; // past "ZZZ"
 }
 
 QString OrgCodeEntryRefusal(const QString& entry, bool hasParent)

@@ -31,15 +31,20 @@ QString OrgDeleteRefusal(const QSqlDatabase& db, const TUser& user, const QStrin
     // Children by their parent code and, should a parent code be wrong, by
     // their own code.
     const TSqlCondition below = OrgSubtreeCondition(QStringLiteral("D0107"), code);
-    if (QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE trim(D0127) = ? OR (") + below.sql +
-                             QStringLiteral(" AND D0107 <> ?) LIMIT 1"),
+    if (QueryHasRows(db,
+                     QStringLiteral("SELECT 1 FROM D01 WHERE trim(D0127) = ? OR (") + below.sql
+                         + QStringLiteral(" AND D0107 <> ?) LIMIT 1"),
                      QVariantList{code} + below.binds + QVariantList{code}))
         return OrgDeleteMessages::HasChildren;
 
     const TSqlCondition persons = OrgSubtreeCondition(QStringLiteral("A0160"), code);
-    const int kinds = QueryValue(db, QStringLiteral(
-        "SELECT coalesce(SUM(DISTINCT CASE WHEN A0159 IN ('1', '2', '3') THEN 1 "
-        "WHEN A0159 IN ('4', '5', '7') THEN 2 ELSE 4 END), 0) FROM A01 WHERE ") + persons.sql, persons.binds).toInt();
+    const int kinds =
+        QueryValue(db,
+                   QStringLiteral("SELECT coalesce(SUM(DISTINCT CASE WHEN A0159 IN ('1', '2', '3') THEN 1 "
+                                  "WHEN A0159 IN ('4', '5', '7') THEN 2 ELSE 4 END), 0) FROM A01 WHERE ")
+                       + persons.sql,
+                   persons.binds)
+            .toInt();
     if (const QString refusal = OrgPersonsRefusal(kinds); !refusal.isEmpty())
         return refusal;
 
@@ -64,8 +69,11 @@ QString DeleteOrganization(const QSqlDatabase& db, TUser& user, const QString& c
         transaction.commit();
     }
     if (user.OrgCode == key) {
-        user.OrgCode = QueryValue(db, QStringLiteral(
-            "SELECT D0107 FROM D01 WHERE coalesce(trim(D0127), '') = '' ORDER BY D0107 LIMIT 1")).toString().trimmed();
+        user.OrgCode =
+            QueryValue(
+                db, QStringLiteral("SELECT D0107 FROM D01 WHERE coalesce(trim(D0127), '') = '' ORDER BY D0107 LIMIT 1"))
+                .toString()
+                .trimmed();
         RefreshUserOrganization(db, user);
     }
     return {};

@@ -23,11 +23,11 @@ QString NewCode(const QSqlDatabase& db, const QString& parentCode)
     // A top organization's code may have several sections; the new one keeps
     // all but the last of the greatest one's.
     const QString prefix = !parent.isEmpty() ? parent + u'.'
-                           : OrgParentCode(greatest).isEmpty() ? QString()
-                                                               : OrgParentCode(greatest) + u'.';
+        : OrgParentCode(greatest).isEmpty()  ? QString()
+                                             : OrgParentCode(greatest) + u'.';
     QString section = greatest.isEmpty() ? QStringLiteral("001") : NextOrgSection(greatest.right(3));
     if (section.isEmpty() && !greatest.isEmpty() && !IsWellFormedOrgCode(greatest.right(3).toUpper()))
-        section = QStringLiteral("001");  // a child coded otherwise: count from the start
+        section = QStringLiteral("001"); // a child coded otherwise: count from the start
     while (!section.isEmpty() && CodeTaken(db, prefix + section))
         section = NextOrgSection(section);
     if (section.isEmpty())

@@ -18,7 +18,8 @@ QString ReCodeOrganization(const QSqlDatabase& db, TUser& user, const QString& o
         if (from == to)
             return {};
         const QString oldParent =
-            QueryValue(db, QStringLiteral("SELECT coalesce(trim(D0127), '') FROM D01 WHERE D0107 = ?"), {from}).toString();
+            QueryValue(db, QStringLiteral("SELECT coalesce(trim(D0127), '') FROM D01 WHERE D0107 = ?"), {from})
+                .toString();
         if (!oldParent.isEmpty() && OrgParentCode(to) != oldParent)
             ExecSql(db, QStringLiteral("UPDATE D01 SET D0127 = ? WHERE D0107 = ?"), {OrgParentCode(to), from});
         NoteOrgCodeChange(db, from, to);
@@ -35,7 +36,8 @@ QString ReCodeOrganization(const QSqlDatabase& db, TUser& user, const QString& o
 
 void RefreshUserOrganization(const QSqlDatabase& db, TUser& user)
 {
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT D0101, coalesce(D0127, '') FROM D01 WHERE D0107 = ?"), {user.OrgCode});
+    QSqlQuery q =
+        ExecSql(db, QStringLiteral("SELECT D0101, coalesce(D0127, '') FROM D01 WHERE D0107 = ?"), {user.OrgCode});
     if (q.next()) {
         user.OrgName = q.value(0).toString().trimmed();
         user.OrgParentCode = q.value(1).toString().trimmed();

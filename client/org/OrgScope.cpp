@@ -9,7 +9,7 @@ QString CheckedColumn(const QString& column)
 {
     const QStringList parts = column.split(u'.');
     if (parts.size() > 2)
-        return CheckedIdentifier(column);  // throws, naming the whole text
+        return CheckedIdentifier(column); // throws, naming the whole text
     QStringList checked;
     for (const QString& p : parts)
         checked << CheckedIdentifier(p);
@@ -33,7 +33,8 @@ QString LikeLiteral(const QString& text)
 TSqlCondition OrgSubtreeCondition(const QString& column, const QString& code)
 {
     const QString c = CheckedColumn(column);
-    return {QStringLiteral("(%1 = ? OR %1 LIKE ? ESCAPE '\\')").arg(c), {code, LikeLiteral(code) + QStringLiteral(".%")}};
+    return {QStringLiteral("(%1 = ? OR %1 LIKE ? ESCAPE '\\')").arg(c),
+            {code, LikeLiteral(code) + QStringLiteral(".%")}};
 }
 
 TOrgScope::TOrgScope(const TUser& user) : m_root(user.OrgCode.trimmed())
@@ -41,10 +42,7 @@ TOrgScope::TOrgScope(const TUser& user) : m_root(user.OrgCode.trimmed())
     m_all = m_root.isEmpty() && user.IsSystemUser;
 }
 
-bool TOrgScope::contains(const QString& code) const
-{
-    return m_all || IsInOrgSubtree(code, m_root);
-}
+bool TOrgScope::contains(const QString& code) const { return m_all || IsInOrgSubtree(code, m_root); }
 
 TSqlCondition TOrgScope::condition(const QString& column) const
 {

@@ -25,9 +25,10 @@ void renumber(const QSqlDatabase& db, const QString& set, const QVector<qint64>&
 
 QVector<qint64> OrderedRows(const QSqlDatabase& db, const QString& set, const QString& orgCode)
 {
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT ROW_ID FROM %1 WHERE D0107 = ? ORDER BY SORTID NULLS LAST, ROW_ID")
-                                  .arg(OrderedSet(set)),
-                          {orgCode});
+    QSqlQuery q = ExecSql(
+        db,
+        QStringLiteral("SELECT ROW_ID FROM %1 WHERE D0107 = ? ORDER BY SORTID NULLS LAST, ROW_ID").arg(OrderedSet(set)),
+        {orgCode});
     QVector<qint64> rows;
     while (q.next())
         rows << q.value(0).toLongLong();

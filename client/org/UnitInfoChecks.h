@@ -20,18 +20,18 @@ inline const QString Exists = QStringLiteral("该单位信息已经存在!");
 
 // What the dialog holds when saving; counts as typed (digits or empty).
 struct TUnitInfoEntry {
-    QString D1601A;  // unit name
-    QString D1624;   // relation (required for nature "31")
-    QString D1631;   // nature
-    QString D1634;   // trade
-    QString D1691;   // staff
-    QString D1692;   // staff under 35
-    QString D1694;   // workers
-    QString D1697;   // technical staff
+    QString D1601A; // unit name
+    QString D1624; // relation (required for nature "31")
+    QString D1631; // nature
+    QString D1634; // trade
+    QString D1691; // staff
+    QString D1692; // staff under 35
+    QString D1694; // workers
+    QString D1697; // technical staff
 };
 
 struct TUnitInfoRefusal {
-    QString Item;     // the item to focus; empty when the entry passed
+    QString Item; // the item to focus; empty when the entry passed
     QString Message;
     bool Refused() const { return !Message.isEmpty(); }
 };

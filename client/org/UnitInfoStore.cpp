@@ -1,8 +1,8 @@
 #include "client/org/UnitInfoStore.h"
 
+#include "client/check/RecordValues.h"
 #include "client/org/UnitInfoChecks.h"
 #include "client/records/OperationLog.h"
-#include "client/check/RecordValues.h"
 #include "common/database/SqlExec.h"
 
 #include <QSqlRecord>
@@ -13,8 +13,8 @@ const QString kName = QStringLiteral("D1601A");
 
 bool isCount(const QString& item)
 {
-    return item == QLatin1String("D1691") || item == QLatin1String("D1692") || item == QLatin1String("D1694") ||
-           item == QLatin1String("D1697");
+    return item == QLatin1String("D1691") || item == QLatin1String("D1692") || item == QLatin1String("D1694")
+        || item == QLatin1String("D1697");
 }
 
 // Empty texts are stored as NULL (a count must not become 0).
@@ -36,31 +36,33 @@ QList<QPair<QString, QVariant>> parameters(const QVariantMap& values)
 
 bool nameTaken(const QSqlDatabase& db, const QString& orgCode, const QString& name, qint64 exceptRowId)
 {
-    return QueryValue(db,
-                      QStringLiteral("SELECT count(*) AS number FROM D16 WHERE D0107 = ? AND D1601A = ? AND ROW_ID <> ?"),
-                      {orgCode, name, exceptRowId})
-               .toInt() > 0;
+    return QueryValue(
+               db, QStringLiteral("SELECT count(*) AS number FROM D16 WHERE D0107 = ? AND D1601A = ? AND ROW_ID <> ?"),
+               {orgCode, name, exceptRowId})
+               .toInt()
+        > 0;
 }
 
 } // namespace
 
 const QStringList& UnitInfoItems()
 {
-    static const QStringList items = {
-        QStringLiteral("D1601A"), QStringLiteral("D1624"), QStringLiteral("D1631"), QStringLiteral("D1634"),
-        QStringLiteral("D1660"),  QStringLiteral("D1661"), QStringLiteral("D1664"), QStringLiteral("D1671"),
-        QStringLiteral("D1674"),  QStringLiteral("D1677"), QStringLiteral("D1681"), QStringLiteral("D1689"),
-        QStringLiteral("D1691"),  QStringLiteral("D1692"), QStringLiteral("D1694"), QStringLiteral("D1697"),
-        QStringLiteral("D1699")};
+    static const QStringList items = {QStringLiteral("D1601A"), QStringLiteral("D1624"), QStringLiteral("D1631"),
+                                      QStringLiteral("D1634"),  QStringLiteral("D1660"), QStringLiteral("D1661"),
+                                      QStringLiteral("D1664"),  QStringLiteral("D1671"), QStringLiteral("D1674"),
+                                      QStringLiteral("D1677"),  QStringLiteral("D1681"), QStringLiteral("D1689"),
+                                      QStringLiteral("D1691"),  QStringLiteral("D1692"), QStringLiteral("D1694"),
+                                      QStringLiteral("D1697"),  QStringLiteral("D1699")};
     return items;
 }
 
 TStoredUnit LoadUnit(const QSqlDatabase& db, const QString& orgCode, const QString& unitName)
 {
-    QSqlQuery q = ExecSql(db,
-                          QStringLiteral("SELECT ROW_ID, %1 FROM D16 WHERE D1601A = ? AND D0107 = ? ORDER BY ROW_ID LIMIT 1")
-                              .arg(UnitInfoItems().join(u',')),
-                          {unitName, orgCode});
+    QSqlQuery q =
+        ExecSql(db,
+                QStringLiteral("SELECT ROW_ID, %1 FROM D16 WHERE D1601A = ? AND D0107 = ? ORDER BY ROW_ID LIMIT 1")
+                    .arg(UnitInfoItems().join(u',')),
+                {unitName, orgCode});
     TStoredUnit unit;
     if (!q.next())
         return unit;
@@ -77,7 +79,8 @@ QString InsertUnit(const QSqlDatabase& db, const QString& orgCode, const QVarian
     TTransaction transaction(db);
     if (nameTaken(db, orgCode, name, 0))
         return UnitInfoMessages::Exists;
-    const int units = QueryValue(db, QStringLiteral("SELECT count(*) AS num FROM D16 WHERE D0107 = ?"), {orgCode}).toInt();
+    const int units =
+        QueryValue(db, QStringLiteral("SELECT count(*) AS num FROM D16 WHERE D0107 = ?"), {orgCode}).toInt();
     QVariantList binds{orgCode};
     QStringList marks{QStringLiteral("?")};
     for (const auto& p : params) {

@@ -13,8 +13,8 @@
 const QStringList& UnitInfoItems();
 
 struct TStoredUnit {
-    qint64 RowId = 0;      // 0: no such unit
-    QVariantMap Values;    // the items of UnitInfoItems(), upper-case names
+    qint64 RowId = 0; // 0: no such unit
+    QVariantMap Values; // the items of UnitInfoItems(), upper-case names
 };
 
 // The unit of that name of the organization (the first one by ROW_ID).

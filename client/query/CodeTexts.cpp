@@ -6,7 +6,8 @@
 const QHash<QString, QString>& TCodeTexts::Table(const TLookupInfo& lookup)
 {
     const QString table = CheckedIdentifier(lookup.FromTable);
-    const QString key = table + QLatin1Char('.') + lookup.FromField.toUpper() + QLatin1Char('.') + lookup.DisplayField.toUpper();
+    const QString key =
+        table + QLatin1Char('.') + lookup.FromField.toUpper() + QLatin1Char('.') + lookup.DisplayField.toUpper();
     auto it = m_tables.find(key);
     if (it != m_tables.end())
         return *it;

@@ -12,8 +12,12 @@ struct TLookupInfo;
 
 class TCodeTexts {
 public:
-    explicit TCodeTexts(QSqlDatabase db = {}) : m_db(std::move(db)) {}
-    void SetConnection(QSqlDatabase db) { m_db = std::move(db); Clear(); }
+    explicit TCodeTexts(QSqlDatabase db = {}) : m_db(std::move(db)) { }
+    void SetConnection(QSqlDatabase db)
+    {
+        m_db = std::move(db);
+        Clear();
+    }
 
     // The text of the code in the lookup's table; the code itself when the
     // table has no such code.

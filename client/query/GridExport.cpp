@@ -29,7 +29,9 @@ QString csvField(QString text)
 
 QString txtField(QString text)
 {
-    return text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    return text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .remove(QLatin1Char('\r'));
 }
 
 QString rtfText(const QString& text)
@@ -43,15 +45,14 @@ QString rtfText(const QString& text)
             out += QStringLiteral("\\line ");
         else if (u < 0x80)
             out += ch;
-        else  // UTF-16 units as signed decimals, "?" for readers without Unicode
+        else // UTF-16 units as signed decimals, "?" for readers without Unicode
             out += QStringLiteral("\\u%1?").arg(qint16(u));
     }
     return out;
 }
 
 // Writes each row's texts through `line`, the captions first.
-template <typename Line>
-void forEachRow(TInformationListModel& model, Line line)
+template <typename Line> void forEachRow(TInformationListModel& model, Line line)
 {
     const int columns = model.columnCount();
     QStringList texts;
@@ -66,7 +67,8 @@ void forEachRow(TInformationListModel& model, Line line)
     }
 }
 
-QByteArray delimitedText(TInformationListModel& model, char separator, QString (*field)(QString), const QByteArray& start)
+QByteArray delimitedText(TInformationListModel& model, char separator, QString (*field)(QString),
+                         const QByteArray& start)
 {
     QByteArray bytes = start;
     forEachRow(model, [&](int, const QStringList& texts) {
@@ -132,7 +134,8 @@ QStringList ExportFilters()
 
 TExportFormat ExportFormatAt(int filterIndex)
 {
-    return filterIndex >= 0 && filterIndex <= int(TExportFormat::Htm) ? TExportFormat(filterIndex) : TExportFormat::Xlsx;
+    return filterIndex >= 0 && filterIndex <= int(TExportFormat::Htm) ? TExportFormat(filterIndex)
+                                                                      : TExportFormat::Xlsx;
 }
 
 QString ExportExtension(TExportFormat format)
@@ -152,16 +155,12 @@ QString ExportFileName(const QString& name, TExportFormat format)
 void ExportList(TInformationListModel& model, const QString& path, TExportFormat format)
 {
     switch (format) {
-    case TExportFormat::Xlsx:
-        exportXlsx(model, path);
-        return;
+    case TExportFormat::Xlsx: exportXlsx(model, path); return;
     case TExportFormat::Csv:
         // The byte-order mark tells spreadsheets the text is UTF-8.
         writeText(path, delimitedText(model, ',', csvField, "\xEF\xBB\xBF"));
         return;
-    case TExportFormat::Txt:
-        writeText(path, delimitedText(model, '\t', txtField, {}));
-        return;
+    case TExportFormat::Txt: writeText(path, delimitedText(model, '\t', txtField, {})); return;
     case TExportFormat::Htm: {
         QByteArray bytes("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>list</title></head><body>\n"
                          "<table border=\"1\" cellspacing=\"0\">\n");
@@ -180,8 +179,10 @@ void ExportList(TInformationListModel& model, const QString& path, TExportFormat
         const int columns = model.columnCount();
         QByteArray row("\\trowd\\trgaph60");
         for (int c = 0; c < columns; ++c)
-            row += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number((c + 1) * 1600);
-        QByteArray bytes("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\uc1\\f0\\fs20\n");
+            row += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx"
+                + QByteArray::number((c + 1) * 1600);
+        QByteArray bytes(
+            "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\uc1\\f0\\fs20\n");
         forEachRow(model, [&](int r, const QStringList& texts) {
             bytes += row + "\\pard\\intbl";
             if (r < 0)

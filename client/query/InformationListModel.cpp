@@ -1,10 +1,9 @@
 #include "client/query/InformationListModel.h"
 
-#include "client/records/RecordSet.h"
-#include "client/records/SavePipeline.h"
-
 #include "client/check/ItemChecks.h"
 #include "client/query/SQLBuilder.h"
+#include "client/records/RecordSet.h"
+#include "client/records/SavePipeline.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
 #include "common/database/SqlExec.h"
@@ -31,7 +30,7 @@ QSqlQuery execPlain(const QSqlDatabase& db, const QString& sql)
 
 } // namespace
 
-TInformationListModel::TInformationListModel(QObject* parent) : QAbstractTableModel(parent) {}
+TInformationListModel::TInformationListModel(QObject* parent) : QAbstractTableModel(parent) { }
 
 TInformationListModel::~TInformationListModel()
 {
@@ -132,7 +131,7 @@ void TInformationListModel::SetEditTarget(const QString& tableName, const QStrin
 {
     m_editTable = tableName.toUpper();
     m_keyField = keyField.toUpper();
-    m_editBusiness = !business.isEmpty()                        ? business
+    m_editBusiness = !business.isEmpty()       ? business
         : m_keyField == QLatin1String("D0107") ? QStringLiteral("PartyOrg")
                                                : QStringLiteral("PartyMember");
 }
@@ -154,9 +153,14 @@ const TInformationListModel::TRow& TInformationListModel::row(int r)
         QSqlQuery q = execPlain(m_db, QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_pageSize).arg(m_cursor));
         std::vector<TRow> rows;
         rows.reserve(size_t(m_pageSize));
-        const int fields = int(m_columns.empty() ? 0 : std::max_element(m_columns.begin(), m_columns.end(), [](auto& a, auto& b) {
-                                                           return a.SourceIndex < b.SourceIndex;
-                                                       })->SourceIndex + 1);
+        const int fields = int(m_columns.empty()
+                                   ? 0
+                                   : std::max_element(
+                                         m_columns.begin(), m_columns.end(),
+                                         [](auto& a, auto& b) {
+                                             return a.SourceIndex < b.SourceIndex;
+                                         })->SourceIndex
+                                       + 1);
         while (q.next()) {
             TRow values(fields);
             for (int i = 0; i < fields; ++i)
@@ -211,10 +215,7 @@ int TInformationListModel::CachedRowCount() const
     return n;
 }
 
-int TInformationListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rowCount;
-}
+int TInformationListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rowCount; }
 
 int TInformationListModel::columnCount(const QModelIndex& parent) const
 {
@@ -306,7 +307,8 @@ void TInformationListModel::WriteValue(int r, int column, const QVariant& value)
     if (c.Item->FieldType == dbftInt)
         stored = text.trimmed().isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(text.trimmed().toInt());
     else if (c.Item->FieldType == dbftDouble)
-        stored = text.trimmed().isEmpty() ? QVariant(QMetaType::fromType<double>()) : QVariant(text.trimmed().toDouble());
+        stored =
+            text.trimmed().isEmpty() ? QVariant(QMetaType::fromType<double>()) : QVariant(text.trimmed().toDouble());
     // The row goes through the one save path. A key that matches more rows
     // than one (a multi-record set), or none, changes nothing.
     TRecordSet record(m_db, CheckedIdentifier(m_editTable), TRecordKey{CheckedIdentifier(m_keyField)});

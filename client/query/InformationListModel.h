@@ -23,14 +23,14 @@ class TDBField;
 class TSQLBuilder;
 
 struct TListColumn {
-    QString Name;       // the item name; "LookUp_" + item for a code-text column
+    QString Name; // the item name; "LookUp_" + item for a code-text column
     QString Caption;
     TDBField* Item = nullptr;
-    int SourceIndex = 0;  // position in the statement's select list
+    int SourceIndex = 0; // position in the statement's select list
     bool IsLookup = false;
     bool Visible = true;
-    bool Required = false;  // not nullable, or required by statistics
-    int DisplayWidth = 0;   // in characters
+    bool Required = false; // not nullable, or required by statistics
+    int DisplayWidth = 0; // in characters
 };
 
 class TInformationListModel : public QAbstractTableModel {
@@ -69,7 +69,7 @@ public:
     static QString CheckValue(const TDBField& item, const QString& value);
 
     const TListColumn& Column(int visibleColumn) const { return m_columns[size_t(m_visible[visibleColumn])]; }
-    int ColumnOf(const QString& name) const;  // visible position, or -1
+    int ColumnOf(const QString& name) const; // visible position, or -1
     const std::vector<TListColumn>& AllColumns() const { return m_columns; }
     // The stored value of a column (visible or hidden) by name.
     QVariant RawValue(int row, const QString& name);
@@ -107,8 +107,8 @@ private:
     int m_pageSize = 500;
     int m_maxPages = 8;
     QHash<int, std::vector<TRow>> m_pages;
-    std::list<int> m_recent;  // page numbers, most recent first
-    QHash<int, QHash<int, QVariant>> m_edits;  // row → source index → value written
+    std::list<int> m_recent; // page numbers, most recent first
+    QHash<int, QHash<int, QVariant>> m_edits; // row → source index → value written
     QString m_editTable;
     QString m_editBusiness;
     QString m_keyField;

@@ -66,20 +66,15 @@ std::shared_ptr<TSQLField> TSQLBuilder::AddFieldByName(const QString& tableName,
     return item ? AddField(item) : nullptr;
 }
 
-void TSQLBuilder::AddSQLField(std::shared_ptr<TSQLField> field)
-{
-    m_fields.push_back(std::move(field));
-}
+void TSQLBuilder::AddSQLField(std::shared_ptr<TSQLField> field) { m_fields.push_back(std::move(field)); }
 
-void TSQLBuilder::DeleteField(int i)
-{
-    m_fields.erase(m_fields.begin() + i);
-}
+void TSQLBuilder::DeleteField(int i) { m_fields.erase(m_fields.begin() + i); }
 
 int TSQLBuilder::IndexOfField(const QString& fieldName) const
 {
     for (int i = 0; i < FieldCount(); ++i)
-        if (m_fields[size_t(i)]->Item && m_fields[size_t(i)]->Item->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (m_fields[size_t(i)]->Item
+            && m_fields[size_t(i)]->Item->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -94,10 +89,7 @@ void TSQLBuilder::InsertCondition(int i, std::shared_ptr<TSQLCondition> conditio
     m_conditions.insert(m_conditions.begin() + i, std::move(condition));
 }
 
-void TSQLBuilder::DeleteCondition(int i)
-{
-    m_conditions.erase(m_conditions.begin() + i);
-}
+void TSQLBuilder::DeleteCondition(int i) { m_conditions.erase(m_conditions.begin() + i); }
 
 void TSQLBuilder::MoveCondition(int from, int to)
 {
@@ -106,15 +98,9 @@ void TSQLBuilder::MoveCondition(int from, int to)
     m_conditions.insert(m_conditions.begin() + to, std::move(c));
 }
 
-void TSQLBuilder::AddSort(std::shared_ptr<TSQLSort> sort)
-{
-    m_sorts.push_back(std::move(sort));
-}
+void TSQLBuilder::AddSort(std::shared_ptr<TSQLSort> sort) { m_sorts.push_back(std::move(sort)); }
 
-void TSQLBuilder::DeleteSort(int i)
-{
-    m_sorts.erase(m_sorts.begin() + i);
-}
+void TSQLBuilder::DeleteSort(int i) { m_sorts.erase(m_sorts.begin() + i); }
 
 std::unique_ptr<TSQLBuilder> TSQLBuilder::Clone() const
 {
@@ -192,11 +178,11 @@ QString TSQLBuilder::BuildSQL(bool decodeLookups, bool useViews, bool noneAsEmpt
                 continue;
             useSetsOf(field);
             const QString alias = QStringLiteral("djs%1").arg(i);
-            overrides[i] = alias + QLatin1Char('.') + CheckedIdentifier(item->Lookup->DisplayField) + QStringLiteral(" AS ") + alias
-                         + QStringLiteral("djs");
-            lookupJoins += QStringLiteral(" left outer join ") + CheckedIdentifier(item->Lookup->FromTable) + QLatin1Char(' ') + alias
-                         + QStringLiteral(" on ") + field->TSQLField::GetSQLText(false) + QLatin1Char('=') + alias + QLatin1Char('.')
-                         + CheckedIdentifier(item->Lookup->FromField);
+            overrides[i] = alias + QLatin1Char('.') + CheckedIdentifier(item->Lookup->DisplayField)
+                + QStringLiteral(" AS ") + alias + QStringLiteral("djs");
+            lookupJoins += QStringLiteral(" left outer join ") + CheckedIdentifier(item->Lookup->FromTable)
+                + QLatin1Char(' ') + alias + QStringLiteral(" on ") + field->TSQLField::GetSQLText(false)
+                + QLatin1Char('=') + alias + QLatin1Char('.') + CheckedIdentifier(item->Lookup->FromField);
         }
     }
 
@@ -243,8 +229,8 @@ QString TSQLBuilder::BuildSQL(bool decodeLookups, bool useViews, bool noneAsEmpt
 
     m_fromText = fromClause();
     m_selectText = select.join(QLatin1Char(','));
-    QString sql = (m_distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) + m_selectText + QStringLiteral(" FROM ")
-                + m_fromText + lookupJoins;
+    QString sql = (m_distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) + m_selectText
+        + QStringLiteral(" FROM ") + m_fromText + lookupJoins;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     if (!orderText.isEmpty())
@@ -272,7 +258,4 @@ QString TSQLBuilder::SimpleSelect() const
     return QStringLiteral("SELECT ") + names.join(QLatin1Char(','));
 }
 
-QString TSQLBuilder::TablesText() const
-{
-    return (QStringList{m_mainTable} + m_usedTables).join(QLatin1Char(','));
-}
+QString TSQLBuilder::TablesText() const { return (QStringList{m_mainTable} + m_usedTables).join(QLatin1Char(',')); }

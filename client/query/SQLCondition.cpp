@@ -45,18 +45,15 @@ const QString& checkedBrackets(const QString& text)
     return text;
 }
 
-QString doubledQuotes(QString text)
-{
-    return text.replace(QLatin1Char('\''), QStringLiteral("''"));
-}
+QString doubledQuotes(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
 
 const QStringList& standardOperatorTexts()
 {
-    static const QStringList texts{
-        QStringLiteral("等于"),   QStringLiteral("不等于"), QStringLiteral("大于"),   QStringLiteral("大于等于"),
-        QStringLiteral("小于"),   QStringLiteral("小于等于"), QStringLiteral("开头是"), QStringLiteral("结尾是"),
-        QStringLiteral("包含"),   QStringLiteral("为空"),   QStringLiteral("不为空"), QStringLiteral("在其中"),
-        QStringLiteral("不在其中")};
+    static const QStringList texts{QStringLiteral("等于"),     QStringLiteral("不等于"), QStringLiteral("大于"),
+                                   QStringLiteral("大于等于"), QStringLiteral("小于"),   QStringLiteral("小于等于"),
+                                   QStringLiteral("开头是"),   QStringLiteral("结尾是"), QStringLiteral("包含"),
+                                   QStringLiteral("为空"),     QStringLiteral("不为空"), QStringLiteral("在其中"),
+                                   QStringLiteral("不在其中")};
     return texts;
 }
 
@@ -173,7 +170,8 @@ QString TSQLCondition::GetSQL(const std::function<QString(const QString&)>& prot
     if (ValueType == cvFunction) {
         if (Item) {
             LastValue = Value;
-            return QStringLiteral(" (") + lb + f + QLatin1Char(' ') + op + protect(Value) + rb + QStringLiteral(" ) ") + link;
+            return QStringLiteral(" (") + lb + f + QLatin1Char(' ') + op + protect(Value) + rb + QStringLiteral(" ) ")
+                + link;
         }
         return QStringLiteral(" (") + lb + f + QLatin1Char(' ') + op + Value + rb + QStringLiteral(" ) ") + link;
     }
@@ -184,12 +182,14 @@ QString TSQLCondition::GetSQL(const std::function<QString(const QString&)>& prot
             if (number)
                 v = QStringLiteral(" OR ") + f + QStringLiteral(" = 0 ");
             else if (NoneAsEmpty)
-                v = QStringLiteral(" OR TRIM(") + f + QStringLiteral(") = '' OR TRIM(") + f + QStringLiteral(") = '<无>'  ");
+                v = QStringLiteral(" OR TRIM(") + f + QStringLiteral(") = '' OR TRIM(") + f
+                    + QStringLiteral(") = '<无>'  ");
             else
                 v = QStringLiteral(" OR TRIM(") + f + QStringLiteral(") = '' ");
         } else {
             v = number ? QStringLiteral(" AND ") + f + QStringLiteral(" >0 ")
-                       : QStringLiteral(" AND TRIM(") + f + QStringLiteral(") <> '' AND TRIM(") + f + QStringLiteral(") <> '<无>'  ");
+                       : QStringLiteral(" AND TRIM(") + f + QStringLiteral(") <> '' AND TRIM(") + f
+                    + QStringLiteral(") <> '<无>'  ");
         }
         return QStringLiteral(" (") + lb + f + QLatin1Char(' ') + op + v + rb + QStringLiteral(" ) ") + link;
     }
@@ -200,9 +200,10 @@ QString TSQLCondition::GetSQL(const std::function<QString(const QString&)>& prot
             throw EConvertError(QStringLiteral("“%1”的查询值列表为空！").arg(itemCaption(*this)));
         QStringList literals;
         for (const QString& e : entries)
-            literals << (number ? checkedNumber(*this, e) : QStringLiteral("'") + protect(doubledQuotes(e)) + QStringLiteral("'"));
+            literals << (number ? checkedNumber(*this, e)
+                                : QStringLiteral("'") + protect(doubledQuotes(e)) + QStringLiteral("'"));
         return QStringLiteral(" ") + lb + f + QLatin1Char(' ') + op + QLatin1Char('(') + literals.join(QLatin1Char(','))
-             + QStringLiteral(") ") + rb + QLatin1Char(' ') + link + QLatin1Char(' ');
+            + QStringLiteral(") ") + rb + QLatin1Char(' ') + link + QLatin1Char(' ');
     }
 
     QString v = Value;
@@ -216,15 +217,16 @@ QString TSQLCondition::GetSQL(const std::function<QString(const QString&)>& prot
     if (number) {
         if (Operator == coLeftContain || Operator == coRightContain || Operator == coContain)
             throw EConvertError(QStringLiteral("“%1”是数值型信息项，不能按包含方式查询！").arg(itemCaption(*this)));
-        return QStringLiteral(" (") + lb + f + QLatin1Char(' ') + op + checkedNumber(*this, v) + rb + QStringLiteral(" ) ") + link;
+        return QStringLiteral(" (") + lb + f + QLatin1Char(' ') + op + checkedNumber(*this, v) + rb
+            + QStringLiteral(" ) ") + link;
     }
 
     LastValue = doubledQuotes(v);
     if (!v.isEmpty())
-        return QStringLiteral(" ") + lb + f + QLatin1Char(' ') + op + QStringLiteral(" '") + protect(LastValue) + QStringLiteral("' ")
-             + rb + QLatin1Char(' ') + link + QLatin1Char(' ');
-    return QStringLiteral(" ") + lb + f + QLatin1Char(' ') + op + QStringLiteral(" '") + QStringLiteral("' ") + rb + QLatin1Char(' ')
-         + link + QLatin1Char(' ');
+        return QStringLiteral(" ") + lb + f + QLatin1Char(' ') + op + QStringLiteral(" '") + protect(LastValue)
+            + QStringLiteral("' ") + rb + QLatin1Char(' ') + link + QLatin1Char(' ');
+    return QStringLiteral(" ") + lb + f + QLatin1Char(' ') + op + QStringLiteral(" '") + QStringLiteral("' ") + rb
+        + QLatin1Char(' ') + link + QLatin1Char(' ');
 }
 
 QString TSQLCondition::GetDisplayText(const TEnumMapping* texts) const
@@ -234,6 +236,7 @@ QString TSQLCondition::GetDisplayText(const TEnumMapping* texts) const
         words = QStringLiteral(" .并且. ");
     else if (ConditionLink == clOr)
         words = QStringLiteral(" .或者. ");
-    return LBracket + (SQLField ? SQLField->DisplayCaption() : QString()) + QLatin1Char(' ') + OperatorDisplayText(Operator, texts)
-         + QLatin1Char(' ') + (ValueText.isEmpty() ? Value : ValueText) + RBracket + words;
+    return LBracket + (SQLField ? SQLField->DisplayCaption() : QString()) + QLatin1Char(' ')
+        + OperatorDisplayText(Operator, texts) + QLatin1Char(' ') + (ValueText.isEmpty() ? Value : ValueText) + RBracket
+        + words;
 }

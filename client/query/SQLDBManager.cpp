@@ -19,10 +19,7 @@ bool isFixedListColumn(const QString& fieldName)
     return name == QLatin1String("A0000") || name == QLatin1String("SORTID") || name == QLatin1String("A0160");
 }
 
-QString setNameOf(const TDBField* item)
-{
-    return item && item->Table ? item->Table->Name : QString();
-}
+QString setNameOf(const TDBField* item) { return item && item->Table ? item->Table->Name : QString(); }
 
 } // namespace
 
@@ -33,7 +30,8 @@ struct TSQLDBManager::TMeasureTexts {
     QString fromTables;
 };
 
-TSQLDBManager::TSQLDBManager(QSqlDatabase db, TCustomStructure* structure) : m_db(std::move(db)), m_structure(structure) {}
+TSQLDBManager::TSQLDBManager(QSqlDatabase db, TCustomStructure* structure) : m_db(std::move(db)), m_structure(structure)
+{ }
 
 TSQLDBManager::~TSQLDBManager() = default;
 
@@ -43,10 +41,7 @@ void TSQLDBManager::SetConnection(QSqlDatabase db)
     m_util.reset();
 }
 
-TCustomStructure* TSQLDBManager::structure() const
-{
-    return m_structure ? m_structure : CurrentCustomStructure.get();
-}
+TCustomStructure* TSQLDBManager::structure() const { return m_structure ? m_structure : CurrentCustomStructure.get(); }
 
 const TEnumMapping* TSQLDBManager::operatorTexts()
 {
@@ -60,17 +55,20 @@ QString TSQLDBManager::NewRelationId()
     // Fixed queries use the creation time as identifier; only numeric
     // identifiers count, compared as numbers.
     const QVariant max = QueryValue(
-        m_db, QStringLiteral("SELECT MAX(CAST(RELATIONID AS bigint)) AS MAXID FROM SQL_BUILDER WHERE RELATIONID ~ '^[0-9]{1,18}$'"));
+        m_db,
+        QStringLiteral(
+            "SELECT MAX(CAST(RELATIONID AS bigint)) AS MAXID FROM SQL_BUILDER WHERE RELATIONID ~ '^[0-9]{1,18}$'"));
     return QString::number(max.isNull() ? 1 : max.toLongLong() + 1);
 }
 
 std::unique_ptr<TSQLBuilder> TSQLDBManager::LoadListBuilder(const QString&, const QString& business)
 {
     auto builder = std::make_unique<TSQLBuilder>(structure(), business);
-    QSqlQuery q = ExecSql(m_db,
-                          QStringLiteral("SELECT TABLENAME,FIELDNAME FROM INFORMATIONLISTITEM WHERE USERNAME = ? AND BUSINESSTYPE = ? "
-                                         "ORDER BY SORTID"),
-                          {kListUser, business});
+    QSqlQuery q = ExecSql(
+        m_db,
+        QStringLiteral("SELECT TABLENAME,FIELDNAME FROM INFORMATIONLISTITEM WHERE USERNAME = ? AND BUSINESSTYPE = ? "
+                       "ORDER BY SORTID"),
+        {kListUser, business});
     while (q.next())
         builder->AddFieldByName(q.value(0).toString(), q.value(1).toString());
     return builder;
@@ -79,14 +77,17 @@ std::unique_ptr<TSQLBuilder> TSQLDBManager::LoadListBuilder(const QString&, cons
 TConditionList TSQLDBManager::LoadConditions(const QString& ownerId, const QString& modelFlag)
 {
     TOpenStructure* model = structure() && structure()->Structure ? structure()->Structure : CurrentStructure.get();
-    QSqlQuery q = ExecSql(m_db,
-                          QStringLiteral("SELECT ORDERNUM,FIELDNAME,LBRACKET,OPERATOR,RBRACKET,TABLENAME,COMPUTEFIELD,CONDITIONLINK,VALUE,"
-                                         "TEXT,REMARKS,VALUETYPE FROM SQL_CONDITION WHERE BUILDERID = ? AND MODELFLAG = ? "
-                                         "ORDER BY ORDERNUM"),
-                          {ownerId, modelFlag});
+    QSqlQuery q =
+        ExecSql(m_db,
+                QStringLiteral(
+                    "SELECT ORDERNUM,FIELDNAME,LBRACKET,OPERATOR,RBRACKET,TABLENAME,COMPUTEFIELD,CONDITIONLINK,VALUE,"
+                    "TEXT,REMARKS,VALUETYPE FROM SQL_CONDITION WHERE BUILDERID = ? AND MODELFLAG = ? "
+                    "ORDER BY ORDERNUM"),
+                {ownerId, modelFlag});
     TConditionList conditions;
     while (q.next()) {
-        TDBField* item = model ? model->FindField(q.value(5).toString().trimmed(), q.value(1).toString().trimmed()) : nullptr;
+        TDBField* item =
+            model ? model->FindField(q.value(5).toString().trimmed(), q.value(1).toString().trimmed()) : nullptr;
         const QString expression = q.value(6).toString();
         std::shared_ptr<TSQLCondition> c;
         if (!expression.trimmed().isEmpty()) {
@@ -129,7 +130,8 @@ void TSQLDBManager::SaveListColumns(const QString&, const QString& business, con
 
 int TSQLDBManager::SaveBuilder(const TSQLBuilder& builder, const QString& relationId, const QString& type)
 {
-    return QueryValue(m_db, QStringLiteral("INSERT INTO SQL_BUILDER(RELATIONID,CAPTION,TYPE) VALUES (?, ?, ?) RETURNING ID"),
+    return QueryValue(m_db,
+                      QStringLiteral("INSERT INTO SQL_BUILDER(RELATIONID,CAPTION,TYPE) VALUES (?, ?, ?) RETURNING ID"),
                       {relationId, TextValue(builder.Caption()), TextValue(type)})
         .toInt();
 }
@@ -148,14 +150,17 @@ void TSQLDBManager::DeleteBuilder(int id)
 void TSQLDBManager::SaveCondition(const TSQLCondition& condition, const QString& ownerId, const QString& modelFlag)
 {
     const auto* computed = dynamic_cast<const TComputeSQLField*>(condition.SQLField.get());
-    ExecSql(m_db,
-            QStringLiteral("INSERT INTO SQL_CONDITION(BUILDERID,ORDERNUM,FIELDNAME,TABLENAME,LBRACKET,OPERATOR,RBRACKET,CONDITIONLINK,"
-                           "VALUE,TEXT,REMARKS,MODELFLAG,VALUETYPE,COMPUTEFIELD) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-            {ownerId, condition.OrderNum, TextValue(condition.Item ? condition.Item->FieldName : QString()),
-             TextValue(setNameOf(condition.Item)), TextValue(condition.LBracket), TextValue(OperatorName(condition.Operator)),
-             TextValue(condition.RBracket), TextValue(ConditionLinkName(condition.ConditionLink)), TextValue(condition.Value),
-             TextValue(condition.ValueText), TextValue(condition.GetDisplayText(operatorTexts())), modelFlag.trimmed(),
-             TextValue(ValueTypeName(condition.ValueType)), TextValue(computed ? computed->Expression : QString())});
+    ExecSql(
+        m_db,
+        QStringLiteral(
+            "INSERT INTO SQL_CONDITION(BUILDERID,ORDERNUM,FIELDNAME,TABLENAME,LBRACKET,OPERATOR,RBRACKET,CONDITIONLINK,"
+            "VALUE,TEXT,REMARKS,MODELFLAG,VALUETYPE,COMPUTEFIELD) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {ownerId, condition.OrderNum, TextValue(condition.Item ? condition.Item->FieldName : QString()),
+         TextValue(setNameOf(condition.Item)), TextValue(condition.LBracket),
+         TextValue(OperatorName(condition.Operator)), TextValue(condition.RBracket),
+         TextValue(ConditionLinkName(condition.ConditionLink)), TextValue(condition.Value),
+         TextValue(condition.ValueText), TextValue(condition.GetDisplayText(operatorTexts())), modelFlag.trimmed(),
+         TextValue(ValueTypeName(condition.ValueType)), TextValue(computed ? computed->Expression : QString())});
 }
 
 void TSQLDBManager::DeleteConditions(const QString& ownerId, const QString& modelFlag)
@@ -164,7 +169,8 @@ void TSQLDBManager::DeleteConditions(const QString& ownerId, const QString& mode
             {ownerId.trimmed(), modelFlag.trimmed()});
 }
 
-void TSQLDBManager::ReplaceConditions(const QString& ownerId, const QString& modelFlag, const TConditionList& conditions)
+void TSQLDBManager::ReplaceConditions(const QString& ownerId, const QString& modelFlag,
+                                      const TConditionList& conditions)
 {
     TTransaction transaction(m_db);
     DeleteConditions(ownerId, modelFlag);
@@ -173,16 +179,20 @@ void TSQLDBManager::ReplaceConditions(const QString& ownerId, const QString& mod
     transaction.commit();
 }
 
-void TSQLDBManager::AddSQLFieldRow(int id, int orderNum, const QString& function, const QString& table, const QString& field)
+void TSQLDBManager::AddSQLFieldRow(int id, int orderNum, const QString& function, const QString& table,
+                                   const QString& field)
 {
     ExecSql(m_db, QStringLiteral("INSERT INTO SQL_FIELD(ID,ORDERNUM,FUNCTION,TABLENAME,FIELDNAME) VALUES (?,?,?,?,?)"),
             {id, orderNum, TextValue(function), TextValue(table), TextValue(field)});
 }
 
-void TSQLDBManager::UpdateSQLFieldRow(int id, int orderNum, const QString& function, const QString& table, const QString& field)
+void TSQLDBManager::UpdateSQLFieldRow(int id, int orderNum, const QString& function, const QString& table,
+                                      const QString& field)
 {
-    ExecSql(m_db, QStringLiteral("UPDATE SQL_FIELD SET ORDERNUM = ?, FUNCTION = ?, TABLENAME = ?, FIELDNAME = ? WHERE ID = ?"),
-            {orderNum, TextValue(function), TextValue(table), TextValue(field), id});
+    ExecSql(
+        m_db,
+        QStringLiteral("UPDATE SQL_FIELD SET ORDERNUM = ?, FUNCTION = ?, TABLENAME = ?, FIELDNAME = ? WHERE ID = ?"),
+        {orderNum, TextValue(function), TextValue(table), TextValue(field), id});
 }
 
 void TSQLDBManager::DeleteSQLFieldRow(int id)
@@ -205,9 +215,11 @@ void TSQLDBManager::InsertMeasure(TSQLBuilder& builder, const TMeasureNode& node
 {
     const TMeasureTexts t = measureTexts(builder);
     ExecSql(m_db,
-            QStringLiteral("INSERT INTO T_MANAGER_MEASURE(MEASUREID,MEASURENAME,PARENTID,REMARKS,CONDITION,DESCRIPTION,SQLTEXT,FROMTABLE,"
-                           "ISCATEGORY,MAINTABLE,ISSTATISTIC,SORTID) "
-                           "SELECT ?,?,?,?,?,?,?,?,'0',?,'0',COALESCE(MAX(SORTID), 0) + 1 FROM T_MANAGER_MEASURE"),
+            QStringLiteral(
+                "INSERT INTO "
+                "T_MANAGER_MEASURE(MEASUREID,MEASURENAME,PARENTID,REMARKS,CONDITION,DESCRIPTION,SQLTEXT,FROMTABLE,"
+                "ISCATEGORY,MAINTABLE,ISSTATISTIC,SORTID) "
+                "SELECT ?,?,?,?,?,?,?,?,'0',?,'0',COALESCE(MAX(SORTID), 0) + 1 FROM T_MANAGER_MEASURE"),
             {node.Id, TextValue(node.Text), TextValue(node.ParentId), TextValue(node.Remarks), TextValue(t.condition),
              TextValue(t.description), TextValue(t.sql), TextValue(t.fromTables), TextValue(builder.MainTable())});
 }
@@ -216,8 +228,10 @@ void TSQLDBManager::UpdateMeasure(TSQLBuilder& builder, const TMeasureNode& node
 {
     const TMeasureTexts t = measureTexts(builder);
     ExecSql(m_db,
-            QStringLiteral("UPDATE T_MANAGER_MEASURE SET MEASURENAME=?,REMARKS=?,CONDITION=?,DESCRIPTION=?,SQLTEXT=?,FROMTABLE=?,"
-                           "ISCATEGORY='0',MAINTABLE=? WHERE MEASUREID=? AND PARENTID=?"),
-            {TextValue(node.Text), TextValue(node.Remarks), TextValue(t.condition), TextValue(t.description), TextValue(t.sql),
-             TextValue(t.fromTables), TextValue(builder.MainTable()), node.Id, TextValue(node.ParentId)});
+            QStringLiteral(
+                "UPDATE T_MANAGER_MEASURE SET MEASURENAME=?,REMARKS=?,CONDITION=?,DESCRIPTION=?,SQLTEXT=?,FROMTABLE=?,"
+                "ISCATEGORY='0',MAINTABLE=? WHERE MEASUREID=? AND PARENTID=?"),
+            {TextValue(node.Text), TextValue(node.Remarks), TextValue(t.condition), TextValue(t.description),
+             TextValue(t.sql), TextValue(t.fromTables), TextValue(builder.MainTable()), node.Id,
+             TextValue(node.ParentId)});
 }

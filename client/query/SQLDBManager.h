@@ -26,8 +26,10 @@ public:
     void DeleteBuilder(int id) override;
     void SaveCondition(const TSQLCondition& condition, const QString& ownerId, const QString& modelFlag) override;
     void DeleteConditions(const QString& ownerId, const QString& modelFlag) override;
-    void AddSQLFieldRow(int id, int orderNum, const QString& function, const QString& table, const QString& field) override;
-    void UpdateSQLFieldRow(int id, int orderNum, const QString& function, const QString& table, const QString& field) override;
+    void AddSQLFieldRow(int id, int orderNum, const QString& function, const QString& table,
+                        const QString& field) override;
+    void UpdateSQLFieldRow(int id, int orderNum, const QString& function, const QString& table,
+                           const QString& field) override;
     void DeleteSQLFieldRow(int id) override;
     void InsertMeasure(TSQLBuilder& builder, const TMeasureNode& node) override;
     void UpdateMeasure(TSQLBuilder& builder, const TMeasureNode& node) override;

@@ -38,10 +38,7 @@ QString TAggregateSQLField::GetSQLText(bool) const
     static const char* const functions[] = {"count(", "sum(", "avg(", "max(", "min("};
     const int i = AggregateType <= atMin ? AggregateType : 0;
     return QLatin1String(functions[i]) + (Distinct ? QStringLiteral("distinct ") : QString())
-         + TSQLField::GetSQLText(false) + QLatin1Char(')');
+        + TSQLField::GetSQLText(false) + QLatin1Char(')');
 }
 
-QString TComputeSQLField::GetSQLText(bool) const
-{
-    return Expression;
-}
+QString TComputeSQLField::GetSQLText(bool) const { return Expression; }

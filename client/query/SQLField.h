@@ -25,9 +25,9 @@ public:
     QString DisplayCaption() const;
 
     QString Caption;
-    QList<TDBField*> Items;  // the items the column reads
+    QList<TDBField*> Items; // the items the column reads
     TDBField* Item = nullptr;
-    int Index = 0;           // position in the builder's field list when added
+    int Index = 0; // position in the builder's field list when added
 };
 
 class TAggregateSQLField : public TSQLField {

@@ -14,9 +14,9 @@ using TConditionList = std::vector<std::shared_ptr<TSQLCondition>>;
 
 // What InsertMeasure and UpdateMeasure store of a measure's tree node.
 struct TMeasureNode {
-    QString Id;        // MEASUREID
-    QString Text;      // MEASURENAME
-    QString ParentId;  // the measure set above
+    QString Id; // MEASUREID
+    QString Text; // MEASURENAME
+    QString ParentId; // the measure set above
     QString Remarks;
 };
 
@@ -42,8 +42,10 @@ public:
     virtual void SaveCondition(const TSQLCondition& condition, const QString& ownerId, const QString& modelFlag) = 0;
     // Removes only the rows of that owner and module.
     virtual void DeleteConditions(const QString& ownerId, const QString& modelFlag) = 0;
-    virtual void AddSQLFieldRow(int id, int orderNum, const QString& function, const QString& table, const QString& field) = 0;
-    virtual void UpdateSQLFieldRow(int id, int orderNum, const QString& function, const QString& table, const QString& field) = 0;
+    virtual void AddSQLFieldRow(int id, int orderNum, const QString& function, const QString& table,
+                                const QString& field) = 0;
+    virtual void UpdateSQLFieldRow(int id, int orderNum, const QString& function, const QString& table,
+                                   const QString& field) = 0;
     virtual void DeleteSQLFieldRow(int id) = 0;
     // Writes the measure's row from the builder: CONDITION is the WHERE text
     // of the caller's last generation, SQLTEXT a new one (views, none as

@@ -7,10 +7,10 @@ namespace {
 const QStringList& operatorNames()
 {
     static const QStringList names{
-        QStringLiteral("coEqual"),        QStringLiteral("coNotEqual"),    QStringLiteral("coGreater"),
-        QStringLiteral("coGreaterEqual"), QStringLiteral("coLesser"),      QStringLiteral("coLesserEqual"),
+        QStringLiteral("coEqual"),        QStringLiteral("coNotEqual"),     QStringLiteral("coGreater"),
+        QStringLiteral("coGreaterEqual"), QStringLiteral("coLesser"),       QStringLiteral("coLesserEqual"),
         QStringLiteral("coLeftContain"),  QStringLiteral("coRightContain"), QStringLiteral("coContain"),
-        QStringLiteral("coNull"),         QStringLiteral("coNotNull"),     QStringLiteral("coIn"),
+        QStringLiteral("coNull"),         QStringLiteral("coNotNull"),      QStringLiteral("coIn"),
         QStringLiteral("coNotIn")};
     return names;
 }
@@ -43,4 +43,7 @@ TConditionOperator OperatorFromName(const QString& name) { return TConditionOper
 QString ConditionLinkName(TConditionLink link) { return nameOf(linkNames(), link); }
 TConditionLink ConditionLinkFromName(const QString& name) { return TConditionLink(valueOf(linkNames(), name)); }
 QString ValueTypeName(TConditionValueType type) { return nameOf(valueTypeNames(), type); }
-TConditionValueType ValueTypeFromName(const QString& name) { return TConditionValueType(valueOf(valueTypeNames(), name)); }
+TConditionValueType ValueTypeFromName(const QString& name)
+{
+    return TConditionValueType(valueOf(valueTypeNames(), name));
+}

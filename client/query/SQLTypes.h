@@ -8,8 +8,19 @@
 #include <cstdint>
 
 enum TConditionOperator : std::uint8_t {
-    coEqual = 0, coNotEqual, coGreater, coGreaterEqual, coLesser, coLesserEqual,
-    coLeftContain, coRightContain, coContain, coNull, coNotNull, coIn, coNotIn,
+    coEqual = 0,
+    coNotEqual,
+    coGreater,
+    coGreaterEqual,
+    coLesser,
+    coLesserEqual,
+    coLeftContain,
+    coRightContain,
+    coContain,
+    coNull,
+    coNotNull,
+    coIn,
+    coNotIn,
     coUnknown = 255
 };
 

@@ -9,21 +9,17 @@ namespace {
 
 struct TBlankRow {
     QString keyItem;
-    QStringList emptyItems;  // written as ''
-    bool sortId = false;     // SORTID = 1
+    QStringList emptyItems; // written as ''
+    bool sortId = false; // SORTID = 1
 };
 
 const QHash<QString, TBlankRow>& blankRows()
 {
     static const QHash<QString, TBlankRow> rows{
-        {"A02", {"A0000", {"A0215", "A0243"}}},
-        {"A06", {"A0000", {"A0624", "A0631"}}},
-        {"A08", {"A0000", {"A0804"}}},
-        {"A14", {"A0000", {"A1404", "A1407", "A1407A"}}},
-        {"A98", {"A0000", {"A9801"}}},
-        {"C06", {"A0000", {"C0601"}}},
-        {"D05", {"D0107", {"D0501", "D0507"}}},
-        {"D16", {"D0107", {"D1601A"}, true}},
+        {"A02", {"A0000", {"A0215", "A0243"}}}, {"A06", {"A0000", {"A0624", "A0631"}}},
+        {"A08", {"A0000", {"A0804"}}},          {"A14", {"A0000", {"A1404", "A1407", "A1407A"}}},
+        {"A98", {"A0000", {"A9801"}}},          {"C06", {"A0000", {"C0601"}}},
+        {"D05", {"D0107", {"D0501", "D0507"}}}, {"D16", {"D0107", {"D1601A"}, true}},
         {"D30", {"D0107", {"D3004"}, true}},
     };
     return rows;
@@ -55,6 +51,7 @@ bool InsertBlankRowIfEmpty(const QSqlDatabase& db, const QString& set, const QSt
     QStringList marks;
     for (int i = 0; i < items.size(); ++i)
         marks << QStringLiteral("?");
-    ExecSql(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, items.join(u','), marks.join(u',')), values);
+    ExecSql(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, items.join(u','), marks.join(u',')),
+            values);
     return true;
 }

@@ -10,10 +10,7 @@ TCodeFilter only(QStringList codes, QStringList prefixes = {})
 {
     return {TCodeFilter::Kind::Only, std::move(codes), std::move(prefixes)};
 }
-TCodeFilter allBut(QStringList codes)
-{
-    return {TCodeFilter::Kind::AllBut, std::move(codes), {}};
-}
+TCodeFilter allBut(QStringList codes) { return {TCodeFilter::Kind::AllBut, std::move(codes), {}}; }
 
 QString quoted(const QString& code)
 {
@@ -176,10 +173,12 @@ QString CodeListCondition(const QString& codeTable, const TCodeFilter& filter)
 
 std::optional<QString> CodeChooserRefusal(const QString& item, const TRecordValues& v)
 {
-    if ((item == QLatin1String("C0604") || item == QLatin1String("C0607")) && v(QStringLiteral("C0603")) == QLatin1String("20"))
+    if ((item == QLatin1String("C0604") || item == QLatin1String("C0607"))
+        && v(QStringLiteral("C0603")) == QLatin1String("20"))
         return QStringLiteral("\"评议结果\"为\"合格\"时\"评议奖惩情况\"、\"评议奖惩原因\"不可选");
     if (item == QLatin1String("A0851") && kNoDegreeEducation.contains(v(QStringLiteral("A0801"))))
-        return QStringLiteral("\"学历\"选\"大专、大学普通班、中央党校大专、省委党校大专、中等职业学校及以下\"的，则\"学位\"不可选");
+        return QStringLiteral(
+            "\"学历\"选\"大专、大学普通班、中央党校大专、省委党校大专、中等职业学校及以下\"的，则\"学位\"不可选");
     if (item == QLatin1String("A9831")) {
         const QString post = v(QStringLiteral("A9811"));
         if (post.startsWith(QLatin1Char('3')))
@@ -207,7 +206,8 @@ QList<TFieldSwitch> DependentFieldSwitches(const QString& table, const QString& 
     if (table == QLatin1String("A01") && changedItem == QLatin1String("A0141"))
         return both({QStringLiteral("A0144")}, value != QLatin1String("12"), C::Normal);
     if (table == QLatin1String("C02") && changedItem == QLatin1String("C0231")) {
-        static const QStringList off{QStringLiteral("211"), QStringLiteral("212"), QStringLiteral("213"), QStringLiteral("261")};
+        static const QStringList off{QStringLiteral("211"), QStringLiteral("212"), QStringLiteral("213"),
+                                     QStringLiteral("261")};
         return both({QStringLiteral("C0227")}, !off.contains(value), C::Required);
     }
     if (table == QLatin1String("C62") && changedIsCodeField)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <optional>
 
@@ -12,8 +13,8 @@
 struct TCodeFilter {
     enum class Kind { Only, AllBut };
     Kind kind = Kind::AllBut;
-    QStringList codes;     // exact codes
-    QStringList prefixes;  // "1" admits every code beginning with "1" (Only filters)
+    QStringList codes; // exact codes
+    QStringList prefixes; // "1" admits every code beginning with "1" (Only filters)
 
     bool isEmpty() const { return codes.isEmpty() && prefixes.isEmpty(); }
     bool accepts(const QString& code) const;
@@ -41,7 +42,7 @@ struct TFieldSwitch {
     enum class Colour { Normal, Required };
     QString item;
     bool enabled = true;
-    Colour colour = Colour::Normal;  // when enabled
+    Colour colour = Colour::Normal; // when enabled
 };
 QList<TFieldSwitch> DependentFieldSwitches(const QString& table, const QString& changedItem, const QString& value,
                                            bool changedIsCodeField);

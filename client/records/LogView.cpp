@@ -1,7 +1,7 @@
 #include "client/records/LogView.h"
 
-#include "client/shell/SystemInfo.h"
 #include "client/records/PendingLogEntry.h"
+#include "client/shell/SystemInfo.h"
 #include "client/shell/User.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -23,7 +23,8 @@ QList<QPair<QString, QString>> LogUserChoices(const QSqlDatabase& db)
 TLogTable QueryLog(const QSqlDatabase& db, const QDate& from, const QDate& to, const QString& userLog)
 {
     QString sql = QStringLiteral(
-        "SELECT LOGINFO.*, SYS_OPERATE.USERNAME FROM LOGINFO LEFT JOIN SYS_OPERATE ON LOGINFO.LOGUSER = SYS_OPERATE.USERLOG "
+        "SELECT LOGINFO.*, SYS_OPERATE.USERNAME FROM LOGINFO LEFT JOIN SYS_OPERATE ON LOGINFO.LOGUSER = "
+        "SYS_OPERATE.USERLOG "
         "WHERE CAST(SUBSTRING(LOGTIME, 1, 19) AS date) >= ? AND CAST(SUBSTRING(LOGTIME, 1, 19) AS date) <= ?");
     QVariantList binds{from, to};
     if (userLog != QLatin1String(kAllLogUsers)) {

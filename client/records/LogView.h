@@ -17,7 +17,7 @@ struct TUser;
 inline constexpr const char* kAllLogUsers = "-a-";
 
 struct TLogTable {
-    QStringList Columns;       // upper case, the LOGINFO columns then USERNAME
+    QStringList Columns; // upper case, the LOGINFO columns then USERNAME
     QList<QStringList> Rows;
 };
 

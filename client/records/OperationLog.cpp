@@ -1,11 +1,11 @@
 #include "client/records/OperationLog.h"
 
+#include "client/records/EditedRecord.h"
 #include "client/records/LogDisplay.h"
 #include "client/records/PendingLogEntry.h"
-#include "client/records/EditedRecord.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/SystemInfo.h"
 #include "client/shell/ErrorLog.h"
+#include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
@@ -31,7 +31,8 @@ QString tableCaption(const QString& set)
 // of the set is logged under its own name.
 bool isLogged(const QString& set, const QString& field)
 {
-    if (field.toLower().contains(QLatin1String("lookup")) || field.compare(QLatin1String("ROW_ID"), Qt::CaseInsensitive) == 0)
+    if (field.toLower().contains(QLatin1String("lookup"))
+        || field.compare(QLatin1String("ROW_ID"), Qt::CaseInsensitive) == 0)
         return false;
     if (!CurrentStructure)
         return true;
@@ -117,7 +118,9 @@ void NoteRecordChange(const QSqlDatabase& db, const IEditedRecord& record, const
     TPendingLogEntry& p = PendingLogEntry();
     beginNote();
     p.LogOperate = LogModuleOf(business);
-    p.LogTarget = LogTargetOf(db, business, record.Text(IsOrganizationBusiness(business) ? QStringLiteral("D0107") : QStringLiteral("A0000")));
+    p.LogTarget =
+        LogTargetOf(db, business,
+                    record.Text(IsOrganizationBusiness(business) ? QStringLiteral("D0107") : QStringLiteral("A0000")));
     p.LogAction = actionOf(record.State());
     for (const QString& field : record.FieldNames())
         if (isLogged(set, field))
@@ -126,7 +129,8 @@ void NoteRecordChange(const QSqlDatabase& db, const IEditedRecord& record, const
     p.LogTableCaption = tableCaption(set);
 }
 
-void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business, const QString& cardSql)
+void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business,
+                    const QString& cardSql)
 {
     if (!logKept())
         return;
@@ -137,11 +141,14 @@ void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const Q
     p.LogTable = QStringLiteral("Card");
     if (IsOrganizationBusiness(business)) {
         p.LogOperate = QStringLiteral("组织管理");
-        p.LogTarget = record.Text(QStringLiteral("D0101")) + QStringLiteral("(") + record.Text(QStringLiteral("D0107")) + QStringLiteral(")");
+        p.LogTarget = record.Text(QStringLiteral("D0101")) + QStringLiteral("(") + record.Text(QStringLiteral("D0107"))
+            + QStringLiteral(")");
     } else {
-        p.LogOperate = business.compare(QLatin1String("PARTYMEMBER"), Qt::CaseInsensitive) == 0 ? QStringLiteral("党员管理")
-                                                                                                 : QStringLiteral("申请人管理");
-        p.LogTarget = QStringLiteral("(") + record.Text(QStringLiteral("A0160")) + QStringLiteral(")") + record.Text(QStringLiteral("A0101"));
+        p.LogOperate = business.compare(QLatin1String("PARTYMEMBER"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral("党员管理")
+            : QStringLiteral("申请人管理");
+        p.LogTarget = QStringLiteral("(") + record.Text(QStringLiteral("A0160")) + QStringLiteral(")")
+            + record.Text(QStringLiteral("A0101"));
     }
     if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert)
         return;
@@ -255,9 +262,9 @@ void noteBatch(const QString& business, const QString& set, const QString& actio
     p.LogTable = set.toUpper();
     p.LogTableCaption = tableCaption(set);
     const QString b = business.toUpper();
-    p.LogOperate = b == QLatin1String("PARTYORG")      ? QStringLiteral("组织管理")
-        : b == QLatin1String("PARTYMEMBER") ? QStringLiteral("党员管理")
-                                            : QStringLiteral("申请人管理");
+    p.LogOperate = b == QLatin1String("PARTYORG") ? QStringLiteral("组织管理")
+        : b == QLatin1String("PARTYMEMBER")       ? QStringLiteral("党员管理")
+                                                  : QStringLiteral("申请人管理");
 }
 
 } // namespace
@@ -273,7 +280,8 @@ void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString
 {
     if (!logKept())
         return;
-    noteBatch(business, set, QStringLiteral("批量增加"), QStringLiteral("增加了") + QString::number(number) + QStringLiteral("条记录"));
+    noteBatch(business, set, QStringLiteral("批量增加"),
+              QStringLiteral("增加了") + QString::number(number) + QStringLiteral("条记录"));
     PendingLogEntry().LogConnection = db;
 }
 
@@ -303,8 +311,9 @@ void WriteLogEntry(const QSqlDatabase& db, bool isError)
         return;
     if (!isError && p.WrittenAsSuccess)
         return;
-    QSqlDatabase target = p.LogConnection.isValid() ? p.LogConnection
-                                                    : QSqlDatabase::database(QLatin1String(TDMComPty::kConParty), false);
+    QSqlDatabase target = p.LogConnection.isValid()
+        ? p.LogConnection
+        : QSqlDatabase::database(QLatin1String(TDMComPty::kConParty), false);
     p.LogUser = SystemInfo().CurrentUser.UserLog;
     if (isError) {
         p.LogStatus = 1;
@@ -332,7 +341,8 @@ void LogError(const QString& errorText)
         p.LogOldValue.clear();
         p.LogNewValue.clear();
     } else {
-        p.LogErrorInfo += QStringLiteral("\r\n") + QStringLiteral("(日志信息时间：") + timeText(p.LogTime) + QStringLiteral(")");
+        p.LogErrorInfo +=
+            QStringLiteral("\r\n") + QStringLiteral("(日志信息时间：") + timeText(p.LogTime) + QStringLiteral(")");
     }
     p.LogTime = QDateTime::currentDateTime();
     WriteLogEntry(QSqlDatabase::database(QLatin1String(TDMComPty::kConParty), false), true);

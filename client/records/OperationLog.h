@@ -21,7 +21,8 @@ class IRecordValues;
 void NoteRecordChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business, const QString& set);
 // A change of a registration card's joined record; each item's set is read
 // from the card's statement (the name before the "." in front of the item).
-void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business, const QString& cardSql);
+void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business,
+                    const QString& cardSql);
 // A unit of an organization (set D16), added (kind 1) or changed (kind 2):
 // the new values are the parameters, the old ones the record's items.
 void NoteUnitChange(const QSqlDatabase& db, const IRecordValues& oldValues,

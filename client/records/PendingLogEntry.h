@@ -11,9 +11,9 @@
 struct TPendingLogEntry {
     QDateTime LogTime;
     QString LogUser;
-    QString LogOperate;       // module
-    QString LogAction;        // kind of change
-    QString LogTarget;        // the record, in words
+    QString LogOperate; // module
+    QString LogAction; // kind of change
+    QString LogTarget; // the record, in words
     QString LogTable;
     QString LogTableCaption;
     QString LogOldValue;
@@ -22,7 +22,7 @@ struct TPendingLogEntry {
     // entry: an error then has no operation of its own to repeat.
     int LogStatus = 1;
     QString LogErrorInfo;
-    QSqlDatabase LogConnection;  // the connection last given to a write
+    QSqlDatabase LogConnection; // the connection last given to a write
     // Whether an operation was noted since the last error entry: a save that
     // fails right after its note gets its error entry even when no success
     // entry has been written yet in this session.

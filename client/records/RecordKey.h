@@ -8,7 +8,7 @@
 class TDBTable;
 
 struct TRecordKey {
-    QString Column;  // upper case: "ROW_ID" or the key item
+    QString Column; // upper case: "ROW_ID" or the key item
     bool IsRowId() const { return Column == QLatin1String("ROW_ID"); }
 };
 

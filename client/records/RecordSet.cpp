@@ -1,7 +1,7 @@
 #include "client/records/RecordSet.h"
 
-#include "common/database/DatabaseErrorMapping.h"
 #include "client/records/RecordConflict.h"
+#include "common/database/DatabaseErrorMapping.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
@@ -51,8 +51,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 TRecordSet::TRecordSet(QSqlDatabase db, const QString& tableName, TRecordKey key)
     : m_db(std::move(db)), m_table(CheckedIdentifier(tableName)), m_key{CheckedIdentifier(key.Column)}
-{
-}
+{ }
 
 int TRecordSet::column(const QString& name) const { return int(m_columns.indexOf(name.toUpper())); }
 
@@ -292,7 +291,8 @@ void TRecordSet::RestoreState(const TMemento& m)
 
 void TRecordSet::checkConflict(const QVariant& key) const
 {
-    const bool exists = QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_key.Column), {key});
+    const bool exists =
+        QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_key.Column), {key});
     if (exists)
         throw ERecordConflict(QStringLiteral("该记录已被其他用户修改，不能保存。请取消修改并刷新后重新编辑。"));
     throw ERecordConflict(QStringLiteral("该记录已被其他用户删除，不能保存。请取消修改并刷新。"));
@@ -304,7 +304,7 @@ void TRecordSet::postInsert()
     QVariantList binds;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns.at(i) == QLatin1String(kRowIdColumn))
-            continue;  // the database numbers the row
+            continue; // the database numbers the row
         names << m_columns.at(i);
         marks << QStringLiteral("?");
         binds << m_buffer.at(i);
@@ -335,9 +335,9 @@ void TRecordSet::postEdit()
         whereBinds << original.at(i);
     }
     if (sets.isEmpty())
-        return;  // nothing changed, nothing to write
-    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(m_table, sets.join(QStringLiteral(", ")), m_key.Column);
+        return; // nothing changed, nothing to write
+    QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(m_table, sets.join(QStringLiteral(", ")), m_key.Column);
     if (!conditions.isEmpty())
         sql += QStringLiteral(" AND ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" RETURNING *");

@@ -14,8 +14,8 @@
 // row in the meantime nothing is written and ERecordConflict says so; the
 // record stays in edit with the user's values.
 
-#include "client/records/RecordKey.h"
 #include "client/records/EditedRecord.h"
+#include "client/records/RecordKey.h"
 
 #include <QList>
 #include <QPair>
@@ -31,7 +31,7 @@ class TRecordSet : public IEditedRecord {
 public:
     using TRow = QVector<QVariant>;
     using THook = std::function<void(TRecordSet&)>;
-    using TCondition = QPair<QString, QVariant>;  // item = value
+    using TCondition = QPair<QString, QVariant>; // item = value
 
     // tableName and the key's column are checked identifiers.
     TRecordSet(QSqlDatabase db, const QString& tableName, TRecordKey key);
@@ -113,7 +113,7 @@ public:
     void RestoreState(const TMemento& m);
 
 private:
-    int column(const QString& name) const;  // -1 when missing
+    int column(const QString& name) const; // -1 when missing
     int requireColumn(const QString& name) const;
     void requireBrowse(const char* what) const;
     void scrolled();
@@ -127,7 +127,7 @@ private:
     TRecordKey m_key;
     QList<TCondition> m_where;
     QStringList m_sortItems;
-    QStringList m_columns;  // upper case, table order
+    QStringList m_columns; // upper case, table order
     int m_keyColumn = -1;
     QList<TRow> m_rows;
     int m_current = -1;

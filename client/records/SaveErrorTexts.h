@@ -5,6 +5,7 @@
 // handler ("" returned).
 
 #include <QString>
+
 #include <exception>
 
 QString RecordListSaveErrorText(const std::exception& error);

@@ -71,7 +71,7 @@ TSaveOutcome inTransaction(const TSaveRequest& r, const std::function<void()>& w
 TSaveOutcome SaveRecord(const TSaveRequest& r)
 {
     if (!r.Record || !r.Record->IsEditing())
-        return {};  // nothing is being edited
+        return {}; // nothing is being edited
     try {
         const QString message = checkMessage(r);
         if (!message.isEmpty())

@@ -23,11 +23,11 @@ class TRecordSet;
 struct TSaveRequest {
     QSqlDatabase Db;
     TRecordSet* Record = nullptr;
-    QString Business;                   // "PartyOrg", "PartyMember", "ApplyPartyMember"
-    QString SetNames;                   // the set, or a card's sets joined by commas
-    QString Mode = QStringLiteral("0");  // cross-set updates: "0" a sheet page, "1" a card
-    QString CardSql;                    // a card's statement: the log notes a card change
-    std::function<QString()> ItemChecks;  // the sheet's generic item checks; a message refuses
+    QString Business; // "PartyOrg", "PartyMember", "ApplyPartyMember"
+    QString SetNames; // the set, or a card's sets joined by commas
+    QString Mode = QStringLiteral("0"); // cross-set updates: "0" a sheet page, "1" a card
+    QString CardSql; // a card's statement: the log notes a card change
+    std::function<QString()> ItemChecks; // the sheet's generic item checks; a message refuses
     const TClock* Clock = nullptr;
     // A failure the window explains in its own words (a duplicate entry, a
     // required item left empty, a row changed by another user): the save is

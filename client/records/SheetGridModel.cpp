@@ -6,8 +6,7 @@
 
 TSheetGridModel::TSheetGridModel(TRecordSet* record, QList<const TDBField*> items, QObject* parent)
     : QAbstractTableModel(parent), m_record(record), m_items(std::move(items))
-{
-}
+{ }
 
 int TSheetGridModel::ColumnOf(const QString& item) const
 {
@@ -37,10 +36,7 @@ int TSheetGridModel::rowCount(const QModelIndex& parent) const
     return m_record->RecordCount() + (m_record->State() == TDataSetState::dsInsert ? 1 : 0);
 }
 
-int TSheetGridModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
+int TSheetGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 
 QVariant TSheetGridModel::value(int row, const QString& item) const
 {

@@ -19,7 +19,7 @@ public:
     TSheetGridModel(TRecordSet* record, QList<const TDBField*> items, QObject* parent = nullptr);
 
     const TDBField* Item(int column) const { return m_items.value(column); }
-    int ColumnOf(const QString& item) const;  // -1 when not shown
+    int ColumnOf(const QString& item) const; // -1 when not shown
     // The row a view shows for the record set's current record (the row
     // being inserted stands last).
     int CurrentRow() const;

@@ -12,7 +12,7 @@ class IRecordValues;
 class TDBField;
 
 struct TItemCheckFailure {
-    QString Item;     // empty when every item passed
+    QString Item; // empty when every item passed
     QString Message;
     bool Failed() const { return !Message.isEmpty(); }
 };

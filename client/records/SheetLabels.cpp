@@ -8,7 +8,7 @@ namespace {
 // label broken where a long label breaks.
 const QStringList kOwnBreaks{"D0123", "D0144", "A0181", "A0144", "A0193", "C0221", "C0257", "C0904",
                              "C0911", "C0912", "C0914", "C0915", "C0917", "C1201", "C1251", "C6213"};
-constexpr int kLineLength = 6;  // characters of one label line
+constexpr int kLineLength = 6; // characters of one label line
 
 } // namespace
 
@@ -17,7 +17,8 @@ QString FormatSheetLabel(const QString& item, const QString& caption, const QStr
     const QString name = item.trimmed().toUpper();
     QString text = caption.trimmed();
     if (name == QLatin1String("A0162"))
-        text = businessName == QLatin1String("PartyMember") ? QStringLiteral("组织关系所在单位") : QStringLiteral("关系所在单位");
+        text = businessName == QLatin1String("PartyMember") ? QStringLiteral("组织关系所在单位")
+                                                            : QStringLiteral("关系所在单位");
     if (kOwnBreaks.contains(name)) {
         text.remove(u' ');
         text.remove(u'\n');

@@ -18,7 +18,7 @@ struct Row {
 void buildLevel(const QString& parent, const QHash<QString, QList<Row>>& byParent, const QSet<int>& rights,
                 QList<TFunctionMenuEntry>& out, QList<TFunctionMenuEntry>& hidden, int depth)
 {
-    if (depth > 16)  // a function numbered as its own ancestor must not loop
+    if (depth > 16) // a function numbered as its own ancestor must not loop
         return;
     for (const Row& r : byParent.value(parent)) {
         TFunctionMenuEntry e;
@@ -49,14 +49,19 @@ void buildLevel(const QString& parent, const QHash<QString, QList<Row>>& byParen
 
 TFunctionMenu LoadFunctionMenu(const QSqlDatabase& db, const QString& topNumber, int flag, const QSet<int>& rights)
 {
-    QSqlQuery q = ExecSql(db, QStringLiteral(
-        " SELECT A.ID, A.Title, A.MenuVisible, A.ParentID, A.Location FROM T_Function A "
-        " WHERE A.ParentID LIKE ? || '%' AND A.Visible = 1 AND A.Flag = ? ORDER BY A.Sort, A.ID"),
+    QSqlQuery q = ExecSql(
+        db,
+        QStringLiteral(" SELECT A.ID, A.Title, A.MenuVisible, A.ParentID, A.Location FROM T_Function A "
+                       " WHERE A.ParentID LIKE ? || '%' AND A.Visible = 1 AND A.Flag = ? ORDER BY A.Sort, A.ID"),
         {topNumber, flag});
     QHash<QString, QList<Row>> byParent;
     while (q.next()) {
-        Row r{q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toInt() == 1,
-              q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), q.value(4).isNull()};
+        Row r{q.value(0).toInt(),
+              q.value(1).toString().trimmed(),
+              q.value(2).toInt() == 1,
+              q.value(3).toString().trimmed(),
+              q.value(4).toString().trimmed(),
+              q.value(4).isNull()};
         byParent[r.parentId] << r;
     }
     TFunctionMenu menu;
@@ -64,4 +69,7 @@ TFunctionMenu LoadFunctionMenu(const QSqlDatabase& db, const QString& topNumber,
     return menu;
 }
 
-QString FunctionNotAvailable(const QString& caption) { return QStringLiteral("“%1”功能尚未提供。").arg(caption.trimmed()); }
+QString FunctionNotAvailable(const QString& caption)
+{
+    return QStringLiteral("“%1”功能尚未提供。").arg(caption.trimmed());
+}

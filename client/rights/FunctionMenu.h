@@ -8,8 +8,8 @@
 // user's rights make it.
 struct TFunctionMenuEntry {
     int Id = 0;
-    QString Title;          // "-" for a separator
-    QString Caption;        // " " + Title + " " + Location (or " " + Title + " ")
+    QString Title; // "-" for a separator
+    QString Caption; // " " + Title + " " + Location (or " " + Title + " ")
     QString ParentId;
     bool HasAction = false; // the user may run it (separators never have one)
     bool MenuVisible = true;

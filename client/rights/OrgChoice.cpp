@@ -6,8 +6,11 @@
 std::vector<std::unique_ptr<TNodeDataItem>> LoadChooserOrgs(const QSqlDatabase& db, const TUser& user)
 {
     const TSqlCondition scope = TOrgScope(user).condition(QStringLiteral("D0107"));
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT trim(D0107), coalesce(trim(D0127), ''), D0101 FROM D01 WHERE %1 ORDER BY D0107").arg(scope.sql),
-                          scope.binds);
+    QSqlQuery q =
+        ExecSql(db,
+                QStringLiteral("SELECT trim(D0107), coalesce(trim(D0127), ''), D0101 FROM D01 WHERE %1 ORDER BY D0107")
+                    .arg(scope.sql),
+                scope.binds);
     std::vector<std::unique_ptr<TNodeDataItem>> items;
     while (q.next()) {
         auto item = std::make_unique<TNodeDataItem>();

@@ -22,7 +22,7 @@ std::vector<std::unique_ptr<TNodeDataItem>> LoadChooserOrgs(const QSqlDatabase& 
 // One node of the chooser's tree, in depth-first order.
 struct TOrgTreeEntry {
     QString Code;
-    int Depth = 0;  // 0 for a node at the top of the tree
+    int Depth = 0; // 0 for a node at the top of the tree
     bool Checked = false;
 };
 

@@ -6,7 +6,7 @@
 #include "common/errors/VarnelError.h"
 #include "common/security/PasswordHash.h"
 
-TRightDBManager::TRightDBManager(QSqlDatabase db) : m_db(std::move(db)) {}
+TRightDBManager::TRightDBManager(QSqlDatabase db) : m_db(std::move(db)) { }
 
 std::unique_ptr<TCustomStructure> TRightDBManager::LoadCustomStructure(const QString&, TOpenStructure* model)
 {
@@ -15,14 +15,16 @@ std::unique_ptr<TCustomStructure> TRightDBManager::LoadCustomStructure(const QSt
 
 bool TRightDBManager::AddRole(const TRole& role)
 {
-    ExecSql(m_db, QStringLiteral(" insert into SYS_ROLE (RoleId,RoleName,Caption,OrderNum,IsSystem)  values (?,?,?,?,'0')"),
+    ExecSql(m_db,
+            QStringLiteral(" insert into SYS_ROLE (RoleId,RoleName,Caption,OrderNum,IsSystem)  values (?,?,?,?,'0')"),
             {role.RoleId, TextValue(role.RoleName), TextValue(role.Caption), role.OrderNum});
     return true;
 }
 
 bool TRightDBManager::UpdateRole(const TRole& role)
 {
-    ExecSql(m_db, QStringLiteral("update SYS_ROLE set ROLENAME=?,CAPTION=? where ROLEID=?"), {TextValue(role.RoleName), TextValue(role.Caption), role.RoleId});
+    ExecSql(m_db, QStringLiteral("update SYS_ROLE set ROLENAME=?,CAPTION=? where ROLEID=?"),
+            {TextValue(role.RoleName), TextValue(role.Caption), role.RoleId});
     return true;
 }
 
@@ -41,8 +43,12 @@ bool TRightDBManager::DeleteRole(const TRole& role)
 
 std::optional<TUser> TRightDBManager::userWhere(const QString& column, const QVariant& value)
 {
-    QSqlQuery q = ExecSql(m_db, QStringLiteral("select USERID, USERNAME, USERLOG, ORDERNUM, ISSYSTEM, PARTYORGID, FUNCTIONRIGHT "
-                                               "from SYS_OPERATE where %1 = ?").arg(column), {value});
+    QSqlQuery q =
+        ExecSql(m_db,
+                QStringLiteral("select USERID, USERNAME, USERLOG, ORDERNUM, ISSYSTEM, PARTYORGID, FUNCTIONRIGHT "
+                               "from SYS_OPERATE where %1 = ?")
+                    .arg(column),
+                {value});
     if (!q.next())
         return std::nullopt;
     TUser u;
@@ -57,11 +63,16 @@ std::optional<TUser> TRightDBManager::userWhere(const QString& column, const QVa
 }
 
 std::optional<TUser> TRightDBManager::GetUserById(int userId) { return userWhere(QStringLiteral("USERID"), userId); }
-std::optional<TUser> TRightDBManager::GetUserByLog(const QString& userLog) { return userWhere(QStringLiteral("USERLOG"), userLog); }
+std::optional<TUser> TRightDBManager::GetUserByLog(const QString& userLog)
+{
+    return userWhere(QStringLiteral("USERLOG"), userLog);
+}
 
 std::optional<TRole> TRightDBManager::GetRole(int roleId)
 {
-    QSqlQuery q = ExecSql(m_db, QStringLiteral("select ROLEID, ROLENAME, CAPTION, ORDERNUM, ISSYSTEM from SYS_ROLE where RoleID=?"), {roleId});
+    QSqlQuery q = ExecSql(
+        m_db, QStringLiteral("select ROLEID, ROLENAME, CAPTION, ORDERNUM, ISSYSTEM from SYS_ROLE where RoleID=?"),
+        {roleId});
     if (!q.next())
         return std::nullopt;
     TRole r;
@@ -75,20 +86,24 @@ std::optional<TRole> TRightDBManager::GetRole(int roleId)
 
 bool TRightDBManager::AddUser(const TUser& user, const QString& password)
 {
-    ExecSql(m_db, QStringLiteral("insert into SYS_OPERATE (FUNCTIONRIGHT,UserId,UserName,PartyOrgID,UserLog,PASSWORD,ORDERNUM,ISSYSTEM) "
-                                 " values (?,?,?,?,?,?,?,0)"),
-            {TextValue(user.FunctionRight), user.UserId, TextValue(user.UserName), TextValue(user.OrgCode), user.UserLog,
-             HashPassword(password), user.OrderNum});
+    ExecSql(m_db,
+            QStringLiteral(
+                "insert into SYS_OPERATE (FUNCTIONRIGHT,UserId,UserName,PartyOrgID,UserLog,PASSWORD,ORDERNUM,ISSYSTEM) "
+                " values (?,?,?,?,?,?,?,0)"),
+            {TextValue(user.FunctionRight), user.UserId, TextValue(user.UserName), TextValue(user.OrgCode),
+             user.UserLog, HashPassword(password), user.OrderNum});
     return true;
 }
 
 bool TRightDBManager::UpdateUser(const TUser& user, const std::optional<QString>& newPassword)
 {
     TTransaction tx(m_db);
-    ExecSql(m_db, QStringLiteral("update SYS_OPERATE set USERNAME=?,UserLog=?,PartyOrgID=?,FUNCTIONRIGHT=? where USERID=?"),
-            {TextValue(user.UserName), user.UserLog, TextValue(user.OrgCode), TextValue(user.FunctionRight), user.UserId});
+    ExecSql(
+        m_db, QStringLiteral("update SYS_OPERATE set USERNAME=?,UserLog=?,PartyOrgID=?,FUNCTIONRIGHT=? where USERID=?"),
+        {TextValue(user.UserName), user.UserLog, TextValue(user.OrgCode), TextValue(user.FunctionRight), user.UserId});
     if (newPassword)
-        ExecSql(m_db, QStringLiteral("update SYS_OPERATE set PASSWORD=? where USERID=?"), {HashPassword(*newPassword), user.UserId});
+        ExecSql(m_db, QStringLiteral("update SYS_OPERATE set PASSWORD=? where USERID=?"),
+                {HashPassword(*newPassword), user.UserId});
     tx.commit();
     return true;
 }
@@ -99,7 +114,8 @@ bool TRightDBManager::DeleteUser(const TUser& user)
         TTransaction tx(m_db);
         ExecSql(m_db, QStringLiteral("delete from SYS_USER_RIGHT where UserId=?"), {user.UserId});
         // The system user comes with the database and is never removed.
-        QSqlQuery q = ExecSql(m_db, QStringLiteral("delete from SYS_OPERATE where UserId=? AND ISSYSTEM <> 1"), {user.UserId});
+        QSqlQuery q =
+            ExecSql(m_db, QStringLiteral("delete from SYS_OPERATE where UserId=? AND ISSYSTEM <> 1"), {user.UserId});
         if (q.numRowsAffected() != 1)
             return false;
         tx.commit();
@@ -125,16 +141,19 @@ void TRightDBManager::SetRight(int ownerId, const QString& rightId, const QStrin
 QSet<int> TRightDBManager::FunctionRights(const TUser& user)
 {
     QSet<int> rights;
-    QSqlQuery q = ExecSql(m_db, QStringLiteral(
-        "SELECT F.ID FROM T_FUNCTION F "
-        "WHERE F.VISIBLE = 1 "
-        "  AND EXISTS (SELECT 1 FROM T_RIGHTS_FUN R WHERE R.FUNID = F.ID AND R.RIGHTS > 0 AND (R.USERID IS NULL OR R.USERID = 0 OR R.USERID = ?)) "
-        "  AND (? = 1 OR F.RIGHTVISIBLE <> '1' "
-        "       OR EXISTS (SELECT 1 FROM SYS_USER_RIGHT U WHERE U.USERID = ? AND U.RIGHTTYPE = 'FUNCTION' AND U.RIGHTID = F.ID::text) "
-        "       OR EXISTS (SELECT 1 FROM SYS_ROLE_RIGHT G JOIN SYS_OPERATE O ON O.ROLEID = G.ROLEID "
-        "                  WHERE O.USERID = ? AND G.RIGHTTYPE = 'FUNCTION' AND G.RIGHTID = F.ID::text) "
-        "       OR EXISTS (SELECT 1 FROM SYS_ROLE S JOIN SYS_OPERATE O ON O.ROLEID = S.ROLEID "
-        "                  WHERE O.USERID = ? AND S.ISSYSTEM = '1'))"),
+    QSqlQuery q = ExecSql(
+        m_db,
+        QStringLiteral("SELECT F.ID FROM T_FUNCTION F "
+                       "WHERE F.VISIBLE = 1 "
+                       "  AND EXISTS (SELECT 1 FROM T_RIGHTS_FUN R WHERE R.FUNID = F.ID AND R.RIGHTS > 0 AND (R.USERID "
+                       "IS NULL OR R.USERID = 0 OR R.USERID = ?)) "
+                       "  AND (? = 1 OR F.RIGHTVISIBLE <> '1' "
+                       "       OR EXISTS (SELECT 1 FROM SYS_USER_RIGHT U WHERE U.USERID = ? AND U.RIGHTTYPE = "
+                       "'FUNCTION' AND U.RIGHTID = F.ID::text) "
+                       "       OR EXISTS (SELECT 1 FROM SYS_ROLE_RIGHT G JOIN SYS_OPERATE O ON O.ROLEID = G.ROLEID "
+                       "                  WHERE O.USERID = ? AND G.RIGHTTYPE = 'FUNCTION' AND G.RIGHTID = F.ID::text) "
+                       "       OR EXISTS (SELECT 1 FROM SYS_ROLE S JOIN SYS_OPERATE O ON O.ROLEID = S.ROLEID "
+                       "                  WHERE O.USERID = ? AND S.ISSYSTEM = '1'))"),
         {user.UserId, user.IsSystemUser ? 1 : 0, user.UserId, user.UserId, user.UserId});
     while (q.next())
         rights.insert(q.value(0).toInt());
@@ -146,8 +165,9 @@ bool MayUseSystemAdministration(const QSqlDatabase& db, const TUser& user)
     if (user.IsSystemUser)
         return true;
     const QSet<int> rights = TRightDBManager(db).FunctionRights(user);
-    QSqlQuery q = ExecSql(db, QStringLiteral(
-        "SELECT ID FROM T_FUNCTION WHERE ID::text LIKE '24%' AND RIGHTVISIBLE = '1' AND VISIBLE = 1"));
+    QSqlQuery q = ExecSql(
+        db,
+        QStringLiteral("SELECT ID FROM T_FUNCTION WHERE ID::text LIKE '24%' AND RIGHTVISIBLE = '1' AND VISIBLE = 1"));
     while (q.next())
         if (rights.contains(q.value(0).toInt()))
             return true;

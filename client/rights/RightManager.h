@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QSqlDatabase>
+
 #include <memory>
 #include <optional>
 

@@ -6,7 +6,7 @@ struct TRole {
     QString RoleName;
     QString Caption;
     int OrderNum = 0;
-    int IsSystem = 0;  // 1 = the built-in administration role
+    int IsSystem = 0; // 1 = the built-in administration role
 };
 
 // Right types of SYS_ROLE_RIGHT / SYS_USER_RIGHT.

@@ -6,11 +6,13 @@ QList<TToolbarButton> LoadToolbarButtons(const QSqlDatabase& db, const QString& 
 {
     // The rights come from the rights manager (user, role and grants for
     // every user together), so the per-user rights row is not joined here.
-    QSqlQuery q = ExecSql(db, QStringLiteral(
-        "SELECT A.FUNID, A.BARID, A.CAPTION, A.PICNAME, C.MENUVISIBLE FROM T_TOOLBAR A "
-        "LEFT JOIN T_FUNCTION C ON (C.ID = A.FUNID) "
-        "WHERE A.FORMNAME = ? AND A.TOOLBTNVISIBLE > 0 "
-        "ORDER BY A.BARID, A.SORT"), {formName});
+    QSqlQuery q =
+        ExecSql(db,
+                QStringLiteral("SELECT A.FUNID, A.BARID, A.CAPTION, A.PICNAME, C.MENUVISIBLE FROM T_TOOLBAR A "
+                               "LEFT JOIN T_FUNCTION C ON (C.ID = A.FUNID) "
+                               "WHERE A.FORMNAME = ? AND A.TOOLBTNVISIBLE > 0 "
+                               "ORDER BY A.BARID, A.SORT"),
+                {formName});
     QList<TToolbarButton> buttons;
     while (q.next()) {
         TToolbarButton b;

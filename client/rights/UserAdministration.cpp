@@ -5,10 +5,11 @@
 
 QList<TUserRow> LoadUserRows(const QSqlDatabase& db)
 {
-    QSqlQuery q = ExecSql(db, QStringLiteral(
-        "SELECT O.USERID, O.ISSYSTEM, O.USERLOG, O.USERNAME, coalesce(D01.D0101, ''), O.PARTYORGID "
-        "FROM SYS_OPERATE O LEFT JOIN D01 ON O.PARTYORGID = D01.D0107 "
-        "ORDER BY O.ISSYSTEM DESC, O.USERID"));
+    QSqlQuery q = ExecSql(
+        db,
+        QStringLiteral("SELECT O.USERID, O.ISSYSTEM, O.USERLOG, O.USERNAME, coalesce(D01.D0101, ''), O.PARTYORGID "
+                       "FROM SYS_OPERATE O LEFT JOIN D01 ON O.PARTYORGID = D01.D0107 "
+                       "ORDER BY O.ISSYSTEM DESC, O.USERID"));
     QList<TUserRow> rows;
     while (q.next()) {
         TUserRow r;
@@ -28,10 +29,7 @@ bool UserLimitReached(const QSqlDatabase& db)
     return QueryValue(db, QStringLiteral("SELECT count(*) FROM SYS_OPERATE")).toInt() >= MaxUsers;
 }
 
-QString UserLimitMessage()
-{
-    return QStringLiteral("本软件只支持%1个用户!").arg(MaxUsers);
-}
+QString UserLimitMessage() { return QStringLiteral("本软件只支持%1个用户!").arg(MaxUsers); }
 
 bool KeepsPassword(const TUserEntry& entry)
 {
@@ -41,17 +39,14 @@ bool KeepsPassword(const TUserEntry& entry)
 namespace {
 const QStringList& PasswordRefusals()
 {
-    static const QStringList texts{
-        QStringLiteral("密码不能为空"), QStringLiteral("确认密码不能为空"), QStringLiteral("密码不能为初始密码"),
-        QStringLiteral("密码不能少于6位"), QStringLiteral("密码与确认密码输入不一致！请重新确认！")};
+    static const QStringList texts{QStringLiteral("密码不能为空"), QStringLiteral("确认密码不能为空"),
+                                   QStringLiteral("密码不能为初始密码"), QStringLiteral("密码不能少于6位"),
+                                   QStringLiteral("密码与确认密码输入不一致！请重新确认！")};
     return texts;
 }
 } // namespace
 
-bool IsPasswordRefusal(const QString& refusal)
-{
-    return PasswordRefusals().contains(refusal);
-}
+bool IsPasswordRefusal(const QString& refusal) { return PasswordRefusals().contains(refusal); }
 
 QString UserEntryRefusal(const QSqlDatabase& db, const TUserEntry& entry)
 {

@@ -18,9 +18,9 @@ inline const QString NoRightMessage = QStringLiteral("您没有使用此功能�
 struct TUserRow {
     int UserId = 0;
     bool IsSystem = false;
-    QString UserLog;   // "用户名"
-    QString UserName;  // "管理员姓名"
-    QString OrgName;   // "权限单位": the name of the user's organization
+    QString UserLog; // "用户名"
+    QString UserName; // "管理员姓名"
+    QString OrgName; // "权限单位": the name of the user's organization
     QString OrgCode;
 };
 
@@ -33,7 +33,7 @@ QString UserLimitMessage();
 
 // What the user dialog holds when OK is pressed.
 struct TUserEntry {
-    int UserId = 0;        // 0 for a new user
+    int UserId = 0; // 0 for a new user
     bool IsSystem = false;
     QString UserName;
     QString UserLog;

@@ -143,10 +143,7 @@ void TDMComPty::connectBoth()
     OpenQtConnection(QLatin1String(kTrans), params);
 }
 
-bool TDMComPty::connected() const
-{
-    return QSqlDatabase::contains(QLatin1String(kConParty)) && ADOConParty().isOpen();
-}
+bool TDMComPty::connected() const { return QSqlDatabase::contains(QLatin1String(kConParty)) && ADOConParty().isOpen(); }
 
 QSqlDatabase TDMComPty::ADOConParty() const { return QSqlDatabase::database(QLatin1String(kConParty), false); }
 QSqlDatabase TDMComPty::ADOTrans() const { return QSqlDatabase::database(QLatin1String(kTrans), false); }

@@ -17,9 +17,15 @@ namespace DailyBackup {
 
 QString Folder() { return ProgramPath(QStringLiteral("信息输出/自动备份信息")); }
 
-QString FileName(const QDate& day) { return QStringLiteral("DataBak_") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bf"); }
+QString FileName(const QDate& day)
+{
+    return QStringLiteral("DataBak_") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bf");
+}
 
-bool AlreadyDone(const QString& folder, const QDate& day) { return QFileInfo::exists(folder + QLatin1Char('/') + FileName(day)); }
+bool AlreadyDone(const QString& folder, const QDate& day)
+{
+    return QFileInfo::exists(folder + QLatin1Char('/') + FileName(day));
+}
 
 QStringList Prune(const QString& folder)
 {
@@ -64,9 +70,13 @@ TDumpCommand DumpCommand(const TDatabaseConfig& config, const QString& targetFil
     TDumpCommand c;
     const QString bin = LocalServer::FindBinDir();
     c.program = bin.isEmpty() ? QStringLiteral("pg_dump") : bin + QStringLiteral("/pg_dump");
-    c.arguments = {QStringLiteral("-h"), p.host, QStringLiteral("-p"), QString::number(p.port), QStringLiteral("-U"), p.user,
-                   QStringLiteral("-w"), QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-b"),
-                   QStringLiteral("-f"), targetFile, QStringLiteral("--"), p.database};
+    c.arguments = {QStringLiteral("-h"), p.host,
+                   QStringLiteral("-p"), QString::number(p.port),
+                   QStringLiteral("-U"), p.user,
+                   QStringLiteral("-w"), QStringLiteral("-F"),
+                   QStringLiteral("c"),  QStringLiteral("-b"),
+                   QStringLiteral("-f"), targetFile,
+                   QStringLiteral("--"), p.database};
     c.environment.insert(QStringLiteral("PGPASSWORD"), p.password);
     return c;
 }
@@ -83,8 +93,9 @@ void Run(const TDatabaseConfig& config, const QString& folder, const QDate& day)
     const int code = RunAndWait(c.program, c.arguments, c.environment);
     if (code != 0 || QFileInfo(scratch).size() == 0) {
         QFile::remove(scratch);
-        throw EConfigError(code == -1 ? QStringLiteral("自动备份失败：无法启动备份程序 %1。").arg(c.program)
-                                      : QStringLiteral("自动备份失败（备份程序返回 %1），原有备份保持不变。").arg(code));
+        throw EConfigError(code == -1
+                               ? QStringLiteral("自动备份失败：无法启动备份程序 %1。").arg(c.program)
+                               : QStringLiteral("自动备份失败（备份程序返回 %1），原有备份保持不变。").arg(code));
     }
     QFile::remove(target);
     if (!QFile::rename(scratch, target)) {

@@ -11,8 +11,8 @@ struct TDatabaseConfig;
 // a custom-format dump of the database.
 namespace DailyBackup {
 
-QString Folder();                              // ProgramDir + 信息输出/自动备份信息
-QString FileName(const QDate& day);            // DataBak_yyyymmdd.bf
+QString Folder(); // ProgramDir + 信息输出/自动备份信息
+QString FileName(const QDate& day); // DataBak_yyyymmdd.bf
 bool AlreadyDone(const QString& folder, const QDate& day);
 
 // Removes scratch files and keeps the three newest backups. Empty files

@@ -10,10 +10,7 @@ std::function<void(const QString&)>& errorLogWriter()
 
 } // namespace
 
-void SetErrorLogWriter(std::function<void(const QString&)> writer)
-{
-    errorLogWriter() = std::move(writer);
-}
+void SetErrorLogWriter(std::function<void(const QString&)> writer) { errorLogWriter() = std::move(writer); }
 
 void WriteErrorLog(const QString& text)
 {

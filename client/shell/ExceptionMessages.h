@@ -1,12 +1,13 @@
 #pragma once
 #include <QString>
+
 #include <exception>
 
 // What the application's exception handler knows of an exception: the kind's
 // name and its message.
 struct TExceptionText {
     enum class Kind { DivByZero, AccessViolation, Database, FileOpen, Convert, Other };
-    Kind kind = Kind::Other;  // the family the kind belongs to (descendants included)
+    Kind kind = Kind::Other; // the family the kind belongs to (descendants included)
     QString className;
     QString message;
 };

@@ -22,13 +22,15 @@ void RunSessionLoader(const QSqlDatabase& db, const TUser& user)
         sessionLoader()(db, user);
 }
 
-TLoginService::TLoginService(QSqlDatabase db) : m_db(std::move(db)) {}
+TLoginService::TLoginService(QSqlDatabase db) : m_db(std::move(db)) { }
 
 std::optional<TUser> TLoginService::CheckLogin(const QString& u, const QString& p)
 {
-    QSqlQuery q = ExecSql(m_db, QStringLiteral(
-        "SELECT userid, username, password, userlog, ordernum, issystem, partyorgid, functionright "
-        "FROM sys_operate WHERE lcase(userlog) = lcase(?) ORDER BY userid"), {u});
+    QSqlQuery q = ExecSql(
+        m_db,
+        QStringLiteral("SELECT userid, username, password, userlog, ordernum, issystem, partyorgid, functionright "
+                       "FROM sys_operate WHERE lcase(userlog) = lcase(?) ORDER BY userid"),
+        {u});
     std::optional<TUser> found;
     while (q.next()) {
         if (!VerifyPassword(q.value(2).toString(), p))
@@ -50,9 +52,11 @@ std::optional<TUser> TLoginService::CheckLogin(const QString& u, const QString& 
 
     TUser& user = *found;
     if (user.IsSystemUser) {
-        user.OrgCode = QueryValue(m_db, QStringLiteral("SELECT d0107 FROM d01 WHERE coalesce(d0127, '') = '' ORDER BY d0107 LIMIT 1"))
-                           .toString()
-                           .trimmed();
+        user.OrgCode =
+            QueryValue(m_db,
+                       QStringLiteral("SELECT d0107 FROM d01 WHERE coalesce(d0127, '') = '' ORDER BY d0107 LIMIT 1"))
+                .toString()
+                .trimmed();
     }
     QSqlQuery org = ExecSql(m_db, QStringLiteral("SELECT d0101, d0127 FROM d01 WHERE d0107 = ?"), {user.OrgCode});
     if (org.next()) {
@@ -68,22 +72,29 @@ bool TLoginService::ClaimLogin(const QString& u, const QString& workstation)
 {
     // Login names are matched without case here too: a name typed in another
     // case must not slip past the claim.
-    const QString lastAddress = QueryValue(m_db, QStringLiteral(
-        "SELECT loginip FROM sys_operate WHERE lower(userlog) = lower(?)"), {u}).toString().trimmed();
+    const QString lastAddress =
+        QueryValue(m_db, QStringLiteral("SELECT loginip FROM sys_operate WHERE lower(userlog) = lower(?)"), {u})
+            .toString()
+            .trimmed();
     if (!lastAddress.isEmpty() && lastAddress == workstation) {
-        ExecSql(m_db, QStringLiteral("UPDATE SYS_OPERATE SET SYS_PID = SYS_BACKEND_PID() WHERE lower(USERLOG) = lower(?)"), {u});
+        ExecSql(m_db,
+                QStringLiteral("UPDATE SYS_OPERATE SET SYS_PID = SYS_BACKEND_PID() WHERE lower(USERLOG) = lower(?)"),
+                {u});
         return true;
     }
-    QSqlQuery q = ExecSql(m_db, QStringLiteral(
-        "UPDATE SYS_OPERATE SET SYS_PID = SYS_BACKEND_PID(), loginip = ? "
-        "WHERE ISNULL(SYS_PID, '') NOT IN (SELECT PROCPID FROM SYS_STAT_ACTIVITY) AND lower(USERLOG) = lower(?)"),
+    QSqlQuery q = ExecSql(
+        m_db,
+        QStringLiteral(
+            "UPDATE SYS_OPERATE SET SYS_PID = SYS_BACKEND_PID(), loginip = ? "
+            "WHERE ISNULL(SYS_PID, '') NOT IN (SELECT PROCPID FROM SYS_STAT_ACTIVITY) AND lower(USERLOG) = lower(?)"),
         {workstation, u});
     return q.numRowsAffected() > 0;
 }
 
 bool TLoginService::HasNoPasswordYet(const QString& u)
 {
-    return QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM sys_operate WHERE lcase(userlog) = lcase(?) AND password = ''"), {u});
+    return QueryHasRows(
+        m_db, QStringLiteral("SELECT 1 FROM sys_operate WHERE lcase(userlog) = lcase(?) AND password = ''"), {u});
 }
 
 QString TLoginService::WorkstationAddress()

@@ -3,6 +3,7 @@
 #include "common/config/DatabaseConfig.h"
 
 #include <QSqlDatabase>
+
 #include <functional>
 #include <optional>
 

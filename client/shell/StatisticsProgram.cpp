@@ -49,8 +49,9 @@ void StartStatisticsProgram(const QString& orgCode, const QString& kindName, con
 {
     const QString path = StatisticsProgramPath();
     if (path.isEmpty())
-        throw EConfigError(QStringLiteral("统计程序“%1”未安装。请在 statistics.ini 的 [Programs] 节中用 StatProgram 指定它。")
-                               .arg(configuredName()));
+        throw EConfigError(
+            QStringLiteral("统计程序“%1”未安装。请在 statistics.ini 的 [Programs] 节中用 StatProgram 指定它。")
+                .arg(configuredName()));
     if (isRunning(path))
         throw EConfigError(QStringLiteral("报表程序已运行！"));
     if (!QProcess::startDetached(path, StatisticsProgramArguments(orgCode, kindName, userLog), ProgramDir()))

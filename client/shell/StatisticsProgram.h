@@ -7,7 +7,7 @@
 // program it is comes from key StatProgram of section Programs of
 // statistics.ini (default "Meridan"), found in the installation folder or
 // on the PATH.
-QString StatisticsProgramPath();   // empty when it is not installed
+QString StatisticsProgramPath(); // empty when it is not installed
 QStringList StatisticsProgramArguments(const QString& orgCode, const QString& kindName, const QString& userLog);
 // Starts it without waiting. Throws EConfigError when it is not installed,
 // is already running, or cannot be started.

@@ -12,13 +12,13 @@ public:
 
     TUser CurrentUser;
     TVersionType VersionType = TVersionType::vtSingle;
-    QColor DisabledColor;   // read-only entry controls
-    QColor NormalColor;     // editable entry controls
-    QColor RequiredColor;   // entry controls that must be filled
-    int FetchCount = 5000;  // rows per page of bulk table copies
+    QColor DisabledColor; // read-only entry controls
+    QColor NormalColor; // editable entry controls
+    QColor RequiredColor; // entry controls that must be filled
+    int FetchCount = 5000; // rows per page of bulk table copies
     int InitRecordCount = 0;
     int ChangeDegree = 0;
-    QString MQStatus;       // "200" while a message-queue connection is open
+    QString MQStatus; // "200" while a message-queue connection is open
     int MQHandle = 0;
 
     bool isSingle() const { return VersionType == TVersionType::vtSingle; }

@@ -9,13 +9,13 @@ inline constexpr const char* kDefaultPassword = "908172";
 // main window can ask for a new one.
 struct TUser {
     int UserId = 0;
-    QString UserName;       // display name
-    QString UserLog;        // login name
+    QString UserName; // display name
+    QString UserLog; // login name
     bool IsSystemUser = false;
     int OrderNum = 0;
     QString FunctionRight;
-    QString OrgCode;        // D0107 of the user's organization
-    QString OrgName;        // "NoOrg" when that organization no longer exists
+    QString OrgCode; // D0107 of the user's organization
+    QString OrgName; // "NoOrg" when that organization no longer exists
     QString OrgParentCode;
     bool PasswordIsDefault = false;
 

@@ -10,10 +10,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 
-QString NewGuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
+QString NewGuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 bool IsNumber(const QString& text)
 {
@@ -21,10 +18,7 @@ bool IsNumber(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
-QString FormatDateAs(const QString& pattern, const QDate& date)
-{
-    return date.toString(pattern);
-}
+QString FormatDateAs(const QString& pattern, const QDate& date) { return date.toString(pattern); }
 
 qint64 QueryCount(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {

@@ -8,8 +8,8 @@
 
 struct TCodeChoiceRule {
     bool AllowAnyCode = true;
-    QString ItemName;     // the item being entered (C0301 has its own rule)
-    QString ItemCaption;  // for messages
+    QString ItemName; // the item being entered (C0301 has its own rule)
+    QString ItemCaption; // for messages
 };
 
 // Why the code cannot be chosen, or "" when it can. kind is the row's

@@ -21,11 +21,8 @@ TColumnIndexes indexesOf(const TLookupSource& source, const TCodeColumns& column
             columns.SpellingField.isEmpty() ? -1 : source.ColumnIndex(columns.SpellingField)};
 }
 
-bool startsWith(const QString& value, const QString& typed)
-{
-    return value.startsWith(typed, Qt::CaseInsensitive);
-}
-}
+bool startsWith(const QString& value, const QString& typed) { return value.startsWith(typed, Qt::CaseInsensitive); }
+} // namespace
 
 QList<int> MatchingCodeRows(const TLookupSource& source, const TCodeColumns& columns, const QString& typed)
 {
@@ -33,9 +30,9 @@ QList<int> MatchingCodeRows(const TLookupSource& source, const TCodeColumns& col
     const TColumnIndexes c = indexesOf(source, columns);
     QList<int> rows;
     for (int r = 0; r < source.RowCount(); ++r) {
-        if (text.isEmpty() || startsWith(source.Value(r, c.key), text) ||
-            source.Value(r, c.shown).contains(text, Qt::CaseInsensitive) ||
-            (c.spelling >= 0 && startsWith(source.Value(r, c.spelling), text)))
+        if (text.isEmpty() || startsWith(source.Value(r, c.key), text)
+            || source.Value(r, c.shown).contains(text, Qt::CaseInsensitive)
+            || (c.spelling >= 0 && startsWith(source.Value(r, c.spelling), text)))
             rows << r;
     }
     return rows;
@@ -57,9 +54,12 @@ int BestCodeRow(const TLookupSource& source, const TCodeColumns& columns, const 
     const int found[] = {
         first([&](int r) { return source.Value(r, c.key) == text; }),
         first([&](int r) { return source.Value(r, c.shown) == text; }),
-        first([&](int r) { return c.spelling >= 0 && source.Value(r, c.spelling).compare(text, Qt::CaseInsensitive) == 0; }),
         first([&](int r) {
-            return startsWith(source.Value(r, c.key), text) || (c.spelling >= 0 && startsWith(source.Value(r, c.spelling), text));
+            return c.spelling >= 0 && source.Value(r, c.spelling).compare(text, Qt::CaseInsensitive) == 0;
+        }),
+        first([&](int r) {
+            return startsWith(source.Value(r, c.key), text)
+                || (c.spelling >= 0 && startsWith(source.Value(r, c.spelling), text));
         }),
         first([&](int r) { return source.Value(r, c.shown).contains(text, Qt::CaseInsensitive); }),
     };

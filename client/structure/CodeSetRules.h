@@ -19,7 +19,7 @@ struct TCodeSetEntry {
 };
 
 struct TCodeSetProblem {
-    QString Message;  // empty when the entry may be stored
+    QString Message; // empty when the entry may be stored
     TCodeSetField Field = TCodeSetField::Number;
     bool ok() const { return Message.isEmpty(); }
 };

@@ -15,31 +15,31 @@ constexpr int kNameSize = 80;
 constexpr int kAbbrSize = 60;
 constexpr int kSpellingSize = 100;
 
-QString flagText(bool value)
-{
-    return value ? QStringLiteral("1") : QStringLiteral("0");
-}
-}
+QString flagText(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+} // namespace
 
 TCodeTableEditor::TCodeTableEditor(QSqlDatabase db, const QString& table) : m_db(std::move(db))
 {
     m_table = CheckedIdentifier(table.trimmed());
-    QSqlQuery q = ExecSql(m_db, QStringLiteral(
-        "SELECT t.OWNERTYPE, b.ISCODEGROUP, upper(b.BUSINESSTYPE) FROM OS_TABLE t"
-        " JOIN OS_BUSINESS b ON b.BUSINESSTYPE=t.BUSINESSTYPE WHERE upper(t.NAME)=?"), {m_table});
+    QSqlQuery q = ExecSql(m_db,
+                          QStringLiteral("SELECT t.OWNERTYPE, b.ISCODEGROUP, upper(b.BUSINESSTYPE) FROM OS_TABLE t"
+                                         " JOIN OS_BUSINESS b ON b.BUSINESSTYPE=t.BUSINESSTYPE WHERE upper(t.NAME)=?"),
+                          {m_table});
     if (!q.next() || q.value(1).toInt() == 0)
         throw ECodeRefused(QStringLiteral("代码集%1不存在！").arg(m_table));
     const QString group = q.value(2).toString().trimmed();
-    if (q.value(0).toString().trimmed() != QLatin1String("otSelf") || group == QLatin1String("GB") ||
-        group == QLatin1String("ZB"))
+    if (q.value(0).toString().trimmed() != QLatin1String("otSelf") || group == QLatin1String("GB")
+        || group == QLatin1String("ZB"))
         throw ECodeRefused(QStringLiteral("代码集%1不是本单位自建的代码集，不能维护！").arg(m_table));
 }
 
 QList<TCodeRow> TCodeTableEditor::Codes() const
 {
-    QSqlQuery q = ExecSql(m_db, QStringLiteral(
-        "SELECT CODE,CODE_NAME,CODE_ABR1,CODE_ABR2,CASE WHEN CODE_LEAF='1' THEN '是' WHEN CODE_LEAF='0' THEN '否' END,"
-        "CODE_LEVEL,SUP_CODE,ININO,INVALID FROM %1 ORDER BY ININO,CODE").arg(m_table));
+    QSqlQuery q = ExecSql(m_db,
+                          QStringLiteral("SELECT CODE,CODE_NAME,CODE_ABR1,CODE_ABR2,CASE WHEN CODE_LEAF='1' THEN '是' "
+                                         "WHEN CODE_LEAF='0' THEN '否' END,"
+                                         "CODE_LEVEL,SUP_CODE,ININO,INVALID FROM %1 ORDER BY ININO,CODE")
+                              .arg(m_table));
     QList<TCodeRow> rows;
     while (q.next()) {
         auto text = [&](int i) { return q.value(i).toString().trimmed(); };
@@ -112,13 +112,15 @@ void TCodeTableEditor::AddCode(TCodeEntry entry)
     const QString problem = CheckEntry(entry, true);
     if (!problem.isEmpty())
         throw ECodeRefused(problem);
-    ExecSql(m_db, QStringLiteral(
-        "INSERT INTO %1 (CODE,CODE_NAME,CODE_ABR1,CODE_ABR2,SUP_CODE,ININO,CODE_LEAF,INVALID,CODE_SPELLING)"
-        " VALUES (?,?,?,?,?,?,?,?,?)").arg(m_table),
-        {entry.Code, entry.Name, entry.Name.left(kAbbrSize),
-         (entry.Abbr2.isEmpty() ? entry.Name : entry.Abbr2).left(kAbbrSize), TextValue(entry.SupCode),
-         entry.SortNo.toDouble(), flagText(entry.Leaf), flagText(entry.InUse),
-         PinyinTableOf(m_db).Initials(entry.Name).left(kSpellingSize)});
+    ExecSql(m_db,
+            QStringLiteral(
+                "INSERT INTO %1 (CODE,CODE_NAME,CODE_ABR1,CODE_ABR2,SUP_CODE,ININO,CODE_LEAF,INVALID,CODE_SPELLING)"
+                " VALUES (?,?,?,?,?,?,?,?,?)")
+                .arg(m_table),
+            {entry.Code, entry.Name, entry.Name.left(kAbbrSize),
+             (entry.Abbr2.isEmpty() ? entry.Name : entry.Abbr2).left(kAbbrSize), TextValue(entry.SupCode),
+             entry.SortNo.toDouble(), flagText(entry.Leaf), flagText(entry.InUse),
+             PinyinTableOf(m_db).Initials(entry.Name).left(kSpellingSize)});
     transaction.commit();
     DropLookupSource(m_table);
 }
@@ -130,9 +132,12 @@ void TCodeTableEditor::UpdateCode(TCodeEntry entry)
     const QString problem = CheckEntry(entry, false);
     if (!problem.isEmpty())
         throw ECodeRefused(problem);
-    ExecSql(m_db, QStringLiteral(
-        "UPDATE %1 SET CODE_NAME=?,CODE_ABR1=?,CODE_ABR2=?,SUP_CODE=?,ININO=?,CODE_LEAF=?,INVALID=?,CODE_SPELLING=?"
-        " WHERE CODE=?").arg(m_table),
+    ExecSql(
+        m_db,
+        QStringLiteral(
+            "UPDATE %1 SET CODE_NAME=?,CODE_ABR1=?,CODE_ABR2=?,SUP_CODE=?,ININO=?,CODE_LEAF=?,INVALID=?,CODE_SPELLING=?"
+            " WHERE CODE=?")
+            .arg(m_table),
         {entry.Name, entry.Name.left(kAbbrSize), (entry.Abbr2.isEmpty() ? entry.Name : entry.Abbr2).left(kAbbrSize),
          TextValue(entry.SupCode), entry.SortNo.toDouble(), flagText(entry.Leaf), flagText(entry.InUse),
          PinyinTableOf(m_db).Initials(entry.Name).left(kSpellingSize), entry.Code});
@@ -143,24 +148,30 @@ void TCodeTableEditor::UpdateCode(TCodeEntry entry)
 QString TCodeTableEditor::usedByRecords(const QString& code) const
 {
     // Every stored item that takes its codes from this table.
-    QSqlQuery items = ExecSql(m_db, QStringLiteral(
-        "SELECT l.SOURCETABLE,l.SOURCEFIELD,COALESCE(t.CAPTION,''),COALESCE(f.CAPTION,'') FROM OS_LOOKUP l"
-        " JOIN OS_FIELD f ON upper(f.TABLENAME)=upper(l.SOURCETABLE) AND upper(f.FIELDNAME)=upper(l.SOURCEFIELD)"
-        " AND COALESCE(f.COMPUTESQL,'')=''"
-        " LEFT JOIN OS_TABLE t ON upper(t.NAME)=upper(l.SOURCETABLE)"
-        " WHERE upper(l.FROMTABLE)=? ORDER BY l.SOURCETABLE,l.SOURCEFIELD"), {m_table});
+    QSqlQuery items = ExecSql(
+        m_db,
+        QStringLiteral(
+            "SELECT l.SOURCETABLE,l.SOURCEFIELD,COALESCE(t.CAPTION,''),COALESCE(f.CAPTION,'') FROM OS_LOOKUP l"
+            " JOIN OS_FIELD f ON upper(f.TABLENAME)=upper(l.SOURCETABLE) AND upper(f.FIELDNAME)=upper(l.SOURCEFIELD)"
+            " AND COALESCE(f.COMPUTESQL,'')=''"
+            " LEFT JOIN OS_TABLE t ON upper(t.NAME)=upper(l.SOURCETABLE)"
+            " WHERE upper(l.FROMTABLE)=? ORDER BY l.SOURCETABLE,l.SOURCEFIELD"),
+        {m_table});
     while (items.next()) {
         const QString set = items.value(0).toString().trimmed();
         const QString item = items.value(1).toString().trimmed();
         if (!IsValidIdentifier(set) || !IsValidIdentifier(item))
             continue;
         // Metadata of a table or column that was never made holds no records.
-        if (!QueryHasRows(m_db, QStringLiteral(
-                "SELECT 1 FROM information_schema.columns WHERE table_schema='public'"
-                " AND table_name=lower(?) AND column_name=lower(?)"), {set, item}))
+        if (!QueryHasRows(m_db,
+                          QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema='public'"
+                                         " AND table_name=lower(?) AND column_name=lower(?)"),
+                          {set, item}))
             continue;
-        if (QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1")
-                                   .arg(CheckedIdentifier(set), CheckedIdentifier(item)), {code})) {
+        if (QueryHasRows(m_db,
+                         QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1")
+                             .arg(CheckedIdentifier(set), CheckedIdentifier(item)),
+                         {code})) {
             const QString setCaption = items.value(2).toString().trimmed();
             const QString itemCaption = items.value(3).toString().trimmed();
             return QStringLiteral("代码项：%1 仍被“%2”的“%3”(%4.%5)使用，不能删除！")

@@ -21,11 +21,11 @@ VARNEL_ERROR_KIND(ECodeRefused, EVarnelError)
 struct TCodeEntry {
     QString Code;
     QString Name;
-    QString Abbr2;    // short text; the name when empty
-    QString SupCode;  // parent code; empty at the top
-    QString SortNo;   // digits; "1" when empty
-    bool Leaf = true;   // may be chosen (CODE_LEAF "1")
-    bool InUse = true;  // offered for entry (INVALID "1")
+    QString Abbr2; // short text; the name when empty
+    QString SupCode; // parent code; empty at the top
+    QString SortNo; // digits; "1" when empty
+    bool Leaf = true; // may be chosen (CODE_LEAF "1")
+    bool InUse = true; // offered for entry (INVALID "1")
 };
 
 // One code as the maintenance window lists it.

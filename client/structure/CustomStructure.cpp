@@ -12,25 +12,13 @@ QString CustomBusinessKeyField(const QString& businessName)
     return QStringLiteral("D0107");
 }
 
-int TCustomDBField::Order() const
-{
-    return OrderNum != -1 || !Field ? OrderNum : Field->OrderNum;
-}
+int TCustomDBField::Order() const { return OrderNum != -1 || !Field ? OrderNum : Field->OrderNum; }
 
-QString TCustomDBField::Name() const
-{
-    return Field ? Field->FieldName : QString();
-}
+QString TCustomDBField::Name() const { return Field ? Field->FieldName : QString(); }
 
-int TCustomDBTable::Order() const
-{
-    return OrderNum != -1 || !Table ? OrderNum : Table->OrderNum;
-}
+int TCustomDBTable::Order() const { return OrderNum != -1 || !Table ? OrderNum : Table->OrderNum; }
 
-QString TCustomDBTable::Name() const
-{
-    return Table ? Table->Name : QString();
-}
+QString TCustomDBTable::Name() const { return Table ? Table->Name : QString(); }
 
 void TCustomDBTable::AddField(std::shared_ptr<TCustomDBField> field)
 {

@@ -87,7 +87,7 @@ private:
 
 class TCustomStructure {
 public:
-    explicit TCustomStructure(TOpenStructure* structure) : Structure(structure) {}
+    explicit TCustomStructure(TOpenStructure* structure) : Structure(structure) { }
 
     void AddBusiness(std::shared_ptr<TCustomBusiness> business);
     TCustomBusiness* FindBusiness(const QString& name) const { return m_businesses.find(name); }

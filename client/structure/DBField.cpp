@@ -2,10 +2,7 @@
 
 #include "client/structure/DBTable.h"
 
-QString TDBField::GetSQLName(bool) const
-{
-    return (Table ? Table->Name : QString()) + QLatin1Char('.') + FieldName;
-}
+QString TDBField::GetSQLName(bool) const { return (Table ? Table->Name : QString()) + QLatin1Char('.') + FieldName; }
 
 QString TComputeDBField::GetSQLName(bool withAlias) const
 {

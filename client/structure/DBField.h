@@ -30,7 +30,7 @@ public:
     bool IsSystemManaged = false;
     int OrderNum = 0;
     bool IsStatRequired = false;
-    std::unique_ptr<TLookupInfo> Lookup;  // none when the item is not coded
+    std::unique_ptr<TLookupInfo> Lookup; // none when the item is not coded
     QString Caption;
     QString FieldName;
     int FieldSize = 0;

@@ -3,10 +3,7 @@
 #include <QSet>
 #include <QStringList>
 
-TVirtualQueue::TVirtualQueue()
-{
-    m_entries.push_back(std::make_unique<TQueueEntry>());
-}
+TVirtualQueue::TVirtualQueue() { m_entries.push_back(std::make_unique<TQueueEntry>()); }
 
 TQueueEntry* TVirtualQueue::Enqueue(TGraphNode* node)
 {

@@ -14,7 +14,7 @@ class TTableLink;
 
 struct TGraphEdge {
     TTableLink* Link = nullptr;
-    QString Neighbour;  // the ToTable name of the link
+    QString Neighbour; // the ToTable name of the link
 };
 
 class TGraphNode {
@@ -26,7 +26,7 @@ public:
     const TGraphEdge& CurrentEdge() const { return m_edges[size_t(m_cursor)]; }
     int EdgeCount() const { return int(m_edges.size()); }
 
-    QString Name;  // upper case
+    QString Name; // upper case
 
 private:
     std::vector<TGraphEdge> m_edges;
@@ -34,8 +34,8 @@ private:
 };
 
 struct TQueueEntry {
-    TGraphNode* Node = nullptr;     // none for the sentinel
-    TQueueEntry* Parent = nullptr;  // the entry being read when this one was added
+    TGraphNode* Node = nullptr; // none for the sentinel
+    TQueueEntry* Parent = nullptr; // the entry being read when this one was added
 };
 
 // The queue of one search. Taking an entry only moves the read position:
@@ -48,7 +48,7 @@ public:
     bool IsEmpty() const { return m_read + 1 >= int(m_entries.size()); }
 
 private:
-    std::vector<std::unique_ptr<TQueueEntry>> m_entries;  // [0] is the sentinel
+    std::vector<std::unique_ptr<TQueueEntry>> m_entries; // [0] is the sentinel
     int m_read = 0;
 };
 

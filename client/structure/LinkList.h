@@ -7,11 +7,14 @@
 #include <iterator>
 #include <list>
 
-template <typename T>
-class TLinkList {
+template <typename T> class TLinkList {
 public:
     void Append(T value) { m_items.push_back(std::move(value)); }
-    void Reset() { m_cursor = m_items.end(); m_beforeFirst = true; }
+    void Reset()
+    {
+        m_cursor = m_items.end();
+        m_beforeFirst = true;
+    }
     // Moves to the next entry; false when there is none.
     bool Next()
     {
@@ -37,7 +40,11 @@ public:
     }
     bool IsEmpty() const { return m_items.empty(); }
     int Count() const { return int(m_items.size()); }
-    void Clear() { m_items.clear(); Reset(); }
+    void Clear()
+    {
+        m_items.clear();
+        Reset();
+    }
 
 private:
     std::list<T> m_items;

@@ -30,15 +30,9 @@ std::shared_ptr<TLookupSource> TLookupSource::Open(const QSqlDatabase& db, const
     return std::make_shared<TLookupSource>(info, columns, std::move(rows));
 }
 
-int TLookupSource::ColumnIndex(const QString& name) const
-{
-    return m_columns.indexOf(name.trimmed().toUpper());
-}
+int TLookupSource::ColumnIndex(const QString& name) const { return m_columns.indexOf(name.trimmed().toUpper()); }
 
-QString TLookupSource::Value(int row, const QString& column) const
-{
-    return Value(row, ColumnIndex(column));
-}
+QString TLookupSource::Value(int row, const QString& column) const { return Value(row, ColumnIndex(column)); }
 
 QString TLookupSource::Value(int row, int column) const
 {
@@ -58,15 +52,9 @@ int TLookupSource::FindRow(const QString& column, const QString& value) const
     return -1;
 }
 
-int TLookupSource::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
+int TLookupSource::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
-int TLookupSource::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
+int TLookupSource::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant TLookupSource::data(const QModelIndex& index, int role) const
 {

@@ -22,17 +22,14 @@ std::shared_ptr<TLookupSource> TLookupSourceCache::Get(const QString& table, con
     return source;
 }
 
-void TLookupSourceCache::Drop(const QString& table)
-{
-    m_sources.remove(table.trimmed().toUpper());
-}
+void TLookupSourceCache::Drop(const QString& table) { m_sources.remove(table.trimmed().toUpper()); }
 
 namespace {
 QString databaseIdentity(const QSqlDatabase& db)
 {
     return db.hostName() + QLatin1Char('\n') + QString::number(db.port()) + QLatin1Char('\n') + db.databaseName();
 }
-}
+} // namespace
 
 TLookupSourceCache& LookupSources()
 {
@@ -53,7 +50,4 @@ std::shared_ptr<TLookupSource> GetLookupSource(const QString& table, const QStri
     return LookupSources().Get(table, itemName, filter);
 }
 
-void DropLookupSource(const QString& table)
-{
-    LookupSources().Drop(table);
-}
+void DropLookupSource(const QString& table) { LookupSources().Drop(table); }

@@ -16,7 +16,7 @@ class TLookupSourceCache {
 public:
     // Reads through the named connection, looked up at each read so that the
     // cache never keeps a closed connection alive.
-    explicit TLookupSourceCache(QString connectionName) : m_connectionName(std::move(connectionName)) {}
+    explicit TLookupSourceCache(QString connectionName) : m_connectionName(std::move(connectionName)) { }
 
     // itemName is the item the source is asked for (kept for the callers'
     // rules; the rows do not depend on it).

@@ -41,9 +41,10 @@ TLookupSourceInfo LookupSourceInfoFor(const QString& table, const TLookupFilter*
         info.DisplayField = QStringLiteral("CODE_ABR2");
         info.ParentField = QStringLiteral("SUP_CODE");
         info.SelectField = QStringLiteral("CODE_LEAF");
-        info.SQL = QStringLiteral(" SELECT CODE,CODE_ABR2,CODE_SPELLING,SUP_CODE,CODE_LEAF FROM %1 WHERE INVALID = '1'%2"
-                                  " ORDER BY ININO,CODE ")
-                       .arg(name, filtered ? QStringLiteral(" and (%1)").arg(filter->Condition) : QString());
+        info.SQL =
+            QStringLiteral(" SELECT CODE,CODE_ABR2,CODE_SPELLING,SUP_CODE,CODE_LEAF FROM %1 WHERE INVALID = '1'%2"
+                           " ORDER BY ININO,CODE ")
+                .arg(name, filtered ? QStringLiteral(" and (%1)").arg(filter->Condition) : QString());
     }
     if (filtered)
         info.Binds << filter->Binds;

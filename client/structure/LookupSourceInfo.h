@@ -18,13 +18,13 @@ struct TLookupFilter {
 };
 
 struct TLookupSourceInfo {
-    QString DisplayField;  // the text shown for a row
-    QString KeyField;      // the code stored in the item
-    QString ParentField;   // parent (or group) column; empty when none
-    QString SQL;           // the statement, "?" for every bound value
-    QString SelectField;   // the column that says whether a row may be chosen; empty when none
-    QString Table;         // the table read
-    QVariantList Binds;    // values for the "?" of SQL, in order
+    QString DisplayField; // the text shown for a row
+    QString KeyField; // the code stored in the item
+    QString ParentField; // parent (or group) column; empty when none
+    QString SQL; // the statement, "?" for every bound value
+    QString SelectField; // the column that says whether a row may be chosen; empty when none
+    QString Table; // the table read
+    QVariantList Binds; // values for the "?" of SQL, in order
 };
 
 // The descriptor for a table, with the filter's condition when one is given.

@@ -8,8 +8,7 @@
 
 #include <vector>
 
-template <typename T>
-class TNameList {
+template <typename T> class TNameList {
 public:
     void add(const QString& name, T* item)
     {
@@ -28,9 +27,15 @@ public:
     bool contains(const QString& name) const { return indexOf(name) >= 0; }
 
     // Removes every entry of that name.
-    void remove(const QString& name) { removeIf([key = name.toUpper()](const QString& k, T*) { return k == key; }); }
+    void remove(const QString& name)
+    {
+        removeIf([key = name.toUpper()](const QString& k, T*) { return k == key; });
+    }
     // Removes every entry holding this item.
-    void removeItem(const T* item) { removeIf([item](const QString&, T* i) { return i == item; }); }
+    void removeItem(const T* item)
+    {
+        removeIf([item](const QString&, T* i) { return i == item; });
+    }
 
     int count() const { return int(m_entries.size()); }
     T* at(int i) const { return m_entries[size_t(i)].item; }
@@ -52,8 +57,7 @@ private:
         T* item;
     };
 
-    template <typename Pred>
-    void removeIf(Pred pred)
+    template <typename Pred> void removeIf(Pred pred)
     {
         const size_t before = m_entries.size();
         std::erase_if(m_entries, [&](const Entry& e) { return pred(e.name, e.item); });

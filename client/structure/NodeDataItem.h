@@ -6,10 +6,10 @@
 #include <QVariant>
 
 struct TNodeDataItem {
-    QVariant Data;      // free for the owner (a sort number, ...)
-    QString Text;       // caption of the node
-    QString ParentId;   // Id of the parent; the tree's RootParentId for top nodes
-    QString Id;         // key of the node (an organization code, ...)
-    QString ExtraText;  // a fourth text (the organization kind D0121 in organization trees)
-    bool Checked = false;  // initial check state when check boxes are shown
+    QVariant Data; // free for the owner (a sort number, ...)
+    QString Text; // caption of the node
+    QString ParentId; // Id of the parent; the tree's RootParentId for top nodes
+    QString Id; // key of the node (an organization code, ...)
+    QString ExtraText; // a fourth text (the organization kind D0121 in organization trees)
+    bool Checked = false; // initial check state when check boxes are shown
 };

@@ -7,7 +7,7 @@ QString linkKey(const TDBTable* from, const TDBTable* to)
 {
     return (from ? from->Name : QString()) + QLatin1Char('_') + (to ? to->Name : QString());
 }
-}
+} // namespace
 
 TBusiness* TOpenStructure::AddBusiness(std::unique_ptr<TBusiness> business)
 {

@@ -35,8 +35,8 @@ const TPinyinTable& PinyinTableOf(const QSqlDatabase& db)
 {
     static std::unique_ptr<TPinyinTable> table;
     static QString identity;
-    const QString current = db.hostName() + QLatin1Char('\n') + QString::number(db.port()) + QLatin1Char('\n') +
-                            db.databaseName();
+    const QString current =
+        db.hostName() + QLatin1Char('\n') + QString::number(db.port()) + QLatin1Char('\n') + db.databaseName();
     if (!table || identity != current) {
         table = std::make_unique<TPinyinTable>(db);
         identity = current;

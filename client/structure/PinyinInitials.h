@@ -16,7 +16,7 @@ public:
     int Size() const { return int(m_initials.size()); }
 
 private:
-    QHash<QString, QChar> m_initials;  // case-folded character -> initial
+    QHash<QString, QChar> m_initials; // case-folded character -> initial
 };
 
 // The table of the connection's database, read on first use and kept (one

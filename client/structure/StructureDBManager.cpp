@@ -9,20 +9,11 @@
 #include <QHash>
 
 namespace {
-QString text(const QSqlQuery& q, int column)
-{
-    return q.value(column).toString().trimmed();
-}
+QString text(const QSqlQuery& q, int column) { return q.value(column).toString().trimmed(); }
 
-bool flag(const QSqlQuery& q, int column)
-{
-    return q.value(column).toInt() != 0;
-}
+bool flag(const QSqlQuery& q, int column) { return q.value(column).toInt() != 0; }
 
-int flagValue(bool value)
-{
-    return value ? 1 : 0;
-}
+int flagValue(bool value) { return value ? 1 : 0; }
 
 // The key column of a business's sets and the main set it joins to.
 struct TSetKey {
@@ -76,15 +67,16 @@ void requireModelTable(const TDBTable* table)
 // How a column's values become the values of its new type: the condition a
 // stored value must meet to come through unchanged, and the conversion.
 struct TColumnConversion {
-    QString fits;     // over the column, true when nothing of the value is lost
-    QString convert;  // the USING expression
+    QString fits; // over the column, true when nothing of the value is lost
+    QString convert; // the USING expression
     bool toText = false;
 };
 
 bool isNumberColumn(const QString& dataType)
 {
-    static const QStringList numbers{QStringLiteral("smallint"), QStringLiteral("integer"), QStringLiteral("bigint"),
-                                     QStringLiteral("numeric"), QStringLiteral("real"), QStringLiteral("double precision")};
+    static const QStringList numbers{QStringLiteral("smallint"), QStringLiteral("integer"),
+                                     QStringLiteral("bigint"),   QStringLiteral("numeric"),
+                                     QStringLiteral("real"),     QStringLiteral("double precision")};
     return numbers.contains(dataType);
 }
 
@@ -113,21 +105,22 @@ TColumnConversion columnConversion(const QString& column, const QString& dataTyp
         c.convert = QStringLiteral("%1::%2").arg(column, columnType);
         return c;
     }
-    const QString pattern = toInt ? QStringLiteral("^-?(0|[1-9][0-9]{0,9})$")
-                                  : QStringLiteral("^-?(0|[1-9][0-9]{0,9})(\\.[0-9]{1,2})?$");
-    const QString inRange = toInt ? QStringLiteral("%1::numeric BETWEEN -2147483648 AND 2147483647").arg(asText)
-                                  : QStringLiteral("TRUE");
+    const QString pattern =
+        toInt ? QStringLiteral("^-?(0|[1-9][0-9]{0,9})$") : QStringLiteral("^-?(0|[1-9][0-9]{0,9})(\\.[0-9]{1,2})?$");
+    const QString inRange =
+        toInt ? QStringLiteral("%1::numeric BETWEEN -2147483648 AND 2147483647").arg(asText) : QStringLiteral("TRUE");
     c.fits = QStringLiteral("CASE WHEN %1 ~ '%2' THEN %3 ELSE btrim(%1) = '' END").arg(asText, pattern, inRange);
     c.convert = QStringLiteral("NULLIF(btrim(%1), '')::%2").arg(asText, columnType);
     return c;
 }
-}
+} // namespace
 
 QString TStructureDBManager::columnDataType(const QString& table, const QString& column)
 {
-    QSqlQuery q = exec(QStringLiteral("SELECT data_type FROM information_schema.columns"
-                                      " WHERE table_schema = current_schema() AND table_name = lower(?) AND column_name = lower(?)"),
-                       {table, column});
+    QSqlQuery q = exec(
+        QStringLiteral("SELECT data_type FROM information_schema.columns"
+                       " WHERE table_schema = current_schema() AND table_name = lower(?) AND column_name = lower(?)"),
+        {table, column});
     if (!q.next())
         throw EDatabaseError(QStringLiteral("信息项%1.%2没有数据库列。").arg(table, column));
     return q.value(0).toString();
@@ -138,8 +131,10 @@ void TStructureDBManager::alterColumnKeepingValues(const TDBField& field, const 
 {
     // Nothing may write the set between the check and the change.
     exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
-    const TColumnConversion c = columnConversion(column, columnDataType(table, column), field.FieldType, field.FieldSize);
-    QSqlQuery q = exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NOT NULL AND NOT (%3)").arg(table, column, c.fits));
+    const TColumnConversion c =
+        columnConversion(column, columnDataType(table, column), field.FieldType, field.FieldSize);
+    QSqlQuery q =
+        exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NOT NULL AND NOT (%3)").arg(table, column, c.fits));
     const int lost = q.next() ? q.value(0).toInt() : 0;
     if (lost > 0)
         throw EDatabaseError((c.toText ? QStringLiteral("信息项“%1”有 %2 个值超出新的长度，不能修改！")
@@ -159,9 +154,8 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
 {
     auto structure = std::make_unique<TOpenStructure>();
 
-    QSqlQuery q = exec(QStringLiteral(
-        "SELECT BUSINESSTYPE,CAPTION,REMARKS,ORDERNUM,ISCODEGROUP FROM OS_BUSINESS"
-        " WHERE NOTUSEDBYADMIN=0 ORDER BY ORDERNUM,BUSINESSTYPE"));
+    QSqlQuery q = exec(QStringLiteral("SELECT BUSINESSTYPE,CAPTION,REMARKS,ORDERNUM,ISCODEGROUP FROM OS_BUSINESS"
+                                      " WHERE NOTUSEDBYADMIN=0 ORDER BY ORDERNUM,BUSINESSTYPE"));
     while (q.next()) {
         auto business = std::make_unique<TBusiness>();
         business->BusinessType = text(q, 0);
@@ -178,7 +172,7 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
     while (q.next()) {
         TBusiness* business = structure->FindBusiness(text(q, 0));
         if (!business)
-            continue;  // its business type is hidden or unknown
+            continue; // its business type is hidden or unknown
         auto table = std::make_unique<TDBTable>();
         table->Name = text(q, 1);
         table->Caption = text(q, 2);
@@ -228,9 +222,8 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
         current->AddField(std::move(field));
     }
 
-    q = exec(QStringLiteral(
-        "SELECT FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM,REMARKS FROM OS_TABLELINK"
-        " ORDER BY ORDERNUM,FROMTABLE,TOTABLE,FROMFIELD"));
+    q = exec(QStringLiteral("SELECT FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM,REMARKS FROM OS_TABLELINK"
+                            " ORDER BY ORDERNUM,FROMTABLE,TOTABLE,FROMFIELD"));
     while (q.next()) {
         TDBTable* from = structure->FindTable(text(q, 0));
         TDBTable* to = structure->FindTable(text(q, 2));
@@ -241,7 +234,7 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
         link->FromField = from->FindField(text(q, 1));
         link->ToTable = to;
         link->ToField = to->FindField(text(q, 3));
-        link->LinkType = TTableLink::LeftJoin;  // every stored link is a left join
+        link->LinkType = TTableLink::LeftJoin; // every stored link is a left join
         structure->AddLink(std::move(link));
     }
 
@@ -296,9 +289,8 @@ std::unique_ptr<TCustomStructure> TStructureDBManager::LoadCustomStructure(TOpen
         business->AddTable(std::move(customTable));
     }
 
-    q = exec(QStringLiteral(
-        "SELECT BUSINESSTYPE,TABLENAME,FIELDNAME,ORDERNUM FROM OS_CUSTOM_FIELD"
-        " ORDER BY BUSINESSTYPE,TABLENAME,ORDERNUM,FIELDNAME"));
+    q = exec(QStringLiteral("SELECT BUSINESSTYPE,TABLENAME,FIELDNAME,ORDERNUM FROM OS_CUSTOM_FIELD"
+                            " ORDER BY BUSINESSTYPE,TABLENAME,ORDERNUM,FIELDNAME"));
     while (q.next()) {
         TCustomDBTable* customTable = tablesByKey.value(key(text(q, 0), text(q, 1)));
         if (!customTable)
@@ -345,9 +337,10 @@ TDBTable* TStructureDBManager::AddTable(TBusiness* business, std::unique_ptr<TDB
               business->BusinessType, table->OrderNum, flagValue(table->IsSingleRecord),
               flagValue(table->NotUsedByAdmin)});
         insertFieldRow(name, *keyField);
-        exec(QStringLiteral(
-                 "INSERT INTO OS_TABLELINK(FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM) VALUES (?,?,?,?,?,?)"),
-             {setKey.mainSet, setKey.field, name, setKey.field, QStringLiteral("ltLeftJoin"), 0});
+        exec(
+            QStringLiteral(
+                "INSERT INTO OS_TABLELINK(FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM) VALUES (?,?,?,?,?,?)"),
+            {setKey.mainSet, setKey.field, name, setKey.field, QStringLiteral("ltLeftJoin"), 0});
         transaction.commit();
     }
 
@@ -430,12 +423,12 @@ TDBField* TStructureDBManager::UpdateField(TDBField* field)
         const TDBFieldType storedType = FieldTypeFromName(text(q, 0));
         const int storedSize = q.value(1).toInt();
         const QString newType = ColumnTypeFor(field->FieldType, field->FieldSize);
-        if (storedType != field->FieldType || (newType.startsWith(QLatin1String("CHARACTER")) && storedSize != field->FieldSize))
+        if (storedType != field->FieldType
+            || (newType.startsWith(QLatin1String("CHARACTER")) && storedSize != field->FieldSize))
             alterColumnKeepingValues(*field, tableName, fieldName, newType);
     }
-    exec(QStringLiteral(
-             "UPDATE OS_FIELD SET ORDERNUM=?,REMARKS=?,CAPTION=?,FIELDTYPE=?,FIELDSIZE=?,NOTUSEDBYADMIN=?,"
-             "ISSTATREQUIRED=?,ISNULLABLE=? WHERE TABLENAME=? AND FIELDNAME=?"),
+    exec(QStringLiteral("UPDATE OS_FIELD SET ORDERNUM=?,REMARKS=?,CAPTION=?,FIELDTYPE=?,FIELDSIZE=?,NOTUSEDBYADMIN=?,"
+                        "ISSTATREQUIRED=?,ISNULLABLE=? WHERE TABLENAME=? AND FIELDNAME=?"),
          {field->OrderNum, field->Remarks, field->Caption, FieldTypeName(field->FieldType), field->FieldSize,
           flagValue(field->NotUsedByAdmin), flagValue(field->IsStatRequired), flagValue(field->IsNullable), tableName,
           fieldName});
@@ -456,8 +449,9 @@ void TStructureDBManager::DeleteField(TDBField* field)
         if (!field->IsComputed())
             exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(tableName, fieldName));
         exec(QStringLiteral("DELETE FROM OS_FIELD WHERE TABLENAME=? AND FIELDNAME=?"), {tableName, fieldName});
-        exec(QStringLiteral("DELETE FROM OS_TABLELINK WHERE (FROMTABLE=? AND FROMFIELD=?) OR (TOTABLE=? AND TOFIELD=?)"),
-             {tableName, fieldName, tableName, fieldName});
+        exec(
+            QStringLiteral("DELETE FROM OS_TABLELINK WHERE (FROMTABLE=? AND FROMFIELD=?) OR (TOTABLE=? AND TOFIELD=?)"),
+            {tableName, fieldName, tableName, fieldName});
         exec(QStringLiteral("DELETE FROM OS_LOOKUP WHERE SOURCETABLE=? AND SOURCEFIELD=?"), {tableName, fieldName});
         exec(QStringLiteral("DELETE FROM OS_CUSTOM_FIELD WHERE TABLENAME=? AND FIELDNAME=?"), {tableName, fieldName});
         transaction.commit();
@@ -493,7 +487,8 @@ void TStructureDBManager::SaveCustomTable(TCustomDBTable* table, bool rewriteRow
     TTransaction transaction(m_db);
     exec(QStringLiteral("DELETE FROM OS_CUSTOM_FIELD WHERE TABLENAME=? AND BUSINESSTYPE=?"), {table->Name(), business});
     if (rewriteRow) {
-        exec(QStringLiteral("DELETE FROM OS_CUSTOM_TABLE WHERE TABLENAME=? AND BUSINESSTYPE=?"), {table->Name(), business});
+        exec(QStringLiteral("DELETE FROM OS_CUSTOM_TABLE WHERE TABLENAME=? AND BUSINESSTYPE=?"),
+             {table->Name(), business});
         exec(QStringLiteral("INSERT INTO OS_CUSTOM_TABLE(BUSINESSTYPE,TABLENAME,ORDERNUM) VALUES (?,?,?)"),
              {business, table->Name(), table->Order()});
     }
@@ -502,10 +497,7 @@ void TStructureDBManager::SaveCustomTable(TCustomDBTable* table, bool rewriteRow
     transaction.commit();
 }
 
-void TStructureDBManager::AddCustomFieldRow(TCustomDBField* field)
-{
-    insertCustomFieldRow(*field);
-}
+void TStructureDBManager::AddCustomFieldRow(TCustomDBField* field) { insertCustomFieldRow(*field); }
 
 TDBTable* TStructureDBManager::AddCodeTable(TBusiness* business, std::unique_ptr<TDBTable> table)
 {
@@ -552,14 +544,16 @@ void TStructureDBManager::DeleteTable(TDBTable* table)
     const QString name = CheckedIdentifier(table->Name);
     // Items of other sets that still take their codes from this table would
     // be left pointing at nothing.
-    QSqlQuery users = exec(QStringLiteral(
-        "SELECT SOURCETABLE||'.'||SOURCEFIELD FROM OS_LOOKUP WHERE FROMTABLE=? AND SOURCETABLE<>? ORDER BY 1"),
-        {name, name});
+    QSqlQuery users =
+        exec(QStringLiteral(
+                 "SELECT SOURCETABLE||'.'||SOURCEFIELD FROM OS_LOOKUP WHERE FROMTABLE=? AND SOURCETABLE<>? ORDER BY 1"),
+             {name, name});
     QStringList usedBy;
     while (users.next())
         usedBy << users.value(0).toString();
     if (!usedBy.isEmpty())
-        throw EDatabaseError(QStringLiteral("代码集%1仍被信息项%2引用，不能删除。").arg(name, usedBy.join(QStringLiteral("、"))));
+        throw EDatabaseError(
+            QStringLiteral("代码集%1仍被信息项%2引用，不能删除。").arg(name, usedBy.join(QStringLiteral("、"))));
     {
         TTransaction transaction(m_db);
         exec(QStringLiteral("DELETE FROM OS_CUSTOM_FIELD WHERE TABLENAME=?"), {name});
@@ -578,7 +572,8 @@ void TStructureDBManager::ReorderCustomTables(const QList<TCustomDBTable*>& tabl
 {
     TTransaction transaction(m_db);
     for (const TCustomDBTable* table : tables)
-        exec(QStringLiteral("UPDATE OS_CUSTOM_TABLE SET ORDERNUM=? WHERE TABLENAME=?"), {table->Order(), table->Name()});
+        exec(QStringLiteral("UPDATE OS_CUSTOM_TABLE SET ORDERNUM=? WHERE TABLENAME=?"),
+             {table->Order(), table->Name()});
     transaction.commit();
 }
 
@@ -587,11 +582,12 @@ void TStructureDBManager::insertFieldRow(const QString& table, const TDBField& f
     const auto* computed = dynamic_cast<const TComputeDBField*>(&field);
     exec(QStringLiteral(
              "INSERT INTO OS_FIELD(TABLENAME,FIELDNAME,CAPTION,FIELDSIZE,FIELDTYPE,ISKEY,NOTUSEDBYADMIN,ISNULLABLE,"
-             "ISSTATREQUIRED,ISSYSTEMMANAGED,OWNERTYPE,REMARKS,ORDERNUM,COMPUTESQL) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-         {table, field.FieldName, field.Caption, field.FieldSize, FieldTypeName(field.FieldType), flagValue(field.IsKey),
-          flagValue(field.NotUsedByAdmin), flagValue(field.IsNullable), flagValue(field.IsStatRequired),
-          flagValue(field.IsSystemManaged), OwnerTypeName(field.OwnerType), field.Remarks, field.OrderNum,
-          computed ? computed->ComputeSQL : QString()});
+             "ISSTATREQUIRED,ISSYSTEMMANAGED,OWNERTYPE,REMARKS,ORDERNUM,COMPUTESQL) VALUES "
+             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+         {table, field.FieldName, field.Caption, field.FieldSize, FieldTypeName(field.FieldType),
+          flagValue(field.IsKey), flagValue(field.NotUsedByAdmin), flagValue(field.IsNullable),
+          flagValue(field.IsStatRequired), flagValue(field.IsSystemManaged), OwnerTypeName(field.OwnerType),
+          field.Remarks, field.OrderNum, computed ? computed->ComputeSQL : QString()});
 }
 
 void TStructureDBManager::rewriteLookupRow(const QString& table, const TDBField& field)
@@ -600,8 +596,8 @@ void TStructureDBManager::rewriteLookupRow(const QString& table, const TDBField&
     if (!field.Lookup)
         return;
     // These names later enter statements as identifiers.
-    exec(QStringLiteral(
-             "INSERT INTO OS_LOOKUP(SOURCETABLE,SOURCEFIELD,FROMTABLE,FROMFIELD,DISPLAYFIELD,REMARKS) VALUES (?,?,?,?,?,?)"),
+    exec(QStringLiteral("INSERT INTO OS_LOOKUP(SOURCETABLE,SOURCEFIELD,FROMTABLE,FROMFIELD,DISPLAYFIELD,REMARKS) "
+                        "VALUES (?,?,?,?,?,?)"),
          {table, field.FieldName, CheckedIdentifier(field.Lookup->FromTable),
           CheckedIdentifier(field.Lookup->FromField), CheckedIdentifier(field.Lookup->DisplayField), QString()});
 }

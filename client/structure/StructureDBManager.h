@@ -9,7 +9,7 @@
 
 class TStructureDBManager : public IStructureManager {
 public:
-    explicit TStructureDBManager(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit TStructureDBManager(QSqlDatabase db) : m_db(std::move(db)) { }
 
     std::unique_ptr<TOpenStructure> LoadStructure() override;
     std::unique_ptr<TCustomStructure> LoadCustomStructure(TOpenStructure* structure) override;

@@ -16,12 +16,9 @@ const QStringList& fieldTypeNames()
                                    QStringLiteral("dbftBool"), QStringLiteral("dbftDouble")};
     return names;
 }
-}
+} // namespace
 
-QString OwnerTypeName(TOwnerType type)
-{
-    return type < ownerNames().size() ? ownerNames().at(type) : QString();
-}
+QString OwnerTypeName(TOwnerType type) { return type < ownerNames().size() ? ownerNames().at(type) : QString(); }
 
 TOwnerType OwnerTypeFromName(const QString& name)
 {
@@ -43,18 +40,15 @@ TDBFieldType FieldTypeFromName(const QString& name)
 QString ColumnTypeFor(TDBFieldType type, int fieldSize)
 {
     switch (type) {
-    case dbftInt:
-        return QStringLiteral("INTEGER");
-    case dbftDouble:
-        return QStringLiteral("NUMERIC(12,2)");
+    case dbftInt: return QStringLiteral("INTEGER");
+    case dbftDouble: return QStringLiteral("NUMERIC(12,2)");
     case dbftString:
     case dbftDate:
     case dbftBool:
         if (fieldSize <= 0)
             throw EConvertError(QStringLiteral("信息项长度必须大于0。"));
         return QStringLiteral("CHARACTER VARYING(%1)").arg(fieldSize);
-    case dbftUnknown:
-        break;
+    case dbftUnknown: break;
     }
     throw EConvertError(QStringLiteral("信息项类型未知，不能建立数据库列。"));
 }

@@ -12,7 +12,14 @@
 enum TOwnerType : std::uint8_t { otHQB = 0, otSelf = 1, otSuper = 2, otUnknown = 255 };
 
 // Value type of an item. Dates and flags are stored as texts.
-enum TDBFieldType : std::uint8_t { dbftString = 0, dbftInt = 1, dbftDate = 2, dbftBool = 3, dbftDouble = 4, dbftUnknown = 255 };
+enum TDBFieldType : std::uint8_t {
+    dbftString = 0,
+    dbftInt = 1,
+    dbftDate = 2,
+    dbftBool = 3,
+    dbftDouble = 4,
+    dbftUnknown = 255
+};
 
 QString OwnerTypeName(TOwnerType type);
 TOwnerType OwnerTypeFromName(const QString& name);

@@ -7,8 +7,8 @@ const TEnumMapping& TUtilDBManager::LoadEnumMapping()
     if (m_mapping)
         return *m_mapping;
     auto mapping = std::make_unique<TEnumMapping>();
-    QSqlQuery q = ExecSql(m_db, QStringLiteral(
-        "SELECT ENUMTYPE,ENUM,TEXT FROM PUBLIC.SYS_ENUM_MAPPING ORDER BY ENUMTYPE,ORDERNUM,ENUM"));
+    QSqlQuery q = ExecSql(
+        m_db, QStringLiteral("SELECT ENUMTYPE,ENUM,TEXT FROM PUBLIC.SYS_ENUM_MAPPING ORDER BY ENUMTYPE,ORDERNUM,ENUM"));
     QString group;
     QStringList names, texts;
     auto flush = [&] {

@@ -15,7 +15,7 @@ public:
 
 class TUtilDBManager : public IUtilManager {
 public:
-    explicit TUtilDBManager(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit TUtilDBManager(QSqlDatabase db) : m_db(std::move(db)) { }
     // Read on the first call, kept afterwards.
     const TEnumMapping& LoadEnumMapping() override;
 

@@ -1,9 +1,6 @@
 #include "common/config/ConnectionStrings.h"
 
-bool IsSqlServerProvider(const QString& provider)
-{
-    return provider == QLatin1String(kSqlServerProvider);
-}
+bool IsSqlServerProvider(const QString& provider) { return provider == QLatin1String(kSqlServerProvider); }
 
 QString SqlServerConnectionString(const QString& provider, const QString& password, const QString& login,
                                   const QString& database, const QString& server)
@@ -18,14 +15,13 @@ QString SqlServerConnectionString(const QString& provider, const QString& passwo
 }
 
 QString OdbcConnectionString(const QString& provider, const QString& driver, const QString& password,
-                             const QString& login, const QString& database, const QString& server,
-                             const QString& port)
+                             const QString& login, const QString& database, const QString& server, const QString& port)
 {
     return QStringLiteral("Provider=") + provider + QStringLiteral(";DRIVER=") + driver
         + QStringLiteral(";Extended Properties=''") + QStringLiteral(";PWD=") + password
         + QStringLiteral(";Persist Security Info=True") + QStringLiteral(";UID=") + login
-        + QStringLiteral(";MaxVarcharSize=8000 ") + QStringLiteral(";DATABASE=") + database
-        + QStringLiteral(";SERVER=") + server + QStringLiteral(";PORT= ") + port;
+        + QStringLiteral(";MaxVarcharSize=8000 ") + QStringLiteral(";DATABASE=") + database + QStringLiteral(";SERVER=")
+        + server + QStringLiteral(";PORT= ") + port;
 }
 
 QString ConnectionStringFor(const TDatabaseConfig& c)
@@ -36,9 +32,9 @@ QString ConnectionStringFor(const TDatabaseConfig& c)
     return OdbcConnectionString(c.provider, c.driver, c.logPassword, c.logId, c.database, server, c.port);
 }
 
-QString ControlString(const QString& login, const QString& password, const QString& port,
-                      const QString& server, const QString& database)
+QString ControlString(const QString& login, const QString& password, const QString& port, const QString& server,
+                      const QString& database)
 {
-    return QStringLiteral("user=") + login + QStringLiteral(" password=") + password + QStringLiteral(" port=")
-        + port + QStringLiteral(" host=") + server + QStringLiteral(" dbname=") + database;
+    return QStringLiteral("user=") + login + QStringLiteral(" password=") + password + QStringLiteral(" port=") + port
+        + QStringLiteral(" host=") + server + QStringLiteral(" dbname=") + database;
 }

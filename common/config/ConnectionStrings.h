@@ -14,9 +14,8 @@ bool IsSqlServerProvider(const QString& provider);
 QString SqlServerConnectionString(const QString& provider, const QString& password, const QString& login,
                                   const QString& database, const QString& server);
 QString OdbcConnectionString(const QString& provider, const QString& driver, const QString& password,
-                             const QString& login, const QString& database, const QString& server,
-                             const QString& port);
+                             const QString& login, const QString& database, const QString& server, const QString& port);
 // The form chosen by the provider, server as TDatabaseConfig::effectiveServer().
 QString ConnectionStringFor(const TDatabaseConfig& config);
-QString ControlString(const QString& login, const QString& password, const QString& port,
-                      const QString& server, const QString& database);
+QString ControlString(const QString& login, const QString& password, const QString& port, const QString& server,
+                      const QString& database);

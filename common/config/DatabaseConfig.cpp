@@ -51,10 +51,7 @@ int TDatabaseConfig::portNumber() const
     return ok && p > 0 && p < 65536 ? p : 0;
 }
 
-QString DefaultLogPasswordText()
-{
-    return QStringLiteral("kb");
-}
+QString DefaultLogPasswordText() { return QStringLiteral("kb"); }
 
 TDatabaseConfigDefaults TDatabaseConfigDefaults::client()
 {
@@ -99,10 +96,7 @@ TDatabaseConfig ReadDatabaseConfig(const QString& iniPath, const TDatabaseConfig
     return c;
 }
 
-QString StatisticsIniPath()
-{
-    return ProgramPath(QLatin1String(kStatisticsIniName));
-}
+QString StatisticsIniPath() { return ProgramPath(QLatin1String(kStatisticsIniName)); }
 
 TLocalSuperUser ReadLocalSuperUser(const QString& iniPath)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+
 #include <cstdint>
 
 // Installation kind. Any value other than vtSingle is a network installation;
@@ -29,7 +30,7 @@ struct TDatabaseConfig {
     QString serverName;
     QString database;
     QString logId;
-    QString logPassword;     // plain
+    QString logPassword; // plain
     QString port;
     QString userName;
     QString versionTypeName; // plain
@@ -40,7 +41,7 @@ struct TDatabaseConfig {
     TVersionType versionType() const { return VersionTypeFromName(versionTypeName); }
     // "LOCALHOST" for a stand-alone installation whatever ServerName says.
     QString effectiveServer() const;
-    int portNumber() const;  // 0 when PORT is not a port number
+    int portNumber() const; // 0 when PORT is not a port number
 };
 
 // The defaults each program falls back to for a missing key.
@@ -50,11 +51,11 @@ struct TDatabaseConfigDefaults {
     QString serverName = QStringLiteral("(local)");
     QString database = QStringLiteral("RLDB");
     QString logId = QStringLiteral("sa");
-    QString logPasswordScrambled;     // passed through UnscrambleText like a stored value
+    QString logPasswordScrambled; // passed through UnscrambleText like a stored value
     QString port = QStringLiteral("54321");
     QString userName = QStringLiteral("admin");
-    QString versionTypeScrambled;     // empty: VersionType is read as plain text
-    QString versionTypePlainDefault;  // used when versionTypeScrambled is empty
+    QString versionTypeScrambled; // empty: VersionType is read as plain text
+    QString versionTypePlainDefault; // used when versionTypeScrambled is empty
 
     static TDatabaseConfigDefaults client();
     static TDatabaseConfigDefaults receiver();
@@ -79,6 +80,6 @@ QString StatisticsIniPath();
 inline constexpr const char* kLocalDatabaseSection = "LocalDatabase";
 struct TLocalSuperUser {
     QString user;
-    QString password;  // plain
+    QString password; // plain
 };
 TLocalSuperUser ReadLocalSuperUser(const QString& iniPath);

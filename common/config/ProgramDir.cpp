@@ -1,6 +1,7 @@
 #include "common/config/ProgramDir.h"
 
 #include <QDir>
+
 #include <unistd.h>
 
 QString ProgramDir()
@@ -22,7 +23,4 @@ QString ProgramDir()
     return dir;
 }
 
-QString ProgramPath(const QString& relative)
-{
-    return ProgramDir() + relative;
-}
+QString ProgramPath(const QString& relative) { return ProgramDir() + relative; }

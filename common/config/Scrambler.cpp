@@ -19,12 +19,6 @@ QByteArray shift(const QByteArray& in, int direction)
 QByteArray ScrambleBytes(const QByteArray& plain) { return shift(plain, -1); }
 QByteArray UnscrambleBytes(const QByteArray& scrambled) { return shift(scrambled, +1); }
 
-QString ScrambleText(const QString& plain)
-{
-    return QString::fromLatin1(ScrambleBytes(plain.toUtf8()));
-}
+QString ScrambleText(const QString& plain) { return QString::fromLatin1(ScrambleBytes(plain.toUtf8())); }
 
-QString UnscrambleText(const QString& scrambled)
-{
-    return QString::fromUtf8(UnscrambleBytes(scrambled.toLatin1()));
-}
+QString UnscrambleText(const QString& scrambled) { return QString::fromUtf8(UnscrambleBytes(scrambled.toLatin1())); }

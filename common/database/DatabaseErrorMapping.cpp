@@ -25,8 +25,8 @@ bool isConnectionLoss(const QString& state, const QString& message)
     if (state.isEmpty())
         return message.contains(QLatin1String("server closed the connection"))
             || message.contains(QLatin1String("no connection to the server"));
-    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01")
-        || state == QLatin1String("57P02") || state == QLatin1String("57P03");
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03");
 }
 
 } // namespace
@@ -44,7 +44,4 @@ std::exception_ptr MappedDatabaseError(const EDatabaseError& e)
     return std::make_exception_ptr(e);
 }
 
-void ThrowMappedDatabaseError(const EDatabaseError& e)
-{
-    std::rethrow_exception(MappedDatabaseError(e));
-}
+void ThrowMappedDatabaseError(const EDatabaseError& e) { std::rethrow_exception(MappedDatabaseError(e)); }

@@ -21,14 +21,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -90,7 +89,7 @@ ToolResult runTool(const QString& program, const QStringList& args)
 // A folder or file descriptor, closed when it goes out of scope.
 class TFd {
 public:
-    explicit TFd(int fd = -1) : m_fd(fd) {}
+    explicit TFd(int fd = -1) : m_fd(fd) { }
     ~TFd()
     {
         if (m_fd >= 0)
@@ -98,7 +97,7 @@ public:
     }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
-    TFd(TFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    TFd(TFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
 
@@ -106,10 +105,7 @@ private:
     int m_fd;
 };
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Opens a folder below at; a symbolic link there is refused, not followed.
 TFd openFolderAt(int at, const char* name)
@@ -182,7 +178,7 @@ bool serviceAccountCanReach(const QString& path)
         return true;
     QDir dir(QFileInfo(path).absolutePath());
     while (true) {
-        struct stat st {};
+        struct stat st { };
         if (::stat(QFile::encodeName(dir.absolutePath()).constData(), &st) != 0)
             return false;
         if (!canPass(st, account))
@@ -200,7 +196,7 @@ void letServiceAccountPass(int folder, const ServiceAccount& account, const QStr
 {
     if (!account.switchUser)
         return;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(folder, &st) != 0 || st.st_uid != 0 || canPass(st, account))
         return;
     if (::fchown(folder, uid_t(-1), account.gid) != 0 || ::fchmod(folder, (st.st_mode & 07777) | S_IXGRP) != 0)
@@ -216,7 +212,7 @@ TFd preparePgsqlFolder(int home, const ServiceAccount& account, const QString& s
     if (::mkdirat(home, "pgsql", S_IRWXU) != 0 && errno != EEXIST)
         throw EConfigError(QStringLiteral("安装文件夹 %1 不可写，无法创建本地数据库。").arg(ProgramDir()));
     TFd pgsql = openFolderAt(home, "pgsql");
-    struct stat st {};
+    struct stat st { };
     if (!pgsql.valid() || ::fstat(pgsql.get(), &st) != 0)
         throw EConfigError(QStringLiteral("%1 不是文件夹（符号链接不被接受），无法创建本地数据库。").arg(shownPath));
     if (account.switchUser) {
@@ -232,7 +228,7 @@ TFd preparePgsqlFolder(int home, const ServiceAccount& account, const QString& s
 QString logTail(int pgsql)
 {
     TFd log(::openat(pgsql, "server.log", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
+    struct stat st { };
     if (!log.valid() || ::fstat(log.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return QString();
     const off_t from = st.st_size > 800 ? st.st_size - 800 : 0;
@@ -256,14 +252,15 @@ bool portInUse(int port)
 void writeServerSettings(int scratch, int port, const QString& shownPath)
 {
     TFd conf(::openat(scratch, "postgresql.auto.conf", O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
+    struct stat st { };
     if (!conf.valid() || ::fstat(conf.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         throw EConfigError(QStringLiteral("无法写入数据库设置 %1。").arg(shownPath));
     // Only the loopback interface; no socket file, so nothing outside the
     // installation folder is needed.
-    if (!writeAll(conf.get(), QStringLiteral("port = %1\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n")
-                                  .arg(port)
-                                  .toUtf8()))
+    if (!writeAll(conf.get(),
+                  QStringLiteral("port = %1\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n")
+                      .arg(port)
+                      .toUtf8()))
         throw EConfigError(QStringLiteral("无法写入数据库设置 %1。").arg(shownPath));
 }
 
@@ -282,7 +279,8 @@ QString FindBinDir()
         return QFileInfo::exists(configured + QStringLiteral("/pg_ctl")) ? configured : QString();
     QDir root(QStringLiteral("/usr/lib/postgresql"));
     QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
     for (const QString& v : versions) {
         const QString bin = root.absoluteFilePath(v + QStringLiteral("/bin"));
         if (QFileInfo::exists(bin + QStringLiteral("/pg_ctl")) && QFileInfo::exists(bin + QStringLiteral("/initdb")))
@@ -314,10 +312,7 @@ int Shutdown(const QString& binDir, const QString& dataDir)
         .exitCode;
 }
 
-QString SuperUser()
-{
-    return QStringLiteral("postgres");
-}
+QString SuperUser() { return QStringLiteral("postgres"); }
 
 void Create(TDatabaseConfig& config, const std::function<void(const QString&, int)>& progress)
 {
@@ -327,28 +322,36 @@ void Create(TDatabaseConfig& config, const std::function<void(const QString&, in
     };
     const QString binDir = FindBinDir();
     if (binDir.isEmpty())
-        throw EConfigError(QStringLiteral("未找到 PostgreSQL 数据库程序（initdb、pg_ctl），无法创建本地数据库。请先运行 scripts/setup.sh 安装所需软件。"));
+        throw EConfigError(
+            QStringLiteral("未找到 PostgreSQL 数据库程序（initdb、pg_ctl），无法创建本地数据库。请先运行 "
+                           "scripts/setup.sh 安装所需软件。"));
     const int port = config.portNumber();
     if (port == 0)
         throw EConfigError(QStringLiteral("statistics.ini 中的端口号“%1”不是有效的端口号。").arg(config.port));
     if (config.logId.isEmpty() || config.logId == SuperUser())
-        throw EConfigError(QStringLiteral("statistics.ini 中的 LogId“%1”不能用作本地数据库的用户名。").arg(config.logId));
+        throw EConfigError(
+            QStringLiteral("statistics.ini 中的 LogId“%1”不能用作本地数据库的用户名。").arg(config.logId));
 
     const ServiceAccount account = serviceAccount();
     const QString home = QDir::cleanPath(ProgramDir());
     const QString pgsqlDir = ProgramPath(QStringLiteral("pgsql"));
     const QString scratch = pgsqlDir + QStringLiteral("/data.creating");
     const QString pwPath = pgsqlDir + QStringLiteral("/.pwfile");
-    TFd homeFd(MakePrivatePath(home) ? ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    TFd homeFd(MakePrivatePath(home) ? ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                     : -1);
     if (!homeFd.valid() || ::faccessat(homeFd.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         throw EConfigError(QStringLiteral("安装文件夹 %1 不可写，无法创建本地数据库。").arg(ProgramDir()));
     letServiceAccountPass(homeFd.get(), account, home);
     TFd pgsql = preparePgsqlFolder(homeFd.get(), account, pgsqlDir);
     if (!serviceAccountCanReach(pgsqlDir + QStringLiteral("/data")))
-        throw EConfigError(QStringLiteral("数据库服务用户“%1”无法进入安装文件夹 %2。请用环境变量 VARNEL_HOME 指定一个该用户可进入的文件夹。")
-                               .arg(ServiceUser(), ProgramDir()));
+        throw EConfigError(
+            QStringLiteral(
+                "数据库服务用户“%1”无法进入安装文件夹 %2。请用环境变量 VARNEL_HOME 指定一个该用户可进入的文件夹。")
+                .arg(ServiceUser(), ProgramDir()));
     if (portInUse(port))
-        throw EConfigError(QStringLiteral("端口 %1 已被其他程序占用，无法启动本地数据库。请在 statistics.ini 中修改 PORT。").arg(port));
+        throw EConfigError(
+            QStringLiteral("端口 %1 已被其他程序占用，无法启动本地数据库。请在 statistics.ini 中修改 PORT。")
+                .arg(port));
 
     // Nobody's built-in password opens the new cluster: the superuser gets a
     // random one, and so does the programs' own role unless the settings
@@ -359,9 +362,11 @@ void Create(TDatabaseConfig& config, const std::function<void(const QString&, in
         config.logPassword = RandomPassword();
     {
         TIniFile ini(StatisticsIniPath());
-        ini.writeString(QLatin1String(kDatabaseSection), QStringLiteral("LogPassword"), ScrambleText(config.logPassword));
+        ini.writeString(QLatin1String(kDatabaseSection), QStringLiteral("LogPassword"),
+                        ScrambleText(config.logPassword));
         ini.writeString(QLatin1String(kLocalDatabaseSection), QStringLiteral("SuperUser"), SuperUser());
-        ini.writeString(QLatin1String(kLocalDatabaseSection), QStringLiteral("SuperPassword"), ScrambleText(superPassword));
+        ini.writeString(QLatin1String(kLocalDatabaseSection), QStringLiteral("SuperPassword"),
+                        ScrambleText(superPassword));
     }
 
     bool started = false;
@@ -423,9 +428,11 @@ void Create(TDatabaseConfig& config, const std::function<void(const QString&, in
         report(QStringLiteral("正在创建数据库..."), 40);
         {
             TPgConnection admin(super);
-            admin.execScript(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %2")
-                                 .arg(admin.quotedIdentifier(config.logId),
-                                      admin.quotedLiteral(admin.encryptedPassword(config.logId, config.logPassword))));
+            admin.execScript(
+                QStringLiteral(
+                    "CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %2")
+                    .arg(admin.quotedIdentifier(config.logId),
+                         admin.quotedLiteral(admin.encryptedPassword(config.logId, config.logPassword))));
         }
         TSchemaInstaller::createDatabase(super, config.database, config.logId);
         TPgConnection conn(owner);

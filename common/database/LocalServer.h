@@ -4,15 +4,16 @@
 // server runs as an unprivileged service user (PostgreSQL refuses root).
 
 #include <QString>
+
 #include <functional>
 
 struct TDatabaseConfig;
 
 namespace LocalServer {
 
-QString DataDir();        // ProgramDir() + "pgsql/data"
-QString LogFile();        // ProgramDir() + "pgsql/server.log"
-bool Exists();            // the data folder exists
+QString DataDir(); // ProgramDir() + "pgsql/data"
+QString LogFile(); // ProgramDir() + "pgsql/server.log"
+bool Exists(); // the data folder exists
 
 // The folder of initdb and pg_ctl: $VARNEL_PG_BINDIR, otherwise the newest
 // /usr/lib/postgresql/<n>/bin. Empty when none is installed.

@@ -4,7 +4,6 @@
 #include "common/errors/VarnelError.h"
 
 #include <libpq-fe.h>
-
 #include <vector>
 
 namespace {
@@ -88,8 +87,8 @@ QString TPgConnection::queryValue(const QString& sql, const QStringList& params)
     }
     for (std::size_t i = 0; i < storage.size(); ++i)
         values.push_back(params[int(i)].isNull() ? nullptr : storage[i].constData());
-    PGresult* res = PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0);
+    PGresult* res =
+        PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     const ExecStatusType st = PQresultStatus(res);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         EDatabaseError e = resultError(m_conn, res);
@@ -169,8 +168,8 @@ QString TPgConnection::quotedLiteral(const QString& text) const
 
 QString TPgConnection::encryptedPassword(const QString& role, const QString& password) const
 {
-    char* verifier = PQencryptPasswordConn(m_conn, password.toUtf8().constData(), role.toUtf8().constData(),
-                                           "scram-sha-256");
+    char* verifier =
+        PQencryptPasswordConn(m_conn, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256");
     if (!verifier)
         throw EDatabaseError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
     const QString result = QString::fromUtf8(verifier);

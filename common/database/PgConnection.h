@@ -12,7 +12,7 @@ typedef struct pg_conn PGconn;
 // is a plain character.
 class TPgConnection {
 public:
-    explicit TPgConnection(const TPgParams& params);  // throws EDatabaseError
+    explicit TPgConnection(const TPgParams& params); // throws EDatabaseError
     ~TPgConnection();
     TPgConnection(const TPgConnection&) = delete;
     TPgConnection& operator=(const TPgConnection&) = delete;

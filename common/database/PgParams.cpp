@@ -7,8 +7,10 @@
 TPgParams TPgParams::fromConfig(const TDatabaseConfig& config)
 {
     if (IsSqlServerProvider(config.provider))
-        throw EConfigError(QStringLiteral("本系统不支持 SQL Server 数据库（Provider=%1），请在 statistics.ini 中改用 PostgreSQL 数据库设置。")
-                               .arg(config.provider));
+        throw EConfigError(
+            QStringLiteral(
+                "本系统不支持 SQL Server 数据库（Provider=%1），请在 statistics.ini 中改用 PostgreSQL 数据库设置。")
+                .arg(config.provider));
     TPgParams p;
     p.host = config.effectiveServer();
     // "(local)" is the Windows name of this machine's server.

@@ -6,7 +6,7 @@ struct TDatabaseConfig;
 // Where and as whom to connect to PostgreSQL. Built from statistics.ini by
 // fromConfig(); the tests build it from their throwaway cluster.
 struct TPgParams {
-    QString host;      // name, address, or a socket folder starting with "/"
+    QString host; // name, address, or a socket folder starting with "/"
     int port = 5432;
     QString database;
     QString user;

@@ -4,6 +4,7 @@
 #include "common/errors/VarnelError.h"
 
 #include <QSqlDriver>
+
 #include <libpq-fe.h>
 #include <memory>
 #include <vector>
@@ -34,7 +35,8 @@ void CallProcedure(const QSqlDatabase& db, const QString& name, const QStringLis
     QStringList placeholders;
     for (qsizetype i = 1; i <= args.size(); ++i)
         placeholders << QStringLiteral("$%1").arg(i);
-    const QByteArray sql = QStringLiteral("CALL %1(%2)").arg(procedure, placeholders.join(QStringLiteral(", "))).toUtf8();
+    const QByteArray sql =
+        QStringLiteral("CALL %1(%2)").arg(procedure, placeholders.join(QStringLiteral(", "))).toUtf8();
 
     std::vector<QByteArray> utf8;
     utf8.reserve(size_t(args.size()));

@@ -7,8 +7,9 @@
 
 QSqlDatabase OpenQtConnection(const QString& connectionName, const TPgParams& params)
 {
-    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
-                                                             : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+        ? QSqlDatabase::database(connectionName, false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     if (!db.isValid())
         throw EDatabaseError(QStringLiteral("PostgreSQL 数据库驱动（QPSQL）未安装。"));
     if (db.isOpen())

@@ -31,18 +31,18 @@ QStringList TSchemaInstaller::schemaFiles()
 void TSchemaInstaller::createDatabase(const TPgParams& server, const QString& name, const QString& owner)
 {
     TPgConnection conn(server.withDatabase(QStringLiteral("postgres")));
-    conn.execScript(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'%2")
-                        .arg(conn.quotedIdentifier(name),
-                             owner.isEmpty() ? QString() : QStringLiteral(" OWNER ") + conn.quotedIdentifier(owner)));
+    conn.execScript(
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'%2")
+            .arg(conn.quotedIdentifier(name),
+                 owner.isEmpty() ? QString() : QStringLiteral(" OWNER ") + conn.quotedIdentifier(owner)));
 }
 
 QStringList TSchemaInstaller::apply(TPgConnection& conn, const std::function<void(int, int, const QString&)>& progress)
 {
-    conn.execScript(QStringLiteral(
-        "SET client_min_messages = warning;"
-        "CREATE TABLE IF NOT EXISTS SYS_SCHEMA_VERSION ("
-        "  FILENAME varchar(128) PRIMARY KEY,"
-        "  APPLIED timestamp NOT NULL DEFAULT now())"));
+    conn.execScript(QStringLiteral("SET client_min_messages = warning;"
+                                   "CREATE TABLE IF NOT EXISTS SYS_SCHEMA_VERSION ("
+                                   "  FILENAME varchar(128) PRIMARY KEY,"
+                                   "  APPLIED timestamp NOT NULL DEFAULT now())"));
 
     QSet<QString> applied;
     {
@@ -73,8 +73,7 @@ QStringList TSchemaInstaller::apply(TPgConnection& conn, const std::function<voi
         } catch (const EDatabaseError& e) {
             try {
                 conn.execScript(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
+            } catch (...) { }
             throw EDatabaseError(QStringLiteral("数据库脚本 %1 执行失败：%2").arg(name, e.message()), e.sqlState());
         }
         done << name;

@@ -21,6 +21,5 @@ public:
 
     // Applies what is missing; returns the names of the files applied now.
     // progress(done, total, fileName) is called before each file.
-    static QStringList apply(TPgConnection& conn,
-                             const std::function<void(int, int, const QString&)>& progress = {});
+    static QStringList apply(TPgConnection& conn, const std::function<void(int, int, const QString&)>& progress = {});
 };

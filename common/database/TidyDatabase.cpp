@@ -5,9 +5,11 @@
 int TidyDatabase(const QSqlDatabase& db, bool fullTidy)
 {
     QStringList names;
-    QSqlQuery q = ExecSql(db, QStringLiteral(
-        " SELECT NAME  FROM OS_TABLE, SYS_CATALOG.SYS_CLASS   WHERE trim(BUSINESSTYPE) IN ('A', 'C', 'D')"
-        "        AND upper(NAME) = RELNAME      AND RELKIND = 'r'  ORDER BY BUSINESSTYPE, NAME "));
+    QSqlQuery q =
+        ExecSql(db,
+                QStringLiteral(
+                    " SELECT NAME  FROM OS_TABLE, SYS_CATALOG.SYS_CLASS   WHERE trim(BUSINESSTYPE) IN ('A', 'C', 'D')"
+                    "        AND upper(NAME) = RELNAME      AND RELKIND = 'r'  ORDER BY BUSINESSTYPE, NAME "));
     while (q.next())
         names << CheckedIdentifier(q.value(0).toString().trimmed());
     if (fullTidy) {

@@ -9,8 +9,7 @@ QString PlainFileNameProblem(const QString& name)
     for (const QChar c : name) {
         if (c == u'/' || c == u'\\')
             return QStringLiteral("文件名含文件夹部分");
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control
-            || c.unicode() == 0xFFFD)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control || c.unicode() == 0xFFFD)
             return QStringLiteral("文件名含控制字符");
     }
     if (name.toUtf8().size() > 255)

@@ -1,6 +1,7 @@
 #include "common/package/GbkText.h"
 
 #include <QStringEncoder>
+
 #include <array>
 #include <atomic>
 
@@ -10,14 +11,11 @@ namespace {
 // characters that really occur are ever asked.
 std::array<std::atomic<quint8>, 0x10000>& gbkTable()
 {
-    static std::array<std::atomic<quint8>, 0x10000> table {};
+    static std::array<std::atomic<quint8>, 0x10000> table{};
     return table;
 }
 
-void appendReference(QString& out, char32_t c)
-{
-    out += QStringLiteral("&#x%1;").arg(quint32(c), 0, 16);
-}
+void appendReference(QString& out, char32_t c) { out += QStringLiteral("&#x%1;").arg(quint32(c), 0, 16); }
 
 } // namespace
 

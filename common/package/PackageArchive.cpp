@@ -12,7 +12,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-
 #include <memory>
 
 namespace {
@@ -50,7 +49,7 @@ struct ReadSource {
     QFile file;
     qint64 offset = 0;
     qint64 length = 0;
-    qint64 position = 0;  // relative to offset
+    qint64 position = 0; // relative to offset
     QByteArray buffer;
 };
 
@@ -115,7 +114,8 @@ QString readFailure(archive* a, const QString& entryName)
 void CheckArchiveSignature(const QByteArray& head)
 {
     if (head.startsWith(QByteArrayLiteral("Rar!\x1A\x07")))
-        throw EPackageError(QStringLiteral("这是 RAR 格式的旧式数据包，本系统不读取 RAR 压缩文件；请让发送方用本系统重新生成数据包。"));
+        throw EPackageError(
+            QStringLiteral("这是 RAR 格式的旧式数据包，本系统不读取 RAR 压缩文件；请让发送方用本系统重新生成数据包。"));
     if (!head.startsWith(QByteArrayLiteral("PK\x03\x04")) && !head.startsWith(QByteArrayLiteral("PK\x05\x06")))
         throw EPackageError(QStringLiteral("不是有效的数据包：其中的压缩数据无法识别。"));
 }
@@ -172,8 +172,7 @@ void PackFiles(const QString& archivePath, const QStringList& files, const QStri
         throw EFOpenError(QStringLiteral("写入压缩文件 %1 失败（%2）。").arg(archivePath, out.errorString()));
 }
 
-QStringList PackFolder(const QString& archivePath, const QString& folder, const QString& password,
-                       bool deleteSources)
+QStringList PackFolder(const QString& archivePath, const QString& folder, const QString& password, bool deleteSources)
 {
     QDir dir(folder);
     if (!dir.exists())
@@ -249,7 +248,8 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
             const char* raw = archive_entry_pathname(entry);
             const QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(raw ? raw : "");
             if (written.size() + 1 > limits.maxEntries)
-                throw EPackageError(QStringLiteral("数据包中的文件过多（超过 %1 个），已拒绝。").arg(limits.maxEntries));
+                throw EPackageError(
+                    QStringLiteral("数据包中的文件过多（超过 %1 个），已拒绝。").arg(limits.maxEntries));
             if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)
                 || archive_entry_symlink(entry))
                 throw EPackageError(QStringLiteral("数据包中的“%1”不是普通文件（链接或文件夹），已拒绝。").arg(name));
@@ -283,12 +283,15 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
                                             .arg(name)
                                             .arg(limits.maxEntrySize));
                 if (total > limits.maxTotalSize)
-                    throw EPackageError(QStringLiteral("数据包解压后过大（超过 %1 字节），已拒绝。").arg(limits.maxTotalSize));
+                    throw EPackageError(
+                        QStringLiteral("数据包解压后过大（超过 %1 字节），已拒绝。").arg(limits.maxTotalSize));
                 if (out.write(buffer.constData(), got) != got)
-                    throw EFOpenError(QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
+                    throw EFOpenError(
+                        QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
             }
             if (!out.flush())
-                throw EFOpenError(QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
+                throw EFOpenError(
+                    QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
             written << name;
         }
 

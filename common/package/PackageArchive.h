@@ -9,8 +9,8 @@
 // Caps on what an archive may unpack to; an archive over any cap is refused.
 struct TUnpackLimits {
     int maxEntries = 1000;
-    qint64 maxEntrySize = qint64(1) << 30;  // 1 GiB
-    qint64 maxTotalSize = qint64(4) << 30;  // 4 GiB
+    qint64 maxEntrySize = qint64(1) << 30; // 1 GiB
+    qint64 maxTotalSize = qint64(4) << 30; // 4 GiB
     // Names the archive may hold (compared without case); empty: any plain
     // file name.
     QStringList expectedNames;
@@ -21,7 +21,7 @@ struct TUnpackLimits {
 struct TArchiveSource {
     QString path;
     qint64 offset = 0;
-    qint64 length = -1;  // -1: to the end of the file
+    qint64 length = -1; // -1: to the end of the file
 };
 
 // Writes the files into a new archive at archivePath (replacing it when the
@@ -30,8 +30,7 @@ struct TArchiveSource {
 void PackFiles(const QString& archivePath, const QStringList& files, const QString& password);
 // Packs the ".xml" files of a folder; with deleteSources they are removed
 // once the archive is complete. Returns the packed names.
-QStringList PackFolder(const QString& archivePath, const QString& folder, const QString& password,
-                       bool deleteSources);
+QStringList PackFolder(const QString& archivePath, const QString& folder, const QString& password, bool deleteSources);
 
 // Unpacks every entry into destFolder (created when missing), replacing files
 // of the same names. Entries are accepted only as regular files with plain

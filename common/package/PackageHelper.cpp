@@ -97,7 +97,7 @@ TPackageLayout ReadLayout(const QString& packagePath, bool checkArchive)
         throw EFOpenError(QStringLiteral("无法打开数据包 %1（%2）。").arg(packagePath, in.errorString()));
     const QByteArray head = in.read(8);
     if (head.startsWith(QByteArrayLiteral("Rar!\x1A\x07")))
-        CheckArchiveSignature(head);  // throws: a bare RAR archive
+        CheckArchiveSignature(head); // throws: a bare RAR archive
     if (head.size() < 4)
         throw EPackageError(QStringLiteral("不是有效的数据包：文件太短（数据包不完整）。"));
     TPackageLayout layout;
@@ -106,9 +106,10 @@ TPackageLayout ReadLayout(const QString& packagePath, bool checkArchive)
     if (layout.infoLength < 0 || layout.infoLength > kMaxInfoLength)
         throw EPackageError(QStringLiteral("不是有效的数据包：长度字段（%1）不正确。").arg(layout.infoLength));
     if (4 + qint64(layout.infoLength) > size)
-        throw EPackageError(QStringLiteral("不是有效的数据包：长度字段（%1）超出了文件长度（%2 字节），数据包不完整或已损坏。")
-                                .arg(layout.infoLength)
-                                .arg(size));
+        throw EPackageError(
+            QStringLiteral("不是有效的数据包：长度字段（%1）超出了文件长度（%2 字节），数据包不完整或已损坏。")
+                .arg(layout.infoLength)
+                .arg(size));
     layout.archiveOffset = 4 + qint64(layout.infoLength);
     layout.archiveLength = size - layout.archiveOffset;
     if (checkArchive) {

@@ -7,24 +7,22 @@
 #include <QXmlStreamReader>
 
 const char* const TPackageInfo::kElementNames[TPackageInfo::kFieldCount] = {
-    "OrgName", "OrgCode", "DataType", "TableNames", "SendDate", "ReportPeriod",
-    "ItemCount", "LookupString", "PartyMemberId", "PartyMemberName", "PartyMemberType",
-    "TransferDate", "Sex", "Born", "Native", "Nation", "relationid",
+    "OrgName",   "OrgCode",      "DataType",      "TableNames",      "SendDate",        "ReportPeriod",
+    "ItemCount", "LookupString", "PartyMemberId", "PartyMemberName", "PartyMemberType", "TransferDate",
+    "Sex",       "Born",         "Native",        "Nation",          "relationid",
 };
 
 QString& TPackageInfo::field(int position)
 {
-    QString* fields[kFieldCount] = {&OrgName, &OrgCode, &DataType, &TableNames, &SendDate, &ReportPeriod,
-                                    &ItemCount, &LookupString, &PartyMemberId, &PartyMemberName,
-                                    &PartyMemberType, &TransferDate, &Sex, &Born, &Native, &Nation, &relationid};
+    QString* fields[kFieldCount] = {&OrgName,         &OrgCode,      &DataType,     &TableNames,    &SendDate,
+                                    &ReportPeriod,    &ItemCount,    &LookupString, &PartyMemberId, &PartyMemberName,
+                                    &PartyMemberType, &TransferDate, &Sex,          &Born,          &Native,
+                                    &Nation,          &relationid};
     Q_ASSERT(position >= 0 && position < kFieldCount);
     return *fields[position];
 }
 
-const QString& TPackageInfo::field(int position) const
-{
-    return const_cast<TPackageInfo*>(this)->field(position);
-}
+const QString& TPackageInfo::field(int position) const { return const_cast<TPackageInfo*>(this)->field(position); }
 
 QStringList SplitTableNames(const QString& tableNames)
 {
@@ -42,8 +40,8 @@ QByteArray TPackageInfo::toDocument() const
             value = TableList.join(u'+');
         xml += QStringLiteral("  <%1>").arg(QLatin1String(kElementNames[i]));
         if (!AppendXmlEscaped(xml, value))
-            throw EPackageError(QStringLiteral("数据包说明的“%1”含有不能写入文件的控制字符。")
-                                    .arg(QLatin1String(kElementNames[i])));
+            throw EPackageError(
+                QStringLiteral("数据包说明的“%1”含有不能写入文件的控制字符。").arg(QLatin1String(kElementNames[i])));
         xml += QStringLiteral("</%1>\r\n").arg(QLatin1String(kElementNames[i]));
     }
     xml += QStringLiteral("</Root>\r\n");
@@ -67,7 +65,7 @@ void TPackageInfo::fromDocument(const QByteArray& document)
                 sawRoot = true;
             } else if (depth == 2) {
                 const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth;  // readElementText consumed the end element
+                --depth; // readElementText consumed the end element
                 if (position < kFieldCount)
                     read.field(position) = text;
                 ++position;
@@ -77,9 +75,8 @@ void TPackageInfo::fromDocument(const QByteArray& document)
         }
     }
     if (reader.hasError())
-        throw EPackageError(QStringLiteral("数据包说明格式错误：%1（第 %2 行）。")
-                                .arg(reader.errorString())
-                                .arg(reader.lineNumber()));
+        throw EPackageError(
+            QStringLiteral("数据包说明格式错误：%1（第 %2 行）。").arg(reader.errorString()).arg(reader.lineNumber()));
     if (!sawRoot)
         throw EPackageError(QStringLiteral("数据包说明格式错误：没有根元素。"));
     read.TableList = SplitTableNames(read.TableNames);

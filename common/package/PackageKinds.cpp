@@ -4,22 +4,15 @@
 
 QStringList PackageKind::All()
 {
-    return {Report, Return, WholeOrgTransfer, Backup, Structure, MemberTransfer, ApplicantTransfer,
+    return {Report,     Return,       WholeOrgTransfer, Backup, Structure, MemberTransfer, ApplicantTransfer,
             ReportData, FixCondition, OrgExport};
 }
 
-bool PackageKind::IsPlain(const QString& dataType)
-{
-    return dataType == FixCondition || dataType == OrgExport;
-}
+bool PackageKind::IsPlain(const QString& dataType) { return dataType == FixCondition || dataType == OrgExport; }
 
-QString PackageDateText(const QDate& date)
-{
-    return date.toString(QStringLiteral("yyyy.MM.dd"));
-}
+QString PackageDateText(const QDate& date) { return date.toString(QStringLiteral("yyyy.MM.dd")); }
 
-QString ExportPackageName(const QString& orgName, const QString& orgCode, const QString& kindCaption,
-                          const QDate& date)
+QString ExportPackageName(const QString& orgName, const QString& orgCode, const QString& kindCaption, const QDate& date)
 {
     return FileNamePart(orgName + u'_' + orgCode + u'_' + kindCaption + u'_' + PackageDateText(date));
 }
@@ -41,7 +34,4 @@ QString PackageDisplayName(const QString& orgName, const QString& orgCode, const
     return orgName + u'_' + orgCode.right(3) + u'_' + dataType + u'_' + sendDate;
 }
 
-QString DataFileName(const QString& tableName)
-{
-    return tableName + QStringLiteral(".xml");
-}
+QString DataFileName(const QString& tableName) { return tableName + QStringLiteral(".xml"); }

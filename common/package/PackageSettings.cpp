@@ -4,10 +4,7 @@
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
 
-QString DefaultArchivePassword()
-{
-    return QStringLiteral("r4Kd%Tq9mW2zXe7L");
-}
+QString DefaultArchivePassword() { return QStringLiteral("r4Kd%Tq9mW2zXe7L"); }
 
 QString ArchivePassword(const QString& iniPath)
 {
@@ -17,7 +14,4 @@ QString ArchivePassword(const QString& iniPath)
     return UnscrambleText(ini.readString(QStringLiteral("Package"), QStringLiteral("ArchivePassword"), QString()));
 }
 
-QString ArchivePassword()
-{
-    return ArchivePassword(StatisticsIniPath());
-}
+QString ArchivePassword() { return ArchivePassword(StatisticsIniPath()); }

@@ -16,10 +16,10 @@ enum class TRowsetType { String, Int16, Int32, Int64, Number, Float, Boolean, Da
 struct TRowsetColumn {
     QString name;
     TRowsetType type = TRowsetType::String;
-    int maxLength = 0;   // texts and binary; 0: not given
+    int maxLength = 0; // texts and binary; 0: not given
     bool nullable = true;
-    int precision = 0;   // Number
-    int scale = 0;       // Number
+    int precision = 0; // Number
+    int scale = 0; // Number
 
     bool operator==(const TRowsetColumn&) const = default;
 };
@@ -28,7 +28,7 @@ struct TRowset {
     QVector<TRowsetColumn> columns;
     QVector<QVector<QVariant>> rows;
 
-    int columnIndex(const QString& name) const;  // -1 when absent; ignores case
+    int columnIndex(const QString& name) const; // -1 when absent; ignores case
 };
 
 // The rowset names of the types ("string", "int", "i8", ...).

@@ -30,10 +30,7 @@ bool isTrue(QStringView v)
 
 } // namespace
 
-TRowsetReader::TRowsetReader(QIODevice* in) : m_xml(in)
-{
-    readSchema();
-}
+TRowsetReader::TRowsetReader(QIODevice* in) : m_xml(in) { readSchema(); }
 
 void TRowsetReader::fail(const QString& what) const
 {
@@ -108,22 +105,18 @@ QVariant TRowsetReader::parseValue(int column, QStringView text) const
     bool ok = true;
     QVariant v;
     switch (c.type) {
-    case TRowsetType::String:
-        return text.toString();
+    case TRowsetType::String: return text.toString();
     case TRowsetType::Int16:
     case TRowsetType::Int32:
-    case TRowsetType::Int64:
-        v = text.trimmed().toLongLong(&ok);
-        break;
+    case TRowsetType::Int64: v = text.trimmed().toLongLong(&ok); break;
     case TRowsetType::Number:
         (void)text.trimmed().toDouble(&ok);
         v = text.trimmed().toString();
         break;
-    case TRowsetType::Float:
-        v = text.trimmed().toDouble(&ok);
-        break;
+    case TRowsetType::Float: v = text.trimmed().toDouble(&ok); break;
     case TRowsetType::Boolean:
-        ok = isTrue(text) || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0");
+        ok = isTrue(text) || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0
+            || text == QLatin1String("0");
         v = isTrue(text);
         break;
     case TRowsetType::DateTime: {

@@ -19,8 +19,7 @@ bool isSimpleName(const QString& name)
 
 } // namespace
 
-TRowsetWriter::TRowsetWriter(QIODevice* out, QVector<TRowsetColumn> columns)
-    : m_out(out), m_columns(std::move(columns))
+TRowsetWriter::TRowsetWriter(QIODevice* out, QVector<TRowsetColumn> columns) : m_out(out), m_columns(std::move(columns))
 {
     m_buffer = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"
                               "<xml xmlns:s='%1'\r\n\txmlns:dt='%2'\r\n\txmlns:rs='%3'\r\n\txmlns:z='%4'>\r\n"
@@ -44,7 +43,8 @@ TRowsetWriter::TRowsetWriter(QIODevice* out, QVector<TRowsetColumn> columns)
         m_buffer += QStringLiteral(" rs:number='%1'").arg(i + 1);
         if (c.nullable)
             m_buffer += QStringLiteral(" rs:nullable='true'");
-        m_buffer += QStringLiteral(" rs:writeunknown='true'>\r\n\t\t\t<s:datatype dt:type='%1'").arg(RowsetTypeName(c.type));
+        m_buffer +=
+            QStringLiteral(" rs:writeunknown='true'>\r\n\t\t\t<s:datatype dt:type='%1'").arg(RowsetTypeName(c.type));
         if (c.type == TRowsetType::Number)
             m_buffer += QStringLiteral(" rs:dbtype='numeric' dt:maxLength='19' rs:scale='%1' rs:precision='%2'")
                             .arg(c.scale)
@@ -53,7 +53,8 @@ TRowsetWriter::TRowsetWriter(QIODevice* out, QVector<TRowsetColumn> columns)
             m_buffer += QStringLiteral(" dt:maxLength='%1'").arg(c.maxLength);
         m_buffer += QStringLiteral("/>\r\n\t\t</s:AttributeType>\r\n");
     }
-    m_buffer += QStringLiteral("\t\t<s:extends type='rs:rowbase'/>\r\n\t</s:ElementType>\r\n</s:Schema>\r\n<rs:data>\r\n");
+    m_buffer +=
+        QStringLiteral("\t\t<s:extends type='rs:rowbase'/>\r\n\t</s:ElementType>\r\n</s:Schema>\r\n<rs:data>\r\n");
 }
 
 QString TRowsetWriter::formatValue(int column, const QVariant& value) const
@@ -62,33 +63,28 @@ QString TRowsetWriter::formatValue(int column, const QVariant& value) const
     bool ok = true;
     QString text;
     switch (c.type) {
-    case TRowsetType::String:
-        return value.toString();
+    case TRowsetType::String: return value.toString();
     case TRowsetType::Int16:
     case TRowsetType::Int32:
-    case TRowsetType::Int64:
-        text = QString::number(value.toLongLong(&ok));
-        break;
+    case TRowsetType::Int64: text = QString::number(value.toLongLong(&ok)); break;
     case TRowsetType::Number:
         text = value.toString().trimmed();
         (void)value.toString().toDouble(&ok);
         break;
-    case TRowsetType::Float:
-        text = QString::number(value.toDouble(&ok), 'g', 17);
-        break;
-    case TRowsetType::Boolean:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TRowsetType::Float: text = QString::number(value.toDouble(&ok), 'g', 17); break;
+    case TRowsetType::Boolean: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case TRowsetType::DateTime: {
         const QDateTime dt = value.toDateTime();
         ok = dt.isValid();
-        text = dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz") : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        text = dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                            : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
         break;
     }
-    case TRowsetType::Binary:
-        return QString::fromLatin1(value.toByteArray().toHex().toUpper());
+    case TRowsetType::Binary: return QString::fromLatin1(value.toByteArray().toHex().toUpper());
     }
     if (!ok)
-        throw EConvertError(QStringLiteral("列“%1”的值“%2”不是%3类型。").arg(c.name, value.toString(), RowsetTypeName(c.type)));
+        throw EConvertError(
+            QStringLiteral("列“%1”的值“%2”不是%3类型。").arg(c.name, value.toString(), RowsetTypeName(c.type)));
     return text;
 }
 
@@ -96,11 +92,12 @@ void TRowsetWriter::writeRow(const QVector<QVariant>& values)
 {
     Q_ASSERT(!m_finished);
     if (values.size() != m_columns.size())
-        throw EConvertError(QStringLiteral("数据行有 %1 个值，数据文件有 %2 列。").arg(values.size()).arg(m_columns.size()));
+        throw EConvertError(
+            QStringLiteral("数据行有 %1 个值，数据文件有 %2 列。").arg(values.size()).arg(m_columns.size()));
     m_buffer += QStringLiteral("\t<z:row");
     for (int i = 0; i < values.size(); ++i) {
         if (!values[i].isValid())
-            continue;  // NULL: no attribute
+            continue; // NULL: no attribute
         m_buffer += u' ';
         m_buffer += m_attributeNames[i];
         m_buffer += QLatin1String("='");

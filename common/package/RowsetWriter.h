@@ -19,7 +19,7 @@ private:
 
     QIODevice* m_out;
     QVector<TRowsetColumn> m_columns;
-    QStringList m_attributeNames;  // as written in the rows
+    QStringList m_attributeNames; // as written in the rows
     QString m_buffer;
     bool m_finished = false;
 };

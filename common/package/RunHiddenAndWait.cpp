@@ -30,7 +30,8 @@ int runArchiver(const QStringList& words, QString* error)
     for (int i = 2; i < words.size(); ++i) {
         const QString& w = words[i];
         if (w.startsWith(u'-')) {
-            if (w.startsWith(QLatin1String("-hp"), Qt::CaseInsensitive) || w.startsWith(QLatin1String("-p"), Qt::CaseInsensitive))
+            if (w.startsWith(QLatin1String("-hp"), Qt::CaseInsensitive)
+                || w.startsWith(QLatin1String("-p"), Qt::CaseInsensitive))
                 password = w.mid(w.startsWith(QLatin1String("-hp"), Qt::CaseInsensitive) ? 3 : 2);
             else if (w.compare(QLatin1String("-df"), Qt::CaseInsensitive) == 0)
                 deleteSources = true;

@@ -39,7 +39,7 @@ int KillProcessByName(const QString& name)
         if (!ok || pid == self)
             continue;
         const QString procDir = QStringLiteral("/proc/") + pidText;
-        struct stat st {};
+        struct stat st { };
         if (::stat(procDir.toLocal8Bit().constData(), &st) != 0 || st.st_uid != me)
             continue;
         const QString exe = QFileInfo(procDir + QStringLiteral("/exe")).symLinkTarget();

@@ -6,8 +6,7 @@
 // without limit and returns its exit code; -1 when it could not be started or
 // did not exit normally. Extra environment entries (for example PGPASSWORD)
 // are added to the caller's environment for the child only.
-int RunAndWait(const QString& program, const QStringList& arguments,
-               const QProcessEnvironment& extraEnvironment = {});
+int RunAndWait(const QString& program, const QStringList& arguments, const QProcessEnvironment& extraEnvironment = {});
 
 // Terminates every process of the calling user, other than the caller, whose
 // executable's file name or full path equals name (compared without case).

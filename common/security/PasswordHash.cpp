@@ -19,7 +19,8 @@ QString HashPassword(const QString& plain)
     const QByteArray lowered = plain.toLower().toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, lowered.constData(), static_cast<unsigned long long>(lowered.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         throw EConfigError(QStringLiteral("内存不足，无法保存密码。"));
     return QString::fromLatin1(out);
 }
@@ -32,7 +33,8 @@ bool VerifyPassword(const QString& stored, const QString& plain)
     const QByteArray hash = stored.toLatin1();
     const QByteArray lowered = plain.toLower().toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), lowered.constData(),
-                                    static_cast<unsigned long long>(lowered.size())) == 0;
+                                    static_cast<unsigned long long>(lowered.size()))
+        == 0;
 }
 
 QString RandomPassword(int length)

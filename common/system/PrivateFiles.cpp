@@ -6,15 +6,12 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-void UsePrivateFileModes()
-{
-    ::umask(S_IRWXG | S_IRWXO);
-}
+void UsePrivateFileModes() { ::umask(S_IRWXG | S_IRWXO); }
 
 bool MakePrivatePath(const QString& path)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(clean).constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
     const QString parent = QDir::cleanPath(clean + QStringLiteral("/.."));

@@ -21,14 +21,13 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <mutex>
-#include <thread>
-
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -52,7 +51,7 @@ bool fillAddress(const QString& path, sockaddr_un* address)
 // A folder of this user's that nobody else can enter.
 bool isPrivateFolder(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
         && st.st_uid == ::getuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
@@ -61,7 +60,7 @@ bool isPrivateFolder(const QString& path)
 bool isSameProgramOfMine(qint64 pid)
 {
     const QString proc = QStringLiteral("/proc/%1").arg(pid);
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(proc).constData(), &st) != 0 || st.st_uid != ::getuid())
         return false;
     const QString exe = QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget();
@@ -87,7 +86,7 @@ bool hasEnded(qint64 pid)
 struct TSingleInstanceGuard::Responder {
     class Watcher : public QObject {
     public:
-        explicit Watcher(Responder* owner) : m_owner(owner) {}
+        explicit Watcher(Responder* owner) : m_owner(owner) { }
         bool eventFilter(QObject* object, QEvent* event) override
         {
             if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && object->isWindowType())
@@ -179,14 +178,15 @@ struct TSingleInstanceGuard::Responder {
     // the path is a dead instance's) and starts answering.
     void start()
     {
-        sockaddr_un address {};
+        sockaddr_un address{};
         if (!fillAddress(path, &address))
             throw EConfigError(QStringLiteral("单实例检查的套接字路径过长：%1").arg(path));
         ::unlink(address.sun_path);
         listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
             || ::listen(listenFd, 8) != 0 || ::pipe2(wakeFds, O_CLOEXEC) != 0)
-            throw EConfigError(QStringLiteral("无法建立单实例检查的套接字 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw EConfigError(QStringLiteral("无法建立单实例检查的套接字 %1：%2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         watcher = std::make_unique<Watcher>(this);
         if (QCoreApplication* app = QCoreApplication::instance())
             app->installEventFilter(watcher.get());
@@ -227,20 +227,14 @@ TSingleInstanceGuard::TSingleInstanceGuard(const QString& name, const QString& f
     m_lock->setStaleLockTime(0);
 }
 
-TSingleInstanceGuard::~TSingleInstanceGuard()
-{
-    m_responder.reset();
-}
+TSingleInstanceGuard::~TSingleInstanceGuard() { m_responder.reset(); }
 
-QString TSingleInstanceGuard::lockPath() const
-{
-    return m_folder + QStringLiteral("/%1.lock").arg(m_name);
-}
+QString TSingleInstanceGuard::lockPath() const { return m_folder + QStringLiteral("/%1.lock").arg(m_name); }
 
 QString TSingleInstanceGuard::socketPath() const
 {
     const QString beside = m_folder + QStringLiteral("/%1.sock").arg(m_name);
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (fillAddress(beside, &address))
         return beside;
     // A socket path has a short limit; a deep installation folder keeps its
@@ -248,7 +242,8 @@ QString TSingleInstanceGuard::socketPath() const
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!isPrivateFolder(runtime))
         return beside;
-    const QByteArray id = QCryptographicHash::hash(QFile::encodeName(m_folder), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray id =
+        QCryptographicHash::hash(QFile::encodeName(m_folder), QCryptographicHash::Sha256).toHex().left(16);
     return runtime + QStringLiteral("/varnel-%1-%2.sock").arg(QString::fromLatin1(id), m_name);
 }
 
@@ -273,7 +268,7 @@ TSingleInstanceGuard::State TSingleInstanceGuard::tryAcquire(int answerWaitMs)
         if (m_lock->error() != QLockFile::LockFailedError)
             throw EConfigError(QStringLiteral("无法建立锁文件 %1。").arg(lockPath()));
 
-        sockaddr_un address {};
+        sockaddr_un address{};
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0 && fillAddress(socketPath(), &address)
             && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QLockFile>
 #include <QString>
+
 #include <memory>
 
 // Keeps one instance of a program per installation. A lock file in the
@@ -14,10 +15,10 @@
 class TSingleInstanceGuard {
 public:
     enum class State {
-        Acquired,         // this process is the only instance
-        RunningWithUi,    // another instance runs and shows a window
-        RunningStarting,  // another instance shows no window yet but answers
-        NotAnswering,     // another instance holds the lock, shows no window and does not answer
+        Acquired, // this process is the only instance
+        RunningWithUi, // another instance runs and shows a window
+        RunningStarting, // another instance shows no window yet but answers
+        NotAnswering, // another instance holds the lock, shows no window and does not answer
     };
 
     // folder: where the lock and the socket are kept (created 0700 when

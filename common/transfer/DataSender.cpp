@@ -12,19 +12,15 @@ namespace {
 // The stream carries the same bytes whatever the block size; larger blocks
 // spare a wait per kilobyte.
 constexpr qint64 kBlock = 64 * 1024;
-}
+} // namespace
 
 TDataSender::TDataSender(QString host, quint16 port, int timeoutMs)
     : m_host(std::move(host)), m_port(port), m_timeoutMs(timeoutMs)
-{
-}
+{ }
 
 TDataSender::~TDataSender() = default;
 
-bool TDataSender::isConnected() const
-{
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
-}
+bool TDataSender::isConnected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
 
 void TDataSender::connectToReceiver()
 {
@@ -62,7 +58,8 @@ void TDataSender::expectOk(const QString& step, bool closed)
     if (r == Exchange::ReadResult::Ok && line == Exchange::kOk)
         return;
     if (r == Exchange::ReadResult::Ok && line.startsWith(Exchange::kRefusalPrefix)) {
-        const QString message = QStringLiteral("数据接收服务%1：%2").arg(step, line.mid(Exchange::kRefusalPrefix.size()));
+        const QString message =
+            QStringLiteral("数据接收服务%1：%2").arg(step, line.mid(Exchange::kRefusalPrefix.size()));
         if (closed)
             fail(message);
         throw ETransferError(message);

@@ -35,10 +35,7 @@ namespace {
 
 constexpr int kSliceMs = 200;
 
-bool aborted(const std::atomic<bool>* abort)
-{
-    return abort && abort->load();
-}
+bool aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
 
 // Waits for data in short slices so that an abort is noticed; false when
 // nothing came before the deadline or the abort.

@@ -32,13 +32,13 @@ inline const QString kKindReport = QStringLiteral("接收报表");
 inline const QString kKindReportData = QStringLiteral("报表数据");
 inline const QString kRefusalPrefix = QStringLiteral("拒绝：");
 inline constexpr quint16 kDefaultPort = 9898;
-inline constexpr int kMaxLineBytes = 4096;  // the longest line, less its CR LF
+inline constexpr int kMaxLineBytes = 4096; // the longest line, less its CR LF
 
 // The kind folder of a kind line ("报表数据" is taken as "接收报表"); empty
 // for any other line.
 QString KindFolder(const QString& kindLine);
 
-QByteArray EncodeLine(const QString& text);  // GBK + CR LF
+QByteArray EncodeLine(const QString& text); // GBK + CR LF
 QString DecodeLine(const QByteArray& bytes); // GBK, CR LF removed
 
 enum class ReadResult { Ok, TimedOut, Closed, TooLong };

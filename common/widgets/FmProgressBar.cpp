@@ -16,8 +16,9 @@ TFmProgressBar::TFmProgressBar(QWidget* parent) : QDialog(parent, Qt::FramelessW
     Gauge1 = new QProgressBar(this);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
     Gauge1->setGeometry(16, 20, 369, 22);
-    Gauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; text-align: center; }"
-                                         "QProgressBar::chunk { background: #0000ff; }"));
+    Gauge1->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; text-align: center; }"
+                       "QProgressBar::chunk { background: #0000ff; }"));
     LabInfo = new QLabel(this);
     LabInfo->setObjectName(QStringLiteral("LabInfo"));
     LabInfo->setGeometry(16, 52, 369, 24);
@@ -41,10 +42,18 @@ void TFmProgressBar::setBusyMode(bool busy)
 }
 
 void TFmProgressBar::setRange(int minimum, int maximum) { Gauge1->setRange(minimum, maximum); }
-void TFmProgressBar::setProgress(int value) { Gauge1->setValue(qBound(Gauge1->minimum(), value, Gauge1->maximum())); processPendingEvents(); }
+void TFmProgressBar::setProgress(int value)
+{
+    Gauge1->setValue(qBound(Gauge1->minimum(), value, Gauge1->maximum()));
+    processPendingEvents();
+}
 void TFmProgressBar::addProgress(int step) { setProgress(Gauge1->value() + step); }
 int TFmProgressBar::progress() const { return Gauge1->value(); }
-void TFmProgressBar::setInfo(const QString& text) { LabInfo->setText(text); processPendingEvents(); }
+void TFmProgressBar::setInfo(const QString& text)
+{
+    LabInfo->setText(text);
+    processPendingEvents();
+}
 QString TFmProgressBar::info() const { return LabInfo->text(); }
 
 void TFmProgressBar::showAndProcess()
@@ -54,10 +63,7 @@ void TFmProgressBar::showAndProcess()
     processPendingEvents();
 }
 
-void TFmProgressBar::processPendingEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void TFmProgressBar::processPendingEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 int TFmProgressBar::busyBlockX() const { return m_busyBlock->x(); }
 
@@ -73,8 +79,8 @@ void TFmProgressBar::advanceBusyBlock()
 void TFmProgressBar::showEvent(QShowEvent* event)
 {
     QWidget* anchor = parentWidget() ? parentWidget()->window() : nullptr;
-    const QRect area = anchor ? anchor->frameGeometry()
-                              : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+    const QRect area =
+        anchor ? anchor->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
     move(area.center() - QPoint(width() / 2, height() / 2));
     if (m_busy)
         m_timer->start();

@@ -15,7 +15,7 @@ class TFmProgressBar : public QDialog {
 public:
     explicit TFmProgressBar(QWidget* parent = nullptr);
 
-    void setBusyMode(bool busy);  // choose before showing
+    void setBusyMode(bool busy); // choose before showing
     bool busyMode() const { return m_busy; }
 
     void setRange(int minimum, int maximum);
@@ -32,7 +32,7 @@ public:
 
     // Position of the busy block, relative to the gauge's left edge.
     int busyBlockX() const;
-    void advanceBusyBlock();  // one timer step
+    void advanceBusyBlock(); // one timer step
 
     QProgressBar* Gauge1 = nullptr;
     QLabel* LabInfo = nullptr;

@@ -82,8 +82,10 @@ private slots:
         QTest::addColumn<int>("degree");
         QTest::addColumn<int>("init");
         QTest::newRow("all set") << QByteArray("Fetch=200\nChangeDegree=4\nInitRecordCount=77\n") << 200 << 4 << 77;
-        QTest::newRow("fetch bad stops all") << QByteArray("Fetch=abc\nChangeDegree=4\nInitRecordCount=77\n") << 5000 << 0 << 0;
-        QTest::newRow("degree bad stops init") << QByteArray("Fetch=300\nChangeDegree=1.5\nInitRecordCount=77\n") << 300 << 0 << 0;
+        QTest::newRow("fetch bad stops all")
+            << QByteArray("Fetch=abc\nChangeDegree=4\nInitRecordCount=77\n") << 5000 << 0 << 0;
+        QTest::newRow("degree bad stops init")
+            << QByteArray("Fetch=300\nChangeDegree=1.5\nInitRecordCount=77\n") << 300 << 0 << 0;
         QTest::newRow("init bad") << QByteArray("Fetch=300\nChangeDegree=3\nInitRecordCount=\n") << 300 << 3 << 0;
         QTest::newRow("blanks around") << QByteArray("Fetch = 300 \nChangeDegree=  3\n") << 300 << 3 << 1000;
     }
@@ -100,11 +102,12 @@ private slots:
     void garbageAndOtherSections()
     {
         QTemporaryDir dir;
-        const QString path = writeIni(dir,
-            "garbage line without equals\r\n\r\n[Other]\r\nDatabase=WRONG\r\n"
-            "[validdatabase]\r\n  database =  MYDB  \r\n=novalue\r\n; comment\r\nServerName=\"10.0.0.5\"\r\n");
+        const QString path =
+            writeIni(dir,
+                     "garbage line without equals\r\n\r\n[Other]\r\nDatabase=WRONG\r\n"
+                     "[validdatabase]\r\n  database =  MYDB  \r\n=novalue\r\n; comment\r\nServerName=\"10.0.0.5\"\r\n");
         const TDatabaseConfig c = ReadDatabaseConfig(path);
-        QCOMPARE(c.database, QStringLiteral("MYDB"));      // section and key without case
+        QCOMPARE(c.database, QStringLiteral("MYDB")); // section and key without case
         QCOMPARE(c.serverName, QStringLiteral("10.0.0.5")); // quotes removed
         QCOMPARE(c.logId, QStringLiteral("sa"));
     }
@@ -158,7 +161,8 @@ private slots:
         QVERIFY(text.indexOf(QStringLiteral("ServerName=host1")) < text.indexOf(QStringLiteral("[Later]")));
         QCOMPARE(f.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
         const TIniFile again(path);
-        QCOMPARE(again.readString(QStringLiteral("ValidDataBase"), QStringLiteral("Database"), {}), QStringLiteral("B"));
+        QCOMPARE(again.readString(QStringLiteral("ValidDataBase"), QStringLiteral("Database"), {}),
+                 QStringLiteral("B"));
         QCOMPARE(again.readString(QStringLiteral("New"), QStringLiteral("k"), {}), QStringLiteral(" padded "));
     }
 
@@ -178,15 +182,18 @@ private slots:
     {
         QCOMPARE(SqlServerConnectionString(QStringLiteral("SQLOLEDB.1"), QStringLiteral("pw"), QStringLiteral("sa"),
                                            QStringLiteral("RLDB"), QStringLiteral("srv")),
-                 QStringLiteral("Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;;User ID=sa;Initial Catalog=RLDB;"
-                                "Data Source=srv;Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;"
-                                "Workstation ID=srv;Use Encryption for Data=False;Tag with column collation when possible=False"));
-        QCOMPARE(OdbcConnectionString(QStringLiteral("MSDASQL.1"), QStringLiteral("{drv}"), QStringLiteral("pw"),
-                                      QStringLiteral("sa"), QStringLiteral("RLDB"), QStringLiteral("srv"), QStringLiteral("54321")),
-                 QStringLiteral("Provider=MSDASQL.1;DRIVER={drv};Extended Properties='';PWD=pw;Persist Security Info=True;"
-                                "UID=sa;MaxVarcharSize=8000 ;DATABASE=RLDB;SERVER=srv;PORT= 54321"));
-        QCOMPARE(ControlString(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("54321"), QStringLiteral("LOCALHOST"),
-                               QStringLiteral("RLDB")),
+                 QStringLiteral(
+                     "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;;User ID=sa;Initial Catalog=RLDB;"
+                     "Data Source=srv;Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;"
+                     "Workstation ID=srv;Use Encryption for Data=False;Tag with column collation when possible=False"));
+        QCOMPARE(
+            OdbcConnectionString(QStringLiteral("MSDASQL.1"), QStringLiteral("{drv}"), QStringLiteral("pw"),
+                                 QStringLiteral("sa"), QStringLiteral("RLDB"), QStringLiteral("srv"),
+                                 QStringLiteral("54321")),
+            QStringLiteral("Provider=MSDASQL.1;DRIVER={drv};Extended Properties='';PWD=pw;Persist Security Info=True;"
+                           "UID=sa;MaxVarcharSize=8000 ;DATABASE=RLDB;SERVER=srv;PORT= 54321"));
+        QCOMPARE(ControlString(QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("54321"),
+                               QStringLiteral("LOCALHOST"), QStringLiteral("RLDB")),
                  QStringLiteral("user=sa password=pw port=54321 host=LOCALHOST dbname=RLDB"));
     }
 

@@ -3,6 +3,7 @@
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -39,7 +40,8 @@ private slots:
             plain.setDatabaseName(t.params().database);
             plain.setUserName(t.params().user);
             QVERIFY(plain.open());
-            QCOMPARE(QueryValue(plain, QStringLiteral("SHOW standard_conforming_strings")).toString(), QStringLiteral("off"));
+            QCOMPARE(QueryValue(plain, QStringLiteral("SHOW standard_conforming_strings")).toString(),
+                     QStringLiteral("off"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("plain"));
 

@@ -37,8 +37,7 @@ int holdGuard(int argc, char** argv)
     std::fflush(stdout);
     if (mode.startsWith(QLatin1String("busy"))) {
         char c = 0;
-        while (::read(0, &c, 1) > 0) {
-        }
+        while (::read(0, &c, 1) > 0) { }
         return 0;
     }
     return app.exec();
@@ -46,7 +45,7 @@ int holdGuard(int argc, char** argv)
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
 }
 
@@ -58,7 +57,10 @@ class TestInstanceGuard : public QObject {
     static QString uniqueName(const char* stem)
     {
         static int counter = 0;
-        return QStringLiteral("%1%2x%3").arg(QLatin1String(stem)).arg(QCoreApplication::applicationPid()).arg(++counter);
+        return QStringLiteral("%1%2x%3")
+            .arg(QLatin1String(stem))
+            .arg(QCoreApplication::applicationPid())
+            .arg(++counter);
     }
 
     // Starts this program as a first instance and waits until it is ready.
@@ -109,11 +111,12 @@ private slots:
     void secondStartEndsOnlyAHangingInstance_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<bool>("frozen");  // stopped whole, its answering thread too
+        QTest::addColumn<bool>("frozen"); // stopped whole, its answering thread too
         QTest::addColumn<int>("expected");
         QTest::newRow("main window") << "main-window" << false << int(State::RunningWithUi);
         QTest::newRow("login window") << "window" << false << int(State::RunningWithUi);
-        QTest::newRow("progress window while the database is made") << "busy-window" << false << int(State::RunningWithUi);
+        QTest::newRow("progress window while the database is made")
+            << "busy-window" << false << int(State::RunningWithUi);
         QTest::newRow("no window yet, answers") << "starting" << false << int(State::RunningStarting);
         QTest::newRow("no window, main thread hangs") << "busy" << false << int(State::NotAnswering);
         QTest::newRow("no window, stopped") << "starting" << true << int(State::NotAnswering);

@@ -25,7 +25,7 @@ struct FileFacts {
 
 FileFacts factsOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     const passwd* pw = getpwuid(st.st_uid);
@@ -39,10 +39,7 @@ QString myName()
 }
 
 // The account that owns the cluster's files: the service account for root.
-QString serverAccount()
-{
-    return ::geteuid() == 0 ? LocalServer::ServiceUser() : myName();
-}
+QString serverAccount() { return ::geteuid() == 0 ? LocalServer::ServiceUser() : myName(); }
 
 // A stand-alone installation created fresh in a private folder, as a first
 // start makes it, left running for the tests that look at it.
@@ -104,9 +101,18 @@ PsqlResult psqlAsAnotherAccount(const FreshInstallation& f, const QString& user,
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-tA"), QStringLiteral("-v"),
-                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
-                     QStringLiteral("-p"), f.config.port, QStringLiteral("-U"), user, QStringLiteral("-d"),
+    QStringList args{QStringLiteral("-X"),
+                     QStringLiteral("-w"),
+                     QStringLiteral("-tA"),
+                     QStringLiteral("-v"),
+                     QStringLiteral("ON_ERROR_STOP=1"),
+                     QStringLiteral("-h"),
+                     QStringLiteral("127.0.0.1"),
+                     QStringLiteral("-p"),
+                     f.config.port,
+                     QStringLiteral("-U"),
+                     user,
+                     QStringLiteral("-d"),
                      f.config.database};
     for (const QString& c : commands)
         args << QStringLiteral("-c") << c;
@@ -122,19 +128,22 @@ struct FailingInitdb {
     QTemporaryDir bin{QDir::tempPath() + QStringLiteral("/varnel-bin-XXXXXX")};
     FailingInitdb()
     {
-        QFile::setPermissions(bin.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                                              | QFileDevice::ExeGroup);
+        QFile::setPermissions(bin.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                  | QFileDevice::ExeGroup);
         QFile::link(LocalServer::FindBinDir() + QStringLiteral("/pg_ctl"), bin.filePath(QStringLiteral("pg_ctl")));
         QFile initdb(bin.filePath(QStringLiteral("initdb")));
         initdb.open(QIODevice::WriteOnly);
         initdb.write("#!/bin/sh\n"
                      "for a in \"$@\"; do case \"$a\" in --pwfile=*) f=\"${a#--pwfile=}\";; esac; done\n"
-                     "echo \"pwfile $(stat -c '%a %U' \"$f\") $(wc -c < \"$f\") folder $(stat -c '%a %U' \"$(dirname \"$f\")\")\"\n"
+                     "echo \"pwfile $(stat -c '%a %U' \"$f\") $(wc -c < \"$f\") folder $(stat -c '%a %U' \"$(dirname "
+                     "\"$f\")\")\"\n"
                      "exit 1\n");
         initdb.close();
         initdb.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                              | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+                              | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                              | QFileDevice::ExeGroup);
         qputenv("VARNEL_PG_BINDIR", bin.path().toUtf8());
     }
     ~FailingInitdb() { qunsetenv("VARNEL_PG_BINDIR"); }
@@ -171,7 +180,7 @@ class TestLocalServer : public QObject {
     }
 
     struct Recorder {
-        QList<int> pingAnswers;  // consumed front to back; then "no answer"
+        QList<int> pingAnswers; // consumed front to back; then "no answer"
         int pings = 0;
         int startups = 0;
         QList<int> gauge;
@@ -179,7 +188,10 @@ class TestLocalServer : public QObject {
         TLocalStartHooks hooks()
         {
             TLocalStartHooks h;
-            h.ping = [this]() { ++pings; return pingAnswers.isEmpty() ? 2 : pingAnswers.takeFirst(); };
+            h.ping = [this]() {
+                ++pings;
+                return pingAnswers.isEmpty() ? 2 : pingAnswers.takeFirst();
+            };
             h.startup = [this]() { ++startups; };
             h.sleepMs = [this](int ms) { sleeps << ms; };
             h.gaugeAdd = [this](int step) { gauge << step; };
@@ -202,7 +214,7 @@ private slots:
     // cannot run programs through the server), the stored superuser is one.
     void freshClusterOpensOnlyToItsOwnCredentials_data()
     {
-        QTest::addColumn<QString>("who");  // "programs", "superuser", or user:password
+        QTest::addColumn<QString>("who"); // "programs", "superuser", or user:password
         QTest::addColumn<bool>("connects");
         QTest::addColumn<bool>("superuser");
         QTest::newRow("built-in LogId and password") << "sa:sl" << false << false;
@@ -228,10 +240,10 @@ private slots:
             user = stored.user;
             password = stored.password;
         }
-        const PsqlResult r = psqlAsAnotherAccount(
-            f, user, password,
-            {QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"),
-             QStringLiteral("COPY (SELECT 1) TO PROGRAM 'true'")});
+        const PsqlResult r =
+            psqlAsAnotherAccount(f, user, password,
+                                 {QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"),
+                                  QStringLiteral("COPY (SELECT 1) TO PROGRAM 'true'")});
         if (!connects) {
             // Refused for its password (or for having none), not for want of a server.
             QCOMPARE(r.exitCode, 2);
@@ -257,7 +269,8 @@ private slots:
         QVERIFY(stored.logPassword.size() >= 20 && super.password.size() >= 20);
         QVERIFY(stored.logPassword != super.password);
         const TIniFile ini(f.iniPath());
-        QCOMPARE(ini.readString(QLatin1String(kDatabaseSection), QStringLiteral("LogPassword"), {}), ScrambleText(stored.logPassword));
+        QCOMPARE(ini.readString(QLatin1String(kDatabaseSection), QStringLiteral("LogPassword"), {}),
+                 ScrambleText(stored.logPassword));
         QCOMPARE(ini.readString(QLatin1String(kLocalDatabaseSection), QStringLiteral("SuperPassword"), {}),
                  ScrambleText(super.password));
 
@@ -281,7 +294,7 @@ private slots:
     // reaches initdb private from the start, in a folder only root writes.
     void plantedLinksAreNeverFollowed_data()
     {
-        QTest::addColumn<QString>("planted");  // the name that is a link
+        QTest::addColumn<QString>("planted"); // the name that is a link
         QTest::addColumn<bool>("toFolder");
         QTest::newRow("scratch folder links to a folder") << "pgsql/data.creating" << true;
         QTest::newRow("password file links to a file") << "pgsql/.pwfile" << false;
@@ -295,8 +308,9 @@ private slots:
         const bool root = ::geteuid() == 0;
         const passwd* service = root ? getpwnam(LocalServer::ServiceUser().toLocal8Bit().constData()) : nullptr;
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/varnel-home-XXXXXX"));
-        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ExeOther | QFileDevice::ExeGroup);
+        QFile::setPermissions(home.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ExeOther | QFileDevice::ExeGroup);
         QTemporaryDir victims;
         QVERIFY(QDir(victims.path()).mkdir(QStringLiteral("folder")));
         QFile keep(victims.filePath(QStringLiteral("folder/keep")));
@@ -328,7 +342,8 @@ private slots:
             QVERIFY2(message.contains(QStringLiteral("符号链接")), qPrintable(message));
         } else {
             QVERIFY2(message.contains(QStringLiteral("pwfile 600 %1 25 folder %2")
-                                          .arg(serverAccount(), root ? QStringLiteral("710 root") : QStringLiteral("700 ") + myName())),
+                                          .arg(serverAccount(),
+                                               root ? QStringLiteral("710 root") : QStringLiteral("700 ") + myName())),
                      qPrintable(message));
             QCOMPARE(factsOf(pgsql).owner, myName());
             QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("pgsql/.pwfile"))));
@@ -360,7 +375,8 @@ private slots:
         QFETCH(bool, kept);
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/varnel-home-XXXXXX"));
         const QString iniPath = home.filePath(QStringLiteral("statistics.ini"));
-        TIniFile(iniPath).writeString(QLatin1String(kDatabaseSection), QStringLiteral("LogPassword"), ScrambleText(configured));
+        TIniFile(iniPath).writeString(QLatin1String(kDatabaseSection), QStringLiteral("LogPassword"),
+                                      ScrambleText(configured));
         FailingInitdb initdb;
         TDatabaseConfig config = ReadDatabaseConfig(iniPath);
         QCOMPARE(config.logPassword, configured);
@@ -416,8 +432,9 @@ private slots:
         // A whole stand-alone installation in a fresh folder: the cluster, the
         // database and the schema, then a normal start and a connection.
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/varnel-home-XXXXXX"));
-        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ExeOther | QFileDevice::ExeGroup);
+        QFile::setPermissions(home.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ExeOther | QFileDevice::ExeGroup);
         qputenv("VARNEL_HOME", home.path().toUtf8());
         TDatabaseConfig c = ReadDatabaseConfig(home.filePath(QStringLiteral("statistics.ini")));
         c.port = QString::number(freePort());
@@ -428,7 +445,7 @@ private slots:
         QVERIFY(!steps.isEmpty());
 
         const TPgParams params = TPgParams::fromConfig(c);
-        QVERIFY(PgPing(params) != 0);  // stopped again after creation
+        QVERIFY(PgPing(params) != 0); // stopped again after creation
         const QString bin = LocalServer::FindBinDir();
         LocalServer::Startup(bin, LocalServer::DataDir(), params.port);
         TLocalStartHooks h;
@@ -440,7 +457,8 @@ private slots:
         {
             TPgConnection conn(params);
             QCOMPARE(conn.queryValue(QStringLiteral("SELECT count(*) FROM SYS_SCHEMA_VERSION")).toInt() > 0, true);
-            QCOMPARE(conn.queryValue(QStringLiteral("SELECT datcollate FROM pg_database WHERE datname = current_database()")),
+            QCOMPARE(conn.queryValue(
+                         QStringLiteral("SELECT datcollate FROM pg_database WHERE datname = current_database()")),
                      QStringLiteral("C"));
         }
         // The password is the one from the configuration, nothing else.
@@ -454,8 +472,9 @@ private slots:
     void portInUseIsRefusedAndLeavesNothing()
     {
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/varnel-home-XXXXXX"));
-        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ExeOther | QFileDevice::ExeGroup);
+        QFile::setPermissions(home.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ExeOther | QFileDevice::ExeGroup);
         qputenv("VARNEL_HOME", home.path().toUtf8());
         QTcpServer occupant;
         QVERIFY(occupant.listen(QHostAddress::LocalHost, 0));

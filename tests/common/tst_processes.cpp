@@ -36,7 +36,9 @@ private slots:
     {
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("VARNEL_CHILD_ONLY"), QStringLiteral("42"));
-        QCOMPARE(RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("test \"$VARNEL_CHILD_ONLY\" = 42")}, extra), 0);
+        QCOMPARE(RunAndWait(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"), QStringLiteral("test \"$VARNEL_CHILD_ONLY\" = 42")}, extra),
+                 0);
         QVERIFY(qEnvironmentVariableIsEmpty("VARNEL_CHILD_ONLY"));
     }
 
@@ -53,7 +55,7 @@ private slots:
         b.start(copy, {QStringLiteral("60")});
         QVERIFY(a.waitForStarted() && b.waitForStarted());
         QTest::qWait(100);
-        QCOMPARE(KillProcessByName(name.toUpper()), 2);  // compared without case
+        QCOMPARE(KillProcessByName(name.toUpper()), 2); // compared without case
         QVERIFY(a.waitForFinished(5000));
         QVERIFY(b.waitForFinished(5000));
         QCOMPARE(a.exitStatus(), QProcess::CrashExit);

@@ -13,7 +13,7 @@ private slots:
         bar.setRange(0, 150);
         bar.setInfo(QStringLiteral("程序正在启动..."));
         bar.addProgress(5);
-        bar.addProgress(200);  // never beyond the maximum
+        bar.addProgress(200); // never beyond the maximum
         QCOMPARE(bar.progress(), 150);
         QCOMPARE(bar.info(), QStringLiteral("程序正在启动..."));
         QVERIFY(bar.Gauge1->isTextVisible());

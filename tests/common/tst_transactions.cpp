@@ -5,6 +5,7 @@
 
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -52,7 +53,7 @@ private slots:
                 inner.commit();
             }
             QCOMPARE(TTransaction::depth(db()), 1);
-            QCOMPARE(committed(), QStringList{});  // still one open transaction
+            QCOMPARE(committed(), QStringList{}); // still one open transaction
             // The outer scope ends without commit: both rows go.
         }
         QCOMPARE(committed(), QStringList{});
@@ -79,8 +80,7 @@ private slots:
             TTransaction inner(db());
             add(QStringLiteral("b"));
             throw EVarnelError(QStringLiteral("inner failure"));
-        } catch (const EVarnelError&) {
-        }
+        } catch (const EVarnelError&) { }
         QCOMPARE(committed(), QStringList{});
         // The connection is usable again.
         add(QStringLiteral("c"));
@@ -96,7 +96,7 @@ private slots:
         try {
             TTransaction inner(db());
             add(QStringLiteral("b"));
-            add(QStringLiteral("a"));  // duplicate key
+            add(QStringLiteral("a")); // duplicate key
             inner.commit();
             QFAIL("the duplicate was accepted");
         } catch (const EDatabaseError& e) {

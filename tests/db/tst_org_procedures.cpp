@@ -5,6 +5,7 @@
 #include "common/database/ProcedureCall.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
@@ -33,14 +34,12 @@ void seedTree(const QSqlDatabase& db)
     AddOrganization(db, "001.0021", "001");
 }
 
-void call(const QSqlDatabase& db, const QString& name, const QStringList& args)
-{
-    CallProcedure(db, name, args);
-}
+void call(const QSqlDatabase& db, const QString& name, const QStringList& args) { CallProcedure(db, name, args); }
 
 void modifyOrgCode(const QSqlDatabase& db, const QString& oldCode, const QString& newCode)
 {
-    call(db, QStringLiteral("PRO_MODIFYORGCODE"), {QStringLiteral("D0107"), oldCode, newCode, QStringLiteral("名称"), QString()});
+    call(db, QStringLiteral("PRO_MODIFYORGCODE"),
+         {QStringLiteral("D0107"), oldCode, newCode, QStringLiteral("名称"), QString()});
 }
 
 } // namespace
@@ -63,14 +62,22 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("the code itself") << "001.002" << "001.005";
-        QTest::newRow("child") << "001.002.001" << "001.005.001";
-        QTest::newRow("letter section") << "001.002.00A" << "001.005.00A";
-        QTest::newRow("grandchild") << "001.002.00A.001" << "001.005.00A.001";
-        QTest::newRow("bare prefix") << "001.0021" << "001.0021";
-        QTest::newRow("sibling") << "001.003" << "001.003";
-        QTest::newRow("parent") << "001" << "001";
-        QTest::newRow("inside another code") << "X01.001.002" << "X01.001.002";
+        QTest::newRow("the code itself") << "001.002"
+                                         << "001.005";
+        QTest::newRow("child") << "001.002.001"
+                               << "001.005.001";
+        QTest::newRow("letter section") << "001.002.00A"
+                                        << "001.005.00A";
+        QTest::newRow("grandchild") << "001.002.00A.001"
+                                    << "001.005.00A.001";
+        QTest::newRow("bare prefix") << "001.0021"
+                                     << "001.0021";
+        QTest::newRow("sibling") << "001.003"
+                                 << "001.003";
+        QTest::newRow("parent") << "001"
+                                << "001";
+        QTest::newRow("inside another code") << "X01.001.002"
+                                             << "X01.001.002";
     }
     void modifyOrgCode_prefixRule()
     {
@@ -82,7 +89,8 @@ private slots:
         AddPerson(db(), "P1", code);
         ExecSql(db(), QStringLiteral("INSERT INTO A02 (A0000, A0203) VALUES ('P1', ?)"), {code});
         ExecSql(db(), QStringLiteral("INSERT INTO C03 (A0000, C0301) VALUES ('P1', ?)"), {code});
-        ExecSql(db(), QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERLOG, PARTYORGID) VALUES (7, 'u7', ?)"), {code});
+        ExecSql(db(), QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERLOG, PARTYORGID) VALUES (7, 'u7', ?)"),
+                {code});
 
         modifyOrgCode(db(), "001.002", "001.005");
 
@@ -90,7 +98,8 @@ private slots:
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0160 FROM A01 WHERE A0000 = 'P1'")).toString(), expected);
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0203 FROM A02 WHERE A0000 = 'P1'")).toString(), expected);
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT C0301 FROM C03 WHERE A0000 = 'P1'")).toString(), expected);
-        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT PARTYORGID FROM SYS_OPERATE WHERE USERID = 7")).toString(), expected);
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT PARTYORGID FROM SYS_OPERATE WHERE USERID = 7")).toString(),
+                 expected);
     }
 
     // The tree stays whole: parent codes follow, the sub-sets follow their
@@ -120,13 +129,34 @@ private slots:
         QTest::addColumn<QString>("oldCode");
         QTest::addColumn<QString>("newCode");
         QTest::addColumn<QString>("sqlState");
-        QTest::newRow("taken") << "D0107" << "001.002" << "001.003" << "23505";
-        QTest::newRow("subtree of the new code taken") << "D0107" << "001.003" << "001.009" << "23505";
-        QTest::newRow("below itself") << "D0107" << "001.002" << "001.002.009" << "22023";
-        QTest::newRow("missing") << "D0107" << "009.009" << "009.010" << "P0002";
-        QTest::newRow("empty new code") << "D0107" << "001.002" << "" << "22023";
-        QTest::newRow("not a key") << "A0101" << "001.002" << "001.005" << "22023";
-        QTest::newRow("fails on the last column") << "D0107" << "001.002" << "001.003.009" << "22001";
+        QTest::newRow("taken") << "D0107"
+                               << "001.002"
+                               << "001.003"
+                               << "23505";
+        QTest::newRow("subtree of the new code taken") << "D0107"
+                                                       << "001.003"
+                                                       << "001.009"
+                                                       << "23505";
+        QTest::newRow("below itself") << "D0107"
+                                      << "001.002"
+                                      << "001.002.009"
+                                      << "22023";
+        QTest::newRow("missing") << "D0107"
+                                 << "009.009"
+                                 << "009.010"
+                                 << "P0002";
+        QTest::newRow("empty new code") << "D0107"
+                                        << "001.002"
+                                        << ""
+                                        << "22023";
+        QTest::newRow("not a key") << "A0101"
+                                   << "001.002"
+                                   << "001.005"
+                                   << "22023";
+        QTest::newRow("fails on the last column") << "D0107"
+                                                  << "001.002"
+                                                  << "001.003.009"
+                                                  << "22001";
     }
     void modifyOrgCode_refusals()
     {
@@ -135,12 +165,14 @@ private slots:
         QFETCH(QString, newCode);
         QFETCH(QString, sqlState);
         seedTree(db());
-        AddOrganization(db(), "001.009.001", "001.009");  // below a code no organization has
+        AddOrganization(db(), "001.009.001", "001.009"); // below a code no organization has
         AddPerson(db(), "P1", "001.002.001");
         // A listed column too short for the longer code, re-coded last.
         ExecSql(db(), QStringLiteral("CREATE TABLE ZZ_SHORT (ORGID varchar(8))"));
         ExecSql(db(), QStringLiteral("INSERT INTO ZZ_SHORT VALUES ('001.002')"));
-        ExecSql(db(), QStringLiteral("INSERT INTO SYS_ORGCODE_REFERENCE (TABLENAME, FIELDNAME) VALUES ('ZZ_SHORT', 'ORGID')"));
+        ExecSql(
+            db(),
+            QStringLiteral("INSERT INTO SYS_ORGCODE_REFERENCE (TABLENAME, FIELDNAME) VALUES ('ZZ_SHORT', 'ORGID')"));
         const QStringList before = QueryColumn(db(), QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107"));
 
         try {
@@ -170,11 +202,12 @@ private slots:
     void modifyOrgCode_refusesBadMetadataName()
     {
         seedTree(db());
-        ExecSql(db(), QStringLiteral("INSERT INTO OS_LOOKUP (SOURCETABLE, SOURCEFIELD, FROMTABLE, FROMFIELD) "
-                                     "VALUES ('A01; DROP TABLE D05; --', 'A0160', 'D01', 'D0107')"));
+        ExecSql(db(),
+                QStringLiteral("INSERT INTO OS_LOOKUP (SOURCETABLE, SOURCEFIELD, FROMTABLE, FROMFIELD) "
+                               "VALUES ('A01; DROP TABLE D05; --', 'A0160', 'D01', 'D0107')"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, modifyOrgCode(db(), "001.002", "001.005"));
         QVERIFY(QueryHasRows(db(), QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = '001.002'")));
-        QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM D05")), 0);  // the table is still there
+        QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM D05")), 0); // the table is still there
     }
 
     // A person key changes in every person set, and the name and identity
@@ -185,8 +218,9 @@ private slots:
         ExecSql(db(), QStringLiteral("INSERT INTO A08 (A0000, A0801) VALUES ('P1', '21')"));
         ExecSql(db(), QStringLiteral("INSERT INTO C02 (A0000) VALUES ('P1')"));
         call(db(), QStringLiteral("PRO_MODIFYORGCODE"), {"A0000", "P1", "P2", "新名", "110101199001010011"});
-        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0101 || '/' || A0184 FROM A01 WHERE A0000 = 'P2'")).toString(),
-                 QStringLiteral("新名/110101199001010011"));
+        QCOMPARE(
+            QueryValue(db(), QStringLiteral("SELECT A0101 || '/' || A0184 FROM A01 WHERE A0000 = 'P2'")).toString(),
+            QStringLiteral("新名/110101199001010011"));
         QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM A08 WHERE A0000 = 'P2'")), 1);
         QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM C02 WHERE A0000 = 'P2'")), 1);
         QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM A01 WHERE A0000 = 'P1'")), 0);
@@ -197,7 +231,9 @@ private slots:
     {
         seedTree(db());
         for (const char* set : {"D05", "D16", "D30"}) {
-            ExecSql(db(), QStringLiteral("INSERT INTO %1 (D0107) VALUES ('001.002.001'), ('001.002.00A')").arg(QLatin1String(set)));
+            ExecSql(db(),
+                    QStringLiteral("INSERT INTO %1 (D0107) VALUES ('001.002.001'), ('001.002.00A')")
+                        .arg(QLatin1String(set)));
         }
         AddPerson(db(), "P1", "001.002.00A");
         AddPerson(db(), "P2", "001.002.00A");
@@ -210,9 +246,11 @@ private slots:
         QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM D01 WHERE D0107 = '001.002.001'")), 0);
         QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM D01")), 6);
         for (const char* set : {"D05", "D16", "D30"})
-            QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 FROM %1").arg(QLatin1String(set))), QStringList{"001.002.00A"});
+            QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0107 FROM %1").arg(QLatin1String(set))),
+                     QStringList{"001.002.00A"});
         for (const char* set : {"A01", "A02", "C01"})
-            QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT A0000 FROM %1").arg(QLatin1String(set))), QStringList{"P2"});
+            QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT A0000 FROM %1").arg(QLatin1String(set))),
+                     QStringList{"P2"});
 
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, call(db(), QStringLiteral("Pro_DelInfo"), {"P2", "D01"}));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, call(db(), QStringLiteral("Pro_DelInfo"), {"", "PARTYORG"}));
@@ -226,10 +264,10 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("blankSets");
         QTest::addColumn<QStringList>("untouchedSets");
-        QTest::newRow("organization") << "pro_InsertOrgRecord" << "001.002"
-                                      << QStringList{"D05", "D16", "D30"} << QStringList{};
-        QTest::newRow("person") << "pro_InsertPersonRecord" << "P1"
-                                << QStringList{"A02", "A06", "A08", "A14", "A98", "C06"}
+        QTest::newRow("organization") << "pro_InsertOrgRecord"
+                                      << "001.002" << QStringList{"D05", "D16", "D30"} << QStringList{};
+        QTest::newRow("person") << "pro_InsertPersonRecord"
+                                << "P1" << QStringList{"A02", "A06", "A08", "A14", "A98", "C06"}
                                 << QStringList{"C01", "C02", "C03", "C09", "C12", "C62"};
     }
     void insertRecord()
@@ -240,7 +278,7 @@ private slots:
         QFETCH(QStringList, untouchedSets);
         const QString keyItem = key.startsWith('P') ? QStringLiteral("A0000") : QStringLiteral("D0107");
 
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, call(db(), procedure, {key}));  // no main row yet
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, call(db(), procedure, {key})); // no main row yet
         seedTree(db());
         AddPerson(db(), "P1", "001.002");
         ExecSql(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(blankSets.first(), keyItem), {key});

@@ -2,6 +2,7 @@
 #include "common/database/SchemaInstaller.h"
 #include "common/database/SqlExec.h"
 #include "common/database/TidyDatabase.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -26,15 +27,21 @@ private slots:
     {
         TTestDatabase t;
         ExecSql(t.db(), QStringLiteral("CREATE TABLE D99 (D9901 varchar(10))"));
-        QCOMPARE(QueryValue(t.db(), QStringLiteral(
-                     "SELECT RELNAME FROM SYS_CATALOG.SYS_CLASS WHERE RELNAME = 'D99' AND RELKIND = 'r'")).toString(),
+        QCOMPARE(QueryValue(t.db(),
+                            QStringLiteral(
+                                "SELECT RELNAME FROM SYS_CATALOG.SYS_CLASS WHERE RELNAME = 'D99' AND RELKIND = 'r'"))
+                     .toString(),
                  QStringLiteral("D99"));
         const QString pid = QueryValue(t.db(), QStringLiteral("SELECT SYS_BACKEND_PID()")).toString();
         QCOMPARE(pid, QueryValue(t.db(), QStringLiteral("SELECT pg_backend_pid()::text")).toString());
-        QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT '('||ISNULL(NULL,'')||')'||'x' AS JJ")).toString(), QStringLiteral("()x"));
+        QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT '('||ISNULL(NULL,'')||')'||'x' AS JJ")).toString(),
+                 QStringLiteral("()x"));
         QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT ISNULL(NULL::numeric, 3)")).toInt(), 3);
         QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT LCASE('AbC')")).toString(), QStringLiteral("abc"));
-        QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT count(*) FROM SYS_STAT_ACTIVITY WHERE PROCPID = SYS_BACKEND_PID()")).toInt(), 1);
+        QCOMPARE(QueryValue(t.db(),
+                            QStringLiteral("SELECT count(*) FROM SYS_STAT_ACTIVITY WHERE PROCPID = SYS_BACKEND_PID()"))
+                     .toInt(),
+                 1);
     }
 
     void databaseComparesBytewise()
@@ -85,11 +92,14 @@ private slots:
             ExecSql(db, QStringLiteral("INSERT INTO OS_TABLE (NAME, BUSINESSTYPE) VALUES (?, ?)"), {name, kind});
         };
         addSet(QStringLiteral("TA1"), QStringLiteral("A"));
-        addSet(QStringLiteral("TZ1"), QStringLiteral("Z"));       // not an information-set kind
-        addSet(QStringLiteral("TMISSING"), QStringLiteral("A"));  // no such table
+        addSet(QStringLiteral("TZ1"), QStringLiteral("Z")); // not an information-set kind
+        addSet(QStringLiteral("TMISSING"), QStringLiteral("A")); // no such table
         auto stat = [&](const QString& table, const QString& column) {
-            return QueryValue(db, QStringLiteral("SELECT %1 IS NOT NULL FROM pg_stat_user_tables WHERE relname = ?").arg(column),
-                              {table}).toBool();
+            return QueryValue(
+                       db,
+                       QStringLiteral("SELECT %1 IS NOT NULL FROM pg_stat_user_tables WHERE relname = ?").arg(column),
+                       {table})
+                .toBool();
         };
         QCOMPARE(TidyDatabase(db, false), 1);
         QVERIFY(stat(QStringLiteral("ta1"), QStringLiteral("last_analyze")));

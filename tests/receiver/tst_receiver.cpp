@@ -14,6 +14,7 @@
 #include "receiver/PeerFilter.h"
 #include "receiver/ReceiverServer.h"
 #include "receiver/ReceiverSettings.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QBuffer>
@@ -63,10 +64,7 @@ QByteArray sizeField(qint32 size)
     return b;
 }
 
-QByteArray line(const QString& text)
-{
-    return Exchange::EncodeLine(text);
-}
+QByteArray line(const QString& text) { return Exchange::EncodeLine(text); }
 
 // One round as a sender writes it: kind, name, size and the bytes.
 QByteArray fileRound(const QString& kind, const QString& name, const QByteArray& bytes)
@@ -92,7 +90,7 @@ QString fullNameOf(const QString& orgName)
     return orgName + QStringLiteral("_001.002_") + PackageKind::Report + u'_' + kSendDate;
 }
 
-constexpr int kMaxConnections = 8;  // as the test's settings say
+constexpr int kMaxConnections = 8; // as the test's settings say
 
 } // namespace
 
@@ -138,7 +136,7 @@ private:
     QTemporaryDir m_work;
     QProcess m_receiver;
     quint16 m_port = 0;
-    QByteArray m_log;  // what the receiver wrote to standard output
+    QByteArray m_log; // what the receiver wrote to standard output
 };
 
 QProcessEnvironment TestReceiver::environment() const
@@ -159,7 +157,8 @@ void TestReceiver::initTestCase()
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         m_port = probe.serverPort();
     }
-    ExecSql(m_db->db(), QStringLiteral("INSERT INTO TRANSSET (DATE, SERVIP, SERVPORT, CLIENTPORT) VALUES ('', '', '', ?)"),
+    ExecSql(m_db->db(),
+            QStringLiteral("INSERT INTO TRANSSET (DATE, SERVIP, SERVPORT, CLIENTPORT) VALUES ('', '', '', ?)"),
             {QString::number(m_port)});
 
     TIniFile ini(m_home.filePath(QStringLiteral("statistics.ini")));
@@ -175,7 +174,8 @@ void TestReceiver::initTestCase()
     ini.writeString(QStringLiteral("Receiver"), QStringLiteral("MaxFileSize"), QStringLiteral("100000"));
     ini.writeString(QStringLiteral("Receiver"), QStringLiteral("MinTransferRate"), QStringLiteral("1000"));
     ini.writeString(QStringLiteral("Receiver"), QStringLiteral("MaxConnections"), QString::number(kMaxConnections));
-    ini.writeString(QStringLiteral("Receiver"), QStringLiteral("AllowedPeers"), QStringLiteral("127.0.0.1, 10.0.0.0/8"));
+    ini.writeString(QStringLiteral("Receiver"), QStringLiteral("AllowedPeers"),
+                    QStringLiteral("127.0.0.1, 10.0.0.0/8"));
 
     m_receiver.setProcessEnvironment(environment());
     m_receiver.setProcessChannelMode(QProcess::SeparateChannels);
@@ -289,8 +289,9 @@ void TestReceiver::entersPackageAndReplacesItsRow()
         return QueryValue(m_db->db(), QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO")).toInt();
     };
     QCOMPARE(rows(), 1);
-    QSqlQuery q = ExecSql(m_db->db(), QStringLiteral("SELECT ORGNAME, ORGCODE, DATATYPE, SENDDATE, REPORTPERIOD, "
-                                                     "PACKAGESTATUS, FULLNAME, FLAG FROM SYS_DATARECEIVE_INFO"));
+    QSqlQuery q = ExecSql(m_db->db(),
+                          QStringLiteral("SELECT ORGNAME, ORGCODE, DATATYPE, SENDDATE, REPORTPERIOD, "
+                                         "PACKAGESTATUS, FULLNAME, FLAG FROM SYS_DATARECEIVE_INFO"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("某县委"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("001.002"));
@@ -375,30 +376,38 @@ void TestReceiver::checksNamesKindsAndSizes_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("size");
-    QTest::addColumn<QString>("refusal");  // empty: stored
-    QTest::addColumn<QString>("logged");   // how the log quotes the peer's text
+    QTest::addColumn<QString>("refusal"); // empty: stored
+    QTest::addColumn<QString>("logged"); // how the log quotes the peer's text
     const QString info = Exchange::kKindInformation;
-    const QString cjk(83, QChar(0x540D));  // 249 bytes in UTF-8, 166 in GBK
-    QTest::newRow("parent folder") << QStringLiteral("../evil.rar") << info << 10 << QStringLiteral("不可用") << QString();
-    QTest::newRow("folder part") << QStringLiteral("sub/evil.rar") << info << 10 << QStringLiteral("不可用") << QString();
-    QTest::newRow("backslash and parent") << QStringLiteral("..\\evil.rar") << info << 10 << QStringLiteral("不可用") << QString();
-    QTest::newRow("backslash") << QStringLiteral("back\\slash.rar") << info << 10 << QStringLiteral("不可用") << QString();
+    const QString cjk(83, QChar(0x540D)); // 249 bytes in UTF-8, 166 in GBK
+    QTest::newRow("parent folder") << QStringLiteral("../evil.rar") << info << 10 << QStringLiteral("不可用")
+                                   << QString();
+    QTest::newRow("folder part") << QStringLiteral("sub/evil.rar") << info << 10 << QStringLiteral("不可用")
+                                 << QString();
+    QTest::newRow("backslash and parent")
+        << QStringLiteral("..\\evil.rar") << info << 10 << QStringLiteral("不可用") << QString();
+    QTest::newRow("backslash") << QStringLiteral("back\\slash.rar") << info << 10 << QStringLiteral("不可用")
+                               << QString();
     QTest::newRow("control character") << QStringLiteral("bell\aname.rar") << info << 10 << QStringLiteral("不可用")
                                        << QStringLiteral("bell\\x07name.rar");
     QTest::newRow("carriage return") << QStringLiteral("cr\rforged line.rar") << info << 10 << QStringLiteral("不可用")
                                      << QStringLiteral("cr\\x0dforged line.rar");
     QTest::newRow("kind not served") << QStringLiteral("evil.rar") << QStringLiteral("../../tmp") << 10
                                      << QStringLiteral("接收类型") << QString();
-    QTest::newRow("kind with an escape sequence") << QStringLiteral("evil.rar") << QStringLiteral("接收\x1b[2J信息") << 10
-                                                  << QStringLiteral("接收类型") << QStringLiteral("接收\\x1b[2J信息");
-    QTest::newRow("over the size limit") << QStringLiteral("big.dat") << info << 100001 << QStringLiteral("过大") << QString();
+    QTest::newRow("kind with an escape sequence")
+        << QStringLiteral("evil.rar") << QStringLiteral("接收\x1b[2J信息") << 10 << QStringLiteral("接收类型")
+        << QStringLiteral("接收\\x1b[2J信息");
+    QTest::newRow("over the size limit") << QStringLiteral("big.dat") << info << 100001 << QStringLiteral("过大")
+                                         << QString();
     QTest::newRow("at the size limit") << QStringLiteral("limit.dat") << info << 100000 << QString() << QString();
-    QTest::newRow("name of 255 bytes") << QString(251, u'a') + QStringLiteral(".dat") << info << 10 << QString() << QString();
-    QTest::newRow("name of 256 bytes") << QString(252, u'a') + QStringLiteral(".dat") << info << 10 << QStringLiteral("不可用")
+    QTest::newRow("name of 255 bytes") << QString(251, u'a') + QStringLiteral(".dat") << info << 10 << QString()
                                        << QString();
-    QTest::newRow("name of 255 bytes in UTF-8") << cjk + QStringLiteral("ab.dat") << info << 10 << QString() << QString();
-    QTest::newRow("name of 256 bytes in UTF-8") << cjk + QStringLiteral("abc.dat") << info << 10 << QStringLiteral("不可用")
-                                                << QString();
+    QTest::newRow("name of 256 bytes") << QString(252, u'a') + QStringLiteral(".dat") << info << 10
+                                       << QStringLiteral("不可用") << QString();
+    QTest::newRow("name of 255 bytes in UTF-8")
+        << cjk + QStringLiteral("ab.dat") << info << 10 << QString() << QString();
+    QTest::newRow("name of 256 bytes in UTF-8")
+        << cjk + QStringLiteral("abc.dat") << info << 10 << QStringLiteral("不可用") << QString();
 }
 
 void TestReceiver::checksNamesKindsAndSizes()
@@ -444,17 +453,20 @@ void TestReceiver::checksNamesKindsAndSizes()
 
 void TestReceiver::answersProtocolFaults_data()
 {
-    QTest::addColumn<QByteArray>("bytes");      // sent after the first "ok"
-    QTest::addColumn<QStringList>("answers");   // the lines that follow, by their beginnings
-    QTest::addColumn<bool>("goesOn");           // else the receiver closes the connection
+    QTest::addColumn<QByteArray>("bytes"); // sent after the first "ok"
+    QTest::addColumn<QStringList>("answers"); // the lines that follow, by their beginnings
+    QTest::addColumn<bool>("goesOn"); // else the receiver closes the connection
     const QString info = Exchange::kKindInformation;
     QTest::newRow("empty name ends the round") << line(info) + line(QString()) << QStringList() << true;
     QTest::newRow("negative length field") << line(info) + line(QStringLiteral("negative.dat")) + sizeField(-1) + "abcd"
                                            << QStringList{Exchange::kOk} << false;
-    QTest::newRow("line exactly at the limit") << QByteArray(Exchange::kMaxLineBytes, 'a') + "\r\n" + line(QStringLiteral("x.dat"))
-                                               << QStringList{Exchange::kRefusalPrefix} << true;
-    QTest::newRow("line over the limit") << QByteArray(Exchange::kMaxLineBytes + 1, 'a') + "\r\n" << QStringList() << false;
-    QTest::newRow("line over the limit, unended") << QByteArray(Exchange::kMaxLineBytes + 1000, 'a') << QStringList() << false;
+    QTest::newRow("line exactly at the limit")
+        << QByteArray(Exchange::kMaxLineBytes, 'a') + "\r\n" + line(QStringLiteral("x.dat"))
+        << QStringList{Exchange::kRefusalPrefix} << true;
+    QTest::newRow("line over the limit") << QByteArray(Exchange::kMaxLineBytes + 1, 'a') + "\r\n"
+                                         << QStringList() << false;
+    QTest::newRow("line over the limit, unended")
+        << QByteArray(Exchange::kMaxLineBytes + 1000, 'a') << QStringList() << false;
 }
 
 void TestReceiver::answersProtocolFaults()
@@ -503,9 +515,9 @@ void TestReceiver::dropsSlowPeers()
     }
 
     // The peer begins to replace the file, on a thread of its own.
-    std::atomic<bool> started {false};
-    std::atomic<bool> dropped {false};
-    std::atomic<bool> quit {false};
+    std::atomic<bool> started{false};
+    std::atomic<bool> dropped{false};
+    std::atomic<bool> quit{false};
     const quint16 port = m_port;
     QThread* peerThread = QThread::create([&]() {
         QTcpSocket peer;
@@ -598,10 +610,12 @@ void TestReceiver::refusesConnectionsOverTheCap()
 
     // Once they are closed, connections are served again.
     peers.clear();
-    QVERIFY(QTest::qWaitFor([&]() {
-        QTcpSocket peer;
-        return firstLine(peer, m_port) == Exchange::kOk;
-    }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&]() {
+            QTcpSocket peer;
+            return firstLine(peer, m_port) == Exchange::kOk;
+        },
+        10000));
     send(sender, QStringLiteral("after-cap.dat"), "x", Exchange::kKindInformation);
     QCOMPARE(readFile(stored(Exchange::kKindInformation, QStringLiteral("after-cap.dat"))), QByteArray("x"));
 }
@@ -712,25 +726,31 @@ void TestReceiver::filtersPeers_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("peer");
-    QTest::addColumn<QString>("expected");  // "allowed", "refused" or "invalid"
+    QTest::addColumn<QString>("expected"); // "allowed", "refused" or "invalid"
     const QString list = QStringLiteral("10.0.0.0/8, 192.168.1.5");
     QTest::newRow("empty: every peer") << QString() << QStringLiteral("203.0.113.9") << QStringLiteral("allowed");
-    QTest::newRow("blank: every peer") << QStringLiteral("  ") << QStringLiteral("203.0.113.9") << QStringLiteral("allowed");
+    QTest::newRow("blank: every peer") << QStringLiteral("  ") << QStringLiteral("203.0.113.9")
+                                       << QStringLiteral("allowed");
     QTest::newRow("listed address") << list << QStringLiteral("192.168.1.5") << QStringLiteral("allowed");
     QTest::newRow("next to a listed address") << list << QStringLiteral("192.168.1.6") << QStringLiteral("refused");
     QTest::newRow("inside a listed network") << list << QStringLiteral("10.200.3.4") << QStringLiteral("allowed");
     QTest::newRow("outside the networks") << list << QStringLiteral("11.0.0.1") << QStringLiteral("refused");
-    QTest::newRow("IPv4 peer on an IPv6 socket") << list << QStringLiteral("::ffff:10.0.0.1") << QStringLiteral("allowed");
-    QTest::newRow("IPv4 peer on an IPv6 socket, not listed") << list << QStringLiteral("::ffff:11.0.0.1")
-                                                             << QStringLiteral("refused");
-    QTest::newRow("IPv6 network") << QStringLiteral("fd00::/8") << QStringLiteral("fd12::1") << QStringLiteral("allowed");
-    QTest::newRow("outside an IPv6 network") << QStringLiteral("fd00::/8") << QStringLiteral("fe80::1") << QStringLiteral("refused");
+    QTest::newRow("IPv4 peer on an IPv6 socket")
+        << list << QStringLiteral("::ffff:10.0.0.1") << QStringLiteral("allowed");
+    QTest::newRow("IPv4 peer on an IPv6 socket, not listed")
+        << list << QStringLiteral("::ffff:11.0.0.1") << QStringLiteral("refused");
+    QTest::newRow("IPv6 network") << QStringLiteral("fd00::/8") << QStringLiteral("fd12::1")
+                                  << QStringLiteral("allowed");
+    QTest::newRow("outside an IPv6 network")
+        << QStringLiteral("fd00::/8") << QStringLiteral("fe80::1") << QStringLiteral("refused");
     QTest::newRow("separated by blanks") << QStringLiteral("10.0.0.1 10.0.0.2") << QStringLiteral("10.0.0.2")
                                          << QStringLiteral("allowed");
-    QTest::newRow("separated by a semicolon") << QStringLiteral("10.0.0.1;10.0.0.2") << QStringLiteral("10.0.0.1")
-                                              << QStringLiteral("invalid");
-    QTest::newRow("host name") << QStringLiteral("receiver.example") << QStringLiteral("10.0.0.1") << QStringLiteral("invalid");
-    QTest::newRow("prefix too long") << QStringLiteral("10.0.0.0/33") << QStringLiteral("10.0.0.1") << QStringLiteral("invalid");
+    QTest::newRow("separated by a semicolon")
+        << QStringLiteral("10.0.0.1;10.0.0.2") << QStringLiteral("10.0.0.1") << QStringLiteral("invalid");
+    QTest::newRow("host name") << QStringLiteral("receiver.example") << QStringLiteral("10.0.0.1")
+                               << QStringLiteral("invalid");
+    QTest::newRow("prefix too long") << QStringLiteral("10.0.0.0/33") << QStringLiteral("10.0.0.1")
+                                     << QStringLiteral("invalid");
 }
 
 void TestReceiver::filtersPeers()

@@ -8,8 +8,7 @@
 #include <functional>
 
 // Runs work on the next modal window of type W once it is shown.
-template <class W>
-void OnModal(std::function<void(W*)> work)
+template <class W> void OnModal(std::function<void(W*)> work)
 {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, work] {

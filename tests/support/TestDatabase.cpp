@@ -16,7 +16,8 @@ QHash<QString, QString> readEnvFile()
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw EConfigError(QStringLiteral("The test PostgreSQL cluster is not running (VARNEL_TEST_PGENV=%1); "
-                                          "run the tests through ctest, which starts it.").arg(path));
+                                          "run the tests through ctest, which starts it.")
+                               .arg(path));
     for (const QByteArray& line : file.readAll().split('\n')) {
         const int eq = line.indexOf('=');
         if (eq > 0)
@@ -52,10 +53,7 @@ TTestDatabase::TTestDatabase(const QString& connectionName) : m_connectionName(c
     OpenQtConnection(m_connectionName, m_params);
 }
 
-QSqlDatabase TTestDatabase::db() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
-}
+QSqlDatabase TTestDatabase::db() const { return QSqlDatabase::database(m_connectionName, false); }
 
 QSqlDatabase TTestDatabase::openAnother(const QString& connectionName)
 {

@@ -1,6 +1,7 @@
 #include "tests/support/ZipContents.h"
 
 #include <QFile>
+
 #include <archive.h>
 #include <archive_entry.h>
 

@@ -29,8 +29,9 @@ void TestTallyportExports::packComposeDecompose()
     info.DataType = QStringLiteral("报表数据");
     info.SaveToFile(base + QStringLiteral(".xml"));
 
-    const QString pack = QStringLiteral("WinRAR.exe a -IBCK -o+ -df -ep -hpr4Kd%Tq9mW2zXe7L -inul \"%1.rar\" \"%2\\*.xml\"")
-                             .arg(base, scratch);
+    const QString pack =
+        QStringLiteral("WinRAR.exe a -IBCK -o+ -df -ep -hpr4Kd%Tq9mW2zXe7L -inul \"%1.rar\" \"%2\\*.xml\"")
+            .arg(base, scratch);
     QCOMPARE(MutexExcute(pack.toUtf8().constData()), 0);
     QCOMPARE(ComposeFile((base + QStringLiteral(".xml")).toUtf8().constData()), 1);
     QVERIFY(!QFileInfo::exists(base + QStringLiteral(".xml")));

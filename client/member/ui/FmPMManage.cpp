@@ -1,23 +1,23 @@
 #include "client/member/ui/FmPMManage.h"
-#include "client/shell/LauncherCommands.h"
 
-#include "client/member/MemberFunctions.h"
 #include "client/member/MemberFunctionRules.h"
+#include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/TransferNotices.h"
-#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
-#include "client/rights/ui/OrgScopeTree.h"
-#include "client/rights/FunctionMenu.h"
-#include "client/query/ui/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/query/ui/InformationList.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FunctionMenuBar.h"
+#include "client/rights/ui/OrgScopeTree.h"
 #include "client/shell/DMComPty.h"
+#include "client/shell/LauncherCommands.h"
+#include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -46,9 +46,9 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
     setWindowTitle(QStringLiteral("党员信息管理"));
     Panel6->hide();
     StatusBar->hide();
-    const TManagerFrame frame = BuildManagerFrame(
-        QStringLiteral("姓名"), {QStringLiteral("当前用户"), QString(), QStringLiteral("当前组织"), QString(),
-                                QStringLiteral("当前人数"), QString(), QString()});
+    const TManagerFrame frame = BuildManagerFrame(QStringLiteral("姓名"),
+                                                  {QStringLiteral("当前用户"), QString(), QStringLiteral("当前组织"),
+                                                   QString(), QStringLiteral("当前人数"), QString(), QString()});
     MainMenu = frame.Menu;
     edtName = frame.Name;
     btnName = frame.Search;
@@ -105,7 +105,8 @@ void TfmPMManage::buildListMenu()
     m_popup->setObjectName(QStringLiteral("ListPopup"));
     // The member changes and prints of the row; their windows belong to
     // other parts of the system.
-    for (const char* caption : {"党员出党", "党员死亡", "停止党籍", "-", "打印党员卡片", "打印组织关系介绍信", "打印党员证明信"}) {
+    for (const char* caption :
+         {"党员出党", "党员死亡", "停止党籍", "-", "打印党员卡片", "打印组织关系介绍信", "打印党员证明信"}) {
         const QString text = QString::fromUtf8(caption);
         if (text == QLatin1String("-")) {
             m_popup->addSeparator();
@@ -135,10 +136,7 @@ void TfmPMManage::PrepareListMenu()
 
 QString TfmPMManage::StatusText(int panel) const { return m_panels.value(panel) ? m_panels[panel]->text() : QString(); }
 
-void TfmPMManage::AddBaseCondition()
-{
-    AddMemberBaseCondition(*SQLBuilder());
-}
+void TfmPMManage::AddBaseCondition() { AddMemberBaseCondition(*SQLBuilder()); }
 
 bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName)
 {
@@ -149,7 +147,8 @@ bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStrin
     while (SQLBuilder()->SortCount() > 0)
         SQLBuilder()->DeleteSort(0);
     for (const char* item : {"A0160", "SORTID", "A0101"})
-        SQLBuilder()->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QLatin1String(item))));
+        SQLBuilder()->AddSort(
+            std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QLatin1String(item))));
     AddBaseCondition();
     List()->SetBusinessName(businessName);
     SetUpSheet(kKey);
@@ -163,10 +162,7 @@ bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStrin
     return true;
 }
 
-void TfmPMManage::LoadTree()
-{
-    FillOrgScopeTree(*TWvParty, ADOConParty(), SystemInfo().CurrentUser);
-}
+void TfmPMManage::LoadTree() { FillOrgScopeTree(*TWvParty, ADOConParty(), SystemInfo().CurrentUser); }
 
 void TfmPMManage::selectFirstNode()
 {
@@ -353,7 +349,8 @@ void InstallMemberManager()
             ShowInfo(owner, MemberMessages::NoOrganizations);
             return;
         }
-        auto builder = TSQLDBManager(db).LoadListBuilder(SystemInfo().CurrentUser.UserLog, QStringLiteral("PartyMember"));
+        auto builder =
+            TSQLDBManager(db).LoadListBuilder(SystemInfo().CurrentUser.UserLog, QStringLiteral("PartyMember"));
         builder->SetMainTable(QStringLiteral("A01"));
         TfmPMManage manager(owner);
         manager.OpenList(std::move(builder), QStringLiteral("PartyMember"));

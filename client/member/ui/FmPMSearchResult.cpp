@@ -2,15 +2,15 @@
 
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
+#include "client/query/GridExport.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/ui/InformationList.h"
+#include "client/records/RecordSet.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/FunctionMenu.h"
-#include "client/query/GridExport.h"
-#include "client/query/ui/InformationList.h"
-#include "client/query/SQLBuilder.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
-#include "client/records/RecordSet.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
 
 #include <QComboBox>
@@ -131,10 +131,7 @@ void TfmPMSearchResult::CurrentRowChanged(int row)
     LoadSheet();
 }
 
-QString TfmPMSearchResult::CurrentCategory()
-{
-    return RowText(List()->currentIndex().row(), QStringLiteral("A0159"));
-}
+QString TfmPMSearchResult::CurrentCategory() { return RowText(List()->currentIndex().row(), QStringLiteral("A0159")); }
 
 QString TfmPMSearchResult::SubSetBeforePost(TRecordSet& record)
 {
@@ -170,7 +167,7 @@ void TfmPMSearchResult::SheetControlsCreated()
     unit->setEnabled(false);
     auto* box = new TPersonUnitBox(unit->parentWidget());
     box->setObjectName(QStringLiteral("cbA0162"));
-    box->setEditable(false);  // only the units of the organization
+    box->setEditable(false); // only the units of the organization
     box->setGeometry(unit->geometry());
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, SystemInfo().RequiredColor);

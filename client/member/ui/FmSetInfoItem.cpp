@@ -7,8 +7,8 @@
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
-#include "common/errors/VarnelError.h"
 #include "client/structure/DBTable.h"
+#include "common/errors/VarnelError.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,11 +22,16 @@ namespace {
 // The stored columns are one set for all users, kept under this name.
 const QString kColumnsOwner = QStringLiteral("admin");
 
-TDBField* itemOf(const QListWidgetItem* row) { return row ? static_cast<TDBField*>(row->data(Qt::UserRole).value<void*>()) : nullptr; }
+TDBField* itemOf(const QListWidgetItem* row)
+{
+    return row ? static_cast<TDBField*>(row->data(Qt::UserRole).value<void*>()) : nullptr;
+}
 } // namespace
 
 TfmSetInfoItem::TfmSetInfoItem(const TSQLBuilder& builder, const QString& businessName, QWidget* parent)
-    : QDialog(parent), m_builder(builder.Clone()), m_choice(std::make_unique<TListColumnChoice>(builder)),
+    : QDialog(parent),
+      m_builder(builder.Clone()),
+      m_choice(std::make_unique<TListColumnChoice>(builder)),
       m_business(businessName)
 {
     setObjectName(QStringLiteral("TfmSetInfoItem"));
@@ -74,7 +79,8 @@ TfmSetInfoItem::TfmSetInfoItem(const TSQLBuilder& builder, const QString& busine
     bottom->addWidget(btnCancel);
     grid->addLayout(bottom, 3, 0, 1, 4);
 
-    if (TCustomBusiness* business = CurrentCustomStructure ? CurrentCustomStructure->FindBusiness(businessName) : nullptr)
+    if (TCustomBusiness* business =
+            CurrentCustomStructure ? CurrentCustomStructure->FindBusiness(businessName) : nullptr)
         for (int i = 0; i < business->TableCount(); ++i)
             if (TDBTable* table = business->GetTable(i)->Table)
                 cbTables->addItem(table->Caption, QVariant::fromValue(static_cast<void*>(table)));

@@ -3,8 +3,8 @@
 #include "client/member/OrgMembers.h"
 #include "client/rights/ui/OrgScopeTree.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/ui/FastTreeView.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "client/org/ui/FactoryInfo.h"
 
 #include "client/org/UnitInfoChecks.h"
+#include "client/records/OperationLog.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/ui/MessageBoxes.h"
-#include "client/records/OperationLog.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/OpenStructure.h"

@@ -1,25 +1,25 @@
 #include "client/org/ui/FmOrgManage.h"
-#include "client/shell/LauncherCommands.h"
 
-#include "client/org/OrgFunctions.h"
 #include "client/exchange/OrgTreeTransfer.h"
 #include "client/org/OrgDeletion.h"
-#include "client/rights/FunctionMenu.h"
-#include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/org/OrgFunctions.h"
 #include "client/org/OrgScope.h"
 #include "client/org/OrgUnitOrder.h"
-#include "client/records/RecordSet.h"
 #include "client/org/ui/FmOrgRegCard.h"
-#include "client/rights/ui/OrgScopeTree.h"
-#include "client/query/ui/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/query/ui/InformationList.h"
+#include "client/records/OperationLog.h"
+#include "client/records/RecordSet.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FunctionMenuBar.h"
+#include "client/rights/ui/OrgScopeTree.h"
 #include "client/shell/DMComPty.h"
+#include "client/shell/LauncherCommands.h"
+#include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
-#include "client/records/OperationLog.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -41,7 +41,8 @@
 namespace {
 
 // Functions that run while no organization exists yet.
-const QSet<int> kWithoutTree{OrgFunction::NewOrganization, OrgFunction::Help, OrgFunction::About, OrgFunction::Support, OrgFunction::TreeImport};
+const QSet<int> kWithoutTree{OrgFunction::NewOrganization, OrgFunction::Help, OrgFunction::About, OrgFunction::Support,
+                             OrgFunction::TreeImport};
 
 // The condition "the item lies in the subtree of code" as builder conditions:
 // the code itself, or a code that begins with it and ".".
@@ -70,9 +71,9 @@ TfmOrgManage::TfmOrgManage(QWidget* parent) : TfmOrgSearchResult(parent)
     Panel6->hide();
     StatusBar->hide();
 
-    const TManagerFrame frame = BuildManagerFrame(
-        QStringLiteral("党组织名称"), {QStringLiteral("当前用户"), QString(), QStringLiteral("当前组织"), QString(),
-                                     QStringLiteral("当前组织数"), QString()});
+    const TManagerFrame frame = BuildManagerFrame(QStringLiteral("党组织名称"),
+                                                  {QStringLiteral("当前用户"), QString(), QStringLiteral("当前组织"),
+                                                   QString(), QStringLiteral("当前组织数"), QString()});
     MainMenu = frame.Menu;
     edtName = frame.Name;
     btnName = frame.Search;
@@ -122,7 +123,10 @@ void TfmOrgManage::buildFunctions()
         }
 }
 
-QString TfmOrgManage::StatusText(int panel) const { return m_panels.value(panel) ? m_panels[panel]->text() : QString(); }
+QString TfmOrgManage::StatusText(int panel) const
+{
+    return m_panels.value(panel) ? m_panels[panel]->text() : QString();
+}
 
 std::unique_ptr<TSQLBuilder> TfmOrgManage::scopedBuilder() const
 {
@@ -132,7 +136,7 @@ std::unique_ptr<TSQLBuilder> TfmOrgManage::scopedBuilder() const
     if (!scope.rootCode().isEmpty())
         AddSubtree(*builder, QStringLiteral("D0107"), scope.rootCode());
     else if (!scope.reachesAll())
-        builder->AddCondition(ItemCondition("D01", "D0107", coNull, QString()));  // reaches nothing
+        builder->AddCondition(ItemCondition("D01", "D0107", coNull, QString())); // reaches nothing
     return builder;
 }
 
@@ -145,7 +149,8 @@ bool TfmOrgManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStri
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0101"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0121"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0127"));
-    SQLBuilder()->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("D01"), QStringLiteral("D0107"))));
+    SQLBuilder()->AddSort(
+        std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("D01"), QStringLiteral("D0107"))));
     List()->SetBusinessName(businessName);
     SetUpSheet(QStringLiteral("D0107"));
     addSheetButtons();
@@ -228,10 +233,7 @@ void TfmOrgManage::SubSetAfterPost(TRecordSet& record)
         m_panels[3]->setText(data->Text);
 }
 
-void TfmOrgManage::LoadTree()
-{
-    FillOrgScopeTree(*TWvParty, ADOConParty(), SystemInfo().CurrentUser);
-}
+void TfmOrgManage::LoadTree() { FillOrgScopeTree(*TWvParty, ADOConParty(), SystemInfo().CurrentUser); }
 
 void TfmOrgManage::selectFirstNode()
 {
@@ -394,8 +396,8 @@ void TfmOrgManage::modifyOrganization()
     if (!requireNode() || CurrentKey().isEmpty())
         return;
     const TUser& user = SystemInfo().CurrentUser;
-    const bool locked = SystemInfo().VersionType == TVersionType::vtNetWorkClient && !user.IsSystemUser
-                        && CurrentKey() == user.OrgCode;
+    const bool locked =
+        SystemInfo().VersionType == TVersionType::vtNetWorkClient && !user.IsSystemUser && CurrentKey() == user.OrgCode;
     QStringList result;
     if (OpenCardOfCurrent(locked, &result)) {
         // The tree is read again: a changed code moves the whole branch.
@@ -452,8 +454,9 @@ void TfmOrgManage::deleteOrganization()
 
 QString TfmOrgManage::ChooseFile(bool save, const QString& folder, const QString& proposed, const QString& filter)
 {
-    return save ? QFileDialog::getSaveFileName(this, QStringLiteral("组织树导出"), QDir(folder).filePath(proposed), filter)
-                : QFileDialog::getOpenFileName(this, QStringLiteral("组织树导入"), folder, filter);
+    return save
+        ? QFileDialog::getSaveFileName(this, QStringLiteral("组织树导出"), QDir(folder).filePath(proposed), filter)
+        : QFileDialog::getOpenFileName(this, QStringLiteral("组织树导入"), folder, filter);
 }
 
 void TfmOrgManage::exportTree()
@@ -478,8 +481,7 @@ void TfmOrgManage::exportTree()
 
 void TfmOrgManage::importTree()
 {
-    if (TWvParty->topLevelItemCount() > 0
-        || QueryHasRows(ADOConParty(), QStringLiteral("SELECT 1 FROM D01"))) {
+    if (TWvParty->topLevelItemCount() > 0 || QueryHasRows(ADOConParty(), QStringLiteral("SELECT 1 FROM D01"))) {
         ShowInfo(this, QStringLiteral("已经存在组织信息，您不能使用组织树导入功能"));
         return;
     }

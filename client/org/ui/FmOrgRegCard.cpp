@@ -1,20 +1,19 @@
 #include "client/org/ui/FmOrgRegCard.h"
 
-#include "client/records/ui/SaveOutcomeDisplay.h"
-
-#include "client/records/SavePipeline.h"
+#include "client/org/OrgCardChecks.h"
 #include "client/org/OrgCode.h"
 #include "client/org/OrgProcedures.h"
 #include "client/org/OrgReCode.h"
-#include "client/records/SaveErrorTexts.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FactoryInfo.h"
-#include "client/org/OrgCardChecks.h"
-#include "client/shell/DMComPty.h"
-#include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordSet.h"
+#include "client/records/SaveErrorTexts.h"
+#include "client/records/SavePipeline.h"
+#include "client/records/ui/SaveOutcomeDisplay.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -44,10 +43,7 @@ const QString kCardSql = QStringLiteral(
 const QString kNameRefused = QStringLiteral("\\\"*:?|/<>");
 
 // Branch categories: only they hold appraisal dates.
-bool IsBranch(const QString& category)
-{
-    return category == QLatin1String("631") || category == QLatin1String("632");
-}
+bool IsBranch(const QString& category) { return category == QLatin1String("631") || category == QLatin1String("632"); }
 
 void paint(QWidget* w, const QColor& colour)
 {
@@ -217,7 +213,7 @@ void TFmOrgRegCard::OpenRecord()
         const bool hasParent = !key.isEmpty();
         btnInsert->setVisible(hasParent);
         setCodeEditShape(hasParent);
-        QryRegCard()->Open({{QStringLiteral("D0107"), QString()}});  // nothing: a new row follows
+        QryRegCard()->Open({{QStringLiteral("D0107"), QString()}}); // nothing: a new row follows
         QryRegCard()->Insert();
         QryRegCard()->SetValue(QStringLiteral("D0127"), key);
         m_codeEdit->clear();
@@ -259,7 +255,7 @@ bool TFmOrgRegCard::SaveRecordNow()
     const bool isNew = m_newRecordPending;
     ControlsToRecord();
     if (!QryRegCard()->IsEditing())
-        QryRegCard()->Edit();  // only the code changed: the checks still run
+        QryRegCard()->Edit(); // only the code changed: the checks still run
     const QString oldName = QryRegCard()->OldValue(QStringLiteral("D0101")).toString().trimmed();
     const QString oldCategory = QryRegCard()->OldValue(QStringLiteral("D0121")).toString().trimmed();
 
@@ -412,10 +408,9 @@ void TFmOrgRegCard::CardClosing()
         return;
     }
     QryRegCard()->Refresh();
-    m_cardResult = QStringList{QryRegCard()->Text(QStringLiteral("D0107")).trimmed(),
-                               QryRegCard()->Text(QStringLiteral("D0101")).trimmed(),
-                               QryRegCard()->Text(QStringLiteral("D0127")).trimmed(),
-                               QryRegCard()->Text(QStringLiteral("D0121")).trimmed()};
+    m_cardResult = QStringList{
+        QryRegCard()->Text(QStringLiteral("D0107")).trimmed(), QryRegCard()->Text(QStringLiteral("D0101")).trimmed(),
+        QryRegCard()->Text(QStringLiteral("D0127")).trimmed(), QryRegCard()->Text(QStringLiteral("D0121")).trimmed()};
 }
 
 void TFmOrgRegCard::reloadUnits()

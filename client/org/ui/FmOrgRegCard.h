@@ -73,8 +73,8 @@ private:
     QPushButton *btnAddUnit = nullptr, *btnDeleteUnit = nullptr, *btnUnitUp = nullptr, *btnUnitDown = nullptr;
     QPushButton *btnLeaders = nullptr, *btnRewards = nullptr;
 
-    QString m_oldCode;     // the stored code of the organization
-    QString m_ownSection;  // what the code field showed when loaded
+    QString m_oldCode; // the stored code of the organization
+    QString m_ownSection; // what the code field showed when loaded
     bool m_newRecordPending = false;
     bool m_openedForModify = false;
     bool m_codeLocked = false;

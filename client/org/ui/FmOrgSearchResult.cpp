@@ -1,18 +1,18 @@
 #include "client/org/ui/FmOrgSearchResult.h"
 
-#include "client/rights/FunctionMenu.h"
-#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgRegCard.h"
-#include "client/shell/DMComPty.h"
+#include "client/query/GridExport.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/rights/FunctionMenu.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
-#include "client/query/GridExport.h"
-#include "client/query/ui/InformationList.h"
-#include "client/query/SQLBuilder.h"
-#include "client/shell/ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -40,7 +40,8 @@ TfmOrgSearchResult::TfmOrgSearchResult(QWidget* parent) : TFmBasicInfoMain(paren
     });
     connect(btnBatchUpdate, &QPushButton::clicked, this,
             [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("批量修改"))); });
-    connect(btnPrint, &QPushButton::clicked, this, [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("打印"))); });
+    connect(btnPrint, &QPushButton::clicked, this,
+            [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("打印"))); });
     connect(btnSaveAS, &QPushButton::clicked, this, &TfmOrgSearchResult::SaveAs);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -138,8 +139,8 @@ void TfmOrgSearchResult::SubSetAfterInsert(TRecordSet& record)
     TFmBasicInfoMain::SubSetAfterInsert(record);
     if (record.TableName() == QLatin1String("D30")) {
         // A new leader stands after the others.
-        const QVariant max =
-            QueryValue(ADOConParty(), QStringLiteral("SELECT MAX(SORTID) AS MAXSORTID FROM D30 WHERE D0107 = ?"), {CurrentKey()});
+        const QVariant max = QueryValue(
+            ADOConParty(), QStringLiteral("SELECT MAX(SORTID) AS MAXSORTID FROM D30 WHERE D0107 = ?"), {CurrentKey()});
         record.SetValue(QStringLiteral("SORTID"), (max.isNull() ? 0 : max.toInt()) + 1);
         record.SetValue(QStringLiteral("D3007"), QString());
     }
@@ -167,8 +168,8 @@ void TfmOrgSearchResult::OpenUnitOfRow(const QString& unit)
     if (CurrentKey().isEmpty())
         return;
     TFactoryInfo dialog(this);
-    const bool saved = unit.isEmpty() ? dialog.OpenUnitInfo(1, CurrentKey(), QString())
-                                      : dialog.OpenUnitInfo(2, CurrentKey(), unit);
+    const bool saved =
+        unit.isEmpty() ? dialog.OpenUnitInfo(1, CurrentKey(), QString()) : dialog.OpenUnitInfo(2, CurrentKey(), unit);
     if (saved || unit.isEmpty())
         Sheet()->LoadPage(CurrentKey(), QStringLiteral("D16"));
 }

@@ -43,4 +43,3 @@ protected:
     QStatusBar* StatusBar;
     QLabel* lblCount;
 };
-

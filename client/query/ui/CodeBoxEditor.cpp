@@ -17,7 +17,9 @@ TCodeEditorFactory CodeBoxEditorFactory()
         box->SetCodeTable(table);
         return box;
     };
-    f.SetCode = [](QWidget* editor, const QString& code) { static_cast<TCustomDBLookUpCombox*>(editor)->SetCode(code); };
+    f.SetCode = [](QWidget* editor, const QString& code) {
+        static_cast<TCustomDBLookUpCombox*>(editor)->SetCode(code);
+    };
     f.Code = [](QWidget* editor) {
         auto* box = static_cast<TCustomDBLookUpCombox*>(editor);
         // The grid reads the editor before the box sees its focus leave, so

@@ -14,10 +14,10 @@ TCodeListEditor::TCodeListEditor(const QSqlDatabase& db, const TDBField& item, Q
     const QString display = CheckedIdentifier(lookup.DisplayField);
     // Code tables offer only codes in use that may be chosen (leaves).
     const QString sql = display == QLatin1String("CODE_ABR2")
-                          ? QStringLiteral("SELECT CODE, COALESCE(NULLIF(TRIM(CODE_ABR2), ''), CODE_NAME) FROM %1 "
-                                           "WHERE INVALID = '1' AND COALESCE(CODE_LEAF, '1') <> '0' ORDER BY ININO, CODE")
-                                .arg(table)
-                          : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(key, display, table);
+        ? QStringLiteral("SELECT CODE, COALESCE(NULLIF(TRIM(CODE_ABR2), ''), CODE_NAME) FROM %1 "
+                         "WHERE INVALID = '1' AND COALESCE(CODE_LEAF, '1') <> '0' ORDER BY ININO, CODE")
+              .arg(table)
+        : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(key, display, table);
     QSqlQuery q = ExecSql(db, sql);
     while (q.next())
         addItem(q.value(0).toString() + QStringLiteral("  ") + q.value(1).toString(), q.value(0).toString());

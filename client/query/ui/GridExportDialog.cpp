@@ -10,8 +10,9 @@ QString ExportGrid(TInformationList& grid, QWidget* parent)
     grid.selectAll();
     const QStringList filters = ExportFilters();
     QString chosen = filters.first();
-    const QString name = QFileDialog::getSaveFileName(parent ? parent : &grid, QStringLiteral("另存为"), QStringLiteral("file1.xlsx"),
-                                                      filters.join(QStringLiteral(";;")), &chosen);
+    const QString name =
+        QFileDialog::getSaveFileName(parent ? parent : &grid, QStringLiteral("另存为"), QStringLiteral("file1.xlsx"),
+                                     filters.join(QStringLiteral(";;")), &chosen);
     if (name.isEmpty())
         return {};
     const TExportFormat format = ExportFormatAt(filters.indexOf(chosen));

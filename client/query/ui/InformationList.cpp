@@ -1,10 +1,9 @@
 #include "client/query/ui/InformationList.h"
 
 #include "client/query/ui/CodeBoxEditor.h"
-
 #include "client/query/ui/CodeListEditor.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,7 +15,7 @@ namespace {
 
 class TInformationListDelegate : public QStyledItemDelegate {
 public:
-    explicit TInformationListDelegate(TInformationList* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit TInformationListDelegate(TInformationList* grid) : QStyledItemDelegate(grid), m_grid(grid) { }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -129,7 +128,8 @@ void TInformationList::SetEditTarget(const QString& tableName, const QString& ke
 {
     m_model->SetEditTarget(tableName, keyField);
     m_model->SetEditable(editable);
-    setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+    setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed
                              : QAbstractItemView::NoEditTriggers);
 }
 
@@ -137,7 +137,8 @@ void TInformationList::keyPressEvent(QKeyEvent* event)
 {
     // Enter moves to the next column; on the last column it goes on to the
     // next row, as Tab does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && state() != QAbstractItemView::EditingState) {
         const QModelIndex current = currentIndex();
         if (current.isValid()) {
             const bool last = current.column() + 1 >= m_model->columnCount();

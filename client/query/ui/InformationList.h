@@ -4,8 +4,8 @@
 // colours, required columns marked, centred titles, and editing of the
 // edited set's cells, coded items through the code editor factory.
 
-#include "client/query/ui/CodeEditorFactory.h"
 #include "client/query/InformationListModel.h"
+#include "client/query/ui/CodeEditorFactory.h"
 
 #include <QTableView>
 

@@ -1,22 +1,22 @@
 #include "client/records/ui/FmBasicInfoMain.h"
 
-#include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/query/GridExport.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/ui/InformationList.h"
 #include "client/records/BlankRows.h"
+#include "client/records/OperationLog.h"
 #include "client/records/RecordProcedures.h"
+#include "client/records/RecordSet.h"
 #include "client/records/SaveErrorTexts.h"
 #include "client/records/SheetLabels.h"
-#include "client/records/RecordSet.h"
-#include "client/structure/ui/FastTreeView.h"
-#include "client/query/GridExport.h"
-#include "client/query/ui/InformationList.h"
-#include "client/query/SQLBuilder.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/ui/MessageBoxes.h"
-#include "client/records/OperationLog.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/PinyinInitials.h"
+#include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
@@ -219,9 +219,9 @@ void TFmBasicInfoMain::SubSetAfterDelete(TRecordSet& record)
         record.Refresh();
 }
 
-void TFmBasicInfoMain::SubSetPostError(TRecordSet&, TSaveResult) {}
-void TFmBasicInfoMain::SubSetGridDblClick(QTableView*) {}
-void TFmBasicInfoMain::SheetControlsCreated() {}
+void TFmBasicInfoMain::SubSetPostError(TRecordSet&, TSaveResult) { }
+void TFmBasicInfoMain::SubSetGridDblClick(QTableView*) { }
+void TFmBasicInfoMain::SheetControlsCreated() { }
 
 void TFmBasicInfoMain::reject()
 {
@@ -250,7 +250,8 @@ void TFmBasicInfoMain::SortByColumn(int column)
         sorted->DeleteSort(0);
     sorted->AddSort(std::make_shared<TSQLSort>(field, descending));
     InformationList->horizontalHeader()->setSortIndicatorShown(true);
-    InformationList->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    InformationList->horizontalHeader()->setSortIndicator(column,
+                                                          descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_sortField = descending ? QString() : item;
     const QString key = m_currentKey;
     OpenBuilder(*sorted);

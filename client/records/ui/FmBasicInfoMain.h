@@ -35,7 +35,7 @@ public:
     // Rebuilds and reopens the list.
     virtual void RefreshList() = 0;
     // The manager's fixed condition on SQLBuilder (none in the base).
-    virtual void AddBaseCondition() {}
+    virtual void AddBaseCondition() { }
     // Sets up and opens the list; false when there is nothing to show.
     virtual bool PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName) = 0;
     // PrepareList, then shows the window modally.
@@ -145,7 +145,7 @@ private:
     QString m_currentName;
     QSplitter* m_splitter = nullptr;
     TInformationList* InformationList = nullptr;
-    TfmInforAggregateSheet* fmInforAggregateSheet = nullptr;  // the sets of the current row
+    TfmInforAggregateSheet* fmInforAggregateSheet = nullptr; // the sets of the current row
 };
 
 // A condition of the builder on an item of the model, its value a bound-safe literal.

@@ -1,7 +1,7 @@
 #include "client/records/ui/FmBasicRegCard.h"
 
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/records/RecordSet.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/OpenStructure.h"
@@ -103,7 +103,8 @@ void TFmBasicRegCard::BindControls()
 QWidget* TFmBasicRegCard::ItemControl(const QString& item) const
 {
     for (QWidget* w : Body->findChildren<QWidget*>())
-        if (w->objectName().startsWith(QLatin1String("DBEdit_")) && ControlItem(w->objectName()).second == item.toUpper())
+        if (w->objectName().startsWith(QLatin1String("DBEdit_"))
+            && ControlItem(w->objectName()).second == item.toUpper())
             return w;
     return nullptr;
 }
@@ -151,7 +152,7 @@ void TFmBasicRegCard::ControlsToRecord()
     for (const auto& [w, item] : BoundControls()) {
         const QString value = ControlValue(w);
         if (value == m_record->Text(item).trimmed())
-            continue;  // an untouched NULL stays NULL
+            continue; // an untouched NULL stays NULL
         if (!m_record->IsEditing())
             m_record->Edit();
         m_record->SetValue(item, value);
@@ -226,7 +227,7 @@ void TFmBasicRegCard::UndoRecord()
     if (m_record->IsEditing())
         m_record->Cancel();
     if (m_cardMode == QLatin1String("0"))
-        OpenRecord();  // a fresh new record
+        OpenRecord(); // a fresh new record
     else
         RecordToControls();
 }
@@ -240,10 +241,7 @@ bool TFmBasicRegCard::AskToSave()
     return SaveRecordNow();
 }
 
-void TFmBasicRegCard::showEvent(QShowEvent* event)
-{
-    TFmBasicForm::showEvent(event);
-}
+void TFmBasicRegCard::showEvent(QShowEvent* event) { TFmBasicForm::showEvent(event); }
 
 void TFmBasicRegCard::reject()
 {
@@ -274,6 +272,7 @@ void TFmBasicRegCard::SetRecord(std::unique_ptr<TRecordSet> record) { m_record =
 
 void TFmBasicRegCard::ReplaceNavigationKey(const QString& oldKey, const QString& newKey)
 {
-    if (m_navigationPos >= 0 && m_navigationPos < m_navigationKeys.size() && m_navigationKeys.at(m_navigationPos) == oldKey)
+    if (m_navigationPos >= 0 && m_navigationPos < m_navigationKeys.size()
+        && m_navigationKeys.at(m_navigationPos) == oldKey)
         m_navigationKeys[m_navigationPos] = newKey;
 }

@@ -77,7 +77,7 @@ protected:
     bool AskToSave();
 
     // After the question on closing, before the card goes.
-    virtual void CardClosing() {}
+    virtual void CardClosing() { }
     void reject() override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,7 +94,7 @@ protected:
     // The key at the card's place in the caller's list changed (a re-code).
     void ReplaceNavigationKey(const QString& oldKey, const QString& newKey);
 
-    QWidget* Body;  // the derived card's layout goes here
+    QWidget* Body; // the derived card's layout goes here
     QHBoxLayout* ButtonRow;
     QPushButton *btnPrior, *btnNext, *btnInsert, *btnDelete, *btnCancel, *btnSave, *btnCopy, *btnClose;
     QLabel *lblPosition, *lblCount;

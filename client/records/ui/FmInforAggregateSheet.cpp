@@ -3,15 +3,15 @@
 #include "client/check/Clock.h"
 #include "client/records/CodeFieldRules.h"
 #include "client/records/OrgNameText.h"
+#include "client/records/RecordKey.h"
+#include "client/records/RecordSet.h"
 #include "client/records/SheetCardLayout.h"
 #include "client/records/SheetGridModel.h"
 #include "client/records/SheetItemChecks.h"
 #include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/records/ui/SheetGridDelegate.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
-#include "client/records/RecordKey.h"
-#include "client/records/RecordSet.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
@@ -46,10 +46,7 @@ void paint(QWidget* w, const QColor& colour)
     w->setPalette(p);
 }
 
-bool isRequired(const TDBField& item)
-{
-    return !item.IsNullable || item.IsStatRequired;
-}
+bool isRequired(const TDBField& item) { return !item.IsNullable || item.IsStatRequired; }
 
 // Enter moves on as Tab does: the Tab key is posted so that every widget's
 // own handling of Enter (a code box commits its text) runs first.
@@ -65,11 +62,11 @@ struct TfmInforAggregateSheet::TPage {
     TCustomDBTable* Custom = nullptr;
     TDBTable* Model = nullptr;
     QWidget* Tab = nullptr;
-    std::unique_ptr<TRecordSet> Record;  // the page's query
-    QList<const TDBField*> Items;        // shown, in order
+    std::unique_ptr<TRecordSet> Record; // the page's query
+    QList<const TDBField*> Items; // shown, in order
     bool IsCard = false;
     QScrollArea* Box = nullptr;
-    QMap<QString, QWidget*> Fields;  // card: item -> field
+    QMap<QString, QWidget*> Fields; // card: item -> field
     QTableView* Grid = nullptr;
     TSheetGridModel* GridModel = nullptr;
 };
@@ -122,10 +119,7 @@ TfmInforAggregateSheet::~TfmInforAggregateSheet()
     delete PgCtrlTable;
 }
 
-QString TfmInforAggregateSheet::BusinessName() const
-{
-    return m_business ? m_business->Name : QString();
-}
+QString TfmInforAggregateSheet::BusinessName() const { return m_business ? m_business->Name : QString(); }
 
 TfmInforAggregateSheet::TPage* TfmInforAggregateSheet::page(int index) const
 {
@@ -140,10 +134,7 @@ TfmInforAggregateSheet::TPage* TfmInforAggregateSheet::pageOf(const TRecordSet& 
     return nullptr;
 }
 
-int TfmInforAggregateSheet::PageCount() const
-{
-    return int(m_pages.size());
-}
+int TfmInforAggregateSheet::PageCount() const { return int(m_pages.size()); }
 
 int TfmInforAggregateSheet::PageIndexOf(const QString& table) const
 {
@@ -266,7 +257,7 @@ void TfmInforAggregateSheet::buildCard(TPage& p)
 {
     p.Box = new QScrollArea(p.Tab);
     p.Box->setObjectName(QStringLiteral("Box_") + p.Table);
-    p.Box->setEnabled(false);  // while it is filled
+    p.Box->setEnabled(false); // while it is filled
     auto* content = new QWidget;
     const TSheetCardLayout layout(contentsRect().height());
     QRect extent;
@@ -355,12 +346,12 @@ void TfmInforAggregateSheet::buildGrid(TPage& p)
     p.Grid->setObjectName(QStringLiteral("Grid_") + p.Table);
     p.GridModel = new TSheetGridModel(p.Record.get(), p.Items, p.Grid);
     p.Grid->setModel(p.GridModel);
-    p.Grid->verticalHeader()->hide();  // no row numbers
+    p.Grid->verticalHeader()->hide(); // no row numbers
     p.Grid->setAlternatingRowColors(false);
     p.Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    p.Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
+    p.Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
     TPage* page = &p;
     p.GridModel->BeginEdit = [this, page](int row) {
         TRecordSet& r = *page->Record;
@@ -475,8 +466,8 @@ void TfmInforAggregateSheet::applySwitches(TPage& p, const QString& item, const 
         if (!s.enabled)
             paint(field, SystemInfo().DisabledColor);
         else
-            paint(field, s.colour == TFieldSwitch::Colour::Required ? SystemInfo().RequiredColor
-                                                                     : SystemInfo().NormalColor);
+            paint(field,
+                  s.colour == TFieldSwitch::Colour::Required ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
     }
 }
 
@@ -528,15 +519,15 @@ void TfmInforAggregateSheet::codeChanged(TPage& p, const TDBField& item, const Q
         return;
     TRecordSet& r = *p.Record;
     if (r.State() != TDataSetState::dsInactive && r.Text(item.FieldName) == code && !r.IsEmpty())
-        return;  // the same code again
-    const QString value = code;  // kept: ensureEditing may refresh the box
+        return; // the same code again
+    const QString value = code; // kept: ensureEditing may refresh the box
     if (!ensureEditing(p)) {
         refresh(p);
         return;
     }
     r.SetValue(item.FieldName, value);
     if (r.IsEmpty() || r.State() == TDataSetState::dsInsert)
-        refresh(p);  // the inserted row's other values
+        refresh(p); // the inserted row's other values
     applySwitches(p, item.FieldName, value, true);
     emit FieldOnChange(item.FieldName, value);
 }
@@ -655,7 +646,7 @@ TSaveResult TfmInforAggregateSheet::SavePage(int pageIndex)
     if (!p || !p->Record || !p->Record->IsEditing())
         return TSaveResult::Saved;
     if (p->Grid && p->Grid->indexWidget(p->Grid->currentIndex()) == nullptr)
-        p->Grid->setFocus();  // an open cell editor hands its value over first
+        p->Grid->setFocus(); // an open cell editor hands its value over first
     const TSaveResult result = ShowSaveOutcome(this, SaveRecord(request(*p)));
     if (result == TSaveResult::Saved) {
         if (m_hooks.SubSetAfterPost)
@@ -714,7 +705,7 @@ void TfmInforAggregateSheet::deleteClicked()
         return;
     TRecordSet& r = *p->Record;
     if (r.State() == TDataSetState::dsInsert) {
-        r.Cancel();  // the new row was never saved
+        r.Cancel(); // the new row was never saved
         refresh(*p);
         return;
     }

@@ -141,7 +141,7 @@ private:
     QString m_keyItem;
     QString m_key;
     QString m_currentTable;
-    std::vector<std::unique_ptr<TPage>> m_pages;  // PageQueries, PageSources
+    std::vector<std::unique_ptr<TPage>> m_pages; // PageQueries, PageSources
     QStringList m_builtTables;
     int m_lastPageIndex = -1;
     int m_savePageIndex = -1;

@@ -1,7 +1,7 @@
 #include "client/records/ui/FmLogView.h"
 
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/records/LogView.h"
+#include "client/shell/ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -6,8 +6,7 @@
 
 TSheetGridDelegate::TSheetGridDelegate(TSheetGridModel* model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model)
-{
-}
+{ }
 
 QWidget* TSheetGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const

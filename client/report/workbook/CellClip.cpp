@@ -18,7 +18,8 @@ TCellClip CopyRange(const TWorkbook& book, int sheet, const TCellRange& range)
     for (int r = range.row1; r <= range.row2; ++r)
         for (int c = range.col1; c <= range.col2; ++c)
             if (const TCellData* cell = s.cell(c, r))
-                clip.items.push_back({c - range.col1, r - range.row1, *cell, cell->font >= 0 ? book.FontName(cell->font) : QString()});
+                clip.items.push_back(
+                    {c - range.col1, r - range.row1, *cell, cell->font >= 0 ? book.FontName(cell->font) : QString()});
     // A merge is taken when it lies wholly inside the range; one cut by the
     // range edge cannot be rebuilt and is left out.
     for (const TCellRange& m : s.merges())

@@ -8,20 +8,21 @@
 #include <QList>
 #include <QStringList>
 #include <QVector>
+
 #include <vector>
 
 class TWorkbook;
 
 struct TCellClip {
     struct Item {
-        int col = 0, row = 0;  // from the range's first cell, 0-based
+        int col = 0, row = 0; // from the range's first cell, 0-based
         TCellData data;
-        QString fontName;      // the cell's font by name (indexes differ between workbooks); empty = default
+        QString fontName; // the cell's font by name (indexes differ between workbooks); empty = default
     };
     int columns = 0, rows = 0;
     QVector<int> widths, heights;
     std::vector<Item> items;
-    QList<TCellRange> merges;  // 0-based, inside the clip
+    QList<TCellRange> merges; // 0-based, inside the clip
 };
 
 TCellClip CopyRange(const TWorkbook& book, int sheet, const TCellRange& range);

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+
 #include <cmath>
 
 namespace {
@@ -38,14 +39,15 @@ QSizeF textSize(const TWorkbook& book, const TCellData* cell, const QString& tex
 QFont MakeCellFont(const TWorkbook& book, const TCellData* cell, double fontScale, double pointsOverride)
 {
     QFont f(book.FontName(cell ? cell->font : -1));
-    double points = pointsOverride > 0 ? pointsOverride : (cell && cell->size > 0 ? cell->size : TWorkbook::DefaultFontSize);
+    double points =
+        pointsOverride > 0 ? pointsOverride : (cell && cell->size > 0 ? cell->size : TWorkbook::DefaultFontSize);
     f.setPointSizeF(points * fontScale);
     if (cell) {
         f.setBold(cell->style & CellStyle::Bold);
         f.setItalic(cell->style & CellStyle::Italic);
         f.setUnderline(cell->style & CellStyle::Underline);
     }
-    f.setHintingPreference(QFont::PreferNoHinting);  // the same widths on screen and paper
+    f.setHintingPreference(QFont::PreferNoHinting); // the same widths on screen and paper
     return f;
 }
 
@@ -53,13 +55,20 @@ int CellTextFlags(const TCellData* cell)
 {
     const int a = cell ? cell->align : 0;
     int flags = Qt::TextWordWrap;
-    if (a & CellAlign::Center) flags |= Qt::AlignHCenter;
-    else if (a & CellAlign::Right) flags |= Qt::AlignRight;
-    else if (a & CellAlign::Left) flags |= Qt::AlignLeft;
-    else flags |= (cell && cell->hasNumber) ? Qt::AlignRight : Qt::AlignLeft;
-    if (a & CellAlign::Top) flags |= Qt::AlignTop;
-    else if (a & CellAlign::Bottom) flags |= Qt::AlignBottom;
-    else flags |= Qt::AlignVCenter;
+    if (a & CellAlign::Center)
+        flags |= Qt::AlignHCenter;
+    else if (a & CellAlign::Right)
+        flags |= Qt::AlignRight;
+    else if (a & CellAlign::Left)
+        flags |= Qt::AlignLeft;
+    else
+        flags |= (cell && cell->hasNumber) ? Qt::AlignRight : Qt::AlignLeft;
+    if (a & CellAlign::Top)
+        flags |= Qt::AlignTop;
+    else if (a & CellAlign::Bottom)
+        flags |= Qt::AlignBottom;
+    else
+        flags |= Qt::AlignVCenter;
     return flags;
 }
 

@@ -15,7 +15,7 @@
 class TWorkbook;
 class TSheet;
 
-constexpr int CellPaddingX = 3;  // units between the frame and the text
+constexpr int CellPaddingX = 3; // units between the frame and the text
 constexpr int CellPaddingY = 2;
 
 QFont MakeCellFont(const TWorkbook& book, const TCellData* cell, double fontScale, double pointsOverride = 0);

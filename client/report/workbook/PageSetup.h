@@ -8,8 +8,8 @@
 struct TPageSetup {
     enum Orientation : int { Portrait = 0, Landscape = 1 };
     int orientation = Portrait;
-    int paper = QPageSize::A4;        // QPageSize::PageSizeId
-    double paperWidthMm = 0;          // only for QPageSize::Custom
+    int paper = QPageSize::A4; // QPageSize::PageSizeId
+    double paperWidthMm = 0; // only for QPageSize::Custom
     double paperHeightMm = 0;
     double marginLeftMm = 15, marginTopMm = 15, marginRightMm = 15, marginBottomMm = 15;
     bool printGridLines = false;

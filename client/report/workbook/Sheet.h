@@ -18,11 +18,11 @@
 
 constexpr double WorkbookUnitsPerInch = 96.0;
 constexpr int DefaultColumnWidth = 72;
-constexpr int DefaultRowHeight = 26;  // one line of the default CJK font with its padding
+constexpr int DefaultRowHeight = 26; // one line of the default CJK font with its padding
 constexpr int HeaderColumnWidth = 40;
 constexpr int MaxSheetColumns = 16385; // 16384 usable columns, as in xlsx
-constexpr int MaxSheetRows = 1048577;  // 1048576 usable rows
-constexpr int MaxCellExtent = 4000;    // widest column / tallest row, units
+constexpr int MaxSheetRows = 1048577; // 1048576 usable rows
+constexpr int MaxCellExtent = 4000; // widest column / tallest row, units
 
 class TSheet {
 public:

@@ -43,7 +43,7 @@ template <typename Size> QList<QPair<int, int>> runs(int first, int last, double
     out.append({start, last});
     return out;
 }
-}
+} // namespace
 
 QList<TCellRange> SheetPageAreas(const TWorkbook& book, int sheet)
 {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+
 #include <vector>
 
 QString ColumnLetters(int col)
@@ -40,9 +41,11 @@ public:
             return m_xs[size_t(col - m_area.col1)];
         double v = col < m_area.col1 ? m_ox : m_xs.back();
         if (col < m_area.col1)
-            for (int c = col; c < m_area.col1; ++c) v -= m_sheet.columnWidth(c);
+            for (int c = col; c < m_area.col1; ++c)
+                v -= m_sheet.columnWidth(c);
         else
-            for (int c = m_area.col2 + 1; c < col; ++c) v += m_sheet.columnWidth(c);
+            for (int c = m_area.col2 + 1; c < col; ++c)
+                v += m_sheet.columnWidth(c);
         return v;
     }
     double y(int row) const
@@ -51,12 +54,17 @@ public:
             return m_ys[size_t(row - m_area.row1)];
         double v = row < m_area.row1 ? m_oy : m_ys.back();
         if (row < m_area.row1)
-            for (int r = row; r < m_area.row1; ++r) v -= m_sheet.rowHeight(r);
+            for (int r = row; r < m_area.row1; ++r)
+                v -= m_sheet.rowHeight(r);
         else
-            for (int r = m_area.row2 + 1; r < row; ++r) v += m_sheet.rowHeight(r);
+            for (int r = m_area.row2 + 1; r < row; ++r)
+                v += m_sheet.rowHeight(r);
         return v;
     }
-    QRectF rect(const TCellRange& r) const { return QRectF(QPointF(x(r.col1), y(r.row1)), QPointF(x(r.col2 + 1), y(r.row2 + 1))); }
+    QRectF rect(const TCellRange& r) const
+    {
+        return QRectF(QPointF(x(r.col1), y(r.row1)), QPointF(x(r.col2 + 1), y(r.row2 + 1)));
+    }
     QRectF areaRect() const { return QRectF(QPointF(m_xs.front(), m_ys.front()), QPointF(m_xs.back(), m_ys.back())); }
 
 private:
@@ -75,8 +83,16 @@ QPen borderPen(int style)
     switch (style) {
     case BorderMedium: pen.setWidthF(2); break;
     case BorderThick: pen.setWidthF(3); break;
-    case BorderDashed: pen.setWidthF(1); pen.setStyle(Qt::DashLine); pen.setCapStyle(Qt::FlatCap); break;
-    case BorderDotted: pen.setWidthF(1); pen.setStyle(Qt::DotLine); pen.setCapStyle(Qt::FlatCap); break;
+    case BorderDashed:
+        pen.setWidthF(1);
+        pen.setStyle(Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case BorderDotted:
+        pen.setWidthF(1);
+        pen.setStyle(Qt::DotLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
     default: pen.setWidthF(1); break;
     }
     return pen;
@@ -110,7 +126,7 @@ void drawContent(QPainter& p, const TWorkbook& book, const TCellData& c, const Q
     if (c.text.isEmpty())
         return;
     p.save();
-    p.setClipRect(r, Qt::IntersectClip);  // text never spills into the next cell
+    p.setClipRect(r, Qt::IntersectClip); // text never spills into the next cell
     p.setFont(MakeCellFont(book, &c, fontScale));
     p.setPen(c.textColor ? QColor::fromRgb(c.textColor) : QColor(Qt::black));
     p.drawText(r.adjusted(CellPaddingX, CellPaddingY, -CellPaddingX, -CellPaddingY), CellTextFlags(&c), c.text);
@@ -198,7 +214,7 @@ void PaintSheetArea(QPainter& p, const TWorkbook& book, int sheet, const TCellRa
     // Grid lines: the right and bottom edge of each cell, none inside a merge.
     if (o.gridLines) {
         QPen pen(o.gridColor);
-        pen.setWidthF(0);  // one device pixel whatever the scale
+        pen.setWidthF(0); // one device pixel whatever the scale
         p.setPen(pen);
         const QRectF all = g.areaRect();
         p.drawLine(all.topLeft(), all.topRight());
@@ -233,10 +249,14 @@ void PaintSheetArea(QPainter& p, const TWorkbook& book, int sheet, const TCellRa
         const TCellRange* mp = mergeOf(c, r);
         const TCellRange m = mp ? *mp : TCellRange{c, r, c, r};
         const double x1 = g.x(c), x2 = g.x(c + 1), y1 = g.y(r), y2 = g.y(r + 1);
-        if (int b = cell->borders[SideLeft]; b && c == m.col1) drawBorderLine(p, {x1, y1}, {x1, y2}, b, true);
-        if (int b = cell->borders[SideRight]; b && c == m.col2) drawBorderLine(p, {x2, y1}, {x2, y2}, b, true);
-        if (int b = cell->borders[SideTop]; b && r == m.row1) drawBorderLine(p, {x1, y1}, {x2, y1}, b, false);
-        if (int b = cell->borders[SideBottom]; b && r == m.row2) drawBorderLine(p, {x1, y2}, {x2, y2}, b, false);
+        if (int b = cell->borders[SideLeft]; b && c == m.col1)
+            drawBorderLine(p, {x1, y1}, {x1, y2}, b, true);
+        if (int b = cell->borders[SideRight]; b && c == m.col2)
+            drawBorderLine(p, {x2, y1}, {x2, y2}, b, true);
+        if (int b = cell->borders[SideTop]; b && r == m.row1)
+            drawBorderLine(p, {x1, y1}, {x2, y1}, b, false);
+        if (int b = cell->borders[SideBottom]; b && r == m.row2)
+            drawBorderLine(p, {x1, y2}, {x2, y2}, b, false);
     };
     for (int r = area.row1; r <= area.row2; ++r)
         for (int c = area.col1; c <= area.col2; ++c)

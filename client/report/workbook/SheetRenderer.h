@@ -16,10 +16,10 @@ class TWorkbook;
 
 struct TRenderOptions {
     bool gridLines = true;
-    bool headers = false;         // column letters and row numbers above and left of the area
+    bool headers = false; // column letters and row numbers above and left of the area
     double fontScale = 1.0;
-    TCellRange selection;         // drawn when valid
-    int currentCol = 0, currentRow = 0;  // framed when inside the area
+    TCellRange selection; // drawn when valid
+    int currentCol = 0, currentRow = 0; // framed when inside the area
     QColor gridColor = QColor(0xd0, 0xd0, 0xd0);
 };
 

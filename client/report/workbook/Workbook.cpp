@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
+
 #include <cmath>
 
 TWorkbook::TWorkbook() { Reset(); }
@@ -60,7 +61,11 @@ TCellRange TWorkbook::checked(const TCellRange& range, int sheet) const
     const TSheet& s = at(sheet);
     if (!range.isValid() || !s.isCell(range.col1, range.row1) || !s.isCell(range.col2, range.row2))
         throw EConvertError(QStringLiteral("区域（%1, %2）-（%3, %4）不在表页“%5”的范围内")
-                                .arg(range.col1).arg(range.row1).arg(range.col2).arg(range.row2).arg(s.label));
+                                .arg(range.col1)
+                                .arg(range.row1)
+                                .arg(range.col2)
+                                .arg(range.row2)
+                                .arg(s.label));
     return range;
 }
 
@@ -131,7 +136,7 @@ const TCellData& emptyCell()
     static const TCellData empty;
     return empty;
 }
-}
+} // namespace
 
 // The cell at a valid address, or an empty one for a cell that holds nothing.
 const TCellData& TWorkbook::look(int col, int row, int sheet) const
@@ -304,10 +309,14 @@ void TWorkbook::DrawRangeBorders(const TCellRange& range, int sheet, int style, 
     for (int row = r.row1; row <= r.row2; ++row)
         for (int col = r.col1; col <= r.col2; ++col) {
             TCellData& c = s.cellRef(col, row);
-            if (inner || col == r.col1) c.borders[SideLeft] = quint8(style);
-            if (inner || row == r.row1) c.borders[SideTop] = quint8(style);
-            if (inner || col == r.col2) c.borders[SideRight] = quint8(style);
-            if (inner || row == r.row2) c.borders[SideBottom] = quint8(style);
+            if (inner || col == r.col1)
+                c.borders[SideLeft] = quint8(style);
+            if (inner || row == r.row1)
+                c.borders[SideTop] = quint8(style);
+            if (inner || col == r.col2)
+                c.borders[SideRight] = quint8(style);
+            if (inner || row == r.row2)
+                c.borders[SideBottom] = quint8(style);
             s.dropIfEmpty(col, row);
         }
 }

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QStringList>
+
 #include <vector>
 
 class TWorkbook {
@@ -16,8 +17,8 @@ public:
     TWorkbook();
 
     // Workbook
-    void Reset();  // one empty sheet, default font table, not read-only
-    void LoadFromBuffer(const QByteArray& bytes);  // see WorkbookFormat.h; raises on a bad buffer
+    void Reset(); // one empty sheet, default font table, not read-only
+    void LoadFromBuffer(const QByteArray& bytes); // see WorkbookFormat.h; raises on a bad buffer
     QByteArray SaveToBuffer() const;
     void LoadFromFile(const QString& path);
     void SaveToFile(const QString& path) const;
@@ -27,8 +28,8 @@ public:
 
     // Sheets
     int SheetCount() const { return int(m_sheets.size()); }
-    void InsertSheet(int before, int count);  // before == SheetCount() appends
-    void DeleteSheet(int index, int count);   // the last sheet cannot go
+    void InsertSheet(int before, int count); // before == SheetCount() appends
+    void DeleteSheet(int index, int count); // the last sheet cannot go
     QString SheetLabel(int sheet) const { return at(sheet).label; }
     void SetSheetLabel(int sheet, const QString& label);
     int CurrentSheet() const { return m_current; }
@@ -54,13 +55,13 @@ public:
     bool CellHasNumber(int col, int row, int sheet) const;
     QString CellTag(int col, int row, int sheet) const;
     void SetCellTag(int col, int row, int sheet, const QString& tag);
-    void SetCellImage(int col, int row, int sheet, const QByteArray& encodedImage);  // empty removes
+    void SetCellImage(int col, int row, int sheet, const QByteArray& encodedImage); // empty removes
     QByteArray CellImage(int col, int row, int sheet) const;
-    void ClearCell(int col, int row, int sheet);  // text, number, tag, image and format
+    void ClearCell(int col, int row, int sheet); // text, number, tag, image and format
 
     // Format
-    int FontIndex(const QString& family);  // found or added
-    QString FontName(int index) const;      // -1 and unknown indexes give the default font
+    int FontIndex(const QString& family); // found or added
+    QString FontName(int index) const; // -1 and unknown indexes give the default font
     const QStringList& Fonts() const { return m_fonts; }
     static QString DefaultFontName();
     static constexpr double DefaultFontSize = 10.5;
@@ -69,14 +70,14 @@ public:
     void SetCellFontSize(int col, int row, int sheet, double points);
     void SetCellFontStyle(int col, int row, int sheet, int styleFlags);
     void SetCellAlign(int col, int row, int sheet, int alignFlags);
-    void SetCellTextColor(int col, int row, int sheet, const QColor& color);  // invalid colour = default
-    void SetCellBackColor(int col, int row, int sheet, const QColor& color);  // invalid colour = none
+    void SetCellTextColor(int col, int row, int sheet, const QColor& color); // invalid colour = default
+    void SetCellBackColor(int col, int row, int sheet, const QColor& color); // invalid colour = none
     void SetCellBorder(int col, int row, int sheet, int side, int style);
     int CellFont(int col, int row, int sheet) const;
-    double CellFontSize(int col, int row, int sheet) const;  // the default size when not set
+    double CellFontSize(int col, int row, int sheet) const; // the default size when not set
     int CellFontStyle(int col, int row, int sheet) const;
     int CellAlign(int col, int row, int sheet) const;
-    QColor CellTextColor(int col, int row, int sheet) const;  // invalid when not set
+    QColor CellTextColor(int col, int row, int sheet) const; // invalid when not set
     QColor CellBackColor(int col, int row, int sheet) const;
     int CellBorder(int col, int row, int sheet, int side) const;
     // Frames every cell of the range: the outline, and the inner lines when inner.

@@ -8,6 +8,7 @@
 #include <QCborStreamWriter>
 #include <QCborValue>
 #include <QtEndian>
+
 #include <algorithm>
 
 namespace {
@@ -19,22 +20,39 @@ constexpr int MaxSheets = 10000;
 
 // Keys of a cell map: small integers keep large sheets small and quick.
 enum CellKey : int {
-    KCol = 0, KRow, KText, KNumber, KTag, KFont, KSize, KStyle, KAlign, KTextColor, KBackColor, KBorders, KImage
+    KCol = 0,
+    KRow,
+    KText,
+    KNumber,
+    KTag,
+    KFont,
+    KSize,
+    KStyle,
+    KAlign,
+    KTextColor,
+    KBackColor,
+    KBorders,
+    KImage
 };
 
 void writePage(QCborStreamWriter& w, const TPageSetup& p)
 {
     w.startMap(6);
-    w.append(QLatin1StringView("orientation")); w.append(qint64(p.orientation));
-    w.append(QLatin1StringView("paper")); w.append(qint64(p.paper));
-    w.append(QLatin1StringView("paperWidth")); w.append(p.paperWidthMm);
-    w.append(QLatin1StringView("paperHeight")); w.append(p.paperHeightMm);
+    w.append(QLatin1StringView("orientation"));
+    w.append(qint64(p.orientation));
+    w.append(QLatin1StringView("paper"));
+    w.append(qint64(p.paper));
+    w.append(QLatin1StringView("paperWidth"));
+    w.append(p.paperWidthMm);
+    w.append(QLatin1StringView("paperHeight"));
+    w.append(p.paperHeightMm);
     w.append(QLatin1StringView("margins"));
     w.startArray(4);
     for (double m : {p.marginLeftMm, p.marginTopMm, p.marginRightMm, p.marginBottomMm})
         w.append(m);
     w.endArray();
-    w.append(QLatin1StringView("gridLines")); w.append(p.printGridLines);
+    w.append(QLatin1StringView("gridLines"));
+    w.append(p.printGridLines);
     w.endMap();
 }
 
@@ -42,20 +60,48 @@ void writeCell(QCborStreamWriter& w, int col, int row, const TCellData& c)
 {
     const bool hasBorders = c.borders != std::array<quint8, 4>{};
     const int n = 2 + !c.text.isEmpty() + c.hasNumber + !c.tag.isEmpty() + (c.font != -1) + (c.size != 0)
-        + (c.style != 0) + (c.align != 0) + (c.textColor != 0) + (c.backColor != 0) + hasBorders
-        + !c.image.isEmpty();
+        + (c.style != 0) + (c.align != 0) + (c.textColor != 0) + (c.backColor != 0) + hasBorders + !c.image.isEmpty();
     w.startMap(n);
-    w.append(qint64(KCol)); w.append(qint64(col));
-    w.append(qint64(KRow)); w.append(qint64(row));
-    if (!c.text.isEmpty()) { w.append(qint64(KText)); w.append(c.text); }
-    if (c.hasNumber) { w.append(qint64(KNumber)); w.append(c.number); }
-    if (!c.tag.isEmpty()) { w.append(qint64(KTag)); w.append(c.tag); }
-    if (c.font != -1) { w.append(qint64(KFont)); w.append(qint64(c.font)); }
-    if (c.size != 0) { w.append(qint64(KSize)); w.append(c.size); }
-    if (c.style != 0) { w.append(qint64(KStyle)); w.append(qint64(c.style)); }
-    if (c.align != 0) { w.append(qint64(KAlign)); w.append(qint64(c.align)); }
-    if (c.textColor != 0) { w.append(qint64(KTextColor)); w.append(quint64(c.textColor)); }
-    if (c.backColor != 0) { w.append(qint64(KBackColor)); w.append(quint64(c.backColor)); }
+    w.append(qint64(KCol));
+    w.append(qint64(col));
+    w.append(qint64(KRow));
+    w.append(qint64(row));
+    if (!c.text.isEmpty()) {
+        w.append(qint64(KText));
+        w.append(c.text);
+    }
+    if (c.hasNumber) {
+        w.append(qint64(KNumber));
+        w.append(c.number);
+    }
+    if (!c.tag.isEmpty()) {
+        w.append(qint64(KTag));
+        w.append(c.tag);
+    }
+    if (c.font != -1) {
+        w.append(qint64(KFont));
+        w.append(qint64(c.font));
+    }
+    if (c.size != 0) {
+        w.append(qint64(KSize));
+        w.append(c.size);
+    }
+    if (c.style != 0) {
+        w.append(qint64(KStyle));
+        w.append(qint64(c.style));
+    }
+    if (c.align != 0) {
+        w.append(qint64(KAlign));
+        w.append(qint64(c.align));
+    }
+    if (c.textColor != 0) {
+        w.append(qint64(KTextColor));
+        w.append(quint64(c.textColor));
+    }
+    if (c.backColor != 0) {
+        w.append(qint64(KBackColor));
+        w.append(quint64(c.backColor));
+    }
     if (hasBorders) {
         w.append(qint64(KBorders));
         w.startArray(4);
@@ -63,16 +109,22 @@ void writeCell(QCborStreamWriter& w, int col, int row, const TCellData& c)
             w.append(qint64(b));
         w.endArray();
     }
-    if (!c.image.isEmpty()) { w.append(qint64(KImage)); w.append(c.image); }
+    if (!c.image.isEmpty()) {
+        w.append(qint64(KImage));
+        w.append(c.image);
+    }
     w.endMap();
 }
 
 void writeSheet(QCborStreamWriter& w, const TSheet& s)
 {
     w.startMap(8);
-    w.append(QLatin1StringView("label")); w.append(s.label);
-    w.append(QLatin1StringView("columns")); w.append(qint64(s.columnCount()));
-    w.append(QLatin1StringView("rows")); w.append(qint64(s.rowCount()));
+    w.append(QLatin1StringView("label"));
+    w.append(s.label);
+    w.append(QLatin1StringView("columns"));
+    w.append(qint64(s.columnCount()));
+    w.append(QLatin1StringView("rows"));
+    w.append(qint64(s.rowCount()));
     w.append(QLatin1StringView("widths"));
     w.startArray(quint64(s.columnCount()));
     for (int c = 0; c < s.columnCount(); ++c)
@@ -179,13 +231,19 @@ void readCell(const QCborMap& m, TSheet& sheet, int fontCount)
     for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
         const QCborValue v = it.value();
         switch (needInt(it.key(), 0, KImage, "单元格属性")) {
-        case KCol: case KRow: break;
+        case KCol:
+        case KRow: break;
         case KText: c.text = needString(v, "单元格文字"); break;
-        case KNumber: c.number = needDouble(v, -1e308, 1e308, "单元格数值"); c.hasNumber = true; break;
+        case KNumber:
+            c.number = needDouble(v, -1e308, 1e308, "单元格数值");
+            c.hasNumber = true;
+            break;
         case KTag: c.tag = needString(v, "单元格标记"); break;
         case KFont: c.font = int(needInt(v, -1, fontCount - 1, "字体")); break;
         case KSize: c.size = needDouble(v, 0, 409, "字号"); break;
-        case KStyle: c.style = int(needInt(v, 0, CellStyle::Bold | CellStyle::Italic | CellStyle::Underline, "字形")); break;
+        case KStyle:
+            c.style = int(needInt(v, 0, CellStyle::Bold | CellStyle::Italic | CellStyle::Underline, "字形"));
+            break;
         case KAlign: c.align = int(needInt(v, 0, CellAlign::HorizontalMask | CellAlign::VerticalMask, "对齐")); break;
         case KTextColor: c.textColor = QRgb(needInt(v, 0xff000000LL, 0xffffffffLL, "文字颜色")); break;
         case KBackColor: c.backColor = QRgb(needInt(v, 0xff000000LL, 0xffffffffLL, "背景颜色")); break;
@@ -251,8 +309,10 @@ QByteArray WriteWorkbook(const TWorkbook& book)
         for (const QString& f : book.Fonts())
             w.append(f);
         w.endArray();
-        w.append(QLatin1StringView("current")); w.append(qint64(book.CurrentSheet()));
-        w.append(QLatin1StringView("readOnly")); w.append(book.ReadOnly);
+        w.append(QLatin1StringView("current"));
+        w.append(qint64(book.CurrentSheet()));
+        w.append(QLatin1StringView("readOnly"));
+        w.append(book.ReadOnly);
         w.append(QLatin1StringView("sheets"));
         w.startArray(quint64(book.SheetCount()));
         for (const TSheet& s : book.Sheets())
@@ -276,7 +336,8 @@ TWorkbook ReadWorkbook(const QByteArray& bytes)
     if (version < 1)
         refuse(QStringLiteral("版本号无效"));
     if (version > WorkbookFormatVersion)
-        throw EConvertError(QStringLiteral("报表工作簿由较新版本的程序保存（格式版本 %1），本程序无法打开").arg(version));
+        throw EConvertError(
+            QStringLiteral("报表工作簿由较新版本的程序保存（格式版本 %1），本程序无法打开").arg(version));
     const QByteArray packed = bytes.mid(HeaderSize);
     // qUncompress trusts the stated length; a damaged one must not make it reserve gigabytes.
     if (packed.size() < 4 || qFromBigEndian<quint32>(packed.constData()) > MaxUncompressed)

@@ -7,7 +7,7 @@
 
 class TWorkbook;
 
-inline constexpr char WorkbookMagic[] = "VARNELWB";  // 8 bytes, no terminator in the file
+inline constexpr char WorkbookMagic[] = "VARNELWB"; // 8 bytes, no terminator in the file
 inline constexpr int WorkbookFormatVersion = 1;
 
 QByteArray WriteWorkbook(const TWorkbook& book);

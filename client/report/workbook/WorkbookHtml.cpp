@@ -28,15 +28,24 @@ QString cellStyle(const TWorkbook& book, const TCellData& c)
     QStringList css;
     css << QStringLiteral("font-family:'%1'").arg(book.FontName(c.font).toHtmlEscaped());
     css << QStringLiteral("font-size:%1pt").arg(c.size > 0 ? c.size : TWorkbook::DefaultFontSize);
-    if (c.style & CellStyle::Bold) css << QStringLiteral("font-weight:bold");
-    if (c.style & CellStyle::Italic) css << QStringLiteral("font-style:italic");
-    if (c.style & CellStyle::Underline) css << QStringLiteral("text-decoration:underline");
-    if (c.textColor) css << QStringLiteral("color:%1").arg(QColor::fromRgb(c.textColor).name());
-    if (c.backColor) css << QStringLiteral("background:%1").arg(QColor::fromRgb(c.backColor).name());
-    if (c.align & CellAlign::Center) css << QStringLiteral("text-align:center");
-    else if (c.align & CellAlign::Right || (!(c.align & CellAlign::Left) && c.hasNumber)) css << QStringLiteral("text-align:right");
-    if (c.align & CellAlign::Top) css << QStringLiteral("vertical-align:top");
-    else if (c.align & CellAlign::Bottom) css << QStringLiteral("vertical-align:bottom");
+    if (c.style & CellStyle::Bold)
+        css << QStringLiteral("font-weight:bold");
+    if (c.style & CellStyle::Italic)
+        css << QStringLiteral("font-style:italic");
+    if (c.style & CellStyle::Underline)
+        css << QStringLiteral("text-decoration:underline");
+    if (c.textColor)
+        css << QStringLiteral("color:%1").arg(QColor::fromRgb(c.textColor).name());
+    if (c.backColor)
+        css << QStringLiteral("background:%1").arg(QColor::fromRgb(c.backColor).name());
+    if (c.align & CellAlign::Center)
+        css << QStringLiteral("text-align:center");
+    else if (c.align & CellAlign::Right || (!(c.align & CellAlign::Left) && c.hasNumber))
+        css << QStringLiteral("text-align:right");
+    if (c.align & CellAlign::Top)
+        css << QStringLiteral("vertical-align:top");
+    else if (c.align & CellAlign::Bottom)
+        css << QStringLiteral("vertical-align:bottom");
     static const char* sides[] = {"left", "top", "right", "bottom"};
     for (int i = 0; i < 4; ++i)
         if (const QString b = cssBorder(c.borders[size_t(i)]); !b.isEmpty())
@@ -82,10 +91,12 @@ QString WorkbookHtml(const TWorkbook& book)
             for (int c = 1; c <= lastCol; ++c) {
                 const TCellRange m = s.mergedRange(c, r);
                 if (m.col1 != c || m.row1 != r)
-                    continue;  // covered by a merge drawn from its first cell
+                    continue; // covered by a merge drawn from its first cell
                 QString attrs;
-                if (m.rows() > 1) attrs += QStringLiteral(" rowspan=\"%1\"").arg(m.rows());
-                if (m.columns() > 1) attrs += QStringLiteral(" colspan=\"%1\"").arg(m.columns());
+                if (m.rows() > 1)
+                    attrs += QStringLiteral(" rowspan=\"%1\"").arg(m.rows());
+                if (m.columns() > 1)
+                    attrs += QStringLiteral(" colspan=\"%1\"").arg(m.columns());
                 const TCellData* cell = s.cell(c, r);
                 if (!cell) {
                     html += QStringLiteral("<td%1></td>").arg(attrs);

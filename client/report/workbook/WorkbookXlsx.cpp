@@ -10,9 +10,10 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
-#include <xlsxwriter.h>
+
 #include <algorithm>
 #include <list>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -42,7 +43,7 @@ public:
     }
     ~TXlsxWriter()
     {
-        if (m_wb) {  // only after a failure: close to free, and drop the half-written file
+        if (m_wb) { // only after a failure: close to free, and drop the half-written file
             workbook_close(m_wb);
             QFile::remove(m_path);
         }
@@ -57,7 +58,8 @@ public:
         m_wb = nullptr;
         if (err != LXW_NO_ERROR) {
             QFile::remove(m_path);
-            throw EFOpenError(QStringLiteral("导出Excel文件“%1”失败：%2").arg(m_path, QString::fromUtf8(lxw_strerror(err))));
+            throw EFOpenError(
+                QStringLiteral("导出Excel文件“%1”失败：%2").arg(m_path, QString::fromUtf8(lxw_strerror(err))));
         }
     }
 
@@ -65,7 +67,8 @@ private:
     void check(lxw_error err, const TSheet& s)
     {
         if (err != LXW_NO_ERROR)
-            throw EFOpenError(QStringLiteral("导出表页“%1”失败：%2").arg(s.label, QString::fromUtf8(lxw_strerror(err))));
+            throw EFOpenError(
+                QStringLiteral("导出表页“%1”失败：%2").arg(s.label, QString::fromUtf8(lxw_strerror(err))));
     }
 
     lxw_format* format(const TCellData& c)
@@ -73,28 +76,46 @@ private:
         const QString font = m_book.FontName(c.font);
         const double size = c.size > 0 ? c.size : TWorkbook::DefaultFontSize;
         const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7%8%9%10")
-                                .arg(font).arg(size).arg(c.style).arg(c.align).arg(c.textColor).arg(c.backColor)
-                                .arg(c.borders[0]).arg(c.borders[1]).arg(c.borders[2]).arg(c.borders[3]);
+                                .arg(font)
+                                .arg(size)
+                                .arg(c.style)
+                                .arg(c.align)
+                                .arg(c.textColor)
+                                .arg(c.backColor)
+                                .arg(c.borders[0])
+                                .arg(c.borders[1])
+                                .arg(c.borders[2])
+                                .arg(c.borders[3]);
         if (lxw_format* f = m_formats.value(key))
             return f;
         lxw_format* f = workbook_add_format(m_wb);
         m_fontNames.push_back(font.toUtf8());
         format_set_font_name(f, m_fontNames.back().constData());
         format_set_font_size(f, size);
-        if (c.style & CellStyle::Bold) format_set_bold(f);
-        if (c.style & CellStyle::Italic) format_set_italic(f);
-        if (c.style & CellStyle::Underline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
-        if (c.textColor) format_set_font_color(f, c.textColor & 0xffffff);
+        if (c.style & CellStyle::Bold)
+            format_set_bold(f);
+        if (c.style & CellStyle::Italic)
+            format_set_italic(f);
+        if (c.style & CellStyle::Underline)
+            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if (c.textColor)
+            format_set_font_color(f, c.textColor & 0xffffff);
         if (c.backColor) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, c.backColor & 0xffffff);
         }
-        if (c.align & CellAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
-        else if (c.align & CellAlign::Right) format_set_align(f, LXW_ALIGN_RIGHT);
-        else if (c.align & CellAlign::Left) format_set_align(f, LXW_ALIGN_LEFT);
-        if (c.align & CellAlign::Top) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
-        else if (c.align & CellAlign::Bottom) format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
-        else format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (c.align & CellAlign::Center)
+            format_set_align(f, LXW_ALIGN_CENTER);
+        else if (c.align & CellAlign::Right)
+            format_set_align(f, LXW_ALIGN_RIGHT);
+        else if (c.align & CellAlign::Left)
+            format_set_align(f, LXW_ALIGN_LEFT);
+        if (c.align & CellAlign::Top)
+            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        else if (c.align & CellAlign::Bottom)
+            format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+        else
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
         format_set_text_wrap(f);
         format_set_left(f, c.borders[SideLeft]);
         format_set_top(f, c.borders[SideTop]);
@@ -123,7 +144,7 @@ private:
         QBuffer probe(const_cast<QByteArray*>(&encoded));
         const QByteArray kind = QImageReader(&probe).format();
         QByteArray bytes = encoded;
-        if (kind != "png" && kind != "jpeg" && kind != "jpg") {  // what the xlsx writer takes
+        if (kind != "png" && kind != "jpeg" && kind != "jpg") { // what the xlsx writer takes
             bytes.clear();
             QBuffer out(&bytes);
             out.open(QIODevice::WriteOnly);
@@ -131,8 +152,10 @@ private:
         }
         const TCellRange m = s.mergedRange(c, r);
         double w = 0, h = 0;
-        for (int i = m.col1; i <= m.col2; ++i) w += s.columnWidth(i);
-        for (int i = m.row1; i <= m.row2; ++i) h += s.rowHeight(i);
+        for (int i = m.col1; i <= m.col2; ++i)
+            w += s.columnWidth(i);
+        for (int i = m.row1; i <= m.row2; ++i)
+            h += s.rowHeight(i);
         const double scale = std::min((w - 2) / img.width(), (h - 2) / img.height());
         lxw_image_options opt{};
         opt.x_scale = opt.y_scale = std::max(0.01, scale);
@@ -142,7 +165,8 @@ private:
         m_images.push_back(bytes);
         check(worksheet_insert_image_buffer_opt(ws, lxw_row_t(r - 1), lxw_col_t(c - 1),
                                                 reinterpret_cast<const unsigned char*>(m_images.back().constData()),
-                                                size_t(m_images.back().size()), &opt), s);
+                                                size_t(m_images.back().size()), &opt),
+              s);
     }
 
     void writeSheet(const TSheet& s, const QString& name)
@@ -153,7 +177,9 @@ private:
             throw EFOpenError(QStringLiteral("无法在Excel文件中建立表页“%1”").arg(name));
         const int usedRow = s.usedExtent().second;
         for (int c = 1; c < s.columnCount(); ++c)
-            check(worksheet_set_column_pixels(ws, lxw_col_t(c - 1), lxw_col_t(c - 1), uint32_t(s.columnWidth(c)), nullptr), s);
+            check(worksheet_set_column_pixels(ws, lxw_col_t(c - 1), lxw_col_t(c - 1), uint32_t(s.columnWidth(c)),
+                                              nullptr),
+                  s);
         for (int r = 1; r < s.rowCount(); ++r)
             if (r <= usedRow || s.rowHeight(r) != DefaultRowHeight)
                 check(worksheet_set_row_pixels(ws, lxw_row_t(r - 1), uint32_t(s.rowHeight(r)), nullptr), s);
@@ -161,7 +187,8 @@ private:
         for (const TCellRange& m : s.merges()) {
             const TCellData* top = s.cell(m.col1, m.row1);
             check(worksheet_merge_range(ws, lxw_row_t(m.row1 - 1), lxw_col_t(m.col1 - 1), lxw_row_t(m.row2 - 1),
-                                        lxw_col_t(m.col2 - 1), "", top ? format(*top) : nullptr), s);
+                                        lxw_col_t(m.col2 - 1), "", top ? format(*top) : nullptr),
+                  s);
         }
         std::vector<quint64> keys;
         for (auto it = s.cells().cbegin(); it != s.cells().cend(); ++it)
@@ -204,8 +231,10 @@ QStringList XlsxSheetNames(const TWorkbook& book)
     for (int i = 0; i < book.SheetCount(); ++i) {
         QString base = book.SheetLabel(i);
         base.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
-        while (base.startsWith(QLatin1Char('\''))) base.remove(0, 1);
-        while (base.endsWith(QLatin1Char('\''))) base.chop(1);
+        while (base.startsWith(QLatin1Char('\'')))
+            base.remove(0, 1);
+        while (base.endsWith(QLatin1Char('\'')))
+            base.chop(1);
         base = base.left(31).trimmed();
         if (base.isEmpty())
             base = QStringLiteral("Sheet%1").arg(i + 1);

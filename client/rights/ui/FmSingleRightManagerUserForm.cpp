@@ -2,8 +2,8 @@
 
 #include "client/rights/PasswordRules.h"
 #include "client/rights/RightManager.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -48,7 +48,8 @@ void TfmSingleRightManagerUserForm::save()
     }
     TUser& user = SystemInfo().CurrentUser;
     TRightDBManager(m_db).UpdateUser(*TRightDBManager(m_db).GetUserById(user.UserId), edtPassword->text().trimmed());
-    user.PasswordIsDefault = edtPassword->text().trimmed().isEmpty() || edtPassword->text().trimmed() == QLatin1String(kDefaultPassword);
+    user.PasswordIsDefault =
+        edtPassword->text().trimmed().isEmpty() || edtPassword->text().trimmed() == QLatin1String(kDefaultPassword);
     ShowInfo(this, QStringLiteral("修改成功"));
     QDialog::accept();
 }

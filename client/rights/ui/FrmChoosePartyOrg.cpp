@@ -1,8 +1,8 @@
 #include "client/rights/ui/FrmChoosePartyOrg.h"
 
 #include "client/rights/OrgChoice.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/ui/FastTreeView.h"
 
 #include <QAction>

@@ -42,10 +42,10 @@ public:
     TUser* TargetUser = nullptr;
 
     TFastTreeView* TreeView = nullptr;
-    QCheckBox* cbCascade = nullptr;          // "级联选择"
+    QCheckBox* cbCascade = nullptr; // "级联选择"
     QMenu* PopupMenu = nullptr;
     QAction* actCheckWithChildren = nullptr; // "选中本节点及下级节点"
-    QAction* actCheckLevel = nullptr;        // "选中本级所有节点"
+    QAction* actCheckLevel = nullptr; // "选中本级所有节点"
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
 

@@ -23,7 +23,8 @@ TfrmOrgSelect::TfrmOrgSelect(QSqlDatabase db, QWidget* parent) : TFmBasicForm(pa
     edtCode->setReadOnly(true);
     edtSegment = new QLineEdit(this);
     edtSegment->setMaxLength(3);
-    edtSegment->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]*")), edtSegment));
+    edtSegment->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]*")), edtSegment));
     lblRepeated = new QLabel(QStringLiteral("扩展代码重复，请重新设置"), this);
     lblRepeated->setStyleSheet(QStringLiteral("color: red"));
     lblRepeated->hide();
@@ -43,7 +44,8 @@ TfrmOrgSelect::TfrmOrgSelect(QSqlDatabase db, QWidget* parent) : TFmBasicForm(pa
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
 
-    connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) { nodeSelected(current); });
+    connect(TreeView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { nodeSelected(current); });
     connect(edtSegment, &QLineEdit::textEdited, this, [this](const QString& text) {
         // Letters are upper case in codes.
         const int cursor = edtSegment->cursorPosition();
@@ -62,7 +64,7 @@ bool TfrmOrgSelect::Prepare()
     TreeView->clear();
     TreeView->SetRootParentId(user.OrgParentCode.trimmed());
     for (auto& item : LoadChooserOrgs(m_db, user)) {
-        item->Data = item->Text;  // the name
+        item->Data = item->Text; // the name
         item->Text = item->Id.right(3) + u'.' + item->Text;
         TreeView->AddItem(std::move(item));
     }

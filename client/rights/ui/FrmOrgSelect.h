@@ -28,10 +28,10 @@ public:
     const QString& ReceiverCode() const { return m_receiverCode; }
 
     TFastTreeView* TreeView = nullptr;
-    QLineEdit* edtCode = nullptr;     // "被接收党组织代码" (read only)
-    QLineEdit* edtSegment = nullptr;  // "被接收党组织扩展代码"
-    QLabel* lblRepeated = nullptr;    // "扩展代码重复，请重新设置"
-    QPushButton* btnNext = nullptr;   // "下一步"
+    QLineEdit* edtCode = nullptr; // "被接收党组织代码" (read only)
+    QLineEdit* edtSegment = nullptr; // "被接收党组织扩展代码"
+    QLabel* lblRepeated = nullptr; // "扩展代码重复，请重新设置"
+    QPushButton* btnNext = nullptr; // "下一步"
     QPushButton* btnCancel = nullptr;
 
 private:

@@ -1,12 +1,11 @@
 #include "client/rights/ui/FrmRightManagerForm.h"
 
 #include "client/org/OrgScope.h"
-
-#include "client/rights/ui/FrmRigthManagerUserForm.h"
 #include "client/rights/RightManager.h"
 #include "client/rights/UserAdministration.h"
-#include "client/shell/ui/MessageBoxes.h"
+#include "client/rights/ui/FrmRigthManagerUserForm.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,14 +23,16 @@ TfrmRightManagerForm::TfrmRightManagerForm(QSqlDatabase db, QWidget* parent) : T
     setWindowTitle(QStringLiteral("权限管理"));
     lvUsers = new QTreeWidget(this);
     lvUsers->setColumnCount(4);
-    lvUsers->setHeaderLabels({QStringLiteral("用户名"), QStringLiteral("管理员姓名"), QStringLiteral("权限单位"), QString()});
+    lvUsers->setHeaderLabels(
+        {QStringLiteral("用户名"), QStringLiteral("管理员姓名"), QStringLiteral("权限单位"), QString()});
     lvUsers->setColumnHidden(3, true);
     lvUsers->setRootIsDecorated(false);
     lvUsers->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvUsers->setSelectionMode(QAbstractItemView::SingleSelection);
     lvUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvUsers->setAlternatingRowColors(true);
-    lvUsers->setStyleSheet(QStringLiteral("QTreeWidget::item { border-bottom: 1px solid #d0d0d0; border-right: 1px solid #d0d0d0; }"));
+    lvUsers->setStyleSheet(
+        QStringLiteral("QTreeWidget::item { border-bottom: 1px solid #d0d0d0; border-right: 1px solid #d0d0d0; }"));
     btnNew = new QPushButton(QStringLiteral("新建用户"), this);
     btnChange = new QPushButton(QStringLiteral("修改用户"), this);
     btnDelete = new QPushButton(QStringLiteral("删除用户"), this);

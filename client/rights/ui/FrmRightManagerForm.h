@@ -23,10 +23,10 @@ public:
     // Columns "用户名", "管理员姓名", "权限单位"; the organization code is
     // kept hidden in the fourth.
     QTreeWidget* lvUsers = nullptr;
-    QPushButton* btnNew = nullptr;     // "新建用户"
-    QPushButton* btnChange = nullptr;  // "修改用户"
-    QPushButton* btnDelete = nullptr;  // "删除用户"
-    QPushButton* btnClose = nullptr;   // "关  闭"
+    QPushButton* btnNew = nullptr; // "新建用户"
+    QPushButton* btnChange = nullptr; // "修改用户"
+    QPushButton* btnDelete = nullptr; // "删除用户"
+    QPushButton* btnClose = nullptr; // "关  闭"
 
     // The row's user id and system flag.
     static int RowUserId(const QTreeWidgetItem* row);

@@ -1,8 +1,8 @@
 #include "client/rights/ui/FrmRigthManagerUserForm.h"
 
-#include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/rights/RightManager.h"
 #include "client/rights/UserAdministration.h"
+#include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/shell/ui/MessageBoxes.h"
 
 #include <QEvent>
@@ -20,7 +20,8 @@ TfrmRigthManagerUserForm::TfrmRigthManagerUserForm(QSqlDatabase db, QWidget* par
     edtUserLog = new QLineEdit(this);
     edtUserLog->setObjectName(QStringLiteral("edtUserLog"));
     // A login name is letters and digits only.
-    edtUserLog->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]*")), edtUserLog));
+    edtUserLog->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]*")), edtUserLog));
     edtUserLog->setMaxLength(50);
     edtUserName = new QLineEdit(this);
     edtUserName->setObjectName(QStringLiteral("edtUserName"));
@@ -117,10 +118,7 @@ bool TfrmRigthManagerUserForm::EditUser(TUser& user, bool isNew)
     return true;
 }
 
-QString TfrmRigthManagerUserForm::NewPassword() const
-{
-    return edtPassword->text().trimmed();
-}
+QString TfrmRigthManagerUserForm::NewPassword() const { return edtPassword->text().trimmed(); }
 
 void TfrmRigthManagerUserForm::chooseOrg()
 {

@@ -3,8 +3,8 @@
 // Passwords are stored as hashes and never shown: in change mode the
 // password fields start empty and, left empty, keep the stored password.
 
-#include "client/shell/ui/FmBasicForm.h"
 #include "client/shell/User.h"
+#include "client/shell/ui/FmBasicForm.h"
 
 #include <QSqlDatabase>
 
@@ -27,13 +27,13 @@ public:
     // The new password, trimmed; empty when the stored one is kept.
     QString NewPassword() const;
 
-    QLineEdit* edtUserLog = nullptr;   // "用户名"
-    QLineEdit* edtUserName = nullptr;  // "管理员姓名"
-    QLineEdit* edtPassword = nullptr;  // "密  码"
-    QLineEdit* edtConfirm = nullptr;   // "确认密码"
-    QLineEdit* edtOrg = nullptr;       // "党组织权限" (read only)
+    QLineEdit* edtUserLog = nullptr; // "用户名"
+    QLineEdit* edtUserName = nullptr; // "管理员姓名"
+    QLineEdit* edtPassword = nullptr; // "密  码"
+    QLineEdit* edtConfirm = nullptr; // "确认密码"
+    QLineEdit* edtOrg = nullptr; // "党组织权限" (read only)
     QLabel* lblOrg = nullptr;
-    QPushButton* btnChooseOrg = nullptr;  // "···"
+    QPushButton* btnChooseOrg = nullptr; // "···"
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
 

@@ -2,8 +2,8 @@
 
 #include "client/rights/RightManager.h"
 #include "client/rights/ToolbarButtons.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 
 #include <QAction>
 #include <QMenu>

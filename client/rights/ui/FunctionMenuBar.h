@@ -2,6 +2,7 @@
 #include "client/rights/FunctionMenu.h"
 
 #include <QHash>
+
 #include <functional>
 
 class QAction;

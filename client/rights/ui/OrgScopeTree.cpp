@@ -9,11 +9,12 @@ void FillOrgScopeTree(TFastTreeView& tree, const QSqlDatabase& db, const TUser& 
     tree.clear();
     tree.SetRootParentId(user.OrgParentCode.trimmed());
     const TSqlCondition scope = TOrgScope(user).condition(QStringLiteral("D0107"));
-    QSqlQuery q = ExecSql(db,
-                          QStringLiteral("SELECT coalesce(trim(D0127), ''), trim(D0107), D0101, D0121 FROM D01 WHERE %1 "
-                                         "ORDER BY D0107")
-                              .arg(scope.sql),
-                          scope.binds);
+    QSqlQuery q =
+        ExecSql(db,
+                QStringLiteral("SELECT coalesce(trim(D0127), ''), trim(D0107), D0101, D0121 FROM D01 WHERE %1 "
+                               "ORDER BY D0107")
+                    .arg(scope.sql),
+                scope.binds);
     while (q.next()) {
         auto item = std::make_unique<TNodeDataItem>();
         item->ParentId = q.value(0).toString();

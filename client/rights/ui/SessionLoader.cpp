@@ -1,13 +1,13 @@
 #include "client/rights/ui/SessionLoader.h"
-#include "client/shell/LauncherCommands.h"
 
-#include "client/rights/ui/FmSingleRightManagerUserForm.h"
 #include "client/rights/RightManager.h"
+#include "client/rights/ui/FmSingleRightManagerUserForm.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/ui/FrmFlashJacket.h"
+#include "client/shell/LauncherCommands.h"
 #include "client/shell/LoginService.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FrmFlashJacket.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
@@ -17,14 +17,16 @@ void InstallSessionLoader()
 {
     SetSessionLoader([](const QSqlDatabase& db, const TUser& user) {
         CurrentStructure = TStructureDBManager(db).LoadStructure();
-        CurrentCustomStructure = TRightDBManager(db).LoadCustomStructure(QString::number(user.UserId), CurrentStructure.get());
+        CurrentCustomStructure =
+            TRightDBManager(db).LoadCustomStructure(QString::number(user.UserId), CurrentStructure.get());
     });
 }
 
 void InstallCommandGuard()
 {
     TfrmFlashJacket::SetCommandGuard([](int command, QWidget* owner) {
-        if (command != LauncherCommand::Administration || MayUseSystemAdministration(ADOConParty(), SystemInfo().CurrentUser))
+        if (command != LauncherCommand::Administration
+            || MayUseSystemAdministration(ADOConParty(), SystemInfo().CurrentUser))
             return true;
         ShowInfo(owner, QStringLiteral("您没有使用此功能的权限！"));
         return false;

@@ -32,7 +32,11 @@ int ShowModalWindow(std::unique_ptr<QDialog> window, QWidget* owner, bool hideOw
         owner->hide();
     struct ShowAgain {
         QWidget* owner;
-        ~ShowAgain() { if (owner) owner->show(); }
+        ~ShowAgain()
+        {
+            if (owner)
+                owner->show();
+        }
     } showAgain{hide ? owner : nullptr};
     return window->exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+
 #include <memory>
 
 // The plain base window of the client's windows: its caption until a derived

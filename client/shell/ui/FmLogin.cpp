@@ -3,8 +3,8 @@
 #include "client/shell/DMComPty.h"
 #include "client/shell/DailyBackup.h"
 #include "client/shell/LoginService.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
 #include "common/errors/VarnelError.h"
@@ -26,8 +26,9 @@ QLabel* clickableLabel(const QString& text, const QString& name, QWidget* parent
     label->setObjectName(name);
     label->setCursor(Qt::PointingHandCursor);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: #b22222; border-radius: 4px; padding: 6px 18px; font-size: 15px; }"
-                                        "QLabel:hover { background: #d03030; }"));
+    label->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background: #b22222; border-radius: 4px; padding: 6px 18px; font-size: 15px; }"
+        "QLabel:hover { background: #d03030; }"));
     return label;
 }
 
@@ -39,8 +40,9 @@ TFmLogin::TFmLogin(QSqlDatabase db, QWidget* parent)
     setWindowTitle(QStringLiteral("系统登录"));
     setObjectName(QStringLiteral("FmLogin"));
     setFixedSize(625 + 4, 333 + 4);
-    setStyleSheet(QStringLiteral("#FmLogin { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #c0392b, stop:1 #f5e6d3);"
-                                 " border: 2px solid #7f1d1d; }"));
+    setStyleSheet(
+        QStringLiteral("#FmLogin { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #c0392b, stop:1 #f5e6d3);"
+                       " border: 2px solid #7f1d1d; }"));
 
     auto* title = new QLabel(QStringLiteral("Varnel 党员信息管理系统"), this);
     title->setStyleSheet(QStringLiteral("color: #fff8e1; font-size: 26px; font-weight: bold;"));
@@ -152,8 +154,9 @@ void TFmLogin::login()
     const std::optional<TUser> user = m_service->CheckLogin(userName, LEdtPass->text());
     if (!user) {
         info.CurrentUser = TUser();
-        ShowInfo(this, info.isSingle() ? QStringLiteral("输入的密码不正确，请重新输入！")
-                                       : QStringLiteral("输入的登录名和密码不正确，请重新输入！"));
+        ShowInfo(this,
+                 info.isSingle() ? QStringLiteral("输入的密码不正确，请重新输入！")
+                                 : QStringLiteral("输入的登录名和密码不正确，请重新输入！"));
         LEdtPass->clear();
         return;
     }
@@ -165,8 +168,9 @@ void TFmLogin::login()
         return;
     }
     if (!info.isSingle() && !m_service->ClaimLogin(userName, m_service->WorkstationAddress())) {
-        ShowInfo(this, QStringLiteral("当前用户名:[") + userName
-                           + QStringLiteral("]不存在或已被其他用户占用，您无法使用当前用户名进入系统！"));
+        ShowInfo(this,
+                 QStringLiteral("当前用户名:[") + userName
+                     + QStringLiteral("]不存在或已被其他用户占用，您无法使用当前用户名进入系统！"));
         return;
     }
     info.CurrentUser = *user;

@@ -1,7 +1,7 @@
 #include "client/shell/ui/FmSetNetCondition.h"
 
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/ShortcutUrl.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
 
@@ -20,7 +20,9 @@ const QString kShortcutSection = QStringLiteral("InternetShortcut");
 }
 
 TfmSetNetCondition::TfmSetNetCondition(QString shortcutName, QWidget* parent)
-    : QDialog(parent), m_shortcutName(std::move(shortcutName)), m_currentFolder(QDir::currentPath()),
+    : QDialog(parent),
+      m_shortcutName(std::move(shortcutName)),
+      m_currentFolder(QDir::currentPath()),
       m_desktopFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
 {
     setWindowTitle(QStringLiteral("服务器IP地址设置"));
@@ -68,7 +70,8 @@ void TfmSetNetCondition::showEvent(QShowEvent* event)
     if (m_shortcutName.isEmpty()) {
         setWindowTitle(QStringLiteral("客户端服务器IP地址设置"));
         const TIniFile ini(StatisticsIniPath());
-        edtIp->setText(ini.readString(QLatin1String(kDatabaseSection), QStringLiteral("ServerName"), QStringLiteral("localhost")));
+        edtIp->setText(
+            ini.readString(QLatin1String(kDatabaseSection), QStringLiteral("ServerName"), QStringLiteral("localhost")));
     } else {
         setWindowTitle(QStringLiteral("领导查询服务器IP地址设置"));
         const TIniFile shortcut(m_currentFolder + QLatin1Char('/') + m_shortcutName + QStringLiteral(".url"));

@@ -1,12 +1,11 @@
 #include "client/shell/ui/FrmFlashJacket.h"
 
-#include "client/shell/LauncherCommands.h"
-
 #include "client/shell/DMComPty.h"
-#include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/LauncherCommands.h"
 #include "client/shell/StatisticsProgram.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/Utilities.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
 
 #include <QGridLayout>
@@ -34,10 +33,7 @@ constexpr CommandInfo kCommands[] = {
 
 } // namespace
 
-bool HasAnyOrganization()
-{
-    return QueryCount(ADOConParty(), QStringLiteral("SELECT COUNT(*) AS COUNT FROM D01")) > 0;
-}
+bool HasAnyOrganization() { return QueryCount(ADOConParty(), QStringLiteral("SELECT COUNT(*) AS COUNT FROM D01")) > 0; }
 
 void TfrmFlashJacket::SetOpener(int command, TCommandOpener opener)
 {
@@ -55,20 +51,18 @@ TfrmFlashJacket::TCommandGuard& commandGuard()
 }
 } // namespace
 
-void TfrmFlashJacket::SetCommandGuard(TCommandGuard guard)
-{
-    commandGuard() = std::move(guard);
-}
+void TfrmFlashJacket::SetCommandGuard(TCommandGuard guard) { commandGuard() = std::move(guard); }
 
 TfrmFlashJacket::TfrmFlashJacket(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmFlashJacket"));
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("FlashJacket"));
-    central->setStyleSheet(QStringLiteral("#FlashJacket { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #9b1c1c, stop:1 #f3e5d0); }"
-                                          "QPushButton { font-size: 18px; padding: 18px; min-width: 220px; background: #fff8ee;"
-                                          " border: 1px solid #9b1c1c; border-radius: 8px; }"
-                                          "QPushButton:hover { background: #ffe9c7; }"));
+    central->setStyleSheet(QStringLiteral(
+        "#FlashJacket { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #9b1c1c, stop:1 #f3e5d0); }"
+        "QPushButton { font-size: 18px; padding: 18px; min-width: 220px; background: #fff8ee;"
+        " border: 1px solid #9b1c1c; border-radius: 8px; }"
+        "QPushButton:hover { background: #ffe9c7; }"));
     auto* grid = new QGridLayout(central);
     auto* title = new QLabel(QStringLiteral("Varnel 党员信息管理系统"), central);
     title->setStyleSheet(QStringLiteral("color: #fff8e1; font-size: 30px; font-weight: bold;"));
@@ -78,7 +72,8 @@ TfrmFlashJacket::TfrmFlashJacket(QWidget* parent) : QMainWindow(parent)
         auto* button = new QPushButton(QString::fromUtf8(c.caption), central);
         button->setObjectName(QStringLiteral("btnCommand%1").arg(c.number));
         const QString command = QString::number(c.number);
-        connect(button, &QPushButton::clicked, this, [this, command]() { handleCommand(command, QStringLiteral("show")); });
+        connect(button, &QPushButton::clicked, this,
+                [this, command]() { handleCommand(command, QStringLiteral("show")); });
         grid->addWidget(button, 1 + index / 2, index % 2);
         m_buttons << button;
         ++index;
@@ -103,7 +98,8 @@ bool TfrmFlashJacket::Start(TVersionType kind)
     default: setWindowTitle(QStringLiteral("Varnel")); break;
     }
     // Command 5 is maintenance on a client installation, report design elsewhere.
-    m_buttons[4]->setText(kind == TVersionType::vtNetWorkClient ? QStringLiteral("系统维护") : QStringLiteral("报表设计"));
+    m_buttons[4]->setText(kind == TVersionType::vtNetWorkClient ? QStringLiteral("系统维护")
+                                                                : QStringLiteral("报表设计"));
     return true;
 }
 
@@ -131,7 +127,9 @@ void TfrmFlashJacket::handleCommand(const QString& command, const QString& argum
     if (!ok)
         throw EConvertError(QStringLiteral("“%1”不是有效的命令号。").arg(command));
     switch (number) {
-    case LauncherCommand::Organizations: openManager(LauncherCommand::Organizations, QStringLiteral("党组织信息管理")); break;
+    case LauncherCommand::Organizations:
+        openManager(LauncherCommand::Organizations, QStringLiteral("党组织信息管理"));
+        break;
     case LauncherCommand::Members:
     case LauncherCommand::Applicants:
     case LauncherCommand::Statistics:
@@ -142,13 +140,18 @@ void TfrmFlashJacket::handleCommand(const QString& command, const QString& argum
         if (number == LauncherCommand::Statistics)
             startStatisticsProgram();
         else
-            openManager(number, number == LauncherCommand::Members ? QStringLiteral("党员信息管理") : QStringLiteral("申请入党人信息管理"));
+            openManager(number,
+                        number == LauncherCommand::Members ? QStringLiteral("党员信息管理")
+                                                           : QStringLiteral("申请入党人信息管理"));
         break;
     case LauncherCommand::ReportDesign:
-        openManager(m_kind == TVersionType::vtNetWorkClient ? LauncherCommand::Administration : LauncherCommand::ReportDesign,
+        openManager(m_kind == TVersionType::vtNetWorkClient ? LauncherCommand::Administration
+                                                            : LauncherCommand::ReportDesign,
                     m_kind == TVersionType::vtNetWorkClient ? QStringLiteral("系统维护") : QStringLiteral("报表设计"));
         break;
-    case LauncherCommand::Administration: openManager(LauncherCommand::Administration, QStringLiteral("系统维护")); break;
+    case LauncherCommand::Administration:
+        openManager(LauncherCommand::Administration, QStringLiteral("系统维护"));
+        break;
     case LauncherCommand::Exit: close(); break;
     default: break;
     }

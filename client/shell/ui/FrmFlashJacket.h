@@ -2,6 +2,7 @@
 #include "common/config/DatabaseConfig.h"
 
 #include <QMainWindow>
+
 #include <functional>
 
 class QPushButton;

@@ -1,8 +1,8 @@
 #include "client/shell/ui/MainWindowLauncher.h"
 
+#include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FmLogin.h"
 #include "client/shell/ui/FrmFlashJacket.h"
-#include "client/shell/SystemInfo.h"
 #include "common/system/SingleInstanceGuard.h"
 
 bool StartSession(TSingleInstanceGuard& guard)

@@ -11,7 +11,8 @@ void ShowInfo(QWidget* owner, const QString& text, const QString& caption = QStr
 // "提示" and the cause goes to the error log, so it can be diagnosed.
 void ShowFailure(QWidget* owner, const QString& text, const std::exception& cause);
 // Question box: Yes/No when yesNo, otherwise OK/Cancel; true for Yes or OK.
-bool AskConfirm(QWidget* owner, const QString& text, bool yesNo = true, const QString& caption = QStringLiteral("提示"));
+bool AskConfirm(QWidget* owner, const QString& text, bool yesNo = true,
+                const QString& caption = QStringLiteral("提示"));
 
 // Tests answer the boxes instead of a person: the hook gets the text and
 // returns the answer of a question (ignored for information boxes).

@@ -1,10 +1,10 @@
 #include "client/shell/ui/ProgramStart.h"
 
+#include "client/shell/SystemInfo.h"
 #include "client/shell/ui/DataModuleStart.h"
 #include "client/shell/ui/FmSetNetCondition.h"
 #include "client/shell/ui/MainWindowLauncher.h"
 #include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
 #include "client/shell/ui/VarnelApplication.h"
 #include "common/system/PrivateFiles.h"
 #include "common/system/SingleInstanceGuard.h"
@@ -33,13 +33,13 @@ int RunClient(int argc, char** argv)
     TSingleInstanceGuard guard(QStringLiteral("Varnel"));
     try {
         switch (guard.tryAcquire()) {
-        case TSingleInstanceGuard::State::Acquired:
-            break;
+        case TSingleInstanceGuard::State::Acquired: break;
         case TSingleInstanceGuard::State::RunningWithUi:
         case TSingleInstanceGuard::State::RunningStarting: {
             // The other instance shows a window or answers: it is in use.
             std::fprintf(stderr, "Varnel: %s\n", qPrintable(QStringLiteral("系统已运行！")));
-            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("系统已运行！"), QMessageBox::Ok);
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("系统已运行！"),
+                            QMessageBox::Ok);
             box.exec();
             return 0;
         }

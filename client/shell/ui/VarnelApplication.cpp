@@ -19,7 +19,7 @@ TErrorPresenter& errorPresenter()
 
 } // namespace
 
-TVarnelApplication::TVarnelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TVarnelApplication::TVarnelApplication(int& argc, char** argv) : QApplication(argc, argv) { }
 
 bool TVarnelApplication::notify(QObject* receiver, QEvent* event)
 {

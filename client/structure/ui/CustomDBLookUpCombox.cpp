@@ -19,7 +19,7 @@
 // The rows the box offers for what has been typed.
 class TCodeMatchModel : public QSortFilterProxyModel {
 public:
-    explicit TCodeMatchModel(TCustomDBLookUpCombox* box) : QSortFilterProxyModel(box), m_box(box) {}
+    explicit TCodeMatchModel(TCustomDBLookUpCombox* box) : QSortFilterProxyModel(box), m_box(box) { }
     void SetTyped(const QString& typed)
     {
         m_rows.clear();
@@ -37,7 +37,9 @@ private:
 };
 
 TCustomDBLookUpCombox::TCustomDBLookUpCombox(QWidget* parent)
-    : QComboBox(parent), m_view(new QTreeView(this)), m_matches(new TCodeMatchModel(this)),
+    : QComboBox(parent),
+      m_view(new QTreeView(this)),
+      m_matches(new TCodeMatchModel(this)),
       m_completer(new QCompleter(this))
 {
     setEditable(true);
@@ -57,10 +59,10 @@ TCustomDBLookUpCombox::TCustomDBLookUpCombox(QWidget* parent)
     popup->setHeaderHidden(true);
     popup->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_completer->setPopup(popup);
-    lineEdit()->setCompleter(nullptr);  // the box's own completion below
+    lineEdit()->setCompleter(nullptr); // the box's own completion below
 
-    QAction* button = lineEdit()->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                            QLineEdit::TrailingPosition);
+    QAction* button =
+        lineEdit()->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     button->setObjectName(QStringLiteral("actCodeButton"));
     button->setToolTip(QStringLiteral("选择代码"));
     connect(button, &QAction::triggered, this, &TCustomDBLookUpCombox::CodeButton);
@@ -269,8 +271,8 @@ void TCustomDBLookUpCombox::CodeButton()
     }
     if (m_table.isEmpty())
         return;
-    const std::optional<QString> chosen =
-        PickCode(m_code, m_table, m_rule.AllowAnyCode, m_filter ? &*m_filter : nullptr, itemCaption(), itemName(), this);
+    const std::optional<QString> chosen = PickCode(m_code, m_table, m_rule.AllowAnyCode,
+                                                   m_filter ? &*m_filter : nullptr, itemCaption(), itemName(), this);
     if (chosen)
         CommitCode(*chosen);
 }

@@ -19,7 +19,7 @@ public:
 
     QPointer<TFastTreeView> Tree;
     std::unique_ptr<TNodeDataItem> Item;
-    bool LastChecked = false;  // to tell a changed check mark from other changes
+    bool LastChecked = false; // to tell a changed check mark from other changes
 };
 
 TFastTreeView::TFastTreeView(QWidget* parent) : QTreeWidget(parent), m_checkedOption(new TCheckedOption(this))
@@ -79,7 +79,7 @@ void TFastTreeView::BuildTree()
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
     m_newTop.clear();
-    const QSignalBlocker blocker(this);  // no itemChanged for every new node
+    const QSignalBlocker blocker(this); // no itemChanged for every new node
     buildLevel(nullptr, m_rootParentId);
     std::vector<QTreeWidgetItem*> tops;
     tops.swap(m_newTop);
@@ -89,7 +89,7 @@ void TFastTreeView::BuildTree()
 
 void TFastTreeView::buildLevel(QTreeWidgetItem* node, const QString& id)
 {
-    QTreeWidgetItem* last = nullptr;  // the node last added in this walk
+    QTreeWidgetItem* last = nullptr; // the node last added in this walk
     m_pending.Reset();
     while (m_pending.Next()) {
         std::unique_ptr<TNodeDataItem>& item = m_pending.Current();
@@ -271,13 +271,12 @@ void TFastTreeView::SetChecked(QTreeWidgetItem* node, bool checked)
 
 void TFastTreeView::onItemChanged(QTreeWidgetItem* item, int column)
 {
-    if (m_spreading || column != 0 || !m_checkedOption->ShowCheckBox() ||
-        item->type() != QTreeWidgetItem::UserType + 1)
+    if (m_spreading || column != 0 || !m_checkedOption->ShowCheckBox() || item->type() != QTreeWidgetItem::UserType + 1)
         return;
     auto* node = static_cast<TNode*>(item);
     const bool checked = item->checkState(0) == Qt::Checked;
     if (checked == node->LastChecked)
-        return;  // another change of the node
+        return; // another change of the node
     node->LastChecked = checked;
     spread(item, checked);
     emit NodeCheckChanged(item, checked);

@@ -85,10 +85,7 @@ void TFmCodeName::Load(std::shared_ptr<TLookupSource> source, const TCodeChoiceR
     tvCodes->SelectById(currentCode);
 }
 
-QString TFmCodeName::Refusal() const
-{
-    return lblRefusal->isHidden() ? QString() : lblRefusal->text();
-}
+QString TFmCodeName::Refusal() const { return lblRefusal->isHidden() ? QString() : lblRefusal->text(); }
 
 QString TFmCodeName::Choose(QTreeWidgetItem* node)
 {

@@ -19,12 +19,12 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kKindRole = Qt::UserRole;      // 0 group, 1 table
-constexpr int kNameRole = Qt::UserRole + 1;  // business type or table name
-const QStringList kListTitles{QStringLiteral("代码"), QStringLiteral("代码名称"), QStringLiteral("简称一"),
-                              QStringLiteral("简称二"), QStringLiteral("是否可选"), QStringLiteral("代码级别"),
-                              QStringLiteral("上级代码"), QStringLiteral("序号"), QStringLiteral("是否使用")};
-}
+constexpr int kKindRole = Qt::UserRole; // 0 group, 1 table
+constexpr int kNameRole = Qt::UserRole + 1; // business type or table name
+const QStringList kListTitles{QStringLiteral("代码"),     QStringLiteral("代码名称"), QStringLiteral("简称一"),
+                              QStringLiteral("简称二"),   QStringLiteral("是否可选"), QStringLiteral("代码级别"),
+                              QStringLiteral("上级代码"), QStringLiteral("序号"),     QStringLiteral("是否使用")};
+} // namespace
 
 TfrmCodeOpen::TfrmCodeOpen(QSqlDatabase db, TOpenStructure* structure, IStructureManager* manager, QWidget* parent)
     : QDialog(parent), m_db(std::move(db)), m_structure(structure), m_manager(manager)
@@ -185,8 +185,8 @@ void TfrmCodeOpen::loadCodes()
         item->ParentId = codes.contains(row.SupCode) && row.SupCode != row.Code ? row.SupCode : QString();
         item->Text = row.Code + QLatin1Char(':') + row.Name;
         tvCodes->AddItem(std::move(item));
-        const QStringList cells{row.Code, row.Name, row.Abbr1, row.Abbr2, row.Leaf, row.Level, row.SupCode, row.SortNo,
-                                row.Invalid};
+        const QStringList cells{row.Code,  row.Name,    row.Abbr1,  row.Abbr2,  row.Leaf,
+                                row.Level, row.SupCode, row.SortNo, row.Invalid};
         for (int c = 0; c < cells.size(); ++c)
             grdCodes->setItem(r, c, new QTableWidgetItem(cells.at(c)));
     }

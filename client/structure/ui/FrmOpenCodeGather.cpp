@@ -27,7 +27,7 @@ TfrmOpenCodeGather::TfrmOpenCodeGather(QSqlDatabase db, IStructureManager* manag
     build();
     setWindowTitle(QStringLiteral("修改代码集"));
     edtNumber->setText(table->Name);
-    edtNumber->setReadOnly(true);  // the number names the table
+    edtNumber->setReadOnly(true); // the number names the table
     edtName->setText(table->Caption);
     edtDescription->setText(table->Remarks);
 }
@@ -77,8 +77,8 @@ bool TfrmOpenCodeGather::Save()
     if (!problem.ok()) {
         ShowInfo(this, problem.Message);
         QLineEdit* field = problem.Field == TCodeSetField::Number ? edtNumber
-                           : problem.Field == TCodeSetField::Name ? edtName
-                                                                   : edtDescription;
+            : problem.Field == TCodeSetField::Name                ? edtName
+                                                                  : edtDescription;
         field->setFocus();
         return false;
     }
@@ -91,8 +91,10 @@ bool TfrmOpenCodeGather::Save()
             ShowInfo(this, QStringLiteral("代码集：%1 修改成功！").arg(entry.Name));
         }
     } catch (const EVarnelError& e) {
-        ShowFailure(this, isNew ? QStringLiteral("代码集：%1 保存失败！请检查数据库连接情况！").arg(entry.Name)
-                             : QStringLiteral("代码集：%1 修改失败！请检查数据库连接情况！").arg(entry.Name), e);
+        ShowFailure(this,
+                    isNew ? QStringLiteral("代码集：%1 保存失败！请检查数据库连接情况！").arg(entry.Name)
+                          : QStringLiteral("代码集：%1 修改失败！请检查数据库连接情况！").arg(entry.Name),
+                    e);
         return false;
     }
     accept();

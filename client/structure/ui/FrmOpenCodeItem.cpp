@@ -32,7 +32,7 @@ TfrmOpenCodeItem::TfrmOpenCodeItem(TCodeTableEditor* editor, const QString& tabl
     setWindowTitle(QStringLiteral("修改代码项"));
     selectParent(code.SupCode);
     edtCode->setText(code.Code);
-    edtCode->setReadOnly(true);  // the code is the key of its records
+    edtCode->setReadOnly(true); // the code is the key of its records
     edtName->setText(code.Name);
     edtAbbr->setText(code.Abbr2 == code.Name ? QString() : code.Abbr2);
     edtSortNo->setText(code.SortNo);
@@ -100,8 +100,8 @@ bool TfrmOpenCodeItem::eventFilter(QObject* watched, QEvent* event)
     if (watched == edtSortNo && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        const bool control = text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
-                             key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool control = text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+            || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (!control && !(text.size() == 1 && text.at(0).isDigit() && text.at(0).unicode() < 128)) {
             ShowInfo(this, QStringLiteral("代码项序号内容为数字，请输入数字！"));
             return true;
@@ -146,12 +146,15 @@ bool TfrmOpenCodeItem::Save()
         ShowInfo(this, refused.message());
         return false;
     } catch (const EVarnelError& e) {
-        ShowFailure(this, m_isNew ? QStringLiteral("新代码项：%1 保存失败！").arg(name)
-                               : QStringLiteral("代码项：%1 修改失败！请检查数据库连接情况！").arg(name), e);
+        ShowFailure(this,
+                    m_isNew ? QStringLiteral("新代码项：%1 保存失败！").arg(name)
+                            : QStringLiteral("代码项：%1 修改失败！请检查数据库连接情况！").arg(name),
+                    e);
         return false;
     }
-    ShowInfo(this, m_isNew ? QStringLiteral("新代码项:%1 保存成功！").arg(name)
-                           : QStringLiteral("代码项:%1 修改保存成功！").arg(name));
+    ShowInfo(this,
+             m_isNew ? QStringLiteral("新代码项:%1 保存成功！").arg(name)
+                     : QStringLiteral("代码项:%1 修改保存成功！").arg(name));
     m_saved = entry.Code.trimmed();
     accept();
     return true;

@@ -1,9 +1,10 @@
 // The cross-set updates after a save, against the real database: each case
 // stores the saved record, runs the updates and reads what they changed.
 
-#include "client/check/SyncAfterSave.h"
 #include "client/check/RecordValues.h"
+#include "client/check/SyncAfterSave.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -20,8 +21,7 @@ public:
     }
     // Stores the record of a single-record set (replacing the person's row)
     // or adds a row of a multi-record set, and runs the updates.
-    void save(const QString& set, QVariantMap values, const QString& mode = QStringLiteral("0"),
-              bool replace = true)
+    void save(const QString& set, QVariantMap values, const QString& mode = QStringLiteral("0"), bool replace = true)
     {
         values.insert(QStringLiteral("A0000"), kKey);
         if (replace)
@@ -33,7 +33,8 @@ public:
             marks << QStringLiteral("?");
             binds << it.value();
         }
-        ExecSql(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(set, names.join(','), marks.join(',')), binds);
+        ExecSql(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(set, names.join(','), marks.join(',')),
+                binds);
         SyncAfterSave(m_db, TMapRecordValues(values), set, mode);
     }
     QString value(const QString& sql) const { return QueryValue(m_db, sql, {kKey}).toString(); }
@@ -101,8 +102,12 @@ private slots:
         TTestDatabase t;
         TPerson p(t.db());
         ExecSql(t.db(), QStringLiteral("UPDATE A01 SET A0159 = '6'"));
-        ExecSql(t.db(), QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', '20201231')"), {kKey});
-        TMapRecordValues card(QVariantMap{{"A0000", kKey}, {"C0201A", "20200101"}, {"C0217", "20201231"}, {"C0317", "20220101"}});
+        ExecSql(
+            t.db(),
+            QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', '20201231')"),
+            {kKey});
+        TMapRecordValues card(
+            QVariantMap{{"A0000", kKey}, {"C0201A", "20200101"}, {"C0217", "20201231"}, {"C0317", "20220101"}});
         SyncAfterSave(t.db(), card, QStringLiteral("A01,A08,A98,C02"), QStringLiteral("1"));
         QCOMPARE(p.category(), QStringLiteral("6"));
     }
@@ -111,9 +116,11 @@ private slots:
     {
         TTestDatabase t;
         TPerson p(t.db());
-        ExecSql(t.db(), QStringLiteral("INSERT INTO C03 (A0000, C0301, C0304, C0307) VALUES (?, '001.001', '20200101', '001')"), {kKey});
-        const QVariantMap c02{{"C0201A", "20200101"}, {"C0211", "11"}, {"C0217", "20201231"},
-                              {"C0221A", "20230301"}, {"C0227", "1"}, {"C0231", "221"}, {"C0218", "15"}};
+        ExecSql(t.db(),
+                QStringLiteral("INSERT INTO C03 (A0000, C0301, C0304, C0307) VALUES (?, '001.001', '20200101', '001')"),
+                {kKey});
+        const QVariantMap c02{{"C0201A", "20200101"}, {"C0211", "11"},  {"C0217", "20201231"}, {"C0221A", "20230301"},
+                              {"C0227", "1"},         {"C0231", "221"}, {"C0218", "15"}};
         p.save("C02", c02);
         p.save("C02", c02);
         QCOMPARE(p.value("SELECT C0317 || '/' || C0321 || '/' || C0323 FROM C03 WHERE A0000 = ?"),
@@ -134,8 +141,13 @@ private slots:
     {
         TTestDatabase t;
         TPerson p(t.db());
-        p.save("C02", QVariantMap{{"C0201A", "20200101"}, {"C0211", "11"}, {"C0217", "20201231"},
-                                  {"C0221A", "20230301"}, {"C0227", "1"}, {"C0231", "225"}});
+        p.save("C02",
+               QVariantMap{{"C0201A", "20200101"},
+                           {"C0211", "11"},
+                           {"C0217", "20201231"},
+                           {"C0221A", "20230301"},
+                           {"C0227", "1"},
+                           {"C0231", "225"}});
         QCOMPARE(p.count("A14 WHERE A0000 = ?"), 0);
     }
 
@@ -143,15 +155,24 @@ private slots:
     {
         TTestDatabase t;
         TPerson p(t.db());
-        ExecSql(t.db(), QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', '20201231')"), {kKey});
-        ExecSql(t.db(), QStringLiteral("INSERT INTO C03 (A0000, C0301, C0304, C0307) VALUES (?, '001.001', '20200101', '001')"), {kKey});
+        ExecSql(
+            t.db(),
+            QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', '20201231')"),
+            {kKey});
+        ExecSql(t.db(),
+                QStringLiteral("INSERT INTO C03 (A0000, C0301, C0304, C0307) VALUES (?, '001.001', '20200101', '001')"),
+                {kKey});
         const QVariantMap c06{{"C0602", "20230601"}, {"C0603", "30"}, {"C0604", "25"}, {"C0607", "3"}};
         p.save("C06", c06, QStringLiteral("0"), false);
         QCOMPARE(p.count("A14 WHERE A0000 = ? AND A1404 = '4325' AND A1407A = '20230601' AND A1417 = '3'"), 1);
         QCOMPARE(p.value("SELECT C0221A || '/' || C0231 || '/' || C0227 FROM C02 WHERE A0000 = ?"),
                  QStringLiteral("20230601/242/3"));
         QCOMPARE(p.value("SELECT C0317 || '/' || C0321 FROM C03 WHERE A0000 = ?"), QStringLiteral("20230601/003"));
-        SyncAfterSave(t.db(), TMapRecordValues([&] { QVariantMap m = c06; m.insert("A0000", kKey); return m; }()),
+        SyncAfterSave(t.db(), TMapRecordValues([&] {
+                          QVariantMap m = c06;
+                          m.insert("A0000", kKey);
+                          return m;
+                      }()),
                       QStringLiteral("C06"), QStringLiteral("0"));
         QCOMPARE(p.count("A14 WHERE A0000 = ?"), 1);
 
@@ -164,10 +185,12 @@ private slots:
     {
         TTestDatabase t;
         TPerson p(t.db());
-        ExecSql(t.db(), QStringLiteral("INSERT INTO A06 (A0000, A0624, A0631) VALUES (?, '999', '20200101'), (?, '1', '20200101')"),
-                {kKey, kKey});
+        ExecSql(
+            t.db(),
+            QStringLiteral("INSERT INTO A06 (A0000, A0624, A0631) VALUES (?, '999', '20200101'), (?, '1', '20200101')"),
+            {kKey, kKey});
         p.save("A06", QVariantMap{{"A0624", "999"}}, QStringLiteral("0"), false);
-        QCOMPARE(p.count("A06 WHERE A0000 = ? AND A0631 = '<无>'"), 2);  // both "999" rows
+        QCOMPARE(p.count("A06 WHERE A0000 = ? AND A0631 = '<无>'"), 2); // both "999" rows
         QCOMPARE(p.count("A06 WHERE A0000 = ? AND A0624 = '1' AND A0631 = '20200101'"), 1);
     }
 
@@ -175,9 +198,15 @@ private slots:
     {
         TTestDatabase t;
         TPerson p(t.db());
-        ExecSql(t.db(), QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', '20201231')"), {kKey});
-        ExecSql(t.db(), QStringLiteral("INSERT INTO C03 (A0000, C0301, C0304, C0307) VALUES (?, '001.001', '20200101', '001')"), {kKey});
-        p.save("A14", QVariantMap{{"A1404", "4315"}, {"A1407A", "20230101"}, {"A1417", "2"}}, QStringLiteral("0"), false);
+        ExecSql(
+            t.db(),
+            QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', '20201231')"),
+            {kKey});
+        ExecSql(t.db(),
+                QStringLiteral("INSERT INTO C03 (A0000, C0301, C0304, C0307) VALUES (?, '001.001', '20200101', '001')"),
+                {kKey});
+        p.save("A14", QVariantMap{{"A1404", "4315"}, {"A1407A", "20230101"}, {"A1417", "2"}}, QStringLiteral("0"),
+               false);
         QCOMPARE(p.value("SELECT C0221A || '/' || C0231 FROM C02 WHERE A0000 = ?"), QStringLiteral("20230101/251"));
         QCOMPARE(p.value("SELECT C0317 || '/' || C0321 || '/' || C0323 FROM C03 WHERE A0000 = ?"),
                  QStringLiteral("20230101/003/001.001"));
@@ -188,16 +217,23 @@ private slots:
     {
         TTestDatabase t;
         TPerson p(t.db());
-        ExecSql(t.db(), QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', '20201231')"), {kKey});
+        ExecSql(
+            t.db(),
+            QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', '20201231')"),
+            {kKey});
         p.save("C09", QVariantMap{{"C0921", "21"}});
         QCOMPARE(p.category(), QStringLiteral("7"));
         p.save("C09", QVariantMap{{"C0921", "11"}});
         QCOMPARE(p.category(), QStringLiteral("5"));
-        ExecSql(t.db(), QStringLiteral("INSERT INTO C03 (A0000, C0301, C0304, C0307, C0317) VALUES (?, '001', '20200101', '001', '20230101')"), {kKey});
+        ExecSql(
+            t.db(),
+            QStringLiteral(
+                "INSERT INTO C03 (A0000, C0301, C0304, C0307, C0317) VALUES (?, '001', '20200101', '001', '20230101')"),
+            {kKey});
         p.save("C09", QVariantMap{{"C0921", "12"}});
         QCOMPARE(p.category(), QStringLiteral("6"));
         ExecSql(t.db(), QStringLiteral("UPDATE A01 SET A0159 = '1'"));
-        p.save("C09", QVariantMap{{"C0921", "31"}});  // neither flowing in nor out: unchanged
+        p.save("C09", QVariantMap{{"C0921", "31"}}); // neither flowing in nor out: unchanged
         QCOMPARE(p.category(), QStringLiteral("1"));
     }
 
@@ -208,15 +244,16 @@ private slots:
         TPersonSnapshot none;
         none.Key = kKey;
         none.HasA01 = true;
-        const TMapRecordValues c01(QVariantMap{{"A0000", kKey}, {"C0101", "20200101"}, {"C0104", "001"},
-                                               {"C0184", "20200401"}, {"C0187", "20200501"}});
+        const TMapRecordValues c01(QVariantMap{
+            {"A0000", kKey}, {"C0101", "20200101"}, {"C0104", "001"}, {"C0184", "20200401"}, {"C0187", "20200501"}});
         const TSyncPlan plan = PlanSyncAfterSave(c01, QStringLiteral("C01"), QStringLiteral("0"), none);
         QStringList purposes;
         for (const TSyncStatement& s : plan)
             purposes << s.Purpose;
-        QCOMPARE(purposes, QStringList({"create the joining row", "create the branch row", "set category and organization"}));
+        QCOMPARE(purposes,
+                 QStringList({"create the joining row", "create the branch row", "set category and organization"}));
         for (const TSyncStatement& s : plan)
-            QVERIFY2(!s.Sql.contains(kKey), qPrintable(s.Sql));  // values are bound
+            QVERIFY2(!s.Sql.contains(kKey), qPrintable(s.Sql)); // values are bound
     }
 };
 

@@ -2,10 +2,11 @@
 #include "client/exchange/RowsetTables.h"
 #include "client/shell/User.h"
 #include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
 #include "common/package/PackageArchive.h"
 #include "common/package/PackageInfo.h"
 #include "common/package/PackageSettings.h"
-#include "common/errors/VarnelError.h"
+
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
@@ -19,9 +20,9 @@ QString tableText(const QSqlDatabase& db)
     QSqlQuery q = ExecSql(db, QStringLiteral("SELECT D0107, D0127, D0101, D0121, D0123 FROM D01 ORDER BY D0107"));
     QStringList rows;
     while (q.next())
-        rows << QStringLiteral("%1|%2|%3|%4|%5").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                                     q.value(3).toString(),
-                                                     q.value(4).isNull() ? QStringLiteral("<null>") : q.value(4).toString());
+        rows << QStringLiteral("%1|%2|%3|%4|%5")
+                    .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                         q.value(4).isNull() ? QStringLiteral("<null>") : q.value(4).toString());
     return rows.join(QLatin1Char('\n'));
 }
 
@@ -43,13 +44,14 @@ private slots:
     void exportThenImportGivesTheSameTree()
     {
         QString exported;
-        QString package = m_dir.filePath(OrgTreeExportFileName(QStringLiteral("市委"), QStringLiteral("001"),
-                                                               QDate(2026, 12, 13)));
+        QString package =
+            m_dir.filePath(OrgTreeExportFileName(QStringLiteral("市委"), QStringLiteral("001"), QDate(2026, 12, 13)));
         QCOMPARE(QFileInfo(package).fileName(), QStringLiteral("市委001_导出信息_2026.12.13.rar"));
         {
             TTestDatabase source;
             AddOrganization(source.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
-            AddOrganization(source.db(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("一支部 O'Brien"));
+            AddOrganization(source.db(), QStringLiteral("001.001"), QStringLiteral("001"),
+                            QStringLiteral("一支部 O'Brien"));
             AddOrganization(source.db(), QStringLiteral("001.00A"), QStringLiteral("001"), QStringLiteral("二支部"));
             ExecSql(source.db(), QStringLiteral("UPDATE D01 SET D0123 = '' WHERE D0107 = '001.001'"));
             exported = tableText(source.db());
@@ -61,11 +63,12 @@ private slots:
         const TOrgTreeImport r = ImportOrgTree(target.db(), package, user, [&](int done, int) { lastProgress = done; });
         QCOMPARE(r.rows, 3);
         QCOMPARE(lastProgress, 3);
-        QCOMPARE(tableText(target.db()), exported);  // NULL and empty kept apart
+        QCOMPARE(tableText(target.db()), exported); // NULL and empty kept apart
         QCOMPARE(user.OrgCode, QStringLiteral("001"));
         QCOMPARE(user.OrgName, QStringLiteral("市委"));
-        QCOMPARE(QueryValue(target.db(), QStringLiteral("SELECT PARTYORGID FROM SYS_OPERATE WHERE USERID = 1")).toString(),
-                 QStringLiteral("001"));
+        QCOMPARE(
+            QueryValue(target.db(), QStringLiteral("SELECT PARTYORGID FROM SYS_OPERATE WHERE USERID = 1")).toString(),
+            QStringLiteral("001"));
 
         // A second import into the filled table is refused.
         try {
@@ -79,11 +82,13 @@ private slots:
     void badPackagesChangeNothing_data()
     {
         QTest::addColumn<QString>("dataType");
-        QTest::addColumn<QStringList>("rows");  // code|parent
+        QTest::addColumn<QStringList>("rows"); // code|parent
         QTest::addColumn<QString>("message");
         QTest::newRow("other kind") << "Report" << QStringList{"001|"} << "不是组织树导出包，请重选！";
-        QTest::newRow("bad code") << "OrgExport" << QStringList{"001|", "001.1|001"} << "组织代码“001.1”格式不正确，导入已取消。";
-        QTest::newRow("quote in code") << "OrgExport" << QStringList{"001|", "0';|001"} << "组织代码“0';”格式不正确，导入已取消。";
+        QTest::newRow("bad code") << "OrgExport" << QStringList{"001|", "001.1|001"}
+                                  << "组织代码“001.1”格式不正确，导入已取消。";
+        QTest::newRow("quote in code") << "OrgExport" << QStringList{"001|", "0';|001"}
+                                       << "组织代码“0';”格式不正确，导入已取消。";
         QTest::newRow("repeated") << "OrgExport" << QStringList{"001|", "001|"} << "组织代码“001”重复，导入已取消。";
         QTest::newRow("orphan") << "OrgExport" << QStringList{"001|", "002.001|002"}
                                 << "组织“002.001”的上级组织代码“002”不正确，导入已取消。";
@@ -140,7 +145,8 @@ private slots:
     {
         TTestDatabase t;
         AddOrganization(t.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
-        ExecSql(t.db(), QStringLiteral("INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001', 'U1', 1), ('001', 'U2', 2)"));
+        ExecSql(t.db(),
+                QStringLiteral("INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001', 'U1', 1), ('001', 'U2', 2)"));
         const TRowset rows = QueryToRowset(t.db(), QStringLiteral("SELECT * FROM D16 ORDER BY SORTID"));
         QCOMPARE(rows.columnIndex(QStringLiteral("ROW_ID")), -1);
         QCOMPARE(rows.rows.size(), 2);
@@ -148,9 +154,11 @@ private slots:
         ExecSql(t.db(), QStringLiteral("DELETE FROM D16"));
         QCOMPARE(AppendRowsetToTable(t.db(), QStringLiteral("D16"), rows), 2);
         tr.commit();
-        QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT string_agg(D1601A, ',' ORDER BY SORTID) FROM D16")).toString(),
-                 QStringLiteral("U1,U2"));
-        QVERIFY_THROWS_EXCEPTION(EVarnelError, AppendRowsetToTable(t.db(), QStringLiteral("D16; DROP TABLE D01"), rows));
+        QCOMPARE(
+            QueryValue(t.db(), QStringLiteral("SELECT string_agg(D1601A, ',' ORDER BY SORTID) FROM D16")).toString(),
+            QStringLiteral("U1,U2"));
+        QVERIFY_THROWS_EXCEPTION(EVarnelError,
+                                 AppendRowsetToTable(t.db(), QStringLiteral("D16; DROP TABLE D01"), rows));
     }
 };
 

@@ -5,33 +5,34 @@
 
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/PersonUnits.h"
-#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/member/ui/FmPMSearchResult.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
-#include "client/query/ui/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
-#include "client/shell/SystemInfo.h"
+#include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/shell/SystemInfo.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/client/org/OrgWindowFixture.h"
-#include "tests/support/RecordFixtures.h"
 #include "tests/support/ModalWindows.h"
+#include "tests/support/RecordFixtures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -98,10 +99,10 @@ private slots:
         AddPerson(db(), "P1", "001");
         AddPerson(db(), "P2", "001.001", "4");
         AddPerson(db(), "P3", "001.001.001");
-        AddPerson(db(), "P4", "001.001", "1");   // an applicant: not a member
-        AddPerson(db(), "P5", "001.001", "7");   // an inflow member
+        AddPerson(db(), "P4", "001.001", "1"); // an applicant: not a member
+        AddPerson(db(), "P5", "001.001", "7"); // an inflow member
         AddPerson(db(), "P6", "001.002");
-        AddPerson(db(), "P7", "001.001", "6");   // a former member
+        AddPerson(db(), "P7", "001.001", "6"); // a former member
         ExecSql(db(), "UPDATE A01 SET A0101 = '张三', AKKY = 'ZS' WHERE A0000 = 'P3'");
         m_fx->Login();
         m_manager = std::make_unique<TfmPMManage>();
@@ -120,7 +121,8 @@ private slots:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("panel");
         QTest::newRow("committee: its own members only") << "001" << QStringList{"P1"} << "001--党委";
-        QTest::newRow("branch: with its party groups") << "001.001" << QStringList{"P2", "P3", "P5"} << "001.001--一支部";
+        QTest::newRow("branch: with its party groups")
+            << "001.001" << QStringList{"P2", "P3", "P5"} << "001.001--一支部";
         QTest::newRow("party group") << "001.001.001" << QStringList{"P3"} << "001.001.001--一小组";
         QTest::newRow("second committee") << "001.002" << QStringList{"P6"} << "001.002--二总支";
     }
@@ -270,8 +272,7 @@ private slots:
         QCOMPARE(QueryValue(db(), "SELECT count(*) FROM A01 WHERE A0000 = 'P2'").toInt(), 1);
         TOrgWindowFixture::Messages().clear();
         QTest::mouseClick(m_manager->findChild<QPushButton*>("btnDelete"), Qt::LeftButton);
-        QCOMPARE(TOrgWindowFixture::Messages(),
-                 (QStringList{"确定要删除 “人员P2” 的所有信息吗？", "信息删除成功！"}));
+        QCOMPARE(TOrgWindowFixture::Messages(), (QStringList{"确定要删除 “人员P2” 的所有信息吗？", "信息删除成功！"}));
         QCOMPARE(QueryValue(db(), "SELECT count(*) FROM A01 WHERE A0000 = 'P2'").toInt(), 0);
         QStringList got = listed();
         got.sort();
@@ -290,16 +291,16 @@ private slots:
     void rowDerivesItsDatesBeforeSaving_data()
     {
         QTest::addColumn<QString>("set");
-        QTest::addColumn<QStringList>("given");     // item=value pairs typed in
-        QTest::addColumn<QStringList>("expected");  // item=value pairs after the hook
+        QTest::addColumn<QStringList>("given"); // item=value pairs typed in
+        QTest::addColumn<QStringList>("expected"); // item=value pairs after the hook
         QTest::newRow("birth date from the identity number")
             << "A01" << QStringList{"A0184=110101198502280012"} << QStringList{"A0107A=19850228", "A0107=19850228"};
-        QTest::newRow("birth date given wins")
-            << "A01" << QStringList{"A0184=110101198502280012", "A0107A=198603"}
-            << QStringList{"A0107A=198603", "A0107=19860315"};
+        QTest::newRow("birth date given wins") << "A01" << QStringList{"A0184=110101198502280012", "A0107A=198603"}
+                                               << QStringList{"A0107A=198603", "A0107=19860315"};
         QTest::newRow("old identity number")
             << "A01" << QStringList{"A0184=110101850228001"} << QStringList{"A0107A=19850228", "A0107=19850228"};
-        QTest::newRow("joining date completed") << "C02" << QStringList{"C0201A=200107"} << QStringList{"C0201=20010715"};
+        QTest::newRow("joining date completed")
+            << "C02" << QStringList{"C0201A=200107"} << QStringList{"C0201=20010715"};
         QTest::newRow("no school start for education 9")
             << "A08" << QStringList{"A0801=9"} << QStringList{"A0804=<无>"};
         QTest::newRow("no appointment for title 999")
@@ -337,7 +338,9 @@ private slots:
         TRecordSet* record = m_manager->Sheet()->CurrentRecord();
         QVERIFY(record);
         m_manager->Sheet()->HostHooks().SubSetAfterPost(*record);
-        QCOMPARE(QueryColumn(db(), "SELECT coalesce(A9804, '') FROM A98 WHERE A0000 = ? AND A9801 IS NOT NULL ORDER BY A9801", {key}),
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT coalesce(A9804, '') FROM A98 WHERE A0000 = ? AND A9801 IS NOT NULL ORDER BY A9801",
+                             {key}),
                  (QStringList{"", "20200301", ""}));
     }
 
@@ -353,10 +356,10 @@ private slots:
             w->cbTables->setCurrentIndex(w->cbTables->findText("基本信息"));
             choose(w->lstItems, "居民身份证号");
             QTest::mouseClick(w->btnAdd, Qt::LeftButton);
-            QTest::mouseClick(w->btnAdd, Qt::LeftButton);  // refused: already there
-            QTest::mouseClick(w->btnUp, Qt::LeftButton);   // one place up
+            QTest::mouseClick(w->btnAdd, Qt::LeftButton); // refused: already there
+            QTest::mouseClick(w->btnUp, Qt::LeftButton); // one place up
             choose(w->lstChosen, "姓名");
-            QTest::mouseClick(w->btnRemove, Qt::LeftButton);  // the name stays
+            QTest::mouseClick(w->btnRemove, Qt::LeftButton); // the name stays
             choose(w->lstChosen, "性别");
             QTest::mouseClick(w->btnRemove, Qt::LeftButton);
             seen << texts(w->lstChosen).join(',');
@@ -370,8 +373,8 @@ private slots:
         QVERIFY(!chosen.contains("性别"));
         QCOMPARE(chosen.indexOf("居民身份证号"), chosen.size() - 2);
 
-        const QStringList stored = QueryColumn(db(),
-            "SELECT FIELDNAME FROM INFORMATIONLISTITEM WHERE BUSINESSTYPE = 'PartyMember' ORDER BY SORTID");
+        const QStringList stored = QueryColumn(
+            db(), "SELECT FIELDNAME FROM INFORMATIONLISTITEM WHERE BUSINESSTYPE = 'PartyMember' ORDER BY SORTID");
         QCOMPARE(stored.mid(0, 4), (QStringList{"A0000", "SORTID", "A0160", "A0101"}));
         QVERIFY(!stored.contains("A0104"));
         QCOMPARE(stored.indexOf("A0184"), stored.size() - 2);
@@ -383,8 +386,10 @@ private slots:
 
     void personUnitChosenFromTheOrganizationsUnits()
     {
-        ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001', '二号单位', 2), ('001.001', '一号单位', 1), "
-                      "('001', '党委单位', 1)");
+        ExecSql(
+            db(),
+            "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001', '二号单位', 2), ('001.001', '一号单位', 1), "
+            "('001', '党委单位', 1)");
         // A party group without units offers its branch's; a committee
         // offers only its own; an organization without any offers none.
         QCOMPARE(PersonUnitNames(db(), "001.001.001"), (QStringList{"一号单位", "二号单位"}));
@@ -424,11 +429,11 @@ private slots:
                 return out.join(',');
             };
             w->SelectOrganization("001.003");
-            QTest::mouseClick(w->btnOK, Qt::LeftButton);  // nobody listed
+            QTest::mouseClick(w->btnOK, Qt::LeftButton); // nobody listed
             // Applicants, inflow and former members are not offered.
             w->SelectOrganization("001.001");
             seen << names();
-            QTest::mouseClick(w->btnOK, Qt::LeftButton);  // nobody ticked
+            QTest::mouseClick(w->btnOK, Qt::LeftButton); // nobody ticked
             QTest::mouseClick(w->btnAll, Qt::LeftButton);
             seen << w->TickedKeys().join(',');
             QTest::mouseClick(w->btnAll, Qt::LeftButton);
@@ -439,20 +444,21 @@ private slots:
         });
         trigger(23392);
         QCOMPARE(seen, (QStringList{"人员P2", "P2", "", "P2"}));
-        QCOMPARE(TOrgWindowFixture::Messages(),
-                 (QStringList{"请先选择列表中的人员！", "请至少选择列表中的1个人员！", "“打印党员卡片”功能尚未提供。"}));
+        QCOMPARE(
+            TOrgWindowFixture::Messages(),
+            (QStringList{"请先选择列表中的人员！", "请至少选择列表中的1个人员！", "“打印党员卡片”功能尚未提供。"}));
     }
 
     void transferRemindersOncePerWindow_data()
     {
         QTest::addColumn<QString>("userOrg");
         QTest::addColumn<bool>("systemUser");
-        QTest::addColumn<QStringList>("rows");  // flag:sender:receiver
+        QTest::addColumn<QStringList>("rows"); // flag:sender:receiver
         QTest::addColumn<QString>("question");
-        QTest::newRow("one transfer out") << "001" << false << QStringList{"0:001:", "0:001:", "5:001:"}
-                                          << "有党员需要转接组织关系，现在是否办理？";
-        QTest::newRow("one transfer out, system user") << "001" << true << QStringList{"0:001:"}
-                                                       << "有党员需要转出组织关系;\r\n现在是否办理？";
+        QTest::newRow("one transfer out")
+            << "001" << false << QStringList{"0:001:", "0:001:", "5:001:"} << "有党员需要转接组织关系，现在是否办理？";
+        QTest::newRow("one transfer out, system user")
+            << "001" << true << QStringList{"0:001:"} << "有党员需要转出组织关系;\r\n现在是否办理？";
         QTest::newRow("out and done") << "001" << true << QStringList{"0:001:", "3:001:", "1:002:001.002"}
                                       << "有党员需要转出组织关系;\r\n有党员组织关系被成功转出;\r\n现在是否办理？";
         QTest::newRow("one to receive") << "001" << false << QStringList{"1::001", "1:001:002"}
@@ -468,8 +474,9 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, question);
         if (!rows.isEmpty())
-            ExecSql(db(), "CREATE TABLE sys_partymember_transfer (flag varchar(2), comeoutorgname varchar(70), "
-                          "receiveorgname varchar(70))");
+            ExecSql(db(),
+                    "CREATE TABLE sys_partymember_transfer (flag varchar(2), comeoutorgname varchar(70), "
+                    "receiveorgname varchar(70))");
         for (const QString& row : rows)
             ExecSql(db(), "INSERT INTO sys_partymember_transfer VALUES (?, ?, ?)",
                     {row.section(u':', 0, 0), row.section(u':', 1, 1), row.section(u':', 2, 2)});
@@ -491,9 +498,11 @@ private slots:
         QTest::newRow("one transfer out") << QStringList{"0"} << "有党员需要转接组织关系，现在是否办理？";
         QTest::newRow("out and done") << QStringList{"0", "3"}
                                       << "有党员需要转出组织关系;\r\n有党员组织关系被成功转出;\r\n现在是否办理？";
-        QTest::newRow("in, refused twice") << QStringList{"1", "2", "6"}
-                                           << "有党员需要转入组织关系;\r\n有党员转出被拒绝接收;\r\n有党员转出被拒绝接收;\r\n现在是否办理？";
-        QTest::newRow("unknown flags ignored") << QStringList{"8", " 4 "} << "有党员组织关系被成功转出;\r\n现在是否办理？";
+        QTest::newRow("in, refused twice")
+            << QStringList{"1", "2", "6"}
+            << "有党员需要转入组织关系;\r\n有党员转出被拒绝接收;\r\n有党员转出被拒绝接收;\r\n现在是否办理？";
+        QTest::newRow("unknown flags ignored")
+            << QStringList{"8", " 4 "} << "有党员组织关系被成功转出;\r\n现在是否办理？";
     }
     void transferReminderTexts()
     {
@@ -511,7 +520,7 @@ public:
 protected:
     QString ChooseExportFile(int* filterIndex) override
     {
-        *filterIndex = 3;  // csv
+        *filterIndex = 3; // csv
         return File;
     }
 };

@@ -1,10 +1,10 @@
 #include "tests/client/org/OrgWindowFixture.h"
 
 #include "client/org/OrgReCode.h"
-#include "client/rights/RightManager.h"
-#include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
 #include "client/records/PendingLogEntry.h"
+#include "client/rights/RightManager.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"

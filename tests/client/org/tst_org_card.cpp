@@ -7,6 +7,7 @@
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/RecordFixtures.h"
 
@@ -35,7 +36,7 @@ void type(QLineEdit* e, const QString& text)
     e->setFocus();
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
-    for (const QChar c : text)  // key by key, Chinese characters too
+    for (const QChar c : text) // key by key, Chinese characters too
         QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 // The items every organization needs, as a branch.
@@ -87,7 +88,8 @@ private slots:
         // Its dependent rows came with it, and it is its creator's organization now.
         QCOMPARE(QueryValue(db(), "SELECT count(*) FROM D16 WHERE D0107 = '001.001'").toInt(), 1);
         QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001.001"));
-        QCOMPARE(QueryColumn(db(), "SELECT PARTYORGID FROM SYS_OPERATE WHERE USERLOG = 'admin'"), QStringList{"001.001"});
+        QCOMPARE(QueryColumn(db(), "SELECT PARTYORGID FROM SYS_OPERATE WHERE USERLOG = 'admin'"),
+                 QStringList{"001.001"});
         QCOMPARE(card->Mode(), QStringLiteral("1"));
         card->close();
         QCOMPARE(card->CardResult(), (QStringList{"001.001", "市委组织部机关支部", "", "631"}));
@@ -117,7 +119,7 @@ private slots:
         AddOrganization(db(), "001.001", "");
         auto card = openCard("0", "001.001");
         type(card->CodeEdit(), "003");
-        TOrgWindowFixture::Answers() << false;  // "是否保存修改？" No
+        TOrgWindowFixture::Answers() << false; // "是否保存修改？" No
         card->close();
         QCOMPARE(messages(), QStringList{"是否保存修改？"});
         QVERIFY(card->CardResult().value(0).isEmpty());
@@ -130,11 +132,26 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("postcode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code of the wrong shape") << "01.001" << "支部" << "" << "党组织编码必须按三位一节进行编码，中间用'.'分开。如'001.001.001'";
-        QTest::newRow("top code too short") << "001" << "支部" << "" << "代码位数不足，请重新输入！";
-        QTest::newRow("code taken") << "001.001" << "支部" << "" << "该代码已经使用，请重新输入！";
-        QTest::newRow("name empty") << "002.001" << "" << "" << "“党组织名称”不能为空！";
-        QTest::newRow("postcode with a letter") << "002.001" << "支部" << "10008A" << "“邮政编码”不为空时,只能为数字！";
+        QTest::newRow("code of the wrong shape") << "01.001"
+                                                 << "支部"
+                                                 << ""
+                                                 << "党组织编码必须按三位一节进行编码，中间用'.'分开。如'001.001.001'";
+        QTest::newRow("top code too short") << "001"
+                                            << "支部"
+                                            << ""
+                                            << "代码位数不足，请重新输入！";
+        QTest::newRow("code taken") << "001.001"
+                                    << "支部"
+                                    << ""
+                                    << "该代码已经使用，请重新输入！";
+        QTest::newRow("name empty") << "002.001"
+                                    << ""
+                                    << ""
+                                    << "“党组织名称”不能为空！";
+        QTest::newRow("postcode with a letter") << "002.001"
+                                                << "支部"
+                                                << "10008A"
+                                                << "“邮政编码”不为空时,只能为数字！";
     }
     void badEntryChangesNothing()
     {
@@ -217,7 +234,8 @@ private slots:
         messages().clear();
         type(card->CodeEdit(), "005");
         click(*card, "btnSave");
-        QCOMPARE(messages(), (QStringList{"修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？", "代码修改成功！"}));
+        QCOMPARE(messages(),
+                 (QStringList{"修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？", "代码修改成功！"}));
         QCOMPARE(QueryColumn(db(), "SELECT D0107 || '<' || D0127 FROM D01 WHERE D0107 LIKE '001.001.%' ORDER BY 1"),
                  (QStringList{"001.001.005.001<001.001.005", "001.001.005<001.001"}));
         QCOMPARE(QueryColumn(db(), "SELECT A0160 FROM A01"), QStringList{"001.001.005.001"});
@@ -253,11 +271,12 @@ private slots:
     {
         AddOrganization(db(), "001.001", "");
         for (const char* unit : {"甲厂", "乙厂", "丙厂"})
-            ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001', ?, 5)", {QString::fromUtf8(unit)});
+            ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001', ?, 5)",
+                    {QString::fromUtf8(unit)});
         auto card = openCard("1", "001.001");
         QTableView* grid = card->UnitsGrid();
         grid->selectRow(2);
-        click(*card, "btnUnitDown");  // the last row going down: only renumbered
+        click(*card, "btnUnitDown"); // the last row going down: only renumbered
         const QString order = "SELECT D1601A || SORTID FROM D16 WHERE D0107 = '001.001' ORDER BY SORTID";
         QCOMPARE(QueryColumn(db(), order), (QStringList{"甲厂1", "乙厂2", "丙厂3"}));
         click(*card, "btnUnitUp");

@@ -3,25 +3,26 @@
 // edit with a code change that moves the branch in the tree, deletion with
 // its refusals, the name search, the export of the list and of the tree.
 
-#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/org/OrgCode.h"
 #include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgManage.h"
-#include "client/records/RecordSet.h"
 #include "client/org/ui/FmOrgRegCard.h"
-#include "client/query/ui/InformationList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
-#include "client/shell/ui/FrmFlashJacket.h"
+#include "client/query/ui/InformationList.h"
+#include "client/records/RecordSet.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FrmFlashJacket.h"
 #include "client/structure/PinyinInitials.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/client/org/OrgWindowFixture.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ZipContents.h"
-#include "tests/support/ModalWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,7 +95,7 @@ public:
         OpenBuilder(*ListBuilder());
         return ListCount() > 0;
     }
-    void RefreshList() override {}
+    void RefreshList() override { }
 
 protected:
     void CurrentRowChanged(int row) override
@@ -182,7 +183,8 @@ private slots:
             card->close();
         });
         run(*m, 23172);
-        QCOMPARE(messages(), (QStringList{"修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？", "代码修改成功！"}));
+        QCOMPARE(messages(),
+                 (QStringList{"修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？", "代码修改成功！"}));
         QCOMPARE(treeIds(m->Tree()), (QStringList{"001.001", "001.001.001", "001.001.005", "001.001.005.001"}));
         QCOMPARE(m->SelectedCode(), QStringLiteral("001.001.005"));
         QCOMPARE(m->StatusText(3), QStringLiteral("机关第二支部"));
@@ -192,22 +194,24 @@ private slots:
         messages().clear();
         run(*m, 23173);
         QCOMPARE(messages(), QStringList{"该组织下有下级组织,不允许删除!"});
-        AddPerson(db(), "p1", "001.001.005.001", "6");  // transferred out: a former member
+        AddPerson(db(), "p1", "001.001.005.001", "6"); // transferred out: a former member
         m->SelectOrganization("001.001.005.001");
         messages().clear();
         run(*m, 23173);
         QCOMPARE(messages(), QStringList{"该组织下有历史党员，不允许删除！"});
         ExecSql(db(), "DELETE FROM A01");
         messages().clear();
-        TOrgWindowFixture::Answers() << false;  // the question answered Cancel: nothing happens
+        TOrgWindowFixture::Answers() << false; // the question answered Cancel: nothing happens
         run(*m, 23173);
         QCOMPARE(QueryColumn(db(), "SELECT count(*) FROM D01"), QStringList{"4"});
         run(*m, 23173);
-        QCOMPARE(messages(), (QStringList{"确定要删除 “第一小组” 的所有信息吗？", "确定要删除 “第一小组” 的所有信息吗？",
-                                          "信息删除成功！"}));
-        QCOMPARE(QueryColumn(db(), "SELECT D0107 FROM D01 ORDER BY 1"), (QStringList{"001.001", "001.001.001", "001.001.005"}));
+        QCOMPARE(messages(),
+                 (QStringList{"确定要删除 “第一小组” 的所有信息吗？", "确定要删除 “第一小组” 的所有信息吗？",
+                              "信息删除成功！"}));
+        QCOMPARE(QueryColumn(db(), "SELECT D0107 FROM D01 ORDER BY 1"),
+                 (QStringList{"001.001", "001.001.001", "001.001.005"}));
         QCOMPARE(treeIds(m->Tree()), (QStringList{"001.001", "001.001.001", "001.001.005"}));
-        QCOMPARE(m->SelectedCode(), QStringLiteral("001.001.005"));  // its parent
+        QCOMPARE(m->SelectedCode(), QStringLiteral("001.001.005")); // its parent
 
         // The name search lists matching organizations below the selected one.
         m->SelectOrganization("001.001");
@@ -225,7 +229,8 @@ private slots:
         AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
         ExecSql(db(), "UPDATE D01 SET D0123 = '1', D0171 = '20230101', D0177 = '20260101'");
         for (const char* unit : {"甲厂", "乙厂"})
-            ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001.001', ?, 3)", {QString::fromUtf8(unit)});
+            ExecSql(db(), "INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.001.001', ?, 3)",
+                    {QString::fromUtf8(unit)});
         m_fx->Login();
         auto m = openManager();
         m->SelectOrganization("001.001.001");
@@ -290,9 +295,12 @@ private slots:
     {
         for (const char* code : {"001.001", "001.001.001", "001.001.001.001", "001.001.002"})
             AddOrganization(db(), code, OrgParentCode(code));
-        ExecSql(db(), "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES (5, '张科员', 'clerk', '001.001.001')");
-        ExecSql(db(), "INSERT INTO SYS_USER_RIGHT (USERID, RIGHTID, RIGHTTYPE) VALUES "
-                      "(5, '231', 'FUNCTION'), (5, '2317', 'FUNCTION'), (5, '23172', 'FUNCTION')");
+        ExecSql(db(),
+                "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES (5, '张科员', 'clerk', "
+                "'001.001.001')");
+        ExecSql(db(),
+                "INSERT INTO SYS_USER_RIGHT (USERID, RIGHTID, RIGHTTYPE) VALUES "
+                "(5, '231', 'FUNCTION'), (5, '2317', 'FUNCTION'), (5, '23172', 'FUNCTION')");
         m_fx->Login("clerk");
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         auto m = openManager();
@@ -334,7 +342,7 @@ private slots:
         auto* name = qobject_cast<QLineEdit*>(sheet->FindItemControl("A0101", sheet->LastPageIndex()));
         QVERIFY(name);
         typeInto(name, QStringLiteral("张三"));
-        QTest::keyClick(name, Qt::Key_Return);  // leaves the edit
+        QTest::keyClick(name, Qt::Key_Return); // leaves the edit
         QTRY_VERIFY(!name->hasFocus());
         QCOMPARE(sheet->CurrentRecord()->Text("AKKY"), PinyinInitials(QStringLiteral("张三")));
         QVERIFY(!sheet->CurrentRecord()->Text("AKKY").isEmpty());
@@ -366,11 +374,11 @@ private slots:
         QCOMPARE(result.ListCount(), 2);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("组织列表"));
-        result.File = path;  // the workbook filter, its extension appended
+        result.File = path; // the workbook filter, its extension appended
         QTest::mouseClick(result.findChild<QPushButton*>("btnSaveAS"), Qt::LeftButton);
         const QMap<QString, QByteArray> workbook = ReadZipContents(path + QStringLiteral(".xlsx"));
         QVERIFY(!workbook.isEmpty());
-        QString strings;  // shared or inline strings: every part's text
+        QString strings; // shared or inline strings: every part's text
         for (const QByteArray& part : workbook)
             strings += QString::fromUtf8(part);
         QVERIFY(strings.contains(QStringLiteral("第一支部")));
@@ -397,7 +405,7 @@ private slots:
             run(*m, 23183);
             QCOMPARE(messages(), QStringList{"导出成功"});
             messages().clear();
-            run(*m, 23184);  // organizations exist here
+            run(*m, 23184); // organizations exist here
             QCOMPARE(messages(), QStringList{"已经存在组织信息，您不能使用组织树导入功能"});
         }
         m_fx.reset();

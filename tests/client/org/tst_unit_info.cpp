@@ -9,9 +9,10 @@
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/client/org/OrgWindowFixture.h"
-#include "tests/support/RecordFixtures.h"
 #include "tests/support/ModalWindows.h"
+#include "tests/support/RecordFixtures.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -72,7 +73,7 @@ private slots:
 
     void newUnitWithRefusalsInOrder()
     {
-        SystemInfo().VersionType = TVersionType::vtNetWorkClient;  // the log is kept
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient; // the log is kept
         TFactoryInfo d;
         QVERIFY(d.PrepareUnit(1, "001.001", "ignored"));
         d.show();
@@ -84,7 +85,7 @@ private slots:
         QVERIFY(d.CodeBox("D1624")->CommitCode("10"));
         click(d.btnSave);
         QVERIFY(d.CodeBox("D1634")->CommitCode("C"));
-        type(d.CountEdit("D1691"), "1x0");  // digits only
+        type(d.CountEdit("D1691"), "1x0"); // digits only
         QCOMPARE(d.CountEdit("D1691")->text(), QStringLiteral("10"));
         type(d.CountEdit("D1692"), "11");
         click(d.btnSave);
@@ -99,8 +100,9 @@ private slots:
         QCOMPARE(messages(), QStringList{"保存成功!"});
         QVERIFY(d.Saved());
         QCOMPARE(units("001.001"), (QStringList{"甲厂:1", "乙厂:2"}));
-        QCOMPARE(QueryColumn(db(), "SELECT D1624 || D1631 || D1634 || D1691 || '/' || D1692 || '/' || "
-                                   "COALESCE(D1694::text, 'null') FROM D16 WHERE D1601A = '乙厂'"),
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT D1624 || D1631 || D1634 || D1691 || '/' || D1692 || '/' || "
+                             "COALESCE(D1694::text, 'null') FROM D16 WHERE D1601A = '乙厂'"),
                  QStringList{"1031C10/3/null"});
         QCOMPARE(QueryColumn(db(), "SELECT LOGACTION || LOGTABLE FROM LOGINFO"), QStringList{"添加记录D16"});
 

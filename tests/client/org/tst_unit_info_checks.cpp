@@ -10,7 +10,7 @@ class TestUnitInfoChecks : public QObject {
 private slots:
     void check_data()
     {
-        QTest::addColumn<QStringList>("entry");  // name, D1624, D1631, D1634, D1691, D1692, D1694, D1697
+        QTest::addColumn<QStringList>("entry"); // name, D1624, D1631, D1634, D1691, D1692, D1694, D1697
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("message");
         using namespace UnitInfoMessages;

@@ -4,6 +4,7 @@
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <stdexcept>
@@ -30,7 +31,7 @@ TDBField* itemFromText(const QString& text)
         throw std::runtime_error("no item " + text.toStdString());
     return item;
 }
-}
+} // namespace
 
 std::shared_ptr<TSQLField> FieldFromText(const QString& text)
 {

@@ -2,16 +2,17 @@
 // lazily with a bounded cache, editing by key through bound updates, the code
 // editor seam, and the export files read back.
 
-#include "client/query/ui/CodeListEditor.h"
 #include "client/query/GridExport.h"
-#include "client/query/ui/InformationList.h"
 #include "client/query/SQLDBManager.h"
+#include "client/query/ui/CodeListEditor.h"
+#include "client/query/ui/InformationList.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/client/query/QueryTestSupport.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/ZipContents.h"
@@ -69,7 +70,8 @@ private:
         TSQLDBManager manager(m_db->db());
         auto builder = manager.LoadListBuilder({}, QStringLiteral("PartyMember"));
         builder->SetMainTable(QStringLiteral("A01"));
-        builder->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
+        builder->AddSort(
+            std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
         return builder;
     }
     QString dbValue(const QString& sql) { return QueryValue(m_db->db(), sql).toString(); }
@@ -82,8 +84,10 @@ private slots:
         ExecSql(m_db->db(), QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '甲党委', '')"));
         for (int i = 1; i <= m_persons; ++i)
             ExecSql(m_db->db(),
-                    QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160, SORTID, A0193) VALUES (?, ?, ?, '5', '001', ?, ?)"),
-                    {QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), i == 2 ? QStringLiteral("张,\"三\"") : QStringLiteral("党员%1").arg(i),
+                    QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160, SORTID, A0193) VALUES (?, ?, "
+                                   "?, '5', '001', ?, ?)"),
+                    {QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')),
+                     i == 2 ? QStringLiteral("张,\"三\"") : QStringLiteral("党员%1").arg(i),
                      i % 2 ? QStringLiteral("1") : QStringLiteral("2"), i, 10.5 * i});
         ExecSql(m_db->db(), QStringLiteral("INSERT INTO A02 (A0000, A0215) VALUES ('P01', 'x'), ('P01', 'y')"));
     }
@@ -127,7 +131,8 @@ private slots:
         model.Open(*builder);
         QCOMPARE(model.CachedRowCount(), 0);
         for (int r = 0; r < model.rowCount(); ++r) {
-            QCOMPARE(model.RawValue(r, QStringLiteral("A0000")).toString(), QStringLiteral("P%1").arg(r + 1, 2, 10, QLatin1Char('0')));
+            QCOMPARE(model.RawValue(r, QStringLiteral("A0000")).toString(),
+                     QStringLiteral("P%1").arg(r + 1, 2, 10, QLatin1Char('0')));
             QVERIFY(model.CachedRowCount() <= 8);
         }
         // Back to the start after the first pages were dropped.
@@ -155,7 +160,7 @@ private slots:
         QVERIFY(model.flags(model.index(0, name)) & Qt::ItemIsEditable);
         QVERIFY(!(model.flags(model.index(0, post)) & Qt::ItemIsEditable));
 
-        const int row = 5;  // P05: P01 has two posts and so two rows
+        const int row = 5; // P05: P01 has two posts and so two rows
         QCOMPARE(model.RawValue(row, QStringLiteral("A0000")).toString(), QStringLiteral("P05"));
         // A network installation keeps the log: each cell edit is a save with its entry.
         const TVersionType kept = SystemInfo().VersionType;
@@ -170,8 +175,9 @@ private slots:
         QCOMPARE(dbValue(QStringLiteral("SELECT A0101 || '/' || A0104 FROM A01 WHERE A0000 = 'P05'")),
                  QStringLiteral("Brien; DROP TABLE A02; --/2"));
         QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM A01")), QString::number(m_persons));
-        QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM LOGINFO WHERE LOGACTION = '修改记录' AND LOGTABLE = 'A01'")),
-                 QStringLiteral("2"));
+        QCOMPARE(
+            dbValue(QStringLiteral("SELECT COUNT(*) FROM LOGINFO WHERE LOGACTION = '修改记录' AND LOGTABLE = 'A01'")),
+            QStringLiteral("2"));
         SystemInfo().VersionType = kept;
         // The change shows also after its page was dropped and read again.
         model.RawValue(20, QStringLiteral("A0000"));
@@ -188,11 +194,13 @@ private slots:
         // A key that matches several rows changes none.
         TInformationListModel posts;
         posts.SetConnection(m_db->db());
-        auto builder2 = BuilderFromText(QStringLiteral("A02"), {"A02.A0000", "A02.A0265"}, {"|A02.A0000|coEqual|P01||clAnd|"}, {});
+        auto builder2 =
+            BuilderFromText(QStringLiteral("A02"), {"A02.A0000", "A02.A0265"}, {"|A02.A0000|coEqual|P01||clAnd|"}, {});
         posts.Open(*builder2, false);
         posts.SetEditTarget(QStringLiteral("A02"), QStringLiteral("A0000"));
         posts.SetEditable(true);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, posts.WriteValue(0, posts.ColumnOf(QStringLiteral("A0265")), QStringLiteral("20200101")));
+        QVERIFY_THROWS_EXCEPTION(
+            EDatabaseError, posts.WriteValue(0, posts.ColumnOf(QStringLiteral("A0265")), QStringLiteral("20200101")));
         QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM A02 WHERE A0265 IS NOT NULL")), QStringLiteral("0"));
     }
 
@@ -284,7 +292,7 @@ private slots:
         QVERIFY(rows[1].contains(QStringLiteral("男")));
         QVERIFY(rows[1].contains(QStringLiteral("甲党委")));
         QVERIFY(rows[2].contains(QStringLiteral("女")));
-        QVERIFY(rows[2].contains(QStringLiteral("21")));  // the dues of P02 as a number
+        QVERIFY(rows[2].contains(QStringLiteral("21"))); // the dues of P02 as a number
 
         const QString csv = dir.filePath(QStringLiteral("list.csv"));
         ExportList(model, csv, TExportFormat::Csv);
@@ -310,7 +318,11 @@ private slots:
         ExportList(model, txt, TExportFormat::Txt);
         QFile t(txt);
         QVERIFY(t.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(t.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).value(1).split(QLatin1Char('\t')).size(),
+        QCOMPARE(QString::fromUtf8(t.readAll())
+                     .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                     .value(1)
+                     .split(QLatin1Char('\t'))
+                     .size(),
                  columns);
 
         const QString rtf = dir.filePath(QStringLiteral("list.rtf"));
@@ -320,9 +332,10 @@ private slots:
         const QByteArray rtfBytes = r.readAll();
         QVERIFY(rtfBytes.startsWith("{\\rtf1"));
         QCOMPARE(rtfBytes.count("\\row"), m_persons + 1);
-        QVERIFY(rtfBytes.contains("\\u30007?"));  // 男
+        QVERIFY(rtfBytes.contains("\\u30007?")); // 男
 
-        QVERIFY_THROWS_EXCEPTION(EFOpenError, ExportList(model, dir.filePath(QStringLiteral("no/such/dir/x.csv")), TExportFormat::Csv));
+        QVERIFY_THROWS_EXCEPTION(
+            EFOpenError, ExportList(model, dir.filePath(QStringLiteral("no/such/dir/x.csv")), TExportFormat::Csv));
     }
 };
 

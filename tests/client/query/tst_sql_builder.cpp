@@ -7,6 +7,7 @@
 #include "client/structure/OpenStructure.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/client/query/QueryTestSupport.h"
 #include "tests/support/TestDatabase.h"
 
@@ -28,8 +29,10 @@ private:
 
     void addPerson(const QString& key, const QString& name, const QString& category, const QString& org)
     {
-        ExecSql(m_db->db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0159, A0160, A0104, SORTID) VALUES (?, ?, ?, ?, '1', 1)"),
-                {key, name, category, org});
+        ExecSql(
+            m_db->db(),
+            QStringLiteral("INSERT INTO A01 (A0000, A0101, A0159, A0160, A0104, SORTID) VALUES (?, ?, ?, ?, '1', 1)"),
+            {key, name, category, org});
     }
 
 private slots:
@@ -62,90 +65,100 @@ private slots:
         QTest::addColumn<int>("rows");
 
         QTest::newRow("no conditions, no sorts: select and joins only")
-            << "A01" << QStringList{"A01.A0101", "A02.A0215"} << QStringList{} << QStringList{} << false << false << false
-            << "SELECT A01.A0101,A02.A0215 FROM A01 LEFT JOIN A02 on A01.A0000 = A02.A0000" << 3;
+            << "A01" << QStringList{"A01.A0101", "A02.A0215"} << QStringList{} << QStringList{} << false << false
+            << false << "SELECT A01.A0101,A02.A0215 FROM A01 LEFT JOIN A02 on A01.A0000 = A02.A0000" << 3;
         QTest::newRow("contain: LIKE with % on each side, markers removed")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coContain|王||clAnd|"} << QStringList{} << false
-            << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0101  LIKE  '%王%'" << 1;
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coContain|王||clAnd|"} << QStringList{}
+            << false << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0101  LIKE  '%王%'" << 1;
         QTest::newRow("left and right contain")
             << "A01" << QStringList{"A01.A0101"}
-            << QStringList{"(|A01.A0101|coLeftContain|王||clOr|", "|A01.A0101|coRightContain|x|)|clAnd|"} << QStringList{}
-            << false << false << false
+            << QStringList{"(|A01.A0101|coLeftContain|王||clOr|", "|A01.A0101|coRightContain|x|)|clAnd|"}
+            << QStringList{} << false << false << false
             << "SELECT A01.A0101 FROM A01 WHERE (A01.A0101  LIKE  '王%'   OR   A01.A0101  LIKE  '%x' )" << 2;
         QTest::newRow("null on a decimal item: IS NULL or = 0 in one pair of brackets")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0193|coNull|||clAnd|"} << QStringList{} << false << false
-            << false << "SELECT A01.A0101 FROM A01 WHERE (A01.A0193  IS NULL  OR A01.A0193 = 0  )" << 3;
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0193|coNull|||clAnd|"} << QStringList{} << false
+            << false << false << "SELECT A01.A0101 FROM A01 WHERE (A01.A0193  IS NULL  OR A01.A0193 = 0  )" << 3;
         QTest::newRow("null on a text item with none as empty also tests <无>")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0121|coNull|||clAnd|"} << QStringList{} << false << true
-            << false
-            << "SELECT A01.A0101 FROM A01 WHERE (A01.A0121  IS NULL  OR TRIM(A01.A0121) = '' OR TRIM(A01.A0121) = '<无>'   )"
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0121|coNull|||clAnd|"} << QStringList{} << false
+            << true << false
+            << "SELECT A01.A0101 FROM A01 WHERE (A01.A0121  IS NULL  OR TRIM(A01.A0121) = '' OR TRIM(A01.A0121) = "
+               "'<无>'   )"
             << 3;
         QTest::newRow("not null on text and integer items")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coNotNull|||clAnd|", "|A01.SORTID|coNotNull|||clOr|"}
-            << QStringList{} << false << false << false
-            << "SELECT A01.A0101 FROM A01 WHERE (A01.A0101  IS NOT NULL  AND TRIM(A01.A0101) <> '' AND TRIM(A01.A0101) <> '<无>'   )  "
+            << "A01" << QStringList{"A01.A0101"}
+            << QStringList{"|A01.A0101|coNotNull|||clAnd|", "|A01.SORTID|coNotNull|||clOr|"} << QStringList{} << false
+            << false << false
+            << "SELECT A01.A0101 FROM A01 WHERE (A01.A0101  IS NOT NULL  AND TRIM(A01.A0101) <> '' AND TRIM(A01.A0101) "
+               "<> '<无>'   )  "
                "AND  (A01.SORTID  IS NOT NULL  AND A01.SORTID >0  )"
             << 3;
         QTest::newRow("reverse code order: greater is written <")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0159|coGreater|4||clAnd|R"} << QStringList{} << false
-            << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0159  <  '4'" << 1;
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0159|coGreater|4||clAnd|R"} << QStringList{}
+            << false << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0159  <  '4'" << 1;
         QTest::newRow("the last condition's link is dropped, whatever it is")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0159|coEqual|5||clOr|", "|A01.A0159|coEqual|4||clOr|"}
-            << QStringList{} << false << false << false
-            << "SELECT A01.A0101 FROM A01 WHERE A01.A0159  =  '5'   OR   A01.A0159  =  '4'" << 2;
+            << "A01" << QStringList{"A01.A0101"}
+            << QStringList{"|A01.A0159|coEqual|5||clOr|", "|A01.A0159|coEqual|4||clOr|"} << QStringList{} << false
+            << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0159  =  '5'   OR   A01.A0159  =  '4'" << 2;
         QTest::newRow("number item: value unquoted")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.SORTID|coGreaterEqual| 1 ||clAnd|"} << QStringList{}
-            << false << false << false << "SELECT A01.A0101 FROM A01 WHERE (A01.SORTID  >= 1 )" << 3;
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.SORTID|coGreaterEqual| 1 ||clAnd|"}
+            << QStringList{} << false << false << false << "SELECT A01.A0101 FROM A01 WHERE (A01.SORTID  >= 1 )" << 3;
         QTest::newRow("IN list bracketed, entries quoted")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0159|coIn|4,5,7||clAnd|"} << QStringList{} << false
-            << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0159  In ('4','5','7')" << 2;
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0159|coIn|4,5,7||clAnd|"} << QStringList{}
+            << false << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0159  In ('4','5','7')" << 2;
         QTest::newRow("NOT IN list given quoted and bracketed, on a number item")
             << "A01" << QStringList{"A01.A0101"}
-            << QStringList{"|A01.A0159|coNotIn|('1','x''y')||clAnd|", "|A01.SORTID|coNotIn|2, 3||clAnd|"} << QStringList{}
-            << false << false << false
+            << QStringList{"|A01.A0159|coNotIn|('1','x''y')||clAnd|", "|A01.SORTID|coNotIn|2, 3||clAnd|"}
+            << QStringList{} << false << false << false
             << "SELECT A01.A0101 FROM A01 WHERE A01.A0159  not in ('1','x''y')   AND   A01.SORTID  not in (2,3)" << 2;
         QTest::newRow("quote in a value is doubled")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coEqual|O'Brien||clAnd|"} << QStringList{} << false
-            << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0101  =  'O''Brien'" << 1;
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coEqual|O'Brien||clAnd|"} << QStringList{}
+            << false << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0101  =  'O''Brien'" << 1;
         QTest::newRow("views: upper case except the values")
             << "A01" << QStringList{"A01.A0101", "A02.A0215"}
-            << QStringList{"|A02.A0215|coEqual|h01||clAnd|", "|A01.A0101|coContain|o'b||clAnd|"} << QStringList{"A01.A0101"}
-            << false << true << false
-            << "SELECT A01.A0101,VWA02.A0215 FROM A01 LEFT JOIN VWA02 ON A01.A0000 = VWA02.A0000 WHERE VWA02.A0215  =  'h01'   "
+            << QStringList{"|A02.A0215|coEqual|h01||clAnd|", "|A01.A0101|coContain|o'b||clAnd|"}
+            << QStringList{"A01.A0101"} << false << true << false
+            << "SELECT A01.A0101,VWA02.A0215 FROM A01 LEFT JOIN VWA02 ON A01.A0000 = VWA02.A0000 WHERE VWA02.A0215  =  "
+               "'h01'   "
                "AND   A01.A0101  LIKE  '%o''b%' ORDER BY A01.A0101 ASC"
             << 0;
         QTest::newRow("views: a value naming a set keeps its text")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coEqual|a02 x||clAnd|"} << QStringList{} << false
-            << true << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0101  =  'a02 x'" << 1;
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coEqual|a02 x||clAnd|"} << QStringList{}
+            << false << true << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0101  =  'a02 x'" << 1;
         QTest::newRow("views: main set mapped at the end of the text")
             << "A02" << QStringList{"A02.A0215"} << QStringList{} << QStringList{} << false << true << false
             << "SELECT VWA02.A0215 FROM VWA02" << 1;
         QTest::newRow("decode: the field at position 2 is djs2, one join per coded field")
-            << "A01" << QStringList{"A01.A0101", "A01.A0104", "A01.A0159"} << QStringList{} << QStringList{} << true << false
-            << false
-            << "SELECT A01.A0101,djs1.CODE_ABR2 AS djs1djs,djs2.CODE_ABR2 AS djs2djs FROM A01 left outer join KZ55 djs1 on "
+            << "A01" << QStringList{"A01.A0101", "A01.A0104", "A01.A0159"} << QStringList{} << QStringList{} << true
+            << false << false
+            << "SELECT A01.A0101,djs1.CODE_ABR2 AS djs1djs,djs2.CODE_ABR2 AS djs2djs FROM A01 left outer join KZ55 "
+               "djs1 on "
                "A01.A0104=djs1.CODE left outer join KZ15 djs2 on A01.A0159=djs2.CODE"
             << 3;
         QTest::newRow("join through a set between: organization to application")
-            << "D01" << QStringList{"D01.D0101", "C01.C0101"} << QStringList{} << QStringList{} << false << false << false
-            << "SELECT D01.D0101,C01.C0101 FROM D01 LEFT JOIN A01 on D01.D0107 = A01.A0160 LEFT JOIN C01 on A01.A0000 = "
+            << "D01" << QStringList{"D01.D0101", "C01.C0101"} << QStringList{} << QStringList{} << false << false
+            << false
+            << "SELECT D01.D0101,C01.C0101 FROM D01 LEFT JOIN A01 on D01.D0107 = A01.A0160 LEFT JOIN C01 on A01.A0000 "
+               "= "
                "C01.A0000"
             << 3;
         QTest::newRow("distinct with a sort on an unselected item")
-            << "A01" << QStringList{"A01.A0159"} << QStringList{} << QStringList{"A01.SORTID", "-A01.A0101"} << false << false
-            << true
-            << "SELECT DISTINCT A01.A0159,A01.SORTID AS SORTKEY0,A01.A0101 AS SORTKEY1 FROM A01 ORDER BY A01.SORTID ASC "
+            << "A01" << QStringList{"A01.A0159"} << QStringList{} << QStringList{"A01.SORTID", "-A01.A0101"} << false
+            << false << true
+            << "SELECT DISTINCT A01.A0159,A01.SORTID AS SORTKEY0,A01.A0101 AS SORTKEY1 FROM A01 ORDER BY A01.SORTID "
+               "ASC "
                ",A01.A0101 DESC"
             << 3;
         QTest::newRow("aggregate column")
-            << "D01" << QStringList{"countd:A01.A0000"} << QStringList{"|A01.A0159|coIn|4,5||clAnd|"} << QStringList{} << false
-            << true << false
-            << "SELECT COUNT(DISTINCT A01.A0000) FROM D01 LEFT JOIN A01 ON D01.D0107 = A01.A0160 WHERE A01.A0159  IN ('4','5')"
+            << "D01" << QStringList{"countd:A01.A0000"} << QStringList{"|A01.A0159|coIn|4,5||clAnd|"} << QStringList{}
+            << false << true << false
+            << "SELECT COUNT(DISTINCT A01.A0000) FROM D01 LEFT JOIN A01 ON D01.D0107 = A01.A0160 WHERE A01.A0159  IN "
+               "('4','5')"
             << 1;
         QTest::newRow("expression value from the measure editor, kept as written under views")
-            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0107A|coLesser|to_char(current_date, 'yyyymmdd')||clAnd|F"}
-            << QStringList{} << false << true << false
-            << "SELECT A01.A0101 FROM A01 WHERE (A01.A0107A  < to_char(current_date, 'yyyymmdd') )" << 0;
+            << "A01" << QStringList{"A01.A0101"}
+            << QStringList{"|A01.A0107A|coLesser|to_char(current_date, 'yyyymmdd')||clAnd|F"} << QStringList{} << false
+            << true << false << "SELECT A01.A0101 FROM A01 WHERE (A01.A0107A  < to_char(current_date, 'yyyymmdd') )"
+            << 0;
     }
 
     void statements()
@@ -168,8 +181,8 @@ private slots:
 
     void partsAndUsedSets()
     {
-        auto builder = BuilderFromText(QStringLiteral("D01"), {"D01.D0101", "C01.C0101"}, {"|A02.A0215|coEqual|x'y||clOr|"},
-                                       {"A08.A0801"});
+        auto builder = BuilderFromText(QStringLiteral("D01"), {"D01.D0101", "C01.C0101"},
+                                       {"|A02.A0215|coEqual|x'y||clOr|"}, {"A08.A0801"});
         builder->BuildSQL(false, false, false);
         QCOMPARE(builder->UsedTables(), QStringList({"A02", "C01", "A08"}));
         QCOMPARE(builder->TablesText(), QStringLiteral("D01,A02,C01,A08"));
@@ -223,12 +236,18 @@ private slots:
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("message");
-        QTest::newRow("number item, not a number") << "|A01.SORTID|coEqual|1 OR 1=1||clAnd|" << "不是数字";
-        QTest::newRow("number item, empty") << "|A01.A0193|coLesser|||clAnd|" << "不是数字";
-        QTest::newRow("number item in a list") << "|A01.SORTID|coIn|1,2);DROP TABLE A01;--||clAnd|" << "不是数字";
-        QTest::newRow("number item with contain") << "|A01.SORTID|coContain|1||clAnd|" << "包含";
-        QTest::newRow("empty list") << "|A01.A0159|coIn|()||clAnd|" << "列表为空";
-        QTest::newRow("bracket holding SQL") << "1=1) OR (|A01.A0159|coEqual|5||clAnd|" << "括号";
+        QTest::newRow("number item, not a number") << "|A01.SORTID|coEqual|1 OR 1=1||clAnd|"
+                                                   << "不是数字";
+        QTest::newRow("number item, empty") << "|A01.A0193|coLesser|||clAnd|"
+                                            << "不是数字";
+        QTest::newRow("number item in a list") << "|A01.SORTID|coIn|1,2);DROP TABLE A01;--||clAnd|"
+                                               << "不是数字";
+        QTest::newRow("number item with contain") << "|A01.SORTID|coContain|1||clAnd|"
+                                                  << "包含";
+        QTest::newRow("empty list") << "|A01.A0159|coIn|()||clAnd|"
+                                    << "列表为空";
+        QTest::newRow("bracket holding SQL") << "1=1) OR (|A01.A0159|coEqual|5||clAnd|"
+                                             << "括号";
     }
     void refusedValues()
     {

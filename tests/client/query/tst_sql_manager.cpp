@@ -8,6 +8,7 @@
 #include "client/structure/OpenStructure.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/client/query/QueryTestSupport.h"
 #include "tests/support/TestDatabase.h"
 
@@ -22,12 +23,14 @@ private:
     QStringList listRows(const QString& where)
     {
         QStringList rows;
-        QSqlQuery q = ExecSql(m_db->db(), QStringLiteral("SELECT USERNAME,TABLENAME,FIELDNAME,BUSINESSTYPE,SORTID FROM "
-                                                         "INFORMATIONLISTITEM WHERE ")
-                                              + where + QStringLiteral(" ORDER BY BUSINESSTYPE,SORTID,FIELDNAME"));
+        QSqlQuery q = ExecSql(m_db->db(),
+                              QStringLiteral("SELECT USERNAME,TABLENAME,FIELDNAME,BUSINESSTYPE,SORTID FROM "
+                                             "INFORMATIONLISTITEM WHERE ")
+                                  + where + QStringLiteral(" ORDER BY BUSINESSTYPE,SORTID,FIELDNAME"));
         while (q.next())
-            rows << QStringLiteral("%1 %2.%3 %4 %5").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                                       q.value(3).toString(), q.value(4).toString());
+            rows << QStringLiteral("%1 %2.%3 %4 %5")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                             q.value(4).toString());
         return rows;
     }
     static QStringList fieldNames(const TSQLBuilder& b)
@@ -89,15 +92,17 @@ private slots:
         QCOMPARE(r.ValueText, c->ValueText);
         QCOMPARE(r.GetDisplayText(), c->GetDisplayText());
         QCOMPARE(r.GetSQL(), c->GetSQL());
-        QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT REMARKS FROM SQL_CONDITION WHERE BUILDERID = 'RT'")).toString(),
+        QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT REMARKS FROM SQL_CONDITION WHERE BUILDERID = 'RT'"))
+                     .toString(),
                  c->GetDisplayText());
     }
 
     void unknownNamesReadAsUnknown()
     {
-        ExecSql(m_db->db(), QStringLiteral("INSERT INTO SQL_CONDITION (BUILDERID, ORDERNUM, FIELDNAME, TABLENAME, OPERATOR, "
-                                           "CONDITIONLINK, VALUETYPE, MODELFLAG) VALUES ('U', 1, 'A0101', 'A01', 'coWhat', '', "
-                                           "'cvOther', 'SEARCH')"));
+        ExecSql(m_db->db(),
+                QStringLiteral("INSERT INTO SQL_CONDITION (BUILDERID, ORDERNUM, FIELDNAME, TABLENAME, OPERATOR, "
+                               "CONDITIONLINK, VALUETYPE, MODELFLAG) VALUES ('U', 1, 'A0101', 'A01', 'coWhat', '', "
+                               "'cvOther', 'SEARCH')"));
         const TConditionList loaded = m_manager->LoadConditions(QStringLiteral("U"), QStringLiteral("SEARCH"));
         QCOMPARE(int(loaded.size()), 1);
         QCOMPARE(int(loaded[0]->Operator), 255);
@@ -108,7 +113,8 @@ private slots:
 
     void computedColumnCondition()
     {
-        auto field = std::make_shared<TComputeSQLField>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("A0107A")));
+        auto field = std::make_shared<TComputeSQLField>(
+            CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("A0107A")));
         field->Expression = QStringLiteral("CAST(SUBSTR(A01.A0107A, 1, 4) AS integer)");
         auto c = std::make_shared<TSQLCondition>(std::shared_ptr<TSQLField>(field));
         c->Operator = coGreaterEqual;
@@ -124,8 +130,9 @@ private slots:
         QCOMPARE(computed->Expression, field->Expression);
         QCOMPARE(loaded[0]->Item, field->Item);
 
-        ExecSql(m_db->db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0107A) VALUES ('C1', '甲', '19950101'), ('C2', '乙', "
-                                           "'19800101')"));
+        ExecSql(m_db->db(),
+                QStringLiteral("INSERT INTO A01 (A0000, A0101, A0107A) VALUES ('C1', '甲', '19950101'), ('C2', '乙', "
+                               "'19800101')"));
         TSQLBuilder builder(CurrentCustomStructure.get());
         builder.SetMainTable(QStringLiteral("A01"));
         builder.AddFieldByName(QStringLiteral("A01"), QStringLiteral("A0000"));
@@ -154,10 +161,14 @@ private slots:
     {
         QTest::addColumn<QString>("business");
         QTest::addColumn<QString>("first");
-        QTest::newRow("organizations") << "PartyOrg" << "D01.D0107";
-        QTest::newRow("members") << "PartyMember" << "A01.A0000";
-        QTest::newRow("applicants") << "ApplyPartyMember" << "A01.A0000";
-        QTest::newRow("former members") << "HisPartyMember" << "A01.A0000";
+        QTest::newRow("organizations") << "PartyOrg"
+                                       << "D01.D0107";
+        QTest::newRow("members") << "PartyMember"
+                                 << "A01.A0000";
+        QTest::newRow("applicants") << "ApplyPartyMember"
+                                    << "A01.A0000";
+        QTest::newRow("former members") << "HisPartyMember"
+                                        << "A01.A0000";
     }
     void defaultListColumns()
     {
@@ -166,9 +177,10 @@ private slots:
         auto builder = m_manager->LoadListBuilder(QStringLiteral("anyone"), business);
         QCOMPARE(builder->Name(), business);
         // Every stored column names an item of the standard structure.
-        const int stored = QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM INFORMATIONLISTITEM WHERE BUSINESSTYPE = ?"),
-                                      {business})
-                               .toInt();
+        const int stored =
+            QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM INFORMATIONLISTITEM WHERE BUSINESSTYPE = ?"),
+                       {business})
+                .toInt();
         QVERIFY(stored >= 8);
         QCOMPARE(builder->FieldCount(), stored);
         const QStringList names = fieldNames(*builder);
@@ -193,10 +205,13 @@ private slots:
         m_manager->SaveListColumns(QStringLiteral("someone"), QStringLiteral("PartyMember"), *builder);
 
         QCOMPARE(listRows(QStringLiteral("BUSINESSTYPE <> 'PartyMember'")), othersBefore);
-        QCOMPARE(listRows(QStringLiteral("BUSINESSTYPE = 'PartyMember' AND FIELDNAME IN ('A0000','SORTID','A0160')")), fixedBefore);
+        QCOMPARE(listRows(QStringLiteral("BUSINESSTYPE = 'PartyMember' AND FIELDNAME IN ('A0000','SORTID','A0160')")),
+                 fixedBefore);
         QCOMPARE(fieldNames(*m_manager->LoadListBuilder({}, QStringLiteral("PartyMember"))), wanted);
-        QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM INFORMATIONLISTITEM WHERE USERNAME <> 'admin'")).toInt(),
-                 0);
+        QCOMPARE(
+            QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM INFORMATIONLISTITEM WHERE USERNAME <> 'admin'"))
+                .toInt(),
+            0);
 
         // A save that fails part-way leaves the columns as they were.
         const QStringList all = listRows(QStringLiteral("TRUE"));
@@ -214,12 +229,14 @@ private slots:
         TSQLBuilder builder(CurrentCustomStructure.get());
         builder.SetCaption(QStringLiteral("党员'查询"));
         QCOMPARE(m_manager->NewRelationId(), QStringLiteral("1"));
-        const int first = m_manager->SaveBuilder(builder, QStringLiteral("20240101120000"), QStringLiteral("PartyMember"));
+        const int first =
+            m_manager->SaveBuilder(builder, QStringLiteral("20240101120000"), QStringLiteral("PartyMember"));
         m_manager->SaveBuilder(builder, QStringLiteral("9"), QStringLiteral("HisPartyMember"));
         m_manager->SaveBuilder(builder, QStringLiteral("abc"), QStringLiteral("PartyOrg"));
         QCOMPARE(m_manager->NewRelationId(), QStringLiteral("20240101120001"));
-        QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT CAPTION FROM SQL_BUILDER WHERE ID = ?"), {first}).toString(),
-                 builder.Caption());
+        QCOMPARE(
+            QueryValue(m_db->db(), QStringLiteral("SELECT CAPTION FROM SQL_BUILDER WHERE ID = ?"), {first}).toString(),
+            builder.Caption());
         m_manager->UpdateBuilderNotes(first, QStringLiteral("r"), QStringLiteral("n"));
         m_manager->DeleteBuilder(first);
         QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM SQL_BUILDER")).toInt(), 2);
@@ -238,28 +255,34 @@ private slots:
                                        {"(|A01.A0159|coIn|4,5||clOr|", "|A02.A0215|coEqual|H'01|)|clAnd|"}, {});
         const QString callerSql = builder->BuildSQL(false, false, true);
         QVERIFY(!callerSql.isEmpty());
-        const TMeasureNode node{QStringLiteral("M10"), QStringLiteral("党员"), QStringLiteral("S1"), QStringLiteral("说明")};
-        m_manager->ReplaceConditions(node.Id, QStringLiteral("MEASURE"), {builder->SharedCondition(0), builder->SharedCondition(1)});
+        const TMeasureNode node{QStringLiteral("M10"), QStringLiteral("党员"), QStringLiteral("S1"),
+                                QStringLiteral("说明")};
+        m_manager->ReplaceConditions(node.Id, QStringLiteral("MEASURE"),
+                                     {builder->SharedCondition(0), builder->SharedCondition(1)});
         m_manager->InsertMeasure(*builder, node);
 
-        QSqlQuery q = ExecSql(m_db->db(), QStringLiteral("SELECT CONDITION,DESCRIPTION,SQLTEXT,FROMTABLE,ISCATEGORY,MAINTABLE,"
-                                                         "ISSTATISTIC,SORTID,MEASURENAME FROM T_MANAGER_MEASURE WHERE MEASUREID = 'M10'"));
+        QSqlQuery q =
+            ExecSql(m_db->db(),
+                    QStringLiteral("SELECT CONDITION,DESCRIPTION,SQLTEXT,FROMTABLE,ISCATEGORY,MAINTABLE,"
+                                   "ISSTATISTIC,SORTID,MEASURENAME FROM T_MANAGER_MEASURE WHERE MEASUREID = 'M10'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("(A01.A0159  In ('4','5')   OR   A02.A0215  =  'H''01' )"));
-        QCOMPARE(q.value(1).toString(), QStringLiteral("(人员类别 等于 4,5 .或者. 职务名称 等于 H'01) .并且. ")
-                                            .replace(QStringLiteral("等于 4,5"), QStringLiteral("在其中 4,5")));
+        QCOMPARE(q.value(1).toString(),
+                 QStringLiteral("(人员类别 等于 4,5 .或者. 职务名称 等于 H'01) .并且. ")
+                     .replace(QStringLiteral("等于 4,5"), QStringLiteral("在其中 4,5")));
         QCOMPARE(q.value(3).toString(), QStringLiteral("A01,A02"));
         QCOMPARE(q.value(4).toString(), QStringLiteral("0"));
         QCOMPARE(q.value(5).toString(), QStringLiteral("A01"));
         QCOMPARE(q.value(6).toString(), QStringLiteral("0"));
         QCOMPARE(q.value(7).toInt(), 1);
-        ExecSql(m_db->db(), q.value(2).toString());  // the stored statement runs (through the views)
+        ExecSql(m_db->db(), q.value(2).toString()); // the stored statement runs (through the views)
         QVERIFY(q.value(2).toString().contains(QStringLiteral("VWA02")));
 
         builder->GetCondition(1)->Value = QStringLiteral("H02");
         builder->BuildSQL(false, false, true);
         m_manager->UpdateMeasure(*builder, {node.Id, QStringLiteral("党员2"), node.ParentId, node.Remarks});
-        QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT MEASURENAME || ' ' || CONDITION FROM T_MANAGER_MEASURE")).toString(),
+        QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT MEASURENAME || ' ' || CONDITION FROM T_MANAGER_MEASURE"))
+                     .toString(),
                  QStringLiteral("党员2 (A01.A0159  In ('4','5')   OR   A02.A0215  =  'H02' )"));
         QCOMPARE(m_manager->LoadConditions(node.Id, QStringLiteral("MEASURE")).size(), size_t(2));
     }

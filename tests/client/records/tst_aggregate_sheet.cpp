@@ -3,13 +3,13 @@
 // through the save pipeline with the generic item checks, the code chooser's
 // refusal, dependent fields, and the question before leaving an edited page.
 
-#include "client/records/ui/FmInforAggregateSheet.h"
-#include "client/shell/ui/ErrorHandler.h"
-#include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
 #include "client/records/OperationLog.h"
 #include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/ErrorHandler.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/DBField.h"
@@ -17,6 +17,7 @@
 #include "client/structure/StructureDBManager.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
@@ -89,7 +90,10 @@ private:
         const QVariant v = QueryValue(db(), QStringLiteral("SELECT %1 FROM D01 WHERE D0107 = ?").arg(item), {kOrg});
         return v.isNull() ? QString() : v.toString();
     }
-    int logEntries() { return QueryValue(db(), QStringLiteral("SELECT count(*) FROM LOGINFO WHERE LOGSTATUS = 0")).toInt(); }
+    int logEntries()
+    {
+        return QueryValue(db(), QStringLiteral("SELECT count(*) FROM LOGINFO WHERE LOGSTATUS = 0")).toInt();
+    }
     QStringList tabs(bool hints)
     {
         QStringList out;
@@ -140,10 +144,18 @@ private slots:
         QTest::addColumn<QString>("business");
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("hints");
-        QTest::newRow("organizations") << "PartyOrg" << "" << "D01,D05,D16,D30";
-        QTest::newRow("members") << "PartyMember" << "" << "A01,A02,A06,A08,A14,A98,C02,C03,C06,C09,C12,C62";
-        QTest::newRow("members without A06") << "PartyMember" << "A06" << "A01,A02,A08,A14,A98,C02,C03,C06,C09,C12,C62";
-        QTest::newRow("applicants") << "ApplyPartyMember" << "" << "A01,A02,A06,A08,A14,A98,C01";
+        QTest::newRow("organizations") << "PartyOrg"
+                                       << ""
+                                       << "D01,D05,D16,D30";
+        QTest::newRow("members") << "PartyMember"
+                                 << ""
+                                 << "A01,A02,A06,A08,A14,A98,C02,C03,C06,C09,C12,C62";
+        QTest::newRow("members without A06") << "PartyMember"
+                                             << "A06"
+                                             << "A01,A02,A08,A14,A98,C02,C03,C06,C09,C12,C62";
+        QTest::newRow("applicants") << "ApplyPartyMember"
+                                    << ""
+                                    << "A01,A02,A06,A08,A14,A98,C01";
     }
     void showsTheSetsTheCustomStructureSelects()
     {
@@ -207,13 +219,15 @@ private slots:
     // Leaders stand in their SORTID order, not in the order they were entered.
     void leadersAreListedInTheirOrder()
     {
-        ExecSql(db(), QStringLiteral("INSERT INTO D30 (D0107, D3004, SORTID) VALUES (?, '后任', 2), (?, '先任', 1), "
-                                     "('002', '别处', 0)"),
+        ExecSql(db(),
+                QStringLiteral("INSERT INTO D30 (D0107, D3004, SORTID) VALUES (?, '后任', 2), (?, '先任', 1), "
+                               "('002', '别处', 0)"),
                 {kOrg, kOrg});
         open(QStringLiteral("PartyOrg"), QStringLiteral("D0107"));
         QVERIFY(sheet().LoadPage(kOrg));
-        sheet().SetCurrentTable(QStringLiteral("D30"));  // read for the key loaded last
-        auto* grid = qobject_cast<QTableView*>(sheet().FindItemControl(QStringLiteral("D3004"), sheet().LastPageIndex()));
+        sheet().SetCurrentTable(QStringLiteral("D30")); // read for the key loaded last
+        auto* grid =
+            qobject_cast<QTableView*>(sheet().FindItemControl(QStringLiteral("D3004"), sheet().LastPageIndex()));
         QVERIFY(grid);
         QCOMPARE(grid->model()->rowCount(), 2);
         int name = -1;
@@ -235,7 +249,7 @@ private slots:
         typeText(name, QStringLiteral("第二/支部*?"));
         QCOMPARE(name->text(), QStringLiteral("第二支部"));
         QCOMPARE(sheet().CurrentRecord()->State(), TDataSetState::dsEdit);
-        QTest::keyClick(name, Qt::Key_Return);  // moves on as Tab
+        QTest::keyClick(name, Qt::Key_Return); // moves on as Tab
         QTRY_VERIFY(!name->hasFocus());
         QTest::mouseClick(sheet().btnPost, Qt::LeftButton);
         QVERIFY2(g_infos.isEmpty(), qPrintable(g_infos.join('|')));
@@ -250,10 +264,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("required");
         QTest::addColumn<QString>("message");
-        QTest::newRow("date") << "D0144" << "20241399" << false << "“批准建立党组织日期 ”格式不正确!";
-        QTest::newRow("date after today") << "D0144" << "20240616" << false << "“批准建立党组织日期 ”格式不正确!";
-        QTest::newRow("negative number") << "D0178" << "-3" << false << "“选举应到会人数 ”格式不正确!";
-        QTest::newRow("required empty") << "D0191" << "" << true << "“通讯地址 ”不能为空!";
+        QTest::newRow("date") << "D0144"
+                              << "20241399" << false << "“批准建立党组织日期 ”格式不正确!";
+        QTest::newRow("date after today") << "D0144"
+                                          << "20240616" << false << "“批准建立党组织日期 ”格式不正确!";
+        QTest::newRow("negative number") << "D0178"
+                                         << "-3" << false << "“选举应到会人数 ”格式不正确!";
+        QTest::newRow("required empty") << "D0191"
+                                        << "" << true << "“通讯地址 ”不能为空!";
     }
     void failingGenericCheckKeepsTheRecordInEdit()
     {
@@ -277,7 +295,7 @@ private slots:
         QCOMPARE(edit->text(), text);
         QVERIFY(stored(item).isEmpty());
         QCOMPARE(logEntries(), 0);
-        QTRY_VERIFY(edit->hasFocus());  // the failing field
+        QTRY_VERIFY(edit->hasFocus()); // the failing field
     }
 
     void degreeChooserRefusedAfterEducation2C()
@@ -292,7 +310,8 @@ private slots:
         QCOMPARE(a08->State(), TDataSetState::dsInsert);
         QCOMPARE(a08->Text(QStringLiteral("A0000")), kPerson);
 
-        auto* grid = qobject_cast<QTableView*>(sheet().FindItemControl(QStringLiteral("A0851"), sheet().LastPageIndex()));
+        auto* grid =
+            qobject_cast<QTableView*>(sheet().FindItemControl(QStringLiteral("A0851"), sheet().LastPageIndex()));
         QVERIFY(grid);
         QAbstractItemModel* model = grid->model();
         auto columnOf = [model](const QString& caption) {
@@ -301,7 +320,8 @@ private slots:
                     return c;
             return -1;
         };
-        QCOMPARE(model->headerData(columnOf(QStringLiteral("学位")), Qt::Horizontal).toString(), QStringLiteral("学位 ▼"));
+        QCOMPARE(model->headerData(columnOf(QStringLiteral("学位")), Qt::Horizontal).toString(),
+                 QStringLiteral("学位 ▼"));
         QVERIFY(model->setData(model->index(0, columnOf(QStringLiteral("学历"))), QStringLiteral("2C")));
         QCOMPARE(a08->Text(QStringLiteral("A0801")), QStringLiteral("2C"));
 
@@ -310,9 +330,11 @@ private slots:
         grid->edit(degree);
         auto* box = grid->findChild<TCustomDBLookUpCombox*>(QStringLiteral("DBEdit_A0851"));
         QVERIFY(box);
-        box->CodeButton();  // what a double click does
-        QCOMPARE(g_infos,
-                 QStringList{QStringLiteral("\"学历\"选\"大专、大学普通班、中央党校大专、省委党校大专、中等职业学校及以下\"的，则\"学位\"不可选")});
+        box->CodeButton(); // what a double click does
+        QCOMPARE(
+            g_infos,
+            QStringList{QStringLiteral(
+                "\"学历\"选\"大专、大学普通班、中央党校大专、省委党校大专、中等职业学校及以下\"的，则\"学位\"不可选")});
         QCOMPARE(box->Code(), QString());
         QVERIFY(a08->Text(QStringLiteral("A0851")).isEmpty());
     }
@@ -332,7 +354,8 @@ private slots:
         QCOMPARE(sheet().CurrentRecord()->Text(QStringLiteral("D0121")), QStringLiteral("111"));
         for (const QString& d : dates) {
             QVERIFY(!field<QWidget>(d)->isEnabled());
-            QCOMPARE(field<QWidget>(d)->palette().color(QPalette::Disabled, QPalette::Base), SystemInfo().DisabledColor);
+            QCOMPARE(field<QWidget>(d)->palette().color(QPalette::Disabled, QPalette::Base),
+                     SystemInfo().DisabledColor);
         }
 
         QVERIFY(category->CommitCode(QStringLiteral("631")));
@@ -359,7 +382,7 @@ private slots:
         QFETCH(bool, mayLeave);
         QFETCH(QString, storedDate);
         openOrg();
-        QVERIFY(sheet().AskSavePage(0));  // nothing pending, nothing asked
+        QVERIFY(sheet().AskSavePage(0)); // nothing pending, nothing asked
         QVERIFY(g_questions.isEmpty());
         typeText(field<QLineEdit>(QStringLiteral("D0144")), date);
         g_answer = yes;

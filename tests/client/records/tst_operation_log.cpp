@@ -3,20 +3,21 @@
 // handler's errors are written once per noted operation, a stand-alone
 // installation writes nothing, and the viewer lists, exports and clears.
 
-#include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
-#include "client/shell/ui/VarnelApplication.h"
-#include "client/records/ui/FmLogView.h"
 #include "client/records/LogDisplay.h"
 #include "client/records/LogView.h"
 #include "client/records/OperationLog.h"
 #include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
+#include "client/records/ui/FmLogView.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/ui/VarnelApplication.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QComboBox>
@@ -63,7 +64,8 @@ private slots:
         SystemInfo().CurrentUser.UserLog = QStringLiteral("clerk");
         PendingLogEntry() = TPendingLogEntry();
         ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0101) VALUES ('001', '中共某市委员会')"));
-        ExecSql(db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0160) VALUES (?, '张三', '1', '001')"), {kKey});
+        ExecSql(db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0160) VALUES (?, '张三', '1', '001')"),
+                {kKey});
     }
     void cleanup()
     {
@@ -76,11 +78,13 @@ private slots:
         QCOMPARE(DisplayValue(db(), QStringLiteral("C03"), QStringLiteral("A0000"), kKey), QStringLiteral("(001)张三"));
         QCOMPARE(DisplayValue(db(), QStringLiteral("A01"), QStringLiteral("A0160"), QStringLiteral("001")),
                  QStringLiteral("中共某市委员会"));
-        QCOMPARE(DisplayValue(db(), QStringLiteral("A01"), QStringLiteral("A0101"), QStringLiteral("张三")), QStringLiteral("张三"));
+        QCOMPARE(DisplayValue(db(), QStringLiteral("A01"), QStringLiteral("A0101"), QStringLiteral("张三")),
+                 QStringLiteral("张三"));
         QCOMPARE(DisplayValue(db(), QStringLiteral("A01"), QStringLiteral("A0160"), QStringLiteral("999")), QString());
         QCOMPARE(DisplayValue(db(), QStringLiteral("A01"), QStringLiteral("A0160"), QString()), QString());
         // A value is a bound parameter, never part of the statement.
-        QCOMPARE(DisplayValue(db(), QStringLiteral("A01"), QStringLiteral("A0000"), QStringLiteral("x' OR '1'='1")), QString());
+        QCOMPARE(DisplayValue(db(), QStringLiteral("A01"), QStringLiteral("A0000"), QStringLiteral("x' OR '1'='1")),
+                 QString());
     }
 
     void editNotesChangedItemsOnly()
@@ -89,7 +93,7 @@ private slots:
         a01.Open();
         a01.Edit();
         a01.SetValue(QStringLiteral("A0104"), QStringLiteral("2"));
-        a01.SetValue(QStringLiteral("AKKY"), QStringLiteral("ZS"));  // system-managed: never logged
+        a01.SetValue(QStringLiteral("AKKY"), QStringLiteral("ZS")); // system-managed: never logged
         NoteRecordChange(db(), a01, QStringLiteral("PartyMember"), QStringLiteral("A01"));
         const TPendingLogEntry& p = PendingLogEntry();
         QCOMPARE(p.LogOperate, QStringLiteral("党员管理"));
@@ -102,11 +106,12 @@ private slots:
 
         a01.Post();
         WriteLogEntry(db(), false);
-        WriteLogEntry(db(), false);  // the same note is written once
+        WriteLogEntry(db(), false); // the same note is written once
         QCOMPARE(entries(db(), 0), 1);
         QCOMPARE(column(db(), QStringLiteral("LOGUSER")), QStringLiteral("clerk"));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}$"))
-                    .match(column(db(), QStringLiteral("LOGTIME"))).hasMatch());
+                    .match(column(db(), QStringLiteral("LOGTIME")))
+                    .hasMatch());
 
         // An edit that changes nothing gives empty old and new values.
         a01.Edit();
@@ -150,7 +155,7 @@ private slots:
         QCOMPARE(PendingLogEntry().LogAction, QStringLiteral("添加记录"));
         QCOMPARE(PendingLogEntry().LogTarget, QStringLiteral("中共某市委员会(001)"));
         QCOMPARE(PendingLogEntry().LogOldValue, QString());
-        QCOMPARE(PendingLogEntry().LogNewValue, QStringLiteral("[奖惩日期:20200101]"));  // the key is system-managed
+        QCOMPARE(PendingLogEntry().LogNewValue, QStringLiteral("[奖惩日期:20200101]")); // the key is system-managed
         d05.Post();
         NoteRecordChange(db(), d05, QStringLiteral("PARTYORG"), QStringLiteral("D05"));
         QCOMPARE(PendingLogEntry().LogAction, QStringLiteral("删除记录"));
@@ -181,7 +186,7 @@ private slots:
         QVERIFY2(info.contains(QStringLiteral("错误描述:boom")), qPrintable(info));
         QVERIFY2(info.endsWith(QStringLiteral("\r\n(日志信息时间：") + noted + QStringLiteral(")")), qPrintable(info));
 
-        LogError(QStringLiteral("second"));  // right after an error entry
+        LogError(QStringLiteral("second")); // right after an error entry
         QCOMPARE(entries(db(), 1), 1);
         SetErrorLogWriter({});
     }
@@ -203,7 +208,7 @@ private slots:
         QCOMPARE(PendingLogEntry().LogTable, QStringLiteral("C02/C03"));
         NoteBatchAdd(db(), QStringLiteral("PartyMember"), QStringLiteral("A01"), 3);
         NoteBatchValue(QStringLiteral("A0104"), QStringLiteral("1"));
-        NoteBatchValue(QStringLiteral("C0101"), QStringLiteral("20200101"));  // not of the noted set
+        NoteBatchValue(QStringLiteral("C0101"), QStringLiteral("20200101")); // not of the noted set
         QCOMPARE(PendingLogEntry().LogTarget, QStringLiteral("增加了3条记录"));
         QCOMPARE(PendingLogEntry().LogNewValue, QStringLiteral("[性别:男]"));
         NoteBatchModify(db(), QStringLiteral("ApplyPartyMember"), QStringLiteral("C01"), QStringLiteral("5"));
@@ -211,8 +216,8 @@ private slots:
         QCOMPARE(PendingLogEntry().LogTarget, QStringLiteral("被修改5记录"));
 
         TMapRecordValues old(QVariantMap{{"D1601A", "旧单位"}, {"D1691", "10"}});
-        NoteUnitChange(db(), old, {{QStringLiteral("D1601A"), QStringLiteral("新单位")}, {QStringLiteral("D1691"), 10}}, 2,
-                       QStringLiteral("001"));
+        NoteUnitChange(db(), old, {{QStringLiteral("D1601A"), QStringLiteral("新单位")}, {QStringLiteral("D1691"), 10}},
+                       2, QStringLiteral("001"));
         QCOMPARE(PendingLogEntry().LogOldValue, QStringLiteral("[单位名称:旧单位]"));
         QCOMPARE(PendingLogEntry().LogNewValue, QStringLiteral("[单位名称:新单位]"));
         QCOMPARE(PendingLogEntry().LogTarget, QStringLiteral("中共某市委员会(001)"));
@@ -220,27 +225,35 @@ private slots:
 
     void viewerListsExportsAndClears()
     {
-        ExecSql(db(), QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG) VALUES (7, '王五', 'clerk')"));
+        ExecSql(db(),
+                QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG) VALUES (7, '王五', 'clerk')"));
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
         const QString insert = QStringLiteral("INSERT INTO LOGINFO (LOGTIME, LOGUSER, LOGACTION) VALUES (?, ?, ?)");
-        ExecSql(db(), insert, {today + QStringLiteral(" 08:00:00:000"), QStringLiteral("clerk"), QStringLiteral("修改记录")});
-        ExecSql(db(), insert, {today + QStringLiteral(" 23:59:59:999"), QStringLiteral("gone"), QStringLiteral("添加记录")});
-        ExecSql(db(), insert, {yesterday + QStringLiteral(" 12:00:00:000"), QStringLiteral("clerk"), QStringLiteral("删除记录")});
+        ExecSql(db(), insert,
+                {today + QStringLiteral(" 08:00:00:000"), QStringLiteral("clerk"), QStringLiteral("修改记录")});
+        ExecSql(db(), insert,
+                {today + QStringLiteral(" 23:59:59:999"), QStringLiteral("gone"), QStringLiteral("添加记录")});
+        ExecSql(db(), insert,
+                {yesterday + QStringLiteral(" 12:00:00:000"), QStringLiteral("clerk"), QStringLiteral("删除记录")});
 
-        const TLogTable all = QueryLog(db(), QDate::currentDate(), QDate::currentDate(), QString::fromLatin1(kAllLogUsers));
-        QCOMPARE(all.Rows.size(), 2);  // by calendar day, also of users no longer known
+        const TLogTable all =
+            QueryLog(db(), QDate::currentDate(), QDate::currentDate(), QString::fromLatin1(kAllLogUsers));
+        QCOMPARE(all.Rows.size(), 2); // by calendar day, also of users no longer known
         const int name = int(all.Columns.indexOf(QStringLiteral("USERNAME")));
         QCOMPARE(all.Rows.at(0).at(name), QStringLiteral("王五"));
         QCOMPARE(all.Rows.at(1).at(name), QString());
-        QCOMPARE(QueryLog(db(), QDate::currentDate().addDays(-1), QDate::currentDate(), QStringLiteral("clerk")).Rows.size(), 2);
+        QCOMPARE(
+            QueryLog(db(), QDate::currentDate().addDays(-1), QDate::currentDate(), QStringLiteral("clerk")).Rows.size(),
+            2);
 
         TUser clerk;
         clerk.UserLog = QStringLiteral("clerk");
         TfmLogView view(db(), clerk);
         QCOMPARE(view.grdLog->rowCount(), 2);
         // "全部", then every user
-        QCOMPARE(view.cbbUser->count(), 1 + QueryValue(db(), QStringLiteral("SELECT count(*) FROM SYS_OPERATE")).toInt());
+        QCOMPARE(view.cbbUser->count(),
+                 1 + QueryValue(db(), QStringLiteral("SELECT count(*) FROM SYS_OPERATE")).toInt());
         QCOMPARE(view.cbbUser->itemData(0).toString(), QStringLiteral("-a-"));
         QVERIFY(!view.btnClear->isEnabled());
         QVERIFY_THROWS_EXCEPTION(EVarnelError, ClearLog(db(), clerk));
@@ -251,14 +264,14 @@ private slots:
         view.ExportToFile(path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.read(2) == "PK");  // a workbook (zip container)
+        QVERIFY(file.read(2) == "PK"); // a workbook (zip container)
 
         TUser admin;
         admin.UserLog = QStringLiteral("admin");
         admin.IsSystemUser = true;
         TfmLogView adminView(db(), admin);
         QVERIFY(adminView.btnClear->isEnabled());
-        adminView.Clear();  // the question is answered Yes
+        adminView.Clear(); // the question is answered Yes
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT count(*) FROM LOGINFO")).toInt(), 1);
         QCOMPARE(column(db(), QStringLiteral("LOGACTION")), QStringLiteral("清空日志"));
         QCOMPARE(column(db(), QStringLiteral("LOGUSER")), QStringLiteral("admin"));

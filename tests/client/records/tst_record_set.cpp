@@ -4,14 +4,15 @@
 // another user since it was read refused, and database errors sorted by
 // SQLSTATE into the messages of the exception handler.
 
-#include "client/shell/ExceptionMessages.h"
-#include "common/database/DatabaseErrorMapping.h"
 #include "client/records/RecordConflict.h"
 #include "client/records/RecordSet.h"
+#include "client/shell/ExceptionMessages.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
+#include "common/database/DatabaseErrorMapping.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -60,10 +61,13 @@ private slots:
         TRecordSet c06(t.db(), QStringLiteral("C06"), kRowId);
         c06.Open({{QStringLiteral("A0000"), kKey}});
         QVERIFY(c06.IsEmpty());
-        QVERIFY(!c06.FieldNames().contains(QStringLiteral("ROW_ID")));  // hidden
+        QVERIFY(!c06.FieldNames().contains(QStringLiteral("ROW_ID"))); // hidden
 
         QStringList hooks;
-        c06.OnNewRecord = [&](TRecordSet& r) { hooks << "new"; r.SetValue(QStringLiteral("A0000"), kKey); };
+        c06.OnNewRecord = [&](TRecordSet& r) {
+            hooks << "new";
+            r.SetValue(QStringLiteral("A0000"), kKey);
+        };
         c06.BeforePost = [&](TRecordSet&) { hooks << "beforePost"; };
         c06.AfterPost = [&](TRecordSet&) { hooks << "afterPost"; };
         c06.BeforeDelete = [&](TRecordSet&) { hooks << "beforeDelete"; };
@@ -77,7 +81,7 @@ private slots:
         QCOMPARE(hooks, QStringList({"new", "beforePost", "afterPost", "new", "beforePost", "afterPost"}));
         QCOMPARE(c06.RecordCount(), 2);
         const qlonglong second = c06.Value(QStringLiteral("ROW_ID")).toLongLong();
-        QVERIFY(second > 0);  // read back from the database
+        QVERIFY(second > 0); // read back from the database
 
         // Two rows of the same person: only the edited one changes.
         c06.First();
@@ -126,8 +130,8 @@ private slots:
         a01.Open();
         a01.Insert();
         a01.SetValue(QStringLiteral("A0000"), kKey);
-        a01.SetValue(QStringLiteral("A0101"), QStringLiteral(""));  // empty text
-        a01.SetValue(QStringLiteral("A0121"), QString());           // null text: NULL
+        a01.SetValue(QStringLiteral("A0101"), QStringLiteral("")); // empty text
+        a01.SetValue(QStringLiteral("A0121"), QString()); // null text: NULL
         a01.Post();
         QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT A0101 IS NULL FROM A01")).toBool(), false);
         QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT A0121 IS NULL FROM A01")).toBool(), true);
@@ -178,7 +182,7 @@ private slots:
         } catch (const ERecordConflict& e) {
             QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
         }
-        if (!deleteInstead) {  // still in edit with the user's value
+        if (!deleteInstead) { // still in edit with the user's value
             QCOMPARE(c06.State(), TDataSetState::dsEdit);
             QCOMPARE(c06.Text(QStringLiteral("C0603")), QStringLiteral("10"));
         }
@@ -202,16 +206,36 @@ private slots:
         QTest::addColumn<QString>("sqlState");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("division by zero") << "22012" << "division by zero" << "除数不能为零，无法完成此操作！";
-        QTest::newRow("bad number text") << "22P02" << "invalid input syntax for type integer" << "类型转换失败，无法完成此操作！";
-        QTest::newRow("number out of range") << "22003" << "out of range" << "类型转换失败，无法完成此操作！";
-        QTest::newRow("bad date") << "22008" << "date/time field value out of range" << "类型转换失败，无法完成此操作！";
-        QTest::newRow("link broken") << "08006" << "connection failure" << "数据库链接意外中断，无法完成此操作！";
-        QTest::newRow("server shut down") << "57P01" << "terminating connection" << "数据库链接意外中断，无法完成此操作！";
-        QTest::newRow("link lost without state") << "" << "server closed the connection unexpectedly" << "数据库链接意外中断，无法完成此操作！";
-        QTest::newRow("unique key") << "23505" << "duplicate key" << "数据库操作出现错误，无法完成此操作！";
-        QTest::newRow("too long") << "22001" << "value too long" << "数据库操作出现错误，无法完成此操作！";
-        QTest::newRow("other without state") << "" << "syntax error" << "数据库操作出现错误，无法完成此操作！";
+        QTest::newRow("division by zero") << "22012"
+                                          << "division by zero"
+                                          << "除数不能为零，无法完成此操作！";
+        QTest::newRow("bad number text") << "22P02"
+                                         << "invalid input syntax for type integer"
+                                         << "类型转换失败，无法完成此操作！";
+        QTest::newRow("number out of range") << "22003"
+                                             << "out of range"
+                                             << "类型转换失败，无法完成此操作！";
+        QTest::newRow("bad date") << "22008"
+                                  << "date/time field value out of range"
+                                  << "类型转换失败，无法完成此操作！";
+        QTest::newRow("link broken") << "08006"
+                                     << "connection failure"
+                                     << "数据库链接意外中断，无法完成此操作！";
+        QTest::newRow("server shut down") << "57P01"
+                                          << "terminating connection"
+                                          << "数据库链接意外中断，无法完成此操作！";
+        QTest::newRow("link lost without state") << ""
+                                                 << "server closed the connection unexpectedly"
+                                                 << "数据库链接意外中断，无法完成此操作！";
+        QTest::newRow("unique key") << "23505"
+                                    << "duplicate key"
+                                    << "数据库操作出现错误，无法完成此操作！";
+        QTest::newRow("too long") << "22001"
+                                  << "value too long"
+                                  << "数据库操作出现错误，无法完成此操作！";
+        QTest::newRow("other without state") << ""
+                                             << "syntax error"
+                                             << "数据库操作出现错误，无法完成此操作！";
     }
     void sqlStateMapping()
     {
@@ -229,16 +253,15 @@ private slots:
         d16.Open();
         d16.Insert();
         d16.SetValue(QStringLiteral("D0107"), QStringLiteral("001"));
-        d16.SetValue(QStringLiteral("D1691"), QStringLiteral("十"));  // an integer item
+        d16.SetValue(QStringLiteral("D1691"), QStringLiteral("十")); // an integer item
         try {
             d16.Post();
             QFAIL("a text was stored in an integer item");
-        } catch (const EConvertError&) {
-        }
-        QCOMPARE(d16.State(), TDataSetState::dsInsert);  // the user's values stay
+        } catch (const EConvertError&) { }
+        QCOMPARE(d16.State(), TDataSetState::dsInsert); // the user's values stay
 
         d16.SetValue(QStringLiteral("D1691"), 10);
-        d16.SetValue(QStringLiteral("D1601A"), QString(101, QLatin1Char('x')));  // longer than the item
+        d16.SetValue(QStringLiteral("D1601A"), QString(101, QLatin1Char('x'))); // longer than the item
         try {
             d16.Post();
             QFAIL("an overlong text was stored");
@@ -250,7 +273,7 @@ private slots:
         addPerson(t.db(), kKey, QStringLiteral("张三"));
         a01.Open();
         a01.Insert();
-        a01.SetValue(QStringLiteral("A0000"), kKey);  // the key is taken
+        a01.SetValue(QStringLiteral("A0000"), kKey); // the key is taken
         try {
             a01.Post();
             QFAIL("a key was stored twice");

@@ -4,19 +4,20 @@
 // rolled back, and the window shows it with the category message and logs it
 // as an error entry. The pipeline itself shows nothing.
 
-#include "client/records/SavePipeline.h"
-#include "client/records/ui/SaveOutcomeDisplay.h"
-#include "client/shell/ui/ErrorHandler.h"
-#include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
 #include "client/records/OperationLog.h"
 #include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
+#include "client/records/SavePipeline.h"
+#include "client/records/ui/SaveOutcomeDisplay.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/ErrorHandler.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -91,9 +92,10 @@ private slots:
         CurrentStructure = TStructureDBManager(db()).LoadStructure();
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser.UserLog = QStringLiteral("clerk");
-        PendingLogEntry() = TPendingLogEntry();  // as at the program start
+        PendingLogEntry() = TPendingLogEntry(); // as at the program start
         ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0101) VALUES ('001', '第一支部')"));
-        ExecSql(db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0160, A0159) VALUES (?, '张三', '001', '3')"), {kKey});
+        ExecSql(db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0160, A0159) VALUES (?, '张三', '001', '3')"),
+                {kKey});
         m_c02 = std::make_unique<TRecordSet>(db(), QStringLiteral("C02"), TRecordKey{QStringLiteral("A0000")});
         m_c02->Open({{QStringLiteral("A0000"), kKey}});
     }
@@ -111,10 +113,18 @@ private slots:
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("itemCheckFails");
-        QTest::newRow("record rule") << "20200101" << "" << "" << "必须填写\"加入Corvane组织日期\"和\"加入Corvane组织类型\"！" << false;
-        QTest::newRow("cross-item rule") << "20200101" << "11" << "20201230"
+        QTest::newRow("record rule") << "20200101"
+                                     << ""
+                                     << ""
+                                     << "必须填写\"加入Corvane组织日期\"和\"加入Corvane组织类型\"！" << false;
+        QTest::newRow("cross-item rule") << "20200101"
+                                         << "11"
+                                         << "20201230"
                                          << "转正日期必须大于加入Corvane组织日期一年以上,小于两年以下！" << false;
-        QTest::newRow("generic item check") << "20200101" << "11" << "20201231" << "“转正日期”格式不正确！" << true;
+        QTest::newRow("generic item check") << "20200101"
+                                            << "11"
+                                            << "20201231"
+                                            << "“转正日期”格式不正确！" << true;
     }
     void failingRecordIsRefused()
     {
@@ -130,10 +140,10 @@ private slots:
         const TSaveOutcome outcome = SaveRecord(r);
         QCOMPARE(outcome.Result, TSaveResult::Refused);
         QCOMPARE(outcome.Message, message);
-        QVERIFY(g_infos.isEmpty());  // the pipeline decides, the window tells
+        QVERIFY(g_infos.isEmpty()); // the pipeline decides, the window tells
         QCOMPARE(ShowSaveOutcome(nullptr, outcome), TSaveResult::Refused);
         QCOMPARE(g_infos, QStringList{message});
-        QCOMPARE(m_c02->State(), TDataSetState::dsInsert);  // still in edit with the user's values
+        QCOMPARE(m_c02->State(), TDataSetState::dsInsert); // still in edit with the user's values
         QCOMPARE(m_c02->Text(QStringLiteral("C0217")), full);
         QCOMPARE(joiningRows(), 0);
         QCOMPARE(logEntries(0) + logEntries(1), 0);
@@ -159,8 +169,10 @@ private slots:
         QCOMPARE(joiningRows(), 1);
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0159 FROM A01")).toString(), QStringLiteral("5"));
         QCOMPARE(logEntries(0), 1);
-        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT LOGACTION || '/' || LOGTABLE || '/' || LOGTARGET FROM LOGINFO")).toString(),
-                 QStringLiteral("添加记录/C02/(001)张三"));
+        QCOMPARE(
+            QueryValue(db(), QStringLiteral("SELECT LOGACTION || '/' || LOGTABLE || '/' || LOGTARGET FROM LOGINFO"))
+                .toString(),
+            QStringLiteral("添加记录/C02/(001)张三"));
 
         // An edit of the saved record goes the same way.
         m_c02->Edit();
@@ -185,7 +197,7 @@ private slots:
         r.Record = &c03;
         r.SetNames = QStringLiteral("C03");
         QCOMPARE(save(r), TSaveResult::Saved);
-        QCOMPARE(c03.Text(QStringLiteral("C0323")), QString(""));  // written by the updates, read back
+        QCOMPARE(c03.Text(QStringLiteral("C0323")), QString("")); // written by the updates, read back
         QVERIFY(!c03.IsNull(QStringLiteral("C0323")));
         c03.Edit();
         c03.SetValue(QStringLiteral("C0307"), QStringLiteral("002"));
@@ -196,13 +208,16 @@ private slots:
 
     void failureInTheUpdatesUndoesEverything()
     {
-        ExecSql(db(), QStringLiteral("CREATE FUNCTION REFUSE_A01() RETURNS trigger LANGUAGE plpgsql AS "
-                                     "$$ BEGIN RAISE EXCEPTION 'forced failure'; END $$"));
-        ExecSql(db(), QStringLiteral("CREATE TRIGGER A01_REFUSE BEFORE UPDATE ON A01 FOR EACH ROW EXECUTE FUNCTION REFUSE_A01()"));
+        ExecSql(db(),
+                QStringLiteral("CREATE FUNCTION REFUSE_A01() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'forced failure'; END $$"));
+        ExecSql(db(),
+                QStringLiteral(
+                    "CREATE TRIGGER A01_REFUSE BEFORE UPDATE ON A01 FOR EACH ROW EXECUTE FUNCTION REFUSE_A01()"));
         newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
         QCOMPARE(save(request()), TSaveResult::Failed);
         QCOMPARE(m_shown, QStringList{QStringLiteral("数据库操作出现错误，无法完成此操作！")});
-        QCOMPARE(joiningRows(), 0);  // the save went with the updates
+        QCOMPARE(joiningRows(), 0); // the save went with the updates
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0159 FROM A01")).toString(), QStringLiteral("3"));
         QCOMPARE(m_c02->State(), TDataSetState::dsInsert);
         QCOMPARE(m_c02->Text(QStringLiteral("C0201A")), QStringLiteral("20200101"));
@@ -210,7 +225,8 @@ private slots:
         QCOMPARE(logEntries(1), 1);
         const QString info = QueryValue(db(), QStringLiteral("SELECT LOGERRORINFO FROM LOGINFO")).toString();
         QVERIFY2(info.contains(QStringLiteral("forced failure")), qPrintable(info));
-        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT LOGACTION FROM LOGINFO")).toString(), QStringLiteral("添加记录"));
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT LOGACTION FROM LOGINFO")).toString(),
+                 QStringLiteral("添加记录"));
 
         // Once the cause is gone the same record saves.
         ExecSql(db(), QStringLiteral("DROP TRIGGER A01_REFUSE ON A01"));
@@ -240,9 +256,12 @@ private slots:
 
     void failureTheWindowExplainsIsARefusal()
     {
-        ExecSql(db(), QStringLiteral("CREATE FUNCTION DUPLICATE_C02() RETURNS trigger LANGUAGE plpgsql AS "
-                                     "$$ BEGIN RAISE EXCEPTION 'duplicate' USING ERRCODE = 'unique_violation'; END $$"));
-        ExecSql(db(), QStringLiteral("CREATE TRIGGER C02_DUPLICATE BEFORE INSERT ON C02 FOR EACH ROW EXECUTE FUNCTION DUPLICATE_C02()"));
+        ExecSql(db(),
+                QStringLiteral("CREATE FUNCTION DUPLICATE_C02() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'duplicate' USING ERRCODE = 'unique_violation'; END $$"));
+        ExecSql(db(),
+                QStringLiteral(
+                    "CREATE TRIGGER C02_DUPLICATE BEFORE INSERT ON C02 FOR EACH ROW EXECUTE FUNCTION DUPLICATE_C02()"));
         newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
         TSaveRequest r = request();
         r.ExplainError = [](const std::exception& e) {
@@ -280,7 +299,8 @@ private slots:
         m_c02->Refresh();
         QCOMPARE(remove(request()), TSaveResult::Saved);
         QCOMPARE(joiningRows(), 0);
-        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT LOGACTION FROM LOGINFO")).toString(), QStringLiteral("删除记录"));
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT LOGACTION FROM LOGINFO")).toString(),
+                 QStringLiteral("删除记录"));
     }
 };
 

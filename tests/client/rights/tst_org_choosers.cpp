@@ -1,12 +1,13 @@
-#include "client/rights/ui/FrmChoosePartyOrg.h"
-#include "client/rights/ui/FrmOrgSelect.h"
+#include "client/org/OrgReCode.h"
 #include "client/rights/ReceiverSegment.h"
 #include "client/rights/RightManager.h"
-#include "client/org/OrgReCode.h"
-#include "client/shell/ui/MessageBoxes.h"
+#include "client/rights/ui/FrmChoosePartyOrg.h"
+#include "client/rights/ui/FrmOrgSelect.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
@@ -20,13 +21,18 @@
 
 namespace {
 QStringList g_messages;
-bool record(const QString& text, bool) { g_messages << text; return true; }
+bool record(const QString& text, bool)
+{
+    g_messages << text;
+    return true;
+}
 
 // 001 > 001.001 > 001.001.001, 001 > 001.002; 002 > 002.001.
 void addOrgs(const QSqlDatabase& db)
 {
-    const QList<QStringList> rows{{"001", "", "市委"}, {"001.001", "001", "一支部"}, {"001.001.001", "001.001", "一小组"},
-                                  {"001.002", "001", "二支部"}, {"002", "", "区委"}, {"002.001", "002", "三支部"}};
+    const QList<QStringList> rows{
+        {"001", "", "市委"},          {"001.001", "001", "一支部"}, {"001.001.001", "001.001", "一小组"},
+        {"001.002", "001", "二支部"}, {"002", "", "区委"},          {"002.001", "002", "三支部"}};
     for (const QStringList& r : rows)
         ExecSql(db, QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101) VALUES (?, ?, ?)"), {r[0], r[1], r[2]});
 }
@@ -52,7 +58,10 @@ class TestOrgChoosers : public QObject {
 
     std::unique_ptr<TTestDatabase> m_t;
 
-    QTreeWidgetItem* node(TfrmChoosePartyOrg& f, const char* code) { return f.TreeView->FindNodeById(QString::fromLatin1(code)); }
+    QTreeWidgetItem* node(TfrmChoosePartyOrg& f, const char* code)
+    {
+        return f.TreeView->FindNodeById(QString::fromLatin1(code));
+    }
 
 private slots:
     void initTestCase() { SetMessageBoxHook(&record); }
@@ -83,7 +92,8 @@ private slots:
         clerk.OrgCode = QStringLiteral("001.001");
         QVERIFY(TRightDBManager(m_t->db()).AddUser(clerk, QStringLiteral("Secret99")));
         // A code that only begins with the clerk's code lies outside his part.
-        ExecSql(m_t->db(), QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101) VALUES ('001.0012', '001', '外单位')"));
+        ExecSql(m_t->db(),
+                QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101) VALUES ('001.0012', '001', '外单位')"));
         login(m_t->db(), QStringLiteral("clerk"));
         f.Prepare(true, false);
         QCOMPARE(f.TreeView->topLevelItemCount(), 1);
@@ -107,7 +117,8 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         auto click = [&](const char* code) {
-            QTest::mouseClick(f.TreeView->viewport(), Qt::LeftButton, {}, f.TreeView->visualItemRect(node(f, code)).center());
+            QTest::mouseClick(f.TreeView->viewport(), Qt::LeftButton, {},
+                              f.TreeView->visualItemRect(node(f, code)).center());
         };
         click("001.001");
         QCOMPARE(checkedCodes(f.TreeView), QStringList{QStringLiteral("001.001")});
@@ -120,7 +131,8 @@ private slots:
         box.initFrom(f.TreeView);
         box.rect = f.TreeView->visualItemRect(node(f, "001.002"));
         box.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect indicator = f.TreeView->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, f.TreeView);
+        const QRect indicator =
+            f.TreeView->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, f.TreeView);
         QTest::mouseClick(f.TreeView->viewport(), Qt::LeftButton, {}, indicator.center());
         QCOMPARE(checkedCodes(f.TreeView), QStringList{QStringLiteral("001.002")});
         f.TreeView->setCurrentItem(node(f, "001.001"));
@@ -141,7 +153,8 @@ private slots:
         QTest::addColumn<bool>("topmost");
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QStringList>("extras");
-        QTest::newRow("every checked node") << false << QStringList{"001", "001.001.001", "002.001"} << QStringList{"0", "2", "1"};
+        QTest::newRow("every checked node")
+            << false << QStringList{"001", "001.001.001", "002.001"} << QStringList{"0", "2", "1"};
         QTest::newRow("topmost of each branch") << true << QStringList{"001", "002.001"} << QStringList{"", ""};
     }
     void multipleChoice()

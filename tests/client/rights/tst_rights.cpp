@@ -1,31 +1,36 @@
-#include "client/rights/ui/FunctionMenuBar.h"
-#include "client/shell/LauncherCommands.h"
-#include "client/rights/ui/FmSingleRightManagerUserForm.h"
 #include "client/rights/PasswordRules.h"
 #include "client/rights/RightManager.h"
+#include "client/rights/ui/FmSingleRightManagerUserForm.h"
+#include "client/rights/ui/FunctionMenuBar.h"
 #include "client/rights/ui/SessionLoader.h"
+#include "client/shell/LauncherCommands.h"
+#include "client/shell/LoginService.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FrmFlashJacket.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
-#include "client/shell/ui/FrmFlashJacket.h"
-#include "client/shell/LoginService.h"
-#include "client/shell/ui/MessageBoxes.h"
-#include "client/shell/SystemInfo.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMainWindow>
+#include <QPushButton>
 #include <QToolBar>
 #include <QtTest>
 
 namespace {
 QStringList g_messages;
-bool record(const QString& text, bool) { g_messages << text; return true; }
+bool record(const QString& text, bool)
+{
+    g_messages << text;
+    return true;
+}
 
 // A small function tree of its own (numbers no real module uses):
 // 9001 root (not grantable) > 90011 granted to nobody, 90012 granted to the
@@ -33,17 +38,21 @@ bool record(const QString& text, bool) { g_messages << text; return true; }
 // 90015 granted to the user with a child 900151 granted too.
 void addFunctions(const QSqlDatabase& db)
 {
-    ExecSql(db, QStringLiteral(
-        "INSERT INTO T_FUNCTION (ID, PARENTID, TITLE, MENUVISIBLE, RIGHTVISIBLE, VISIBLE, FLAG, SORT, LOCATION) VALUES "
-        "(9001, '900', '测试', 1, '0', 1, 99, 1, NULL),"
-        "(90011, '9001', '增加', 1, '1', 1, 99, 1, NULL),"
-        "(90012, '9001', '修改', 1, '1', 1, 99, 2, 'Ctrl+E'),"
-        "(90013, '9001', '-', 1, '1', 1, 99, 3, NULL),"
-        "(90014, '9001', '隐藏', 0, '1', 1, 99, 4, NULL),"
-        "(90015, '9001', '导出', 1, '1', 1, 99, 5, NULL),"
-        "(900151, '90015', '导出表格', 1, '1', 1, 99, 1, NULL),"
-        "(90016, '9001', '停用', 1, '0', 0, 99, 6, NULL)"));
-    ExecSql(db, QStringLiteral("INSERT INTO T_RIGHTS_FUN (FUNID, RIGHTS) SELECT ID, 1 FROM T_FUNCTION WHERE ID >= 9001 AND ID < 1000000"));
+    ExecSql(db,
+            QStringLiteral("INSERT INTO T_FUNCTION (ID, PARENTID, TITLE, MENUVISIBLE, RIGHTVISIBLE, VISIBLE, FLAG, "
+                           "SORT, LOCATION) VALUES "
+                           "(9001, '900', '测试', 1, '0', 1, 99, 1, NULL),"
+                           "(90011, '9001', '增加', 1, '1', 1, 99, 1, NULL),"
+                           "(90012, '9001', '修改', 1, '1', 1, 99, 2, 'Ctrl+E'),"
+                           "(90013, '9001', '-', 1, '1', 1, 99, 3, NULL),"
+                           "(90014, '9001', '隐藏', 0, '1', 1, 99, 4, NULL),"
+                           "(90015, '9001', '导出', 1, '1', 1, 99, 5, NULL),"
+                           "(900151, '90015', '导出表格', 1, '1', 1, 99, 1, NULL),"
+                           "(90016, '9001', '停用', 1, '0', 0, 99, 6, NULL)"));
+    ExecSql(
+        db,
+        QStringLiteral(
+            "INSERT INTO T_RIGHTS_FUN (FUNID, RIGHTS) SELECT ID, 1 FROM T_FUNCTION WHERE ID >= 9001 AND ID < 1000000"));
     ExecSql(db, QStringLiteral("INSERT INTO SYS_ROLE (ROLEID, ROLENAME) VALUES (5, 'clerks')"));
 }
 } // namespace
@@ -71,7 +80,9 @@ private slots:
     {
         TTestDatabase t;
         TRightDBManager m(t.db());
-        auto count = [&]() { return QueryValue(t.db(), QStringLiteral("SELECT count(*) FROM SYS_USER_RIGHT WHERE USERID = 7")).toInt(); };
+        auto count = [&]() {
+            return QueryValue(t.db(), QStringLiteral("SELECT count(*) FROM SYS_USER_RIGHT WHERE USERID = 7")).toInt();
+        };
         m.SetRight(7, QStringLiteral(" 001.002 "), QStringLiteral("D01"), false, true);
         m.SetRight(7, QStringLiteral("001.002"), QStringLiteral("D01"), false, true);
         QCOMPARE(count(), 1);
@@ -105,15 +116,19 @@ private slots:
         QVERIFY(stored);
         QVERIFY(!stored->IsSystemUser);
         QCOMPARE(stored->OrgCode, QStringLiteral("001.002"));
-        const QString hash = QueryValue(t.db(), QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 20")).toString();
+        const QString hash =
+            QueryValue(t.db(), QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 20")).toString();
         QVERIFY(hash.startsWith(QStringLiteral("$argon2id$")));
 
         TUser changed = *stored;
         changed.UserName = QStringLiteral("王大明");
         QVERIFY(m.UpdateUser(changed));
-        QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 20")).toString(), hash);
+        QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 20")).toString(),
+                 hash);
         QVERIFY(m.UpdateUser(changed, QStringLiteral("NewPass77")));
-        ExecSql(t.db(), QStringLiteral("CREATE TABLE IF NOT EXISTS D01 (D0107 varchar(70), D0101 varchar(100), D0127 varchar(70))"));
+        ExecSql(t.db(),
+                QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS D01 (D0107 varchar(70), D0101 varchar(100), D0127 varchar(70))"));
         QVERIFY(TLoginService(t.db()).CheckLogin(QStringLiteral("clerk"), QStringLiteral("newpass77")));
         QVERIFY(!TLoginService(t.db()).CheckLogin(QStringLiteral("clerk"), QStringLiteral("Secret99")));
 
@@ -144,7 +159,7 @@ private slots:
         TUser admin = *m.GetUserByLog(QStringLiteral("admin"));
         admin.IsSystemUser = true;
         QVERIFY(m.FunctionRights(admin).contains(90011));
-        QVERIFY(!m.FunctionRights(admin).contains(90016));  // out of use for everyone
+        QVERIFY(!m.FunctionRights(admin).contains(90016)); // out of use for everyone
 
         const TFunctionMenu menu = LoadFunctionMenu(t.db(), QStringLiteral("900"), 99, clerkRights);
         QCOMPARE(menu.TopLevel.size(), 1);
@@ -178,16 +193,27 @@ private slots:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<bool>("network");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("empty") << "" << "" << true << "密码不能为空";
-        QTest::newRow("no confirmation") << "abcdef1" << " " << true << "确认密码不能为空";
-        QTest::newRow("default") << "908172" << "908172" << true << "密码不能为初始密码";
-        QTest::newRow("default with blanks") << " 908172 " << "908172" << true << "密码不能为初始密码";
-        QTest::newRow("short with blanks") << "abc12  " << "abc12" << true << "密码不能少于6位";
-        QTest::newRow("short") << "abc12" << "abc12" << true << "密码不能少于6位";
-        QTest::newRow("differ") << "abcdef1" << "abcdef2" << true << "密码与重复密码输入应该一致！请确认输入是否正确！";
-        QTest::newRow("good") << "abcdef1" << "abcdef1" << true << "";
-        QTest::newRow("stand-alone takes any pair") << "908172" << "908172" << false << "";
-        QTest::newRow("stand-alone still compares") << "a" << "b" << false << "密码与重复密码输入应该一致！请确认输入是否正确！";
+        QTest::newRow("empty") << ""
+                               << "" << true << "密码不能为空";
+        QTest::newRow("no confirmation") << "abcdef1"
+                                         << " " << true << "确认密码不能为空";
+        QTest::newRow("default") << "908172"
+                                 << "908172" << true << "密码不能为初始密码";
+        QTest::newRow("default with blanks") << " 908172 "
+                                             << "908172" << true << "密码不能为初始密码";
+        QTest::newRow("short with blanks") << "abc12  "
+                                           << "abc12" << true << "密码不能少于6位";
+        QTest::newRow("short") << "abc12"
+                               << "abc12" << true << "密码不能少于6位";
+        QTest::newRow("differ") << "abcdef1"
+                                << "abcdef2" << true << "密码与重复密码输入应该一致！请确认输入是否正确！";
+        QTest::newRow("good") << "abcdef1"
+                              << "abcdef1" << true << "";
+        QTest::newRow("stand-alone takes any pair") << "908172"
+                                                    << "908172" << false << "";
+        QTest::newRow("stand-alone still compares")
+            << "a"
+            << "b" << false << "密码与重复密码输入应该一致！请确认输入是否正确！";
     }
     void passwordChangeRules()
     {
@@ -204,7 +230,7 @@ private slots:
         SystemInfo().CurrentUser = *TRightDBManager(t.db()).GetUserByLog(QStringLiteral("admin"));
         SystemInfo().CurrentUser.PasswordIsDefault = true;
         TfmSingleRightManagerUserForm form(t.db());
-        QVERIFY(!form.btnCancel->isVisibleTo(&form));  // only a valid change leaves it
+        QVERIFY(!form.btnCancel->isVisibleTo(&form)); // only a valid change leaves it
         form.edtPassword->setText(QStringLiteral("908172"));
         form.edtConfirm->setText(QStringLiteral("908172"));
         form.btnOk->click();
@@ -213,7 +239,9 @@ private slots:
         form.btnOk->click();
         QCOMPARE(g_messages, (QStringList{QStringLiteral("密码不能为初始密码"), QStringLiteral("修改成功")}));
         QVERIFY(!SystemInfo().CurrentUser.PasswordIsDefault);
-        ExecSql(t.db(), QStringLiteral("CREATE TABLE IF NOT EXISTS D01 (D0107 varchar(70), D0101 varchar(100), D0127 varchar(70))"));
+        ExecSql(t.db(),
+                QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS D01 (D0107 varchar(70), D0101 varchar(100), D0127 varchar(70))"));
         QVERIFY(TLoginService(t.db()).CheckLogin(QStringLiteral("admin"), QStringLiteral("good'pass1")));
         SystemInfo().VersionType = TVersionType::vtSingle;
         SystemInfo().CurrentUser = TUser();
@@ -236,8 +264,11 @@ private slots:
         QCOMPARE(g_messages.size(), 2);
         QCOMPARE(g_messages.first(), QStringLiteral("您没有使用此功能的权限！"));
 
-        const QString adminFunction = QueryValue(t.db(), QStringLiteral(
-            "SELECT min(ID) FROM T_FUNCTION WHERE ID::text LIKE '24%' AND RIGHTVISIBLE = '1'")).toString();
+        const QString adminFunction =
+            QueryValue(
+                t.db(),
+                QStringLiteral("SELECT min(ID) FROM T_FUNCTION WHERE ID::text LIKE '24%' AND RIGHTVISIBLE = '1'"))
+                .toString();
         m.SetRight(20, adminFunction, QStringLiteral("FUNCTION"), false, true);
         window.handleCommand(QStringLiteral("6"), QStringLiteral("show"));
         QCOMPARE(opened, 1);
@@ -256,7 +287,8 @@ private slots:
         SystemInfo().CurrentUser = m_clerk;
 
         QMainWindow window;
-        const QHash<int, QAction*> actions = BuildFunctionMenu(&window, QStringLiteral("900"), window.menuBar(), 99, t.db());
+        const QHash<int, QAction*> actions =
+            BuildFunctionMenu(&window, QStringLiteral("900"), window.menuBar(), 99, t.db());
         QVERIFY(actions.contains(90015));
         QVERIFY(!actions.contains(90011));
         QCOMPARE(actions[90015]->objectName(), QStringLiteral("Action90015"));
@@ -264,10 +296,10 @@ private slots:
 
         // Toolbar: only granted functions get a button, each the menu's own
         // action; a new bar number starts after a separator.
-        ExecSql(t.db(), QStringLiteral(
-            "INSERT INTO T_TOOLBAR (FUNID, FORMNAME, TOOLBTNVISIBLE, BARID, SORT, CAPTION) VALUES "
-            "(90011, 'TfmTest', 1, 1, 1, '增加'), (90015, 'TfmTest', 1, 2, 1, '导出'),"
-            "(900151, 'TfmTest', 0, 2, 2, '导出表格'), (90015, 'TfmOther', 1, 1, 1, '导出')"));
+        ExecSql(t.db(),
+                QStringLiteral("INSERT INTO T_TOOLBAR (FUNID, FORMNAME, TOOLBTNVISIBLE, BARID, SORT, CAPTION) VALUES "
+                               "(90011, 'TfmTest', 1, 1, 1, '增加'), (90015, 'TfmTest', 1, 2, 1, '导出'),"
+                               "(900151, 'TfmTest', 0, 2, 2, '导出表格'), (90015, 'TfmOther', 1, 1, 1, '导出')"));
         m.SetRight(20, QStringLiteral("900151"), QStringLiteral("FUNCTION"), false, true);
         QToolBar toolbar;
         BuildFunctionToolbar(&toolbar, QStringLiteral("TfmTest"), actions, t.db());

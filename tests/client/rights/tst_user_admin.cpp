@@ -1,16 +1,17 @@
+#include "client/org/OrgReCode.h"
+#include "client/rights/RightManager.h"
+#include "client/rights/UserAdministration.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/rights/ui/FrmRightManagerForm.h"
 #include "client/rights/ui/FrmRigthManagerUserForm.h"
-#include "client/rights/RightManager.h"
-#include "client/rights/UserAdministration.h"
-#include "client/org/OrgReCode.h"
 #include "client/shell/LoginService.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
-#include "tests/support/TestDatabase.h"
+
 #include "tests/support/ModalWindows.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -70,8 +71,10 @@ private slots:
         g_messages.clear();
         g_answers.clear();
         m_t = std::make_unique<TTestDatabase>();
-        ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101) VALUES ('001', '', '市委'), ('001.001', '001', '一支部'), "
-                                     "('001.002', '001', '二支部')"));
+        ExecSql(db(),
+                QStringLiteral(
+                    "INSERT INTO D01 (D0107, D0127, D0101) VALUES ('001', '', '市委'), ('001.001', '001', '一支部'), "
+                    "('001.002', '001', '二支部')"));
         login(db(), QStringLiteral("admin"));
     }
     void cleanup()
@@ -124,7 +127,8 @@ private slots:
         QCOMPARE(g_messages, QStringList{QStringLiteral("新用户:李四 增加成功！")});
         QTreeWidgetItem* row = f.lvUsers->currentItem();
         QVERIFY(row);
-        QCOMPARE((QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}), (QStringList{"lisi", "李四", "二支部", "001.002"}));
+        QCOMPARE((QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}),
+                 (QStringList{"lisi", "李四", "二支部", "001.002"}));
         QCOMPARE(TfrmRightManagerForm::RowUserId(row), 2);
         const auto stored = TRightDBManager(db()).GetUserByLog(QStringLiteral("lisi"));
         QVERIFY(stored);
@@ -143,15 +147,60 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no name") << "" << "lisi" << "001" << "abc123" << "abc123" << "管理员姓名不能为空！请输入！";
-        QTest::newRow("no login") << "李四" << "" << "001" << "abc123" << "abc123" << "用户名不能为空！请输入！";
-        QTest::newRow("no organization") << "李四" << "lisi" << "" << "abc123" << "abc123" << "党组织权限不能为空！请输入！";
-        QTest::newRow("no password") << "李四" << "lisi" << "001" << "  " << "abc123" << "密码不能为空";
-        QTest::newRow("no confirmation") << "李四" << "lisi" << "001" << "abc123" << "" << "确认密码不能为空";
-        QTest::newRow("default password") << "李四" << "lisi" << "001" << "908172" << "908172" << "密码不能为初始密码";
-        QTest::newRow("short password") << "李四" << "lisi" << "001" << "abc12" << "abc12" << "密码不能少于6位";
-        QTest::newRow("differing confirmation") << "李四" << "lisi" << "001" << "abc123" << "abc124" << "密码与确认密码输入不一致！请重新确认！";
-        QTest::newRow("login taken in other case") << "李四" << "Admin" << "001" << "abc123" << "abc123" << "已经存在该用户名的用户，请重新输入！";
+        QTest::newRow("no name") << ""
+                                 << "lisi"
+                                 << "001"
+                                 << "abc123"
+                                 << "abc123"
+                                 << "管理员姓名不能为空！请输入！";
+        QTest::newRow("no login") << "李四"
+                                  << ""
+                                  << "001"
+                                  << "abc123"
+                                  << "abc123"
+                                  << "用户名不能为空！请输入！";
+        QTest::newRow("no organization") << "李四"
+                                         << "lisi"
+                                         << ""
+                                         << "abc123"
+                                         << "abc123"
+                                         << "党组织权限不能为空！请输入！";
+        QTest::newRow("no password") << "李四"
+                                     << "lisi"
+                                     << "001"
+                                     << "  "
+                                     << "abc123"
+                                     << "密码不能为空";
+        QTest::newRow("no confirmation") << "李四"
+                                         << "lisi"
+                                         << "001"
+                                         << "abc123"
+                                         << ""
+                                         << "确认密码不能为空";
+        QTest::newRow("default password") << "李四"
+                                          << "lisi"
+                                          << "001"
+                                          << "908172"
+                                          << "908172"
+                                          << "密码不能为初始密码";
+        QTest::newRow("short password") << "李四"
+                                        << "lisi"
+                                        << "001"
+                                        << "abc12"
+                                        << "abc12"
+                                        << "密码不能少于6位";
+        QTest::newRow("differing confirmation") << "李四"
+                                                << "lisi"
+                                                << "001"
+                                                << "abc123"
+                                                << "abc124"
+                                                << "密码与确认密码输入不一致！请重新确认！";
+        QTest::newRow("login taken in other case") << "李四"
+                                                   << "Admin"
+                                                   << "001"
+                                                   << "abc123"
+                                                   << "abc123"
+                                                   << "已经存在该用户名的用户，请重新输入！";
     }
     void entryRefusals()
     {
@@ -270,8 +319,9 @@ private slots:
         f.btnDelete->click();
         QVERIFY(!TRightDBManager(db()).GetUserById(20));
         QVERIFY(!rowOf(f, QStringLiteral("clerk")));
-        QCOMPARE(g_messages, (QStringList{"请选中一个用户！", "请选中一个更新用户！", "用户:admin 为系统默认管理用户，不能删除！",
-                                          "确定要删除用户:clerk 吗？", "确定要删除用户:clerk 吗？", "用户:clerk 已被成功删除！"}));
+        QCOMPARE(g_messages,
+                 (QStringList{"请选中一个用户！", "请选中一个更新用户！", "用户:admin 为系统默认管理用户，不能删除！",
+                              "确定要删除用户:clerk 吗？", "确定要删除用户:clerk 吗？", "用户:clerk 已被成功删除！"}));
         f.lvUsers->clear();
         f.btnDelete->click();
         QCOMPARE(g_messages.last(), QStringLiteral("用户列表不能为空！"));
@@ -279,13 +329,18 @@ private slots:
 
     void noMoreThanMaxUsers()
     {
-        ExecSql(db(), QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG) "
-                                     "SELECT n, 'u' || n, 'u' || n FROM generate_series(2, ?::int) n"), {MaxUsers});
+        ExecSql(db(),
+                QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG) "
+                               "SELECT n, 'u' || n, 'u' || n FROM generate_series(2, ?::int) n"),
+                {MaxUsers});
         TfrmRightManagerForm f(db());
         f.LoadUsers();
         // Should a dialog open after all, it is closed so the test ends.
         QTimer guard;
-        connect(&guard, &QTimer::timeout, [] { if (QWidget* w = QApplication::activeModalWidget()) static_cast<QDialog*>(w)->reject(); });
+        connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                static_cast<QDialog*>(w)->reject();
+        });
         guard.start(50);
         f.btnNew->click();
         QCOMPARE(g_messages, QStringList{QStringLiteral("本软件只支持80个用户!")});
@@ -304,7 +359,9 @@ private slots:
 
         // Granted system administration, the clerk manages users but not the
         // system user.
-        ExecSql(db(), QStringLiteral("INSERT INTO T_FUNCTION (ID, PARENTID, TITLE, RIGHTVISIBLE) VALUES (249001, '24', '用户', '1')"));
+        ExecSql(db(),
+                QStringLiteral(
+                    "INSERT INTO T_FUNCTION (ID, PARENTID, TITLE, RIGHTVISIBLE) VALUES (249001, '24', '用户', '1')"));
         ExecSql(db(), QStringLiteral("INSERT INTO T_RIGHTS_FUN (FUNID, RIGHTS) VALUES (249001, 1)"));
         TRightDBManager(db()).SetRight(20, QStringLiteral("249001"), QStringLiteral("FUNCTION"), false, true);
         g_messages.clear();

@@ -2,6 +2,7 @@
 #include "common/config/DatabaseConfig.h"
 #include "common/config/Scrambler.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
@@ -42,13 +43,14 @@ private slots:
         QTemporaryDir dir;
         for (const char* day : {"20260101", "20260105", "20260103", "20260110", "20260102"})
             touch(dir.filePath(QStringLiteral("DataBak_%1.bf").arg(QLatin1String(day))), "PGDMP");
-        touch(dir.filePath(QStringLiteral("DataBak_20260111.bf")), "");  // a declined day
+        touch(dir.filePath(QStringLiteral("DataBak_20260111.bf")), ""); // a declined day
         touch(dir.filePath(QStringLiteral("half.tmp")), "x");
         touch(dir.filePath(QStringLiteral("notes.bf")), "mine");
         DailyBackup::Prune(dir.path());
         QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(left, (QStringList{QStringLiteral("DataBak_20260103.bf"), QStringLiteral("DataBak_20260105.bf"),
-                                    QStringLiteral("DataBak_20260110.bf"), QStringLiteral("notes.bf")}));
+        QCOMPARE(left,
+                 (QStringList{QStringLiteral("DataBak_20260103.bf"), QStringLiteral("DataBak_20260105.bf"),
+                              QStringLiteral("DataBak_20260110.bf"), QStringLiteral("notes.bf")}));
     }
 
     void dumpCommandKeepsThePasswordOffTheCommandLine()
@@ -60,7 +62,9 @@ private slots:
         p.user = QStringLiteral("sa");
         const auto c = DailyBackup::DumpCommand(configFor(p), QStringLiteral("/tmp/x.bf"));
         QVERIFY(c.program.endsWith(QStringLiteral("pg_dump")));
-        QCOMPARE(c.arguments, (QStringList{"-h", "10.0.0.5", "-p", "5433", "-U", "sa", "-w", "-F", "c", "-b", "-f", "/tmp/x.bf", "--", "RLDB"}));
+        QCOMPARE(c.arguments,
+                 (QStringList{"-h", "10.0.0.5", "-p", "5433", "-U", "sa", "-w", "-F", "c", "-b", "-f", "/tmp/x.bf",
+                              "--", "RLDB"}));
         QVERIFY(!c.arguments.join(' ').contains(QStringLiteral("pw-not-on-command-line")));
         QCOMPARE(c.environment.value(QStringLiteral("PGPASSWORD")), QStringLiteral("pw-not-on-command-line"));
     }

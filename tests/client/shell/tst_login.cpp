@@ -1,10 +1,11 @@
 #include "client/shell/DailyBackup.h"
-#include "client/shell/ui/FmLogin.h"
 #include "client/shell/LoginService.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmLogin.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
 #include "common/security/PasswordHash.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QLineEdit>
@@ -12,20 +13,30 @@
 
 namespace {
 QStringList g_messages;
-bool answerNo(const QString& text, bool) { g_messages << text; return false; }
+bool answerNo(const QString& text, bool)
+{
+    g_messages << text;
+    return false;
+}
 
 // The organization table as far as the login reads it, when the standard
 // structure has not made it.
 void ensureOrganizations(const QSqlDatabase& db)
 {
     if (!QueryValue(db, QStringLiteral("SELECT to_regclass('d01') IS NOT NULL")).toBool())
-        ExecSql(db, QStringLiteral("CREATE TABLE D01 (D0107 varchar(70) PRIMARY KEY, D0101 varchar(100), D0127 varchar(70))"));
-    ExecSql(db, QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '中共某市委员会', ''), ('001.002', '第一支部', '001')"));
+        ExecSql(
+            db,
+            QStringLiteral("CREATE TABLE D01 (D0107 varchar(70) PRIMARY KEY, D0101 varchar(100), D0127 varchar(70))"));
+    ExecSql(db,
+            QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '中共某市委员会', ''), ('001.002', "
+                           "'第一支部', '001')"));
 }
 
 void addUser(const QSqlDatabase& db, int id, const QString& log, const QString& password, const QString& org)
 {
-    ExecSql(db, QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PASSWORD, PARTYORGID) VALUES (?, ?, ?, ?, ?)"),
+    ExecSql(db,
+            QStringLiteral(
+                "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PASSWORD, PARTYORGID) VALUES (?, ?, ?, ?, ?)"),
             {id, log, log, HashPassword(password), org});
 }
 } // namespace
@@ -46,10 +57,12 @@ private slots:
         QVERIFY(admin);
         QVERIFY(admin->IsSystemUser);
         QVERIFY(admin->PasswordIsDefault);
-        QCOMPARE(admin->OrgCode, QStringLiteral("001"));  // the system user works from the top
+        QCOMPARE(admin->OrgCode, QStringLiteral("001")); // the system user works from the top
         QCOMPARE(admin->OrgName, QStringLiteral("中共某市委员会"));
         // No window or statement ever sees a password in clear.
-        QVERIFY(!QueryHasRows(t.db(), QStringLiteral("SELECT 1 FROM SYS_OPERATE WHERE PASSWORD <> '' AND PASSWORD NOT LIKE '$argon2id$%'")));
+        QVERIFY(!QueryHasRows(
+            t.db(),
+            QStringLiteral("SELECT 1 FROM SYS_OPERATE WHERE PASSWORD <> '' AND PASSWORD NOT LIKE '$argon2id$%'")));
     }
 
     void checks_data()
@@ -57,13 +70,20 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("exact") << "clerk" << "Secret99" << true;
-        QTest::newRow("case of both ignored") << "CLERK" << "sECRET99" << true;
-        QTest::newRow("wrong password") << "clerk" << "Secret98" << false;
-        QTest::newRow("empty password") << "clerk" << "" << false;
-        QTest::newRow("quote in name") << "cl'erk" << "Secret99" << false;
-        QTest::newRow("sql in name") << "x' OR '1'='1" << "x' OR '1'='1" << false;
-        QTest::newRow("sql in password") << "clerk" << "' OR ''='" << false;
+        QTest::newRow("exact") << "clerk"
+                               << "Secret99" << true;
+        QTest::newRow("case of both ignored") << "CLERK"
+                                              << "sECRET99" << true;
+        QTest::newRow("wrong password") << "clerk"
+                                        << "Secret98" << false;
+        QTest::newRow("empty password") << "clerk"
+                                        << "" << false;
+        QTest::newRow("quote in name") << "cl'erk"
+                                       << "Secret99" << false;
+        QTest::newRow("sql in name") << "x' OR '1'='1"
+                                     << "x' OR '1'='1" << false;
+        QTest::newRow("sql in password") << "clerk"
+                                         << "' OR ''='" << false;
     }
     void checks()
     {
@@ -105,12 +125,14 @@ private slots:
         QCOMPARE(onA.WorkstationAddress(), QStringLiteral("127.0.0.1"));
         QVERIFY(onA.ClaimLogin(QStringLiteral("clerk"), QStringLiteral("10.0.0.1")));
         QVERIFY(!onB.ClaimLogin(QStringLiteral("clerk"), QStringLiteral("10.0.0.2")));
-        QVERIFY(!onB.ClaimLogin(QStringLiteral("CLERK"), QStringLiteral("10.0.0.2")));  // no way round by letter case
+        QVERIFY(!onB.ClaimLogin(QStringLiteral("CLERK"), QStringLiteral("10.0.0.2"))); // no way round by letter case
         QVERIFY(!onB.ClaimLogin(QStringLiteral("nobody"), QStringLiteral("10.0.0.2")));
         // The first workstation goes away: its claim is free again.
         a.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!QueryHasRows(b, QStringLiteral(
-            "SELECT 1 FROM SYS_STAT_ACTIVITY WHERE PROCPID = (SELECT SYS_PID FROM SYS_OPERATE WHERE USERLOG = 'clerk')")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QueryHasRows(b,
+                                               QStringLiteral("SELECT 1 FROM SYS_STAT_ACTIVITY WHERE PROCPID = (SELECT "
+                                                              "SYS_PID FROM SYS_OPERATE WHERE USERLOG = 'clerk')")),
+                                 5000);
         QVERIFY(onB.ClaimLogin(QStringLiteral("clerk"), QStringLiteral("10.0.0.2")));
         QCOMPARE(QueryValue(b, QStringLiteral("SELECT LOGINIP FROM SYS_OPERATE WHERE USERLOG = 'clerk'")).toString(),
                  QStringLiteral("10.0.0.2"));
@@ -139,11 +161,11 @@ private slots:
         QCOMPARE(login.Tag, 0);
         QVERIFY(login.LEdtPass->text().isEmpty());
         g_messages.clear();
-        login.login();  // the fresh admin has no password yet
+        login.login(); // the fresh admin has no password yet
         QCOMPARE(login.Tag, 1);
         QCOMPARE(SystemInfo().CurrentUser.UserLog, QStringLiteral("admin"));
-        QVERIFY(g_messages.contains(QStringLiteral("是否进行自动备份？")));  // declined by the hook
-        QVERIFY(DailyBackup::AlreadyDone(DailyBackup::Folder(), QDate::currentDate()));  // not asked again today
+        QVERIFY(g_messages.contains(QStringLiteral("是否进行自动备份？"))); // declined by the hook
+        QVERIFY(DailyBackup::AlreadyDone(DailyBackup::Folder(), QDate::currentDate())); // not asked again today
     }
 
     void windowNetworkRefusals()
@@ -154,7 +176,7 @@ private slots:
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         TFmLogin login(t.db());
         login.show();
-        QCOMPARE(g_messages, QStringList{QStringLiteral("没有找到ini文件！")});  // this test's home has none
+        QCOMPARE(g_messages, QStringList{QStringLiteral("没有找到ini文件！")}); // this test's home has none
         g_messages.clear();
         QVERIFY(login.LEdtUserID->isVisible());
         login.LEdtUserID->clear();
@@ -164,8 +186,10 @@ private slots:
         login.LEdtUserID->setText(QStringLiteral("gone"));
         login.LEdtPass->setText(QStringLiteral("Secret99"));
         login.login();
-        QCOMPARE(g_messages, (QStringList{QStringLiteral("请输入用户名！"), QStringLiteral("输入的登录名和密码不正确，请重新输入！"),
-                                          QStringLiteral("对应的机构已经不存在，不能进入系统！")}));
+        QCOMPARE(
+            g_messages,
+            (QStringList{QStringLiteral("请输入用户名！"), QStringLiteral("输入的登录名和密码不正确，请重新输入！"),
+                         QStringLiteral("对应的机构已经不存在，不能进入系统！")}));
         QCOMPARE(login.Tag, 0);
         QVERIFY(QueryHasRows(t.db(), QStringLiteral("SELECT 1 FROM SYS_OPERATE")));
         SystemInfo().VersionType = TVersionType::vtSingle;

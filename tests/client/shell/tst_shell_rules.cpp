@@ -1,16 +1,16 @@
 #include "client/shell/ExceptionMessages.h"
-#include "client/shell/ui/FmBasicForm.h"
 #include "client/shell/ShortcutUrl.h"
 #include "client/shell/Utilities.h"
+#include "client/shell/ui/FmBasicForm.h"
 #include "client/shell/ui/VarnelApplication.h"
 #include "common/errors/VarnelError.h"
 
 #include <QBuffer>
-#include <QPointer>
-#include <QTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TestShellRules : public QObject {
@@ -21,15 +21,24 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("div") << 0 << "x" << "除数不能为零，无法完成此操作！";
-        QTest::newRow("access") << 1 << "x" << "访问了无效的内存区域，无法完成此操作！";
-        QTest::newRow("database") << 2 << "x" << "数据库操作出现错误，无法完成此操作！";
-        QTest::newRow("database wins over connection dead") << 2 << "server: connection dead" << "数据库操作出现错误，无法完成此操作！";
-        QTest::newRow("file") << 3 << "x" << "文件不能打开，无法完成此操作！";
-        QTest::newRow("convert") << 4 << "x" << "类型转换失败，无法完成此操作！";
-        QTest::newRow("connection dead") << 5 << "socket: connection dead" << "数据库链接意外中断，无法完成此操作！";
-        QTest::newRow("connection dead, other case") << 5 << "Connection Dead" << "程序出现异常，无法完成此操作！";
-        QTest::newRow("other") << 5 << "x" << "程序出现异常，无法完成此操作！";
+        QTest::newRow("div") << 0 << "x"
+                             << "除数不能为零，无法完成此操作！";
+        QTest::newRow("access") << 1 << "x"
+                                << "访问了无效的内存区域，无法完成此操作！";
+        QTest::newRow("database") << 2 << "x"
+                                  << "数据库操作出现错误，无法完成此操作！";
+        QTest::newRow("database wins over connection dead") << 2 << "server: connection dead"
+                                                            << "数据库操作出现错误，无法完成此操作！";
+        QTest::newRow("file") << 3 << "x"
+                              << "文件不能打开，无法完成此操作！";
+        QTest::newRow("convert") << 4 << "x"
+                                 << "类型转换失败，无法完成此操作！";
+        QTest::newRow("connection dead") << 5 << "socket: connection dead"
+                                         << "数据库链接意外中断，无法完成此操作！";
+        QTest::newRow("connection dead, other case") << 5 << "Connection Dead"
+                                                     << "程序出现异常，无法完成此操作！";
+        QTest::newRow("other") << 5 << "x"
+                               << "程序出现异常，无法完成此操作！";
     }
     void exceptionMessages()
     {
@@ -106,7 +115,8 @@ private slots:
 
     void guidTexts()
     {
-        static const QRegularExpression shape(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+        static const QRegularExpression shape(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
         QSet<QString> seen;
         for (int i = 0; i < 1000; ++i) {
             const QString g = NewGuidText();
@@ -137,7 +147,7 @@ private slots:
         source.setData(QByteArray("\x00\x01workbook", 10));
         source.open(QIODevice::ReadOnly);
         source.seek(5);
-        const QByteArray bytes = StreamToBytes(source);  // from the start, whatever the position
+        const QByteArray bytes = StreamToBytes(source); // from the start, whatever the position
         QCOMPARE(bytes.size(), 10);
         auto stream = BytesToStream(QVariant(bytes));
         QVERIFY(stream);
@@ -170,7 +180,8 @@ private slots:
         QCOMPARE(AddressFromShortcutUrl(QStringLiteral("http://10.2.3.4:8080/query")), QStringLiteral("10.2.3.4"));
         QCOMPARE(ReplaceShortcutUrlHost(QStringLiteral("http://127.0.0.1:98021/query"), QStringLiteral("10.0.0.9")),
                  QStringLiteral("http://10.0.0.9:98021/query"));
-        QCOMPARE(ReplaceShortcutUrlHost(QStringLiteral("http://old/x"), QStringLiteral("new")), QStringLiteral("http://new"));
+        QCOMPARE(ReplaceShortcutUrlHost(QStringLiteral("http://old/x"), QStringLiteral("new")),
+                 QStringLiteral("http://new"));
     }
 };
 

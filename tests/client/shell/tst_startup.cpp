@@ -1,9 +1,9 @@
 #include "client/shell/DMComPty.h"
 #include "client/shell/DailyBackup.h"
-#include "client/shell/ui/FmSetNetCondition.h"
-#include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/Utilities.h"
+#include "client/shell/ui/FmSetNetCondition.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
 #include "common/config/Scrambler.h"
@@ -11,6 +11,7 @@
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/system/PrivateFiles.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QLineEdit>
@@ -23,14 +24,18 @@
 
 namespace {
 QStringList g_messages;
-bool recordMessage(const QString& text, bool) { g_messages << text; return true; }
+bool recordMessage(const QString& text, bool)
+{
+    g_messages << text;
+    return true;
+}
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
 }
-}
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -80,11 +85,15 @@ private slots:
         const QSqlDatabase db = t.db();
         const QString mine = QueryValue(db, QStringLiteral("SELECT SYS_BACKEND_PID()")).toString();
         ExecSql(db, QStringLiteral("DELETE FROM SYS_OPERATE"));
-        ExecSql(db, QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERLOG, SYS_PID, LOGINIP) VALUES (101, 'stale', ?, '1.1.1.1'), "
-                                   "(102, 'other', '-1', '2.2.2.2'), (103, 'o''brien', '77', '3.3.3.3')"), {mine});
+        ExecSql(db,
+                QStringLiteral(
+                    "INSERT INTO SYS_OPERATE (USERID, USERLOG, SYS_PID, LOGINIP) VALUES (101, 'stale', ?, '1.1.1.1'), "
+                    "(102, 'other', '-1', '2.2.2.2'), (103, 'o''brien', '77', '3.3.3.3')"),
+                {mine});
         ReleaseStaleClaim(db);
         auto pidOf = [&](const QString& user) {
-            return QueryValue(db, QStringLiteral("SELECT SYS_PID FROM SYS_OPERATE WHERE USERLOG = ?"), {user}).toString();
+            return QueryValue(db, QStringLiteral("SELECT SYS_PID FROM SYS_OPERATE WHERE USERLOG = ?"), {user})
+                .toString();
         };
         QCOMPARE(pidOf(QStringLiteral("stale")), QString());
         QCOMPARE(pidOf(QStringLiteral("other")), QStringLiteral("-1"));
@@ -136,7 +145,7 @@ private slots:
             QCOMPARE(dialog.windowTitle(), QStringLiteral("客户端服务器IP地址设置"));
             QCOMPARE(dialog.edtIp->text(), QStringLiteral("old-host"));
             dialog.edtIp->clear();
-            dialog.btnOk->click();  // refused: empty address, dialog stays
+            dialog.btnOk->click(); // refused: empty address, dialog stays
             QCOMPARE(g_messages, QStringList{QStringLiteral("请先输入IP地址!")});
             QVERIFY(dialog.isVisible());
             dialog.edtIp->setText(QStringLiteral("10.9.8.7"));
@@ -148,7 +157,7 @@ private slots:
         QTimer::singleShot(0, &dialog, [&]() { dialog.btnCancel->click(); });
         QVERIFY(!dialog.ExecuteAddressDialog());
         QTimer::singleShot(0, &dialog, [&]() { dialog.close(); });
-        QVERIFY(dialog.ExecuteAddressDialog());  // closing by the frame retries
+        QVERIFY(dialog.ExecuteAddressDialog()); // closing by the frame retries
     }
 
     void addressDialogEditsShortcuts()
@@ -156,7 +165,8 @@ private slots:
         QTemporaryDir current, desktop;
         for (const QString& folder : {current.path(), desktop.path()}) {
             TIniFile url(folder + QStringLiteral("/Lead.url"));
-            url.writeString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QStringLiteral("http://1.2.3.4:98021/query"));
+            url.writeString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
+                            QStringLiteral("http://1.2.3.4:98021/query"));
         }
         TfmSetNetCondition dialog(QStringLiteral("Lead"));
         dialog.setShortcutFolders(current.path(), desktop.path());
@@ -219,8 +229,9 @@ private slots:
         QTemporaryDir parent;
         // As root, the database's service account must pass through, as it
         // does through /var/lib.
-        QFile::setPermissions(parent.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                 | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        QFile::setPermissions(parent.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ExeGroup | QFileDevice::ExeOther);
         const QString home = parent.filePath(QStringLiteral("standalone"));
         qputenv("VARNEL_HOME", home.toUtf8());
         const QString bin = LocalServer::FindBinDir();
@@ -237,17 +248,25 @@ private slots:
         QVERIFY(MakePrivatePath(home));
         TIniFile ini(StatisticsIniPath());
         ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), port);
-        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"), ScrambleText(QStringLiteral("vtSingle")));
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"),
+                        ScrambleText(QStringLiteral("vtSingle")));
         {
             TDMComPty dm;
             QVERIFY2(dm.connected(), qPrintable(dm.failure()));
-            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral("SELECT current_user")).toString(), QStringLiteral("sa"));
-            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral(
-                "SELECT rolsuper::text FROM pg_roles WHERE rolname = current_user")).toString(), QStringLiteral("false"));
-            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral(
-                "SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()")).toString(),
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral("SELECT current_user")).toString(),
                      QStringLiteral("sa"));
-            QCOMPARE(QueryValue(dm.ADOTrans(), QStringLiteral("SHOW standard_conforming_strings")).toString(), QStringLiteral("on"));
+            QCOMPARE(QueryValue(dm.ADOConParty(),
+                                QStringLiteral("SELECT rolsuper::text FROM pg_roles WHERE rolname = current_user"))
+                         .toString(),
+                     QStringLiteral("false"));
+            QCOMPARE(
+                QueryValue(dm.ADOConParty(),
+                           QStringLiteral(
+                               "SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()"))
+                    .toString(),
+                QStringLiteral("sa"));
+            QCOMPARE(QueryValue(dm.ADOTrans(), QStringLiteral("SHOW standard_conforming_strings")).toString(),
+                     QStringLiteral("on"));
         }
         QVERIFY(ReadDatabaseConfig(StatisticsIniPath()).logPassword != UnscrambleText(DefaultLogPasswordText()));
     }

@@ -15,6 +15,7 @@
 #include "client/structure/ui/FrmCodeOpen.h"
 #include "client/structure/ui/FrmOpenCodeItem.h"
 #include "common/database/SqlExec.h"
+
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ QString codesOf(const QSqlDatabase& db, const QString& table)
 {
     return QueryValue(db, QStringLiteral("SELECT string_agg(CODE, ',' ORDER BY CODE) FROM %1").arg(table)).toString();
 }
-}
+} // namespace
 
 class TestCodeControls : public QObject {
     Q_OBJECT
@@ -64,9 +65,15 @@ void TestCodeControls::codeBoxFindsByInitials_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("initials") << "dzb" << "631" << "党支部";
-    QTest::newRow("code") << "632" << "632" << "联合支部";
-    QTest::newRow("text") << "党小组" << "711" << "党小组";
+    QTest::newRow("initials") << "dzb"
+                              << "631"
+                              << "党支部";
+    QTest::newRow("code") << "632"
+                          << "632"
+                          << "联合支部";
+    QTest::newRow("text") << "党小组"
+                          << "711"
+                          << "党小组";
 }
 
 void TestCodeControls::codeBoxFindsByInitials()
@@ -86,7 +93,7 @@ void TestCodeControls::codeBoxFindsByInitials()
 
     box->lineEdit()->setFocus();
     box->lineEdit()->selectAll();
-    for (const QChar c : typed)  // typed key by key, Chinese characters too
+    for (const QChar c : typed) // typed key by key, Chinese characters too
         QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     QCOMPARE(box->lineEdit()->text(), typed);
     QVERIFY(!box->OfferedRows(typed).isEmpty());
@@ -122,7 +129,7 @@ void TestCodeControls::leafOnlyCodeBoxRefusesGroupingCode()
     QCOMPARE(g_messages.last(), QStringLiteral("没有与“没有这个”相符的代码，请重新输入！"));
     QVERIFY(box.CommitText(QStringLiteral("lhzb")));
     QCOMPARE(box.Code(), QStringLiteral("632"));
-    QVERIFY(box.CommitText(QString()));  // clearing is allowed
+    QVERIFY(box.CommitText(QString())); // clearing is allowed
     QCOMPARE(box.Code(), QString());
     QCOMPARE(committed.count(), 2);
 
@@ -169,8 +176,8 @@ void TestCodeControls::pickerFindsAndRefuses()
         QTest::keyClicks(open->FindEdit(), QStringLiteral("lhzb"));
         QTest::keyClick(open->FindEdit(), Qt::Key_Return);
     });
-    const std::optional<QString> chosen =
-        PickCode(QString(), QStringLiteral("KZ61"), false, nullptr, QStringLiteral("组织类别"), QStringLiteral("D0121"));
+    const std::optional<QString> chosen = PickCode(QString(), QStringLiteral("KZ61"), false, nullptr,
+                                                   QStringLiteral("组织类别"), QStringLiteral("D0121"));
     QCOMPARE(chosen.value_or(QStringLiteral("<none>")), QStringLiteral("632"));
 }
 
@@ -195,10 +202,13 @@ void TestCodeControls::maintenanceWindowAddsAndDeletes()
     AddCodeSet(manager, structure->FindBusiness(QStringLiteral("KZ")), entry);
     {
         TCodeTableEditor editor(db, QStringLiteral("KZ90"));
-        editor.AddCode({QStringLiteral("1"), QStringLiteral("党员类别"), QString(), QString(), QStringLiteral("1"), false, true});
-        editor.AddCode({QStringLiteral("11"), QStringLiteral("正式党员"), QString(), QStringLiteral("1"), QStringLiteral("2"), true, true});
+        editor.AddCode(
+            {QStringLiteral("1"), QStringLiteral("党员类别"), QString(), QString(), QStringLiteral("1"), false, true});
+        editor.AddCode({QStringLiteral("11"), QStringLiteral("正式党员"), QString(), QStringLiteral("1"),
+                        QStringLiteral("2"), true, true});
     }
-    ExecSql(db, QStringLiteral("UPDATE OS_LOOKUP SET FROMTABLE='KZ90' WHERE SOURCETABLE='D01' AND SOURCEFIELD='D0123'"));
+    ExecSql(db,
+            QStringLiteral("UPDATE OS_LOOKUP SET FROMTABLE='KZ90' WHERE SOURCETABLE='D01' AND SOURCEFIELD='D0123'"));
     ExecSql(db, QStringLiteral("INSERT INTO D01 (D0107,D0101,D0123) VALUES ('900','测试党支部','11')"));
 
     TfrmCodeOpen window(db, structure.get(), &manager);
@@ -222,13 +232,14 @@ void TestCodeControls::maintenanceWindowAddsAndDeletes()
         QVERIFY(!dialog->cbxParent->isEnabled());
         dialog->edtCode->setText(QStringLiteral("12"));
         dialog->edtName->setText(QStringLiteral("预备党员"));
-        QTest::keyClicks(dialog->edtSortNo, QStringLiteral("3x"));  // the letter is refused
+        QTest::keyClicks(dialog->edtSortNo, QStringLiteral("3x")); // the letter is refused
         QCOMPARE(dialog->edtSortNo->text(), QStringLiteral("3"));
         dialog->Save();
     });
     window.NewCode();
-    QCOMPARE(g_messages, (QStringList{QStringLiteral("代码项序号内容为数字，请输入数字！"),
-                                      QStringLiteral("新代码项:预备党员 保存成功！")}));
+    QCOMPARE(g_messages,
+             (QStringList{QStringLiteral("代码项序号内容为数字，请输入数字！"),
+                          QStringLiteral("新代码项:预备党员 保存成功！")}));
     QCOMPARE(codesOf(db, QStringLiteral("KZ90")), QStringLiteral("1,11,12"));
     QCOMPARE(window.SelectedCode(), QStringLiteral("12"));
     QCOMPARE(TFastTreeView::NodeData(window.tvCodes->FindNodeById(QStringLiteral("12"))->parent())->Id,
@@ -241,14 +252,15 @@ void TestCodeControls::maintenanceWindowAddsAndDeletes()
     window.DeleteCode();
     window.SelectCode(QStringLiteral("11"));
     window.DeleteCode();
-    QCOMPARE(g_messages, (QStringList{QStringLiteral("确定要删除此代码项吗？"), QStringLiteral("只能删除叶结点！"),
-                                      QStringLiteral("确定要删除此代码项吗？"),
-                                      QStringLiteral("代码项：11 仍被“基本情况”的“党组织属地关系”(D01.D0123)使用，不能删除！")}));
+    QCOMPARE(g_messages,
+             (QStringList{QStringLiteral("确定要删除此代码项吗？"), QStringLiteral("只能删除叶结点！"),
+                          QStringLiteral("确定要删除此代码项吗？"),
+                          QStringLiteral("代码项：11 仍被“基本情况”的“党组织属地关系”(D01.D0123)使用，不能删除！")}));
     QCOMPARE(codesOf(db, QStringLiteral("KZ90")), QStringLiteral("1,11,12"));
     QVERIFY(window.tvCodes->FindNodeById(QStringLiteral("11")));
 
     g_messages.clear();
-    window.pcCodes->setCurrentIndex(1);  // the list page keeps the selection
+    window.pcCodes->setCurrentIndex(1); // the list page keeps the selection
     window.SelectCode(QStringLiteral("12"));
     g_answer = false;
     window.DeleteCode();

@@ -40,7 +40,7 @@ QStringList childIds(QTreeWidgetItem* node)
 
 // 001 > 001.001 > 001.001.001, 001.001.002; 001 > 001.002; 002 > 002.001
 const QStringList kDepthFirst{"001", "001.001", "001.001.001", "001.001.002", "001.002", "002", "002.001"};
-}
+} // namespace
 
 class TestFastTreeView : public QObject {
     Q_OBJECT
@@ -90,16 +90,16 @@ void TestFastTreeView::buildsTree()
 void TestFastTreeView::orphansStayPending()
 {
     TFastTreeView tree;
-    tree.SetRootParentId(QStringLiteral("001"));  // the tree shows what lies below 001
+    tree.SetRootParentId(QStringLiteral("001")); // the tree shows what lies below 001
     tree.AddItem(org(QStringLiteral("001.001")));
     tree.AddItem(org(QStringLiteral("001.001.001")));
-    tree.AddItem(org(QStringLiteral("003.001")));  // its parent never comes
+    tree.AddItem(org(QStringLiteral("003.001"))); // its parent never comes
     tree.AddItem(org(QStringLiteral("001.002")));
     tree.BuildTree();
     QCOMPARE(tree.topLevelItemCount(), 2);
     QCOMPARE(tree.PendingCount(), 1);
     QVERIFY(!tree.FindNodeById(QStringLiteral("003.001")));
-    tree.SelectById(QStringLiteral("003.001"));  // nothing visible happens
+    tree.SelectById(QStringLiteral("003.001")); // nothing visible happens
     QVERIFY(!tree.currentItem());
     tree.SelectById(QStringLiteral("001.001.001"));
     QCOMPARE(tree.currentItem(), tree.FindNodeById(QStringLiteral("001.001.001")));
@@ -146,7 +146,7 @@ void TestFastTreeView::checkMarksSpread()
     tree.SetChecked(node("001.001.001"), true);
     QVERIFY(tree.IsChecked(node("001.001")));
     QVERIFY(tree.IsChecked(node("001")));
-    QVERIFY(!tree.IsChecked(node("001.001.002")));  // siblings are left alone
+    QVERIFY(!tree.IsChecked(node("001.001.002"))); // siblings are left alone
     tree.SetChecked(node("001.002"), true);
 
     // Unchecking the last checked child unchecks the parent; the
@@ -197,7 +197,7 @@ void TestFastTreeView::deletedNodesLeaveTheIndex()
     for (const QString& code : kDepthFirst)
         tree.AddItem(org(code));
     tree.BuildTree();
-    delete tree.FindNodeById(QStringLiteral("001.001"));  // with its two children
+    delete tree.FindNodeById(QStringLiteral("001.001")); // with its two children
     QVERIFY(!tree.FindNodeById(QStringLiteral("001.001")));
     QVERIFY(!tree.FindNodeById(QStringLiteral("001.001.002")));
     QVERIFY(tree.FindNodeById(QStringLiteral("001.002")));

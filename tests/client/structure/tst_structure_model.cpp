@@ -46,7 +46,8 @@ std::unique_ptr<TOpenStructure> sample()
     addSet(business, QStringLiteral("C01"), {QStringLiteral("A0000"), QStringLiteral("C0101")});
     for (const char* n : {"X", "Y", "Z", "W", "V", "LONELY"})
         addSet(business, QLatin1String(n), {QStringLiteral("K")});
-    link(*s, QStringLiteral("C01"), QStringLiteral("A0000"), QStringLiteral("A01"), QStringLiteral("A0000"), TTableLink::InnerJoin);
+    link(*s, QStringLiteral("C01"), QStringLiteral("A0000"), QStringLiteral("A01"), QStringLiteral("A0000"),
+         TTableLink::InnerJoin);
     // X-Y-Z chain; X reaches V through W (first) and through Y? no: V hangs on Z and W.
     link(*s, QStringLiteral("X"), QStringLiteral("K"), QStringLiteral("Y"), QStringLiteral("K"));
     link(*s, QStringLiteral("Y"), QStringLiteral("K"), QStringLiteral("Z"), QStringLiteral("K"));
@@ -56,7 +57,7 @@ std::unique_ptr<TOpenStructure> sample()
     s->BuildGraph();
     return s;
 }
-}
+} // namespace
 
 class TestStructureModel : public QObject {
     Q_OBJECT
@@ -101,12 +102,18 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("path");
-        QTest::newRow("chain backwards") << "Z" << "X" << QStringList{"Z", "Y", "X"};
-        QTest::newRow("first of two equal paths") << "X" << "V" << QStringList{"X", "Y", "V"};
-        QTest::newRow("itself") << "x" << "X" << QStringList{"X"};
-        QTest::newRow("no links") << "X" << "LONELY" << QStringList{};
-        QTest::newRow("unknown set") << "X" << "NOPE" << QStringList{};
-        QTest::newRow("across the mirror") << "A01" << "c01" << QStringList{"A01", "C01"};
+        QTest::newRow("chain backwards") << "Z"
+                                         << "X" << QStringList{"Z", "Y", "X"};
+        QTest::newRow("first of two equal paths") << "X"
+                                                  << "V" << QStringList{"X", "Y", "V"};
+        QTest::newRow("itself") << "x"
+                                << "X" << QStringList{"X"};
+        QTest::newRow("no links") << "X"
+                                  << "LONELY" << QStringList{};
+        QTest::newRow("unknown set") << "X"
+                                     << "NOPE" << QStringList{};
+        QTest::newRow("across the mirror") << "A01"
+                                           << "c01" << QStringList{"A01", "C01"};
     }
     void pathSearch()
     {
@@ -194,14 +201,27 @@ private slots:
     {
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("message");  // empty: accepted
-        QTest::newRow("lower case accepted") << "x91" << "x9101" << "";
-        QTest::newRow("quote") << "X91" << "X91'; DROP TABLE A01; --" << "信息项代码“X91'; DROP TABLE A01; --”无效";
-        QTest::newRow("digit first") << "9X" << "9X01" << "信息集代码“9X”无效";
-        QTest::newRow("too long") << "X91" << "X91" + QString(28, QLatin1Char('A')) << "无效";
-        QTest::newRow("reserved set") << "select" << "SELECT1" << "信息集代码“SELECT”是数据库保留字";
-        QTest::newRow("other set's prefix") << "X91" << "A0101" << "必须以所属信息集代码“X91”开头";
-        QTest::newRow("row identity") << "ROW" << "ROW_ID" << "由系统使用";
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::newRow("lower case accepted") << "x91"
+                                             << "x9101"
+                                             << "";
+        QTest::newRow("quote") << "X91"
+                               << "X91'; DROP TABLE A01; --"
+                               << "信息项代码“X91'; DROP TABLE A01; --”无效";
+        QTest::newRow("digit first") << "9X"
+                                     << "9X01"
+                                     << "信息集代码“9X”无效";
+        QTest::newRow("too long") << "X91"
+                                  << "X91" + QString(28, QLatin1Char('A')) << "无效";
+        QTest::newRow("reserved set") << "select"
+                                      << "SELECT1"
+                                      << "信息集代码“SELECT”是数据库保留字";
+        QTest::newRow("other set's prefix") << "X91"
+                                            << "A0101"
+                                            << "必须以所属信息集代码“X91”开头";
+        QTest::newRow("row identity") << "ROW"
+                                      << "ROW_ID"
+                                      << "由系统使用";
     }
     void codeChecks()
     {

@@ -1,5 +1,4 @@
 #include "ArchiveFixtures.h"
-
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
 #include "common/package/PackageError.h"
@@ -90,7 +89,7 @@ void TestPackage::infoDocumentIsGbkInOrderWithCrLf()
 {
     const QByteArray doc = sampleInfo().toDocument();
     QVERIFY(doc.startsWith("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<Root>\r\n  <OrgName>"));
-    QVERIFY(doc.contains(QByteArray::fromHex("d6d0b9b2")));  // "中共" in GBK
+    QVERIFY(doc.contains(QByteArray::fromHex("d6d0b9b2"))); // "中共" in GBK
     QVERIFY(doc.contains("&lt;&amp;&gt;"));
     QVERIFY(doc.endsWith("</Root>\r\n"));
     QVERIFY(!doc.contains("\n\n"));
@@ -201,7 +200,8 @@ void TestPackage::refusesBadPackages_data()
     QTest::addColumn<QByteArray>("package");
     QTest::addColumn<QString>("expected");
     const QByteArray doc = fourTableInfo().toDocument();
-    const QByteArray good = MakeComposite(doc, MakeZip({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"}}, kPassword));
+    const QByteArray good =
+        MakeComposite(doc, MakeZip({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"}}, kPassword));
     auto withEntries = [&](const QList<TFixtureEntry>& entries) {
         return MakeComposite(doc, MakeZip(entries, kPassword));
     };
@@ -214,35 +214,43 @@ void TestPackage::refusesBadPackages_data()
     QTest::newRow("length beyond the file") << beyond << QStringLiteral("长度字段");
     QTest::newRow("cut inside the info document") << good.left(20) << QStringLiteral("不完整");
     QTest::newRow("cut inside the archive") << good.left(good.size() - 30) << QStringLiteral("不完整");
-    QTest::newRow("wrong password") << MakeComposite(doc, MakeZip({{QStringLiteral("A01.xml"), "a"}}, QStringLiteral("other")))
+    QTest::newRow("wrong password") << MakeComposite(
+        doc, MakeZip({{QStringLiteral("A01.xml"), "a"}}, QStringLiteral("other")))
                                     << QStringLiteral("密码不正确");
-    QTest::newRow("RAR archive inside") << MakeComposite(doc, QByteArray("Rar!\x1A\x07\x01\x00rest", 12)) << QStringLiteral("RAR");
+    QTest::newRow("RAR archive inside") << MakeComposite(doc, QByteArray("Rar!\x1A\x07\x01\x00rest", 12))
+                                        << QStringLiteral("RAR");
     QTest::newRow("bare RAR file") << QByteArray("Rar!\x1A\x07\x00\x00rest", 12) << QStringLiteral("RAR");
-    QTest::newRow("entry with ..") << withEntries({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("../A01.xml"), "x"}})
+    QTest::newRow("entry with ..") << withEntries(
+        {{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("../A01.xml"), "x"}})
                                    << QStringLiteral("不安全");
     QTest::newRow("entry with /") << withEntries({{QStringLiteral("sub/D01.xml"), "x"}}) << QStringLiteral("不安全");
     QTest::newRow("absolute entry") << withEntries({{QStringLiteral("/tmp/D01.xml"), "x"}}) << QStringLiteral("不安全");
-    QTest::newRow("link entry") << withEntries({{QStringLiteral("D01.xml"), {}, TFixtureEntry::Symlink, QStringLiteral("/etc/passwd")}})
+    QTest::newRow("link entry") << withEntries(
+        {{QStringLiteral("D01.xml"), {}, TFixtureEntry::Symlink, QStringLiteral("/etc/passwd")}})
                                 << QStringLiteral("不是普通文件");
     QTest::newRow("folder entry") << withEntries({{QStringLiteral("D01.xml/"), {}, TFixtureEntry::Folder}})
                                   << QStringLiteral("不是普通文件");
-    QTest::newRow("too many entries") << withEntries({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"},
-                                                      {QStringLiteral("C01.xml"), "c"}, {QStringLiteral("C02.xml"), "c"}})
+    QTest::newRow("too many entries") << withEntries({{QStringLiteral("A01.xml"), "a"},
+                                                      {QStringLiteral("D01.xml"), "d"},
+                                                      {QStringLiteral("C01.xml"), "c"},
+                                                      {QStringLiteral("C02.xml"), "c"}})
                                       << QStringLiteral("过多");
     QTest::newRow("too large entry") << withEntries({{QStringLiteral("A01.xml"), QByteArray(1001, 'a')}})
                                      << QStringLiteral("“A01.xml”过大");
     QTest::newRow("announced size over the limit")
-        << withEntries({{QStringLiteral("A01.xml"), "a", TFixtureEntry::File, {}, 1001}}) << QStringLiteral("“A01.xml”过大");
+        << withEntries({{QStringLiteral("A01.xml"), "a", TFixtureEntry::File, {}, 1001}})
+        << QStringLiteral("“A01.xml”过大");
     // More data than the archive reader inflates at once, so the data passes
     // the cap before the reader's own size check at the end of the entry.
     QTest::newRow("data beyond its announced size")
         << withEntries({{QStringLiteral("A01.xml"), noise(300000), TFixtureEntry::File, {}, 10}})
         << QStringLiteral("“A01.xml”过大");
-    QTest::newRow("total over the limit, each entry within")
-        << withEntries({{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}, {QStringLiteral("D01.xml"), QByteArray(501, 'd')}})
-        << QStringLiteral("解压后过大");
+    QTest::newRow("total over the limit, each entry within") << withEntries(
+        {{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}, {QStringLiteral("D01.xml"), QByteArray(501, 'd')}})
+                                                             << QStringLiteral("解压后过大");
     QTest::newRow("unexpected entry") << withEntries({{QStringLiteral("E99.xml"), "e"}}) << QStringLiteral("不应有");
-    QTest::newRow("same entry twice") << withEntries({{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("a01.xml"), "b"}})
+    QTest::newRow("same entry twice") << withEntries(
+        {{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("a01.xml"), "b"}})
                                       << QStringLiteral("两次");
     QTest::newRow("malformed info document")
         << MakeComposite("<Root><OrgName>x</Root>", MakeZip({{QStringLiteral("A01.xml"), "a"}}, kPassword))
@@ -271,11 +279,12 @@ void TestPackage::refusesBadPackages()
 void TestPackage::unpacksUpToTheLimits_data()
 {
     QTest::addColumn<QList<TFixtureEntry>>("entries");
-    QTest::newRow("as many entries as allowed")
-        << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"}, {QStringLiteral("C01.xml"), "c"}};
-    QTest::newRow("entry exactly at the size limit") << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}};
-    QTest::newRow("total exactly at the limit")
-        << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}, {QStringLiteral("D01.xml"), QByteArray(500, 'd')}};
+    QTest::newRow("as many entries as allowed") << QList<TFixtureEntry>{
+        {QStringLiteral("A01.xml"), "a"}, {QStringLiteral("D01.xml"), "d"}, {QStringLiteral("C01.xml"), "c"}};
+    QTest::newRow("entry exactly at the size limit")
+        << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}};
+    QTest::newRow("total exactly at the limit") << QList<TFixtureEntry>{
+        {QStringLiteral("A01.xml"), QByteArray(1000, 'a')}, {QStringLiteral("D01.xml"), QByteArray(500, 'd')}};
     QTest::newRow("total at the limit over three entries")
         << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), QByteArray(500, 'a')},
                                 {QStringLiteral("D01.xml"), QByteArray(500, 'd')},
@@ -318,12 +327,17 @@ void TestPackage::archiverCommandLinesRunInProcess()
     QVERIFY(ReadBytes(archive).startsWith("PK"));
 
     const QString dest = dir.filePath(QStringLiteral("解压"));
-    QCOMPARE(RunHiddenAndWait(QStringLiteral("WinRAR.exe e -IBCK -o+ -ep -hp%1 -inul \"%2\" \"%3\\\"").arg(kPassword, archive, dest)), 0);
+    QCOMPARE(
+        RunHiddenAndWait(
+            QStringLiteral("WinRAR.exe e -IBCK -o+ -ep -hp%1 -inul \"%2\" \"%3\\\"").arg(kPassword, archive, dest)),
+        0);
     QCOMPARE(FilesBelow(dest), (QStringList{QStringLiteral("A01.xml"), QStringLiteral("D01.xml")}));
     QCOMPARE(ReadBytes(dest + QStringLiteral("/A01.xml")), QByteArray("<a/>"));
 
     QString error;
-    QCOMPARE(RunHiddenAndWait(QStringLiteral("WinRAR.exe e -hpwrong \"%1\" \"%2/other/\"").arg(archive, dir.path()), &error), -1);
+    QCOMPARE(
+        RunHiddenAndWait(QStringLiteral("WinRAR.exe e -hpwrong \"%1\" \"%2/other/\"").arg(archive, dir.path()), &error),
+        -1);
     QVERIFY2(error.contains(QStringLiteral("密码不正确")), qPrintable(error));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("other"))));
 }
@@ -331,7 +345,7 @@ void TestPackage::archiverCommandLinesRunInProcess()
 void TestPackage::otherCommandLinesRunWithoutShell()
 {
     QTemporaryDir dir;
-    QCOMPARE(RunHiddenAndWait(QStringLiteral("false")), 0);  // ran; its exit code is not a failure to start
+    QCOMPARE(RunHiddenAndWait(QStringLiteral("false")), 0); // ran; its exit code is not a failure to start
     QString error;
     QCOMPARE(RunHiddenAndWait(QStringLiteral("/nonexistent/program x"), &error), -1);
     QVERIFY(!error.isEmpty());
@@ -347,8 +361,8 @@ void TestPackage::archivePasswordIsASetting_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("no settings file") << QString() << QString() << kPassword;
     QTest::newRow("no key in the section") << QStringLiteral("Package") << QString() << kPassword;
-    QTest::newRow("key of another section") << QStringLiteral("Receiver") << ScrambleText(QStringLiteral("Zy8#other-Secret"))
-                                            << kPassword;
+    QTest::newRow("key of another section")
+        << QStringLiteral("Receiver") << ScrambleText(QStringLiteral("Zy8#other-Secret")) << kPassword;
     QTest::newRow("scrambled setting") << QStringLiteral("Package") << ScrambleText(QStringLiteral("Zy8#other-Secret"))
                                        << QStringLiteral("Zy8#other-Secret");
 }
@@ -375,7 +389,8 @@ void TestPackage::archivePasswordIsASetting()
     MakePackage(package, sampleInfo(), {data}, ArchivePassword(ini));
     QCOMPARE(UnpackPackage(package, dir.filePath(QStringLiteral("out")), expected), sampleInfo());
     if (expected != kPassword)
-        QVERIFY_THROWS_EXCEPTION(EPackageError, UnpackPackage(package, dir.filePath(QStringLiteral("other")), kPassword));
+        QVERIFY_THROWS_EXCEPTION(EPackageError,
+                                 UnpackPackage(package, dir.filePath(QStringLiteral("other")), kPassword));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

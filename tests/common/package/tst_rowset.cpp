@@ -36,11 +36,12 @@ void TestRowset::roundTripKeepsEveryTypeAndNull()
         {QStringLiteral("中共某某支部委员会"), qlonglong(-32768), qlonglong(2147483647), qlonglong(9007199254740993LL),
          QStringLiteral("12345678901234.5678"), 0.1, true, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)), binary},
         // Empty text and empty binary differ from NULL.
-        {QStringLiteral(""), QVariant(), qlonglong(0), QVariant(), QVariant(), QVariant(), false, QVariant(), QByteArray("")},
+        {QStringLiteral(""), QVariant(), qlonglong(0), QVariant(), QVariant(), QVariant(), false, QVariant(),
+         QByteArray("")},
         // Markup, white space that attributes would fold, a character GBK
         // lacks (written as a reference) and one beyond the BMP.
-        {QStringLiteral("a<b>&'\"\t\r\n end 𠀀 € ₿ 😀"), QVariant(), qlonglong(1), QVariant(), QStringLiteral("-0.5"),
-         -1.5e300, QVariant(), QDateTime(QDate(1921, 7, 1), QTime(8, 0, 0, 123)), QVariant()},
+        {QStringLiteral("a<b>&'\"\t\r\n end 𠀀 € ₿ 😀"), QVariant(), qlonglong(1), QVariant(),
+         QStringLiteral("-0.5"), -1.5e300, QVariant(), QDateTime(QDate(1921, 7, 1), QTime(8, 0, 0, 123)), QVariant()},
         {QVariant(), QVariant(), qlonglong(2), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
     };
 
@@ -63,10 +64,14 @@ void TestRowset::roundTripKeepsEveryTypeAndNull()
         for (int c = 0; c < rs.columns.size(); ++c) {
             const QVariant& want = rs.rows[r][c];
             const QVariant& got = back.rows[r][c];
-            QVERIFY2(want.isValid() == got.isValid(), qPrintable(QStringLiteral("row %1 column %2 NULL-ness").arg(r).arg(c)));
+            QVERIFY2(want.isValid() == got.isValid(),
+                     qPrintable(QStringLiteral("row %1 column %2 NULL-ness").arg(r).arg(c)));
             if (want.isValid())
-                QVERIFY2(want == got, qPrintable(QStringLiteral("row %1 column %2: %3 vs %4").arg(r).arg(c)
-                                                     .arg(want.toString(), got.toString())));
+                QVERIFY2(want == got,
+                         qPrintable(QStringLiteral("row %1 column %2: %3 vs %4")
+                                        .arg(r)
+                                        .arg(c)
+                                        .arg(want.toString(), got.toString())));
         }
     }
     QCOMPARE(back.rows[1][0].toString(), QString());
@@ -90,14 +95,17 @@ void TestRowset::readsUtf8AndOtherPrefixes()
 {
     // Another writer: UTF-8 without declaration, other prefixes, the type on
     // the attribute itself, rows inside an insert block.
-    QByteArray doc = QStringLiteral(
-        "<xml xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
-        "xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:r='#RowsetSchema'>"
-        "<a:Schema id='RowsetSchema'><a:ElementType name='row' content='eltOnly'>"
-        "<a:AttributeType name='A0101' c:number='1' c:maybenull='true' b:type='string' b:maxLength='20'/>"
-        "<a:AttributeType name='c1' c:name='A0107' c:number='2'><a:datatype b:type='i4'/></a:AttributeType>"
-        "</a:ElementType></a:Schema><c:data><c:insert><r:row A0101='张三' c1='7'/></c:insert><r:row c1='8'/></c:data></xml>")
-                         .toUtf8();
+    QByteArray doc =
+        QStringLiteral(
+            "<xml xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+            "xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+            "xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:r='#RowsetSchema'>"
+            "<a:Schema id='RowsetSchema'><a:ElementType name='row' content='eltOnly'>"
+            "<a:AttributeType name='A0101' c:number='1' c:maybenull='true' b:type='string' b:maxLength='20'/>"
+            "<a:AttributeType name='c1' c:name='A0107' c:number='2'><a:datatype b:type='i4'/></a:AttributeType>"
+            "</a:ElementType></a:Schema><c:data><c:insert><r:row A0101='张三' c1='7'/></c:insert><r:row "
+            "c1='8'/></c:data></xml>")
+            .toUtf8();
     QBuffer buffer(&doc);
     buffer.open(QIODevice::ReadOnly);
     TRowsetReader reader(&buffer);
@@ -139,8 +147,7 @@ void TestRowset::refusesBadFiles()
     try {
         TRowsetReader reader(&buffer);
         QVector<QVariant> row;
-        while (reader.readRow(row)) {
-        }
+        while (reader.readRow(row)) { }
         QFAIL("the file was accepted");
     } catch (const EVarnelError& e) {
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));

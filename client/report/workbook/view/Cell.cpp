@@ -28,7 +28,7 @@ std::optional<TCellClip>& sharedClip()
 }
 
 TCell::TMenuHook menuHook = nullptr;
-}
+} // namespace
 
 void TCell::SetMenuHook(TMenuHook hook) { menuHook = hook; }
 
@@ -94,7 +94,8 @@ void TCell::refreshLater()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, [this] { refreshNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refreshNow(); }, Qt::QueuedConnection);
 }
 
 void TCell::refreshNow()
@@ -184,14 +185,18 @@ QRect TCell::CellRect(int col, int row) const
         return {};
     auto xOf = [&](int c) {
         int x = s.columnWidth(0);
-        for (int i = a.col1; i < c; ++i) x += s.columnWidth(i);
-        for (int i = c; i < a.col1; ++i) x -= s.columnWidth(i);
+        for (int i = a.col1; i < c; ++i)
+            x += s.columnWidth(i);
+        for (int i = c; i < a.col1; ++i)
+            x -= s.columnWidth(i);
         return x;
     };
     auto yOf = [&](int r) {
         int y = s.rowHeight(0);
-        for (int i = a.row1; i < r; ++i) y += s.rowHeight(i);
-        for (int i = r; i < a.row1; ++i) y -= s.rowHeight(i);
+        for (int i = a.row1; i < r; ++i)
+            y += s.rowHeight(i);
+        for (int i = r; i < a.row1; ++i)
+            y -= s.rowHeight(i);
         return y;
     };
     return QRect(QPoint(xOf(m.col1), yOf(m.row1)), QPoint(xOf(m.col2 + 1) - 1, yOf(m.row2 + 1) - 1));
@@ -346,12 +351,18 @@ void TCell::mousePressEvent(QMouseEvent* e)
     if (h.col > 0 && h.row > 0) {
         select(h.col, h.row, extend);
         m_dragging = true;
-    } else if (h.col == 0 && h.row > 0) {  // a whole row
-        if (!extend) { m_anchorCol = 1; m_anchorRow = h.row; }
+    } else if (h.col == 0 && h.row > 0) { // a whole row
+        if (!extend) {
+            m_anchorCol = 1;
+            m_anchorRow = h.row;
+        }
         select(s.columnCount() - 1, h.row, true);
         m_curCol = 1;
-    } else if (h.row == 0 && h.col > 0) {  // a whole column
-        if (!extend) { m_anchorCol = h.col; m_anchorRow = 1; }
+    } else if (h.row == 0 && h.col > 0) { // a whole column
+        if (!extend) {
+            m_anchorCol = h.col;
+            m_anchorRow = 1;
+        }
         select(h.col, s.rowCount() - 1, true);
         m_curRow = 1;
     }
@@ -390,15 +401,25 @@ void TCell::keyPressEvent(QKeyEvent* e)
 {
     emit OnKeyDown(e->key(), e->modifiers());
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (e->matches(QKeySequence::Copy)) { CopySelection(); return; }
-    if (e->matches(QKeySequence::Cut)) { CutSelection(); return; }
-    if (e->matches(QKeySequence::Paste)) { PasteAtCurrent(); return; }
+    if (e->matches(QKeySequence::Copy)) {
+        CopySelection();
+        return;
+    }
+    if (e->matches(QKeySequence::Cut)) {
+        CutSelection();
+        return;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        PasteAtCurrent();
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Left: moveCurrent(-1, 0, shift); return;
     case Qt::Key_Right: moveCurrent(1, 0, shift); return;
     case Qt::Key_Up: moveCurrent(0, -1, shift); return;
     case Qt::Key_Down: moveCurrent(0, 1, shift); return;
-    case Qt::Key_Return: case Qt::Key_Enter: moveCurrent(0, shift ? -1 : 1, false); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: moveCurrent(0, shift ? -1 : 1, false); return;
     case Qt::Key_Tab: moveCurrent(1, 0, false); return;
     case Qt::Key_F2: StartEdit(); return;
     case Qt::Key_Delete:
@@ -433,7 +454,8 @@ bool TCell::StartEdit(const QString& initialText, bool replace)
     m_editSheet = m_book.CurrentSheet();
     m_editor = new QLineEdit(viewport());
     m_editor->setFrame(false);
-    m_editor->setFont(MakeCellFont(m_book, sheet().cell(m.col1, m.row1), WorkbookUnitsPerInch / viewport()->logicalDpiY()));
+    m_editor->setFont(
+        MakeCellFont(m_book, sheet().cell(m.col1, m.row1), WorkbookUnitsPerInch / viewport()->logicalDpiY()));
     m_editor->setText(replace ? initialText : m_book.CellText(m.col1, m.row1, m_editSheet));
     m_editor->setGeometry(r.adjusted(1, 1, 0, 0));
     m_editor->installEventFilter(this);
@@ -451,7 +473,7 @@ void TCell::FinishEdit(bool accept)
     if (!m_editor)
         return;
     QLineEdit* editor = m_editor;
-    m_editor = nullptr;  // first, so focus changes below do not finish twice
+    m_editor = nullptr; // first, so focus changes below do not finish twice
     editor->removeEventFilter(this);
     QString text = editor->text();
     editor->hide();
@@ -466,7 +488,7 @@ void TCell::FinishEdit(bool accept)
     bool isNumber = false;
     const double value = text.trimmed().toDouble(&isNumber);
     if (isNumber && m_book.CellHasNumber(m_editCol, m_editRow, m_editSheet))
-        m_book.SetCellNumber(m_editCol, m_editRow, m_editSheet, value);  // a number cell stays a number
+        m_book.SetCellNumber(m_editCol, m_editRow, m_editSheet, value); // a number cell stays a number
     else
         m_book.SetCellText(m_editCol, m_editRow, m_editSheet, text);
     viewport()->update();
@@ -530,7 +552,8 @@ bool TCell::PasteAtCurrent()
     const TCellClip& clip = *sharedClip();
     PasteAt(m_book, m_book.CurrentSheet(), m_selection.col1, m_selection.row1, clip);
     refreshNow();
-    SetSelection({m_selection.col1, m_selection.row1, m_selection.col1 + clip.columns - 1, m_selection.row1 + clip.rows - 1});
+    SetSelection(
+        {m_selection.col1, m_selection.row1, m_selection.col1 + clip.columns - 1, m_selection.row1 + clip.rows - 1});
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "client/report/workbook/Workbook.h"
 
 #include <QAbstractScrollArea>
+
 #include <optional>
 
 class QAction;
@@ -21,11 +22,11 @@ public:
     enum MenuFlag : int { MenuChecked = 1, MenuGrayed = 2 };
     // Where the pop-up menu was asked for.
     enum MenuSection : int { SectionCell = 0, SectionColumnHeader = 1, SectionRowHeader = 2, SectionSheetLabel = 3 };
-    static constexpr int RenameSheetMenuId = -1;  // the tab menu's own item
+    static constexpr int RenameSheetMenuId = -1; // the tab menu's own item
 
     explicit TCell(QWidget* parent = nullptr);
 
-    TWorkbook& Workbook();  // the view refreshes after the caller's changes
+    TWorkbook& Workbook(); // the view refreshes after the caller's changes
     const TWorkbook& Workbook() const { return m_book; }
     void Reset();
     void LoadFromBuffer(const QByteArray& bytes);
@@ -60,7 +61,7 @@ public:
     QLineEdit* Editor() const { return m_editor; }
 
     // The pop-up menu: owners add items while handling OnMenuStart.
-    void AddMenuItem(int id, const QString& caption, int flags = 0);  // caption "-" is a separator
+    void AddMenuItem(int id, const QString& caption, int flags = 0); // caption "-" is a separator
     // Renames a sheet as the tab menu does; an empty label is refused with a message.
     bool RenameSheet(int sheet, const QString& label);
 
@@ -102,7 +103,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Hit { int col = -1, row = -1; };  // 0 = a header, -1 = beyond the sheet
+    struct Hit {
+        int col = -1, row = -1;
+    }; // 0 = a header, -1 = beyond the sheet
     const TSheet& sheet() const { return m_book.Sheet(m_book.CurrentSheet()); }
     Hit hitTest(QPoint viewportPos) const;
     TCellRange visibleArea() const;
@@ -126,7 +129,11 @@ private:
     QLineEdit* m_editor = nullptr;
     int m_editCol = 0, m_editRow = 0, m_editSheet = 0;
     QTabBar* m_tabs = nullptr;
-    struct MenuItem { int id; QString caption; int flags; };
+    struct MenuItem {
+        int id;
+        QString caption;
+        int flags;
+    };
     QList<MenuItem> m_menuItems;
     std::optional<TCellClip> m_clip;
 };

@@ -11,7 +11,7 @@
 inline QByteArray SamplePicture()
 {
     QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(QColor(0, 160, 0));  // solid green: easy to find on a page
+    img.fill(QColor(0, 160, 0)); // solid green: easy to find on a page
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);

@@ -1,8 +1,8 @@
 #include "SampleWorkbook.h"
-
 #include "client/report/workbook/WorkbookHtml.h"
 #include "client/report/workbook/WorkbookXlsx.h"
 #include "common/errors/VarnelError.h"
+
 #include "tests/support/ZipContents.h"
 
 #include <QMap>
@@ -63,7 +63,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("导出.xlsx"));
         TWorkbook book = SampleWorkbook();
         book.InsertSheet(2, 1);
-        book.SetSheetLabel(2, QStringLiteral("No.3_a/b:[c]"));  // characters xlsx forbids in sheet names
+        book.SetSheetLabel(2, QStringLiteral("No.3_a/b:[c]")); // characters xlsx forbids in sheet names
         book.ExportExcelFile(path);
         const QMap<QString, QByteArray> zip = ReadZipContents(path);
         QVERIFY2(zip.contains(QStringLiteral("[Content_Types].xml")), "not an xlsx package");
@@ -71,7 +71,8 @@ private slots:
         QCOMPARE(attributes(zip.value(QStringLiteral("xl/workbook.xml")), u"sheet", u"name"),
                  (QStringList{QStringLiteral("党员统计表"), QStringLiteral("指标解释"), QStringLiteral("No.3_abc")}));
         const QByteArray sheet1 = zip.value(QStringLiteral("xl/worksheets/sheet1.xml"));
-        QCOMPARE(attributes(sheet1, u"mergeCell", u"ref"), (QStringList{QStringLiteral("A1:E1"), QStringLiteral("C4:E5")}));
+        QCOMPARE(attributes(sheet1, u"mergeCell", u"ref"),
+                 (QStringList{QStringLiteral("A1:E1"), QStringLiteral("C4:E5")}));
         const QStringList strings = sharedStrings(zip.value(QStringLiteral("xl/sharedStrings.xml")));
         const QMap<QString, QString> cells = cellValues(sheet1, strings);
         QCOMPARE(cells.value(QStringLiteral("A1")), QStringLiteral("组织统计表"));
@@ -79,7 +80,7 @@ private slots:
         QCOMPARE(cells.value(QStringLiteral("A3")), QStringLiteral("甲"));
         QCOMPARE(cells.value(QStringLiteral("B3")), QStringLiteral("1234"));
         QCOMPARE(cells.value(QStringLiteral("C3")), QStringLiteral("0.5"));
-        QVERIFY(!strings.contains(QStringLiteral("@1.1")));  // tags stay inside the program
+        QVERIFY(!strings.contains(QStringLiteral("@1.1"))); // tags stay inside the program
         QCOMPARE(attributes(sheet1, u"pageSetup", u"orientation"), QStringList{QStringLiteral("landscape")});
         QCOMPARE(attributes(sheet1, u"col", u"width").size(), 5);
         QVERIFY(zip.contains(QStringLiteral("xl/media/image1.png")));
@@ -87,14 +88,15 @@ private slots:
                  QStringLiteral("说明：本表由组织部门填报。"));
         const QByteArray styles = zip.value(QStringLiteral("xl/styles.xml"));
         QVERIFY(styles.contains("Noto Serif CJK SC"));
-        QVERIFY(styles.contains("FFFFC8C8"));  // the back colour of B3
+        QVERIFY(styles.contains("FFFFC8C8")); // the back colour of B3
         QVERIFY(attributes(styles, u"left", u"style").contains(QStringLiteral("thin")));
         QVERIFY(attributes(styles, u"top", u"style").contains(QStringLiteral("thick")));
     }
 
     void xlsxToAnUnwritablePlaceRaises()
     {
-        QVERIFY_THROWS_EXCEPTION(EFOpenError, SampleWorkbook().ExportExcelFile(QStringLiteral("/nonexistent-dir/x.xlsx")));
+        QVERIFY_THROWS_EXCEPTION(EFOpenError,
+                                 SampleWorkbook().ExportExcelFile(QStringLiteral("/nonexistent-dir/x.xlsx")));
     }
 
     void htmlSpansMerges()
@@ -118,4 +120,5 @@ private slots:
 
 QTEST_MAIN(TestWorkbookExport)
 #include "tst_workbook_export.moc"
+
 #include "tests/support/ZipContents.h"

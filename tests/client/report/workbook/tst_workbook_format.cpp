@@ -1,5 +1,4 @@
 #include "SampleWorkbook.h"
-
 #include "client/report/workbook/WorkbookFormat.h"
 #include "common/errors/VarnelError.h"
 
@@ -17,7 +16,7 @@ QByteArray withCbor(void (*write)(QCborStreamWriter&))
     write(w);
     return header() + qCompress(cbor);
 }
-}
+} // namespace
 
 class TestWorkbookFormat : public QObject {
     Q_OBJECT
@@ -72,19 +71,41 @@ private slots:
         QTest::newRow("cbor not a map") << withCbor([](QCborStreamWriter& w) { w.append(42); });
         QTest::newRow("cell outside sheet") << withCbor([](QCborStreamWriter& w) {
             w.startMap(4);
-            w.append(QLatin1StringView("fonts")); w.startArray(0); w.endArray();
-            w.append(QLatin1StringView("current")); w.append(0);
-            w.append(QLatin1StringView("readOnly")); w.append(false);
-            w.append(QLatin1StringView("sheets")); w.startArray(1);
+            w.append(QLatin1StringView("fonts"));
+            w.startArray(0);
+            w.endArray();
+            w.append(QLatin1StringView("current"));
+            w.append(0);
+            w.append(QLatin1StringView("readOnly"));
+            w.append(false);
+            w.append(QLatin1StringView("sheets"));
+            w.startArray(1);
             w.startMap(8);
-            w.append(QLatin1StringView("label")); w.append(QLatin1StringView("S"));
-            w.append(QLatin1StringView("columns")); w.append(2);
-            w.append(QLatin1StringView("rows")); w.append(2);
-            w.append(QLatin1StringView("widths")); w.startArray(2); w.append(40); w.append(72); w.endArray();
-            w.append(QLatin1StringView("heights")); w.startArray(2); w.append(24); w.append(24); w.endArray();
-            w.append(QLatin1StringView("page")); w.startMap(0); w.endMap();
-            w.append(QLatin1StringView("merges")); w.startArray(0); w.endArray();
-            w.append(QLatin1StringView("cells")); w.startArray(0); w.endArray();
+            w.append(QLatin1StringView("label"));
+            w.append(QLatin1StringView("S"));
+            w.append(QLatin1StringView("columns"));
+            w.append(2);
+            w.append(QLatin1StringView("rows"));
+            w.append(2);
+            w.append(QLatin1StringView("widths"));
+            w.startArray(2);
+            w.append(40);
+            w.append(72);
+            w.endArray();
+            w.append(QLatin1StringView("heights"));
+            w.startArray(2);
+            w.append(24);
+            w.append(24);
+            w.endArray();
+            w.append(QLatin1StringView("page"));
+            w.startMap(0);
+            w.endMap();
+            w.append(QLatin1StringView("merges"));
+            w.startArray(0);
+            w.endArray();
+            w.append(QLatin1StringView("cells"));
+            w.startArray(0);
+            w.endArray();
             w.endMap();
             w.endArray();
             w.endMap();
@@ -101,7 +122,7 @@ private slots:
         } catch (const EConvertError& e) {
             QVERIFY2(e.message().contains(QStringLiteral("报表工作簿")), qPrintable(e.message()));
         }
-        QVERIFY(book == before);  // a refused buffer leaves the workbook as it was
+        QVERIFY(book == before); // a refused buffer leaves the workbook as it was
     }
 };
 

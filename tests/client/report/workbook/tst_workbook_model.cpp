@@ -1,5 +1,4 @@
 #include "SampleWorkbook.h"
-
 #include "client/report/workbook/CellClip.h"
 #include "client/report/workbook/CellMeasure.h"
 #include "common/errors/VarnelError.h"
@@ -11,13 +10,13 @@ class TestWorkbookModel : public QObject {
 private slots:
     void addressesOutsideTheSheetRaise()
     {
-        TWorkbook b;  // 10 columns, 20 rows: cells 1..9 by 1..19
+        TWorkbook b; // 10 columns, 20 rows: cells 1..9 by 1..19
         b.SetCellText(9, 19, 0, QStringLiteral("x"));
         QVERIFY_THROWS_EXCEPTION(EConvertError, b.SetCellText(10, 1, 0, QStringLiteral("x")));
-        QVERIFY_THROWS_EXCEPTION(EConvertError, b.SetCellText(0, 1, 0, QStringLiteral("x")));  // the header column
+        QVERIFY_THROWS_EXCEPTION(EConvertError, b.SetCellText(0, 1, 0, QStringLiteral("x"))); // the header column
         QVERIFY_THROWS_EXCEPTION(EConvertError, b.CellText(1, 1, 1));
         QVERIFY_THROWS_EXCEPTION(EConvertError, b.SetCellNumber(1, 1, 0, qQNaN()));
-        QVERIFY_THROWS_EXCEPTION(EConvertError, b.DeleteSheet(0, 1));  // the last sheet stays
+        QVERIFY_THROWS_EXCEPTION(EConvertError, b.DeleteSheet(0, 1)); // the last sheet stays
     }
 
     void shrinkingDropsCellsAndMerges()
@@ -39,10 +38,10 @@ private slots:
         TWorkbook b;
         b.MergeCells({1, 1, 3, 1}, 0);
         b.MergeCells({1, 3, 2, 4}, 0);
-        b.MergeCells({2, 1, 4, 2}, 0);  // meets the first merge, which goes
+        b.MergeCells({2, 1, 4, 2}, 0); // meets the first merge, which goes
         QCOMPARE(b.MergedRange(1, 1, 0), (TCellRange{1, 1, 1, 1}));
         QCOMPARE(b.MergedRange(4, 2, 0), (TCellRange{2, 1, 4, 2}));
-        b.UnmergeCells({1, 2, 2, 3}, 0);  // meets both remaining merges
+        b.UnmergeCells({1, 2, 2, 3}, 0); // meets both remaining merges
         QVERIFY(b.Sheet(0).merges().isEmpty());
     }
 
@@ -52,7 +51,7 @@ private slots:
         b.InsertSheet(1, 2);
         QCOMPARE(b.SheetCount(), 3);
         b.SetCurrentSheet(2);
-        b.InsertSheet(0, 1);  // three templates exported: n-1 sheets inserted before sheet 0
+        b.InsertSheet(0, 1); // three templates exported: n-1 sheets inserted before sheet 0
         QCOMPARE(b.CurrentSheet(), 3);
         QCOMPARE(b.SheetCount(), 4);
         b.DeleteSheet(0, 2);
@@ -66,7 +65,7 @@ private slots:
     {
         const TWorkbook source = SampleWorkbook();
         TWorkbook target;
-        target.FontIndex(QStringLiteral("Some Other Font"));  // font indexes differ between the two
+        target.FontIndex(QStringLiteral("Some Other Font")); // font indexes differ between the two
         target.SetColumnCount(0, 2);
         target.SetRowCount(0, 2);
         const TCellClip clip = CopyRange(source, 0, {1, 1, 5, 5});
@@ -96,13 +95,13 @@ private slots:
         b.SetCellText(1, 2, 0, QStringLiteral("中"));
         const int wide = BestFitColumnWidth(b, 0, 1);
         const int narrowColumn = BestFitColumnWidth(b, 0, 2);
-        QVERIFY2(wide > 7 * 12 && wide < 7 * 20, qPrintable(QString::number(wide)));  // seven 10.5-point glyphs
+        QVERIFY2(wide > 7 * 12 && wide < 7 * 20, qPrintable(QString::number(wide))); // seven 10.5-point glyphs
         QCOMPARE(narrowColumn, MinimumBestFit);
         b.SetCellFontSize(1, 1, 0, 21);
         QVERIFY(BestFitColumnWidth(b, 0, 1) > wide * 3 / 2);
 
         const int oneLine = BestFitRowHeight(b, 0, 2);
-        b.SetColumnWidth(1, 0, 40);  // the long text now wraps onto several lines
+        b.SetColumnWidth(1, 0, 40); // the long text now wraps onto several lines
         b.SetCellFontSize(1, 1, 0, 0);
         QVERIFY(BestFitRowHeight(b, 0, 1) >= 3 * (oneLine - 2 * CellPaddingY));
     }

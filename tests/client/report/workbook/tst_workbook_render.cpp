@@ -1,5 +1,4 @@
 #include "SampleWorkbook.h"
-
 #include "client/report/workbook/SheetPages.h"
 #include "client/report/workbook/SheetRenderer.h"
 
@@ -34,7 +33,7 @@ int darkPixels(const QImage& img, const QRect& r)
             n += dark(img.pixel(x, y));
     return n;
 }
-}
+} // namespace
 
 class TestWorkbookRender : public QObject {
     Q_OBJECT
@@ -49,14 +48,14 @@ private slots:
         const QByteArray pdf = f.readAll();
         QVERIFY(pdf.startsWith("%PDF-"));
         QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
-        QVERIFY(pdf.contains("/FontFile"));  // the CJK font is embedded
+        QVERIFY(pdf.contains("/FontFile")); // the CJK font is embedded
     }
 
     void pageImageLooksRight()
     {
         TWorkbook b = SampleWorkbook();
         b.Sheet(0).page.printGridLines = true;
-        b.SetCellText(1, 6, 0, QStringLiteral("备注"));  // an unmerged row to compare the grid with
+        b.SetCellText(1, 6, 0, QStringLiteral("备注")); // an unmerged row to compare the grid with
         const QList<TCellRange> pages = SheetPageAreas(b, 0);
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages[0], (TCellRange{1, 1, 5, 6}));
@@ -69,10 +68,11 @@ private slots:
         // Grid line between columns 1 and 2 in the unmerged row 6, none inside the merged title.
         QCOMPARE(QColor(img.pixel(100, 157)), QColor(0xd0, 0xd0, 0xd0));
         for (int y = 2; y < 38; ++y)
-            QVERIFY2(!dark(img.pixel(100, y)) && img.pixel(100, y) != qRgb(0xd0, 0xd0, 0xd0), qPrintable(QString::number(y)));
+            QVERIFY2(!dark(img.pixel(100, y)) && img.pixel(100, y) != qRgb(0xd0, 0xd0, 0xd0),
+                     qPrintable(QString::number(y)));
         // Thin frame between columns 1 and 2 in row 3; thick line over row 2.
         QVERIFY(dark(img.pixel(100, 80)));
-        QVERIFY(dark(img.pixel(0, 80)) && dark(img.pixel(500, 80)));  // the outer frame shows on both edges
+        QVERIFY(dark(img.pixel(0, 80)) && dark(img.pixel(500, 80))); // the outer frame shows on both edges
         QVERIFY(dark(img.pixel(50, 39)) && dark(img.pixel(50, 40)) && dark(img.pixel(50, 41)));
         QVERIFY(!dark(img.pixel(50, 44)));
         // No frame inside the merge holding the picture; green picture in its middle.
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(QFontMetrics(QFont(TWorkbook::DefaultFontName())).inFont(QChar(u'甲')));
         QVERIFY(darkPixels(img, QRect(180, 5, 140, 30)) > 150);
         QVERIFY(darkPixels(img, QRect(3, 69, 30, 20)) > 20);
-        QCOMPARE(darkPixels(img, QRect(40, 69, 55, 20)), 0);  // left-aligned: the rest of the cell stays blank
+        QCOMPARE(darkPixels(img, QRect(40, 69, 55, 20)), 0); // left-aligned: the rest of the cell stays blank
     }
 
     void pagesCoverEveryUsedCellOnce()
@@ -103,7 +103,8 @@ private slots:
             QVERIFY(p.rows() * DefaultRowHeight <= room.height());
             for (int r = p.row1; r <= p.row2; ++r)
                 for (int c = p.col1; c <= p.col2; ++c)
-                    QVERIFY(!seen.contains(quint64(r) << 32 | quint32(c)) && (seen.insert(quint64(r) << 32 | quint32(c)), true));
+                    QVERIFY(!seen.contains(quint64(r) << 32 | quint32(c))
+                            && (seen.insert(quint64(r) << 32 | quint32(c)), true));
         }
         QCOMPARE(seen.size(), 30 * 200);
         QTemporaryDir dir;

@@ -1,5 +1,4 @@
 #include "SampleWorkbook.h"
-
 #include "client/report/workbook/view/Cell.h"
 #include "client/shell/ui/MessageBoxes.h"
 
@@ -11,10 +10,18 @@
 
 namespace {
 QStringList shownMessages;
-bool recordMessage(const QString& text, bool) { shownMessages << text; return true; }
+bool recordMessage(const QString& text, bool)
+{
+    shownMessages << text;
+    return true;
+}
 
 // What the pop-up menu showed, and which caption the test picks.
-struct MenuSeen { QString caption; bool checked; bool enabled; };
+struct MenuSeen {
+    QString caption;
+    bool checked;
+    bool enabled;
+};
 QList<MenuSeen> menuSeen;
 QString menuPick;
 QAction* pickFromMenu(QMenu& menu)
@@ -34,7 +41,7 @@ void rightClick(TCell& cell, QPoint pos)
     QContextMenuEvent ev(QContextMenuEvent::Mouse, pos, cell.viewport()->mapToGlobal(pos));
     QApplication::sendEvent(cell.viewport(), &ev);
 }
-}
+} // namespace
 
 class TestWorkbookView : public QObject {
     Q_OBJECT
@@ -93,9 +100,9 @@ private slots:
         QCOMPARE(pressed, (QList<int>{Qt::Key_Right, Qt::Key_Down}));
         QCOMPARE(view->Selection(), (TCellRange{2, 2, 2, 3}));
         view->SetCurrentCell(2, 3);
-        QTest::keyClick(view.get(), Qt::Key_Right);  // into the merge below the title? no: (3,3) is plain
-        QTest::keyClick(view.get(), Qt::Key_Down);   // into the merge (3,4)-(5,5)
-        QTest::keyClick(view.get(), Qt::Key_Down);   // out of it, below its last row
+        QTest::keyClick(view.get(), Qt::Key_Right); // into the merge below the title? no: (3,3) is plain
+        QTest::keyClick(view.get(), Qt::Key_Down); // into the merge (3,4)-(5,5)
+        QTest::keyClick(view.get(), Qt::Key_Down); // out of it, below its last row
         QCOMPARE(view->CurrentRow(), 6);
     }
 
@@ -142,7 +149,7 @@ private slots:
         connect(view.get(), &TCell::OnEditFinish, this, [&](int, int, QString&, bool&) { ++finished; });
         view->SetCurrentCell(2, 3);
         view->setFocus();
-        QTest::keyClicks(view.get(), QStringLiteral("9"));  // typing starts editing with the key
+        QTest::keyClicks(view.get(), QStringLiteral("9")); // typing starts editing with the key
         QVERIFY(view->IsEditing());
         QCOMPARE(view->Editor()->text(), QStringLiteral("9"));
         QTest::keyClick(view->Editor(), Qt::Key_Escape);
@@ -151,7 +158,7 @@ private slots:
 
         view->StartEdit(QStringLiteral("99"), true);
         QTest::keyClick(view->Editor(), Qt::Key_Return);
-        QVERIFY(view->Workbook().CellHasNumber(2, 3, 0));  // a number cell stays a number
+        QVERIFY(view->Workbook().CellHasNumber(2, 3, 0)); // a number cell stays a number
         QCOMPARE(view->Workbook().CellNumber(2, 3, 0), 99.0);
 
         view->SetWorkbookReadonly(true);
@@ -169,7 +176,9 @@ private slots:
             view->AddMenuItem(0, QStringLiteral("-"));
             view->AddMenuItem(8, QStringLiteral("项目分栏"), TCell::MenuGrayed);
         });
-        connect(view.get(), &TCell::OnMenuCommand, this, [&](int col, int row, int id) { commands.append({col, row, id}); });
+        connect(view.get(), &TCell::OnMenuCommand, this, [&](int col, int row, int id) {
+            commands.append({col, row, id});
+        });
         menuPick = QStringLiteral("显示为通栏");
         rightClick(*view, view->CellRect(2, 3).center());
         QCOMPARE(starts, (QList<QList<int>>{{2, 3, TCell::SectionCell}}));
@@ -177,7 +186,7 @@ private slots:
         QVERIFY(menuSeen[0].checked && menuSeen[0].enabled);
         QVERIFY(!menuSeen[2].checked && !menuSeen[2].enabled);
         QCOMPARE(commands, (QList<QList<int>>{{2, 3, 7}}));
-        menuPick = QStringLiteral("项目分栏");  // greyed: choosing it does nothing
+        menuPick = QStringLiteral("项目分栏"); // greyed: choosing it does nothing
         rightClick(*view, view->CellRect(2, 3).center());
         QCOMPARE(commands.size(), 1);
         const QRect col2 = view->CellRect(2, 2);
