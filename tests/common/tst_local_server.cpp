@@ -243,7 +243,9 @@ private slots:
         const PsqlResult r =
             psqlAsAnotherAccount(f, user, password,
                                  {QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"),
-                                  QStringLiteral("COPY (SELECT 1) TO PROGRAM 'true'")});
+                                  // The program reads what it is sent: one that ends at once can
+                                  // make the server's write fail with a broken pipe.
+                                  QStringLiteral("COPY (SELECT 1) TO PROGRAM 'cat >/dev/null'")});
         if (!connects) {
             // Refused for its password (or for having none), not for want of a server.
             QCOMPARE(r.exitCode, 2);
