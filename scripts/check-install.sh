@@ -63,13 +63,13 @@ for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 "$prefix/bin/Varnel" >"$work/client.log" 2>&1 &
 client_pid=$!
 titles() {
-  xwininfo -root -tree 2>/dev/null | grep -oE '^ +0x[0-9a-f]+' | while read -r id; do
+  { xwininfo -root -tree 2>/dev/null || true; } | { grep -oE '^ +0x[0-9a-f]+' || true; } | while read -r id; do
     xprop -id "$id" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
   done
 }
 seen=
 for _ in $(seq 240); do
-  seen=$(titles | sort -u | tr '\n' '|')
+  seen=$(titles | sort -u | tr '\n' '|' || true)
   case "$seen" in *系统登录*) break ;; esac
   kill -0 "$client_pid" 2>/dev/null || { cat "$work/client.log" >&2; fail "the installed client ended before its login window"; }
   sleep 0.5
