@@ -3,6 +3,7 @@
 #include "receiver/ReceiverApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -16,7 +17,7 @@ TFrmTryIcon::TFrmTryIcon(QWidget* parent) : QMainWindow(parent)
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status);
 
-    m_tray = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon), this);
+    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/varnel.svg")), this);
     m_tray->setToolTip(QString::fromUtf8(kReceiverTitle));
     auto* menu = new QMenu(this);
     menu->addAction(QStringLiteral("退  出"), qApp, &QCoreApplication::quit);

@@ -9,6 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   # Qt 6: widgets, SQL with the PostgreSQL driver, network, print support, charts
   qt6-base-dev qt6-base-dev-tools libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev libgl-dev
+  libqt6svg6
   qt6-translations-l10n
   # database client and server
   libpq-dev postgresql-15 postgresql-client-15
@@ -18,6 +19,8 @@ PACKAGES=(
   icu-devtools
   # fonts for CJK text, headless X for window tests, PDF pages to images
   fonts-noto-cjk xvfb xauth poppler-utils
+  # window titles of a started program (the installation check)
+  x11-utils
   # process tools used by the tests (pgrep, pkill)
   procps
 )

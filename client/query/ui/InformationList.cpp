@@ -3,9 +3,11 @@
 #include "client/query/ui/CodeBoxEditor.h"
 #include "client/query/ui/CodeListEditor.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/WindowSettings.h"
 #include "client/shell/ui/MessageBoxes.h"
 
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -105,11 +107,37 @@ void TInformationList::Open(TSQLBuilder& builder, bool useViews)
     fitColumns();
 }
 
+QString TInformationList::settingsKey() const { return objectName().isEmpty() ? QStringLiteral("List") : objectName(); }
+
 void TInformationList::fitColumns()
 {
+    // Each column as wide as its item's display width and its whole title,
+    // unless the user left it at a width of his own.
+    const QHash<QString, int> remembered =
+        TWindowSettings(QString::fromLatin1(window()->metaObject()->className())).ColumnWidths(settingsKey());
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        setColumnWidth(c, m_model->Column(c).DisplayWidth * charWidth + 8);
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const int left = remembered.value(m_model->Column(c).Caption);
+        if (left > 0)
+            setColumnWidth(c, left);
+        else
+            setColumnWidth(c, qMax(m_model->Column(c).DisplayWidth * charWidth + 8, header->sectionSizeHint(c)));
+    }
+}
+
+void TInformationList::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous() && m_model->columnCount() > 0) {
+        TWindowSettings settings(QString::fromLatin1(window()->metaObject()->className()));
+        QHash<QString, int> widths = settings.ColumnWidths(settingsKey());
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            if (!isColumnHidden(c))
+                widths.insert(m_model->Column(c).Caption, columnWidth(c));
+        }
+        settings.SetColumnWidths(settingsKey(), widths);
+    }
+    QTableView::hideEvent(event);
 }
 
 void TInformationList::SetShowRowID(bool show)

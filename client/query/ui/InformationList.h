@@ -41,9 +41,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Remembers the column widths for the next time the window opens.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void fitColumns();
+    QString settingsKey() const;
 
     TInformationListModel* m_model;
     TCodeEditorFactory m_factory;

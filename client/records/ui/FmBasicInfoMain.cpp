@@ -50,7 +50,9 @@ TFmBasicInfoMain::TFmBasicInfoMain(QWidget* parent) : TFmBasicForm(parent)
 {
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetPlacement(TWindowPlacement::Large);
     m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("ListSheetSplitter"));
     InformationList = new TInformationList(m_splitter);
     InformationList->setObjectName(QStringLiteral("InformationList"));
     InformationList->SetConnection(ADOConParty());
@@ -72,12 +74,6 @@ void TFmBasicInfoMain::OpenList(std::unique_ptr<TSQLBuilder> builder, const QStr
 {
     if (PrepareList(std::move(builder), businessName))
         exec();
-}
-
-void TFmBasicInfoMain::showEvent(QShowEvent* event)
-{
-    TFmBasicForm::showEvent(event);
-    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 int TFmBasicInfoMain::ListCount() const
@@ -312,6 +308,7 @@ TFmBasicInfoMain::TManagerFrame TFmBasicInfoMain::BuildManagerFrame(const QStrin
 
     // The tree goes to the left of the list and its sheet.
     auto* body = new QSplitter(Qt::Horizontal, this);
+    body->setObjectName(QStringLiteral("TreeSplitter"));
     f.Tree = new TFastTreeView(body);
     f.Tree->setObjectName(QStringLiteral("TWvParty"));
     f.Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);

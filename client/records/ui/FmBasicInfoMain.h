@@ -77,7 +77,6 @@ protected:
     // Reloads the sheet's page for the current row.
     void LoadSheet();
 
-    void showEvent(QShowEvent* event) override;
     void reject() override;
     // The list's current row changed.
     virtual void CurrentRowChanged(int row);

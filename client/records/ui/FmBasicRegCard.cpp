@@ -2,6 +2,7 @@
 
 #include "client/records/RecordSet.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/ui/ReadingOrder.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/OpenStructure.h"
@@ -241,7 +242,18 @@ bool TFmBasicRegCard::AskToSave()
     return SaveRecordNow();
 }
 
-void TFmBasicRegCard::showEvent(QShowEvent* event) { TFmBasicForm::showEvent(event); }
+void TFmBasicRegCard::showEvent(QShowEvent* event)
+{
+    if (!m_tabOrderSet) {
+        // The fields, then the buttons below them, as they read; not the
+        // order the card happened to create them in.
+        m_tabOrderSet = true;
+        if (layout())
+            layout()->activate();
+        SetReadingTabOrder(this);
+    }
+    TFmBasicForm::showEvent(event);
+}
 
 void TFmBasicRegCard::reject()
 {

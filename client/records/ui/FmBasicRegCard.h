@@ -111,4 +111,5 @@ private:
     QStringList m_navigationKeys;
     int m_navigationPos = -1;
     bool m_cardSaved = false;
+    bool m_tabOrderSet = false;
 };

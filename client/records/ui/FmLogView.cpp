@@ -2,6 +2,7 @@
 
 #include "client/records/LogView.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/ui/WindowPlace.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -55,6 +56,7 @@ TfmLogView::TfmLogView(QSqlDatabase db, TUser user, QWidget* parent)
     layout->addWidget(grdLog, 1);
     layout->addLayout(bottom);
     resize(900, 560);
+    new TWindowPlace(this, TWindowPlacement::Centred);
 
     connect(btnQuery, &QPushButton::clicked, this, &TfmLogView::Query);
     connect(btnClear, &QPushButton::clicked, this, &TfmLogView::Clear);

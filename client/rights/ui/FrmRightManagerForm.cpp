@@ -21,6 +21,7 @@ constexpr int kSystemRole = Qt::UserRole + 1;
 TfrmRightManagerForm::TfrmRightManagerForm(QSqlDatabase db, QWidget* parent) : TFmBasicForm(parent), m_db(std::move(db))
 {
     setWindowTitle(QStringLiteral("权限管理"));
+    SetPlacement(TWindowPlacement::Large);
     lvUsers = new QTreeWidget(this);
     lvUsers->setColumnCount(4);
     lvUsers->setHeaderLabels(

@@ -1,20 +1,24 @@
 #pragma once
+#include "client/shell/ui/WindowPlace.h"
+
 #include <QDialog>
 
 #include <memory>
 
 // The plain base window of the client's windows: its caption until a derived
-// window sets its own, its size, centred on the screen, the client's font.
+// window sets its own, its designed size, the client's font. It opens where
+// the user last left it, otherwise centred over its owner (or the screen),
+// or fitted to the screen when its placement is Large.
 class TFmBasicForm : public QDialog {
     Q_OBJECT
 public:
     explicit TFmBasicForm(QWidget* parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    void SetPlacement(TWindowPlacement placement) { m_place->SetPlacement(placement); }
+    TWindowPlacement Placement() const { return m_place->Placement(); }
 
 private:
-    bool m_placed = false;
+    TWindowPlace* m_place;
 };
 
 // Shows a window modally and frees it afterwards. With hideOwner the owner

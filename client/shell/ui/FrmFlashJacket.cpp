@@ -6,6 +6,7 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/Utilities.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/ui/WindowPlace.h"
 #include "common/errors/VarnelError.h"
 
 #include <QGridLayout>
@@ -81,6 +82,7 @@ TfrmFlashJacket::TfrmFlashJacket(QWidget* parent) : QMainWindow(parent)
     grid->setRowStretch(5, 1);
     setCentralWidget(central);
     resize(900, 600);
+    new TWindowPlace(this, TWindowPlacement::Centred);
 }
 
 QPushButton* TfrmFlashJacket::commandButton(int command) const

@@ -21,7 +21,7 @@ bool StartSession(TSingleInstanceGuard& guard)
         delete window;
         return false;
     }
-    window->showMaximized();
+    window->show();
     guard.announceMainWindow();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "common/system/PrivateFiles.h"
 #include "common/system/SingleInstanceGuard.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -23,6 +24,9 @@ int RunClient(int argc, char** argv)
     UsePrivateFileModes();
     TVarnelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Varnel"));
+    // The desktop entry "varnel.desktop" and its icon belong to this program.
+    app.setDesktopFileName(QStringLiteral("varnel"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/varnel.svg")));
     app.setQuitOnLastWindowClosed(false);
     // Qt's own buttons and dialogs speak the users' language.
     auto* translator = new QTranslator(&app);

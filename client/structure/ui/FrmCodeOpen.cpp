@@ -1,6 +1,7 @@
 #include "client/structure/ui/FrmCodeOpen.h"
 
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/ui/WindowPlace.h"
 #include "client/structure/CodeTableEditor.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -32,6 +33,7 @@ TfrmCodeOpen::TfrmCodeOpen(QSqlDatabase db, TOpenStructure* structure, IStructur
     setObjectName(QStringLiteral("frmCodeOpen"));
     setWindowTitle(QStringLiteral("代码维护"));
     resize(900, 600);
+    new TWindowPlace(this, TWindowPlacement::Large);
 
     auto* toolbar = new QToolBar(this);
     actNewSet = toolbar->addAction(QStringLiteral("新建代码集"), this, &TfrmCodeOpen::NewCodeSet);
