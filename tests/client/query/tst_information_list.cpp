@@ -17,6 +17,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/ZipContents.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMap>
 #include <QTemporaryDir>
@@ -243,6 +244,36 @@ private slots:
         QCOMPARE(dbValue(QStringLiteral("SELECT A0104 FROM A01 WHERE A0000 = 'P03'")), QStringLiteral("2"));
         QCOMPARE(cell.data().toString(), QStringLiteral("女"));
         ExecSql(m_db->db(), QStringLiteral("UPDATE A01 SET A0104 = '1' WHERE A0000 = 'P03'"));
+    }
+
+    // Every title shows whole; a width the user gave a column comes back when
+    // the list opens again, found by the column's title.
+    void columnsFitTheirTitlesAndKeepTheUsersWidths()
+    {
+        const int width = 333;
+        int column = -1;
+        {
+            QWidget window;
+            auto* grid = new TInformationList(&window);
+            grid->SetConnection(m_db->db());
+            auto builder = memberList();
+            grid->Open(*builder);
+            for (int c = 0; c < grid->ListModel()->columnCount(); ++c)
+                QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c),
+                         qPrintable(grid->ListModel()->Column(c).Caption));
+            column = grid->ListModel()->ColumnOf(QStringLiteral("A0101"));
+            QVERIFY(column >= 0);
+            QVERIFY(grid->columnWidth(column) != width);
+            window.show();
+            grid->setColumnWidth(column, width);
+            window.close();
+        }
+        QWidget window;
+        auto* grid = new TInformationList(&window);
+        grid->SetConnection(m_db->db());
+        auto builder = memberList();
+        grid->Open(*builder);
+        QCOMPARE(grid->columnWidth(column), width);
     }
 
     void exportFileNames_data()
