@@ -24,7 +24,7 @@ TReceiverApp::~TReceiverApp() { stop(); }
 
 TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepWaiting)
 {
-    const TReceiverSettings settings = TReceiverSettings::read(StatisticsIniPath());
+    TReceiverSettings settings = TReceiverSettings::read(StatisticsIniPath());
     StartLocalDatabaseForReceiver(settings, keepWaiting);
 
     // The receiver connects to the configured server whatever the

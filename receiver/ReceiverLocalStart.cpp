@@ -1,15 +1,23 @@
 #include "receiver/ReceiverLocalStart.h"
 
+#include "common/config/DatabaseConfig.h"
 #include "common/database/LocalServer.h"
+#include "common/database/LocalServerPort.h"
 #include "common/database/PgConnection.h"
+#include "common/errors/VarnelError.h"
 #include "receiver/ReceiverSettings.h"
 
 #include <QThread>
 
-bool StartLocalDatabaseForReceiver(const TReceiverSettings& settings, const std::function<bool()>& keepWaiting)
+bool StartLocalDatabaseForReceiver(TReceiverSettings& settings, const std::function<bool()>& keepWaiting)
 {
     if (!LocalServer::Exists())
         return true;
+    try {
+        LocalServer::PrepareStart(settings.database, StatisticsIniPath());
+    } catch (const EVarnelError&) {
+        return false; // the connection that follows reports it
+    }
     TPgParams ping;
     ping.host = QStringLiteral("localhost");
     ping.port = settings.database.portNumber();

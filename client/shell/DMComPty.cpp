@@ -6,6 +6,7 @@
 #include "common/config/ProgramDir.h"
 #include "common/config/Scrambler.h"
 #include "common/database/LocalServer.h"
+#include "common/database/LocalServerPort.h"
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
@@ -44,7 +45,8 @@ void EnsureStatisticsIni()
     ini.writeString(s, QStringLiteral("Database"), d.database);
     ini.writeString(s, QStringLiteral("LogId"), d.logId);
     ini.writeString(s, QStringLiteral("LogPassword"), d.logPasswordScrambled);
-    ini.writeString(s, QStringLiteral("PORT"), d.port);
+    // No PORT: the local database takes the default port, or the next free
+    // one when another installation of this machine has it, and writes it.
     ini.writeString(s, QStringLiteral("UserName"), d.userName);
     ini.writeString(s, QStringLiteral("VersionType"), d.versionTypeScrambled);
     ini.writeString(s, QStringLiteral("Fetch"), QStringLiteral("5000"));
@@ -117,6 +119,8 @@ void TDMComPty::startLocalDatabase(const TStartProgress& progress)
 {
     if (progress.info)
         progress.info(QStringLiteral("数据库正在启动..."));
+    // The port the installation's server runs on, or a free one for it.
+    LocalServer::PrepareStart(m_config, StatisticsIniPath());
     const TPgParams params = TPgParams::fromConfig(m_config);
     const QString binDir = LocalServer::FindBinDir();
     TLocalStartHooks hooks;

@@ -4,6 +4,7 @@
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
 #include "common/config/Scrambler.h"
+#include "common/database/LocalServerPort.h"
 #include "common/database/PgConnection.h"
 #include "common/database/PgParams.h"
 #include "common/database/SchemaInstaller.h"
@@ -14,9 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QThread>
 
 #include <cerrno>
@@ -237,15 +236,6 @@ QString logTail(int pgsql)
     return n > 0 ? QString::fromUtf8(tail.left(n)) : QString();
 }
 
-bool portInUse(int port)
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, quint16(port)))
-        return true;
-    probe.close();
-    return false;
-}
-
 // The server settings, appended as root to a file in a folder the service
 // account owns: opened without following a link, and only a plain file of
 // one name.
@@ -325,9 +315,12 @@ void Create(TDatabaseConfig& config, const std::function<void(const QString&, in
         throw EConfigError(
             QStringLiteral("未找到 PostgreSQL 数据库程序（initdb、pg_ctl），无法创建本地数据库。请先运行 "
                            "scripts/setup.sh 安装所需软件。"));
-    const int port = config.portNumber();
+    int port = config.portNumber();
     if (port == 0)
         throw EConfigError(QStringLiteral("statistics.ini 中的端口号“%1”不是有效的端口号。").arg(config.port));
+    // A port the user set is his; otherwise the installation takes the
+    // default or, when another installation has it, the next free one.
+    const bool portIsTheUsers = PortChosenByUser(StatisticsIniPath());
     if (config.logId.isEmpty() || config.logId == SuperUser())
         throw EConfigError(
             QStringLiteral("statistics.ini 中的 LogId“%1”不能用作本地数据库的用户名。").arg(config.logId));
@@ -348,10 +341,16 @@ void Create(TDatabaseConfig& config, const std::function<void(const QString&, in
             QStringLiteral(
                 "数据库服务用户“%1”无法进入安装文件夹 %2。请用环境变量 VARNEL_HOME 指定一个该用户可进入的文件夹。")
                 .arg(ServiceUser(), ProgramDir()));
-    if (portInUse(port))
-        throw EConfigError(
-            QStringLiteral("端口 %1 已被其他程序占用，无法启动本地数据库。请在 statistics.ini 中修改 PORT。")
-                .arg(port));
+    if (PortInUse(port)) {
+        const int free = portIsTheUsers ? 0 : FreePortFrom(port + 1);
+        if (free == 0)
+            throw EConfigError(PortTakenMessage(port));
+        port = free;
+    }
+    if (!portIsTheUsers) {
+        WriteChosenPort(StatisticsIniPath(), port);
+        config.port = QString::number(port);
+    }
 
     // Nobody's built-in password opens the new cluster: the superuser gets a
     // random one, and so does the programs' own role unless the settings

@@ -482,6 +482,9 @@ private slots:
         QVERIFY(occupant.listen(QHostAddress::LocalHost, 0));
         TDatabaseConfig c = ReadDatabaseConfig(home.filePath(QStringLiteral("statistics.ini")));
         c.port = QString::number(occupant.serverPort());
+        // The user set the port: it is kept, and refused while taken.
+        TIniFile(home.filePath(QStringLiteral("statistics.ini")))
+            .writeString(QLatin1String(kDatabaseSection), QStringLiteral("PORT"), c.port);
         try {
             LocalServer::Create(c);
             QFAIL("a port in use was accepted");
