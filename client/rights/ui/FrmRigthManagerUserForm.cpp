@@ -129,8 +129,13 @@ void TfrmRigthManagerUserForm::chooseOrg()
     TfrmChoosePartyOrg chooser(m_db, this);
     TUser target;
     chooser.TargetUser = &target;
-    if (!chooser.ChooseOrg(false, false))
+    try {
+        if (!chooser.ChooseOrg(false, false))
+            return;
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("无法读取党组织！"), e);
         return;
+    }
     m_user.OrgCode = target.OrgCode;
     m_user.OrgName = target.OrgName;
     edtOrg->setText(target.OrgName);

@@ -342,6 +342,19 @@ private slots:
             });
         };
 
+        // The organizations cannot be read for the chooser.
+        OnModal<QWidget>([this](QWidget* w) {
+            auto* dialog = qobject_cast<TfrmRigthManagerUserForm*>(w);
+            QVERIFY(dialog);
+            ExecSql(db(), QStringLiteral("ALTER TABLE D01 RENAME TO D01_AWAY"));
+            dialog->btnChooseOrg->click();
+            ExecSql(db(), QStringLiteral("ALTER TABLE D01_AWAY RENAME TO D01"));
+            dialog->reject();
+        });
+        f.btnNew->click();
+        QCOMPARE(g_messages, QStringList{QStringLiteral("无法读取党组织！")});
+        g_messages.clear();
+
         // The database refuses the change.
         ExecSql(db(),
                 QStringLiteral("CREATE FUNCTION REFUSE_CHANGE() RETURNS trigger LANGUAGE plpgsql AS "
