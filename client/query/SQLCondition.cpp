@@ -59,6 +59,18 @@ const QStringList& standardOperatorTexts()
 
 } // namespace
 
+std::shared_ptr<TSQLCondition> MakeItemCondition(TDBField* item, TConditionOperator op, const QString& value,
+                                                 TConditionLink link, const QString& lb, const QString& rb)
+{
+    auto c = std::make_shared<TSQLCondition>(item);
+    c->Operator = op;
+    c->Value = value;
+    c->ConditionLink = link;
+    c->LBracket = lb;
+    c->RBracket = rb;
+    return c;
+}
+
 void TSQLCondition::SetItem(TDBField* item)
 {
     Item = item;

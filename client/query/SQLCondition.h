@@ -21,6 +21,14 @@ class TDBField;
 class TSQLField;
 class TEnumMapping;
 
+class TSQLCondition;
+
+// A condition on the item (with a column of its own): operator, value, the
+// link to the next condition and the bracket texts around it.
+std::shared_ptr<TSQLCondition> MakeItemCondition(TDBField* item, TConditionOperator op, const QString& value,
+                                                 TConditionLink link = clAnd, const QString& lb = {},
+                                                 const QString& rb = {});
+
 class TSQLCondition {
 public:
     TSQLCondition() = default;

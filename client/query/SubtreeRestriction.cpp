@@ -9,6 +9,14 @@
 
 #include <vector>
 
+void AddOrgSubtreeCondition(TSQLBuilder& builder, TDBField* item, const QString& code, TConditionLink link,
+                            const QString& lb)
+{
+    builder.AddCondition(MakeItemCondition(item, coEqual, code, clOr, lb + QLatin1Char('(')));
+    builder.AddCondition(
+        MakeItemCondition(item, coLeftContain, code + QLatin1Char('.'), link, {}, QStringLiteral(")")));
+}
+
 void RestrictToOrgSubtree(TSQLBuilder& builder, const QString& set, const QString& item, const QString& code,
                           bool reachesAll)
 {
@@ -19,16 +27,6 @@ void RestrictToOrgSubtree(TSQLBuilder& builder, const QString& set, const QStrin
     TDBField* field = model ? model->FindField(set, item) : nullptr;
     if (!field)
         throw EVarnelError(QStringLiteral("信息项“%1.%2”不存在！").arg(set, item));
-    const auto condition = [field](TConditionOperator op, const QString& value, TConditionLink link, const QString& lb,
-                                   const QString& rb) {
-        auto c = std::make_shared<TSQLCondition>(field);
-        c->Operator = op;
-        c->Value = value;
-        c->ConditionLink = link;
-        c->LBracket = lb;
-        c->RBracket = rb;
-        return c;
-    };
 
     std::vector<std::shared_ptr<TSQLCondition>> own;
     for (int i = 0; i < builder.ConditionCount(); ++i)
@@ -46,10 +44,9 @@ void RestrictToOrgSubtree(TSQLBuilder& builder, const QString& set, const QStrin
     static const QRegularExpression codeShape(QStringLiteral("\\A[0-9A-Za-z.]+\\z"));
     if (!codeShape.match(root).hasMatch()) {
         // Empty and not empty at once: no row.
-        builder.AddCondition(condition(coNull, {}, clAnd, QStringLiteral("("), {}));
-        builder.AddCondition(condition(coNotNull, {}, clAnd, {}, QStringLiteral(")")));
+        builder.AddCondition(MakeItemCondition(field, coNull, {}, clAnd, QStringLiteral("(")));
+        builder.AddCondition(MakeItemCondition(field, coNotNull, {}, clAnd, {}, QStringLiteral(")")));
         return;
     }
-    builder.AddCondition(condition(coEqual, root, clOr, QStringLiteral("("), {}));
-    builder.AddCondition(condition(coLeftContain, root + QLatin1Char('.'), clAnd, {}, QStringLiteral(")")));
+    AddOrgSubtreeCondition(builder, field, root);
 }

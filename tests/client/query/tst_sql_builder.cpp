@@ -3,6 +3,7 @@
 // statement's meaning, and refused values.
 
 #include "client/query/SQLBuilder.h"
+#include "client/query/SubtreeRestriction.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/SqlExec.h"
@@ -275,6 +276,36 @@ private slots:
         QCOMPARE(c->GetDisplayText(), QStringLiteral("(人员类别 等于 正式党员) .并且. "));
         QCOMPARE(c->GetSQL(), QStringLiteral(" (A01.A0159  =  '[[[[5]]]]' )  AND  "));
         QCOMPARE(c->LastValue, QStringLiteral("5"));
+    }
+
+    // The restriction to a part of the tree encloses the caller's own
+    // conditions; codes compare by whole sections.
+    void restrictedToOrgSubtree_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<bool>("reachesAll");
+        QTest::addColumn<QStringList>("conditions");
+        QTest::addColumn<int>("rows");
+        const QStringList either{"|A01.A0159|coEqual|5||clOr|", "|A01.A0159|coEqual|4||clAnd|"};
+        QTest::newRow("the persons' organization") << "001" << false << QStringList{} << 3;
+        QTest::newRow("a code it merely begins with") << "00" << false << QStringList{} << 0;
+        QTest::newRow("no root, reaching all") << "" << true << QStringList{} << 3;
+        QTest::newRow("no root, reaching nothing") << "" << false << QStringList{} << 0;
+        QTest::newRow("own OR inside the restriction") << "00" << false << either << 0;
+        QTest::newRow("own OR within the subtree") << "001" << false << either << 2;
+    }
+    void restrictedToOrgSubtree()
+    {
+        QFETCH(QString, root);
+        QFETCH(bool, reachesAll);
+        QFETCH(QStringList, conditions);
+        QFETCH(int, rows);
+        auto builder = BuilderFromText(QStringLiteral("A01"), {"A01.A0000"}, conditions, {});
+        auto shared = builder->Clone();
+        RestrictToOrgSubtree(*builder, QStringLiteral("A01"), QStringLiteral("A0160"), root, reachesAll);
+        QCOMPARE(rowCount(builder->BuildSQL(false, true, true)), rows);
+        // A clone made before shares the conditions: it is not restricted.
+        QCOMPARE(rowCount(shared->BuildSQL(false, true, true)), conditions.isEmpty() ? 3 : 2);
     }
 
     void inListEntries_data()
