@@ -2,6 +2,7 @@
 
 #include "common/package/FileNames.h"
 #include "common/package/PackageHelper.h"
+#include "common/system/FileReplacement.h"
 #include "common/transfer/ExchangeProtocol.h"
 
 #include <QDeadlineTimer>
@@ -197,7 +198,7 @@ TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const
     }
     if (size == 0 && m_context.showProgress)
         m_context.showProgress(QStringLiteral("0/0"));
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, file.errorString()));
     log(QStringLiteral("已接收 %1（%2 字节）。").arg(path).arg(size));
     if (!send(Exchange::kOk))

@@ -9,8 +9,10 @@
 #include "common/package/PackageError.h"
 #include "common/package/PackageInfo.h"
 #include "common/package/PackageSettings.h"
+#include "common/package/RowsetReader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -37,29 +39,67 @@ QTemporaryDir scratch()
     return dir;
 }
 
-void checkTree(const TRowset& rowset)
-{
-    const int code = rowset.columnIndex(QStringLiteral("D0107"));
-    const int parent = rowset.columnIndex(QStringLiteral("D0127"));
-    if (code < 0)
-        throw EPackageError(QStringLiteral("组织树导出包中没有组织代码。"));
-    QSet<QString> codes;
-    for (const auto& row : rowset.rows) {
-        const QString c = row.value(code).toString().trimmed();
+// The checks of one organization as it is read: a well-formed code, not
+// seen before, that continues its parent's code.
+class TTreeRowCheck {
+public:
+    explicit TTreeRowCheck(const QVector<TRowsetColumn>& columns)
+    {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i].name.compare(QLatin1String("D0107"), Qt::CaseInsensitive) == 0)
+                m_code = i;
+            else if (columns[i].name.compare(QLatin1String("D0127"), Qt::CaseInsensitive) == 0)
+                m_parent = i;
+        }
+        if (m_code < 0)
+            throw EPackageError(QStringLiteral("组织树导出包中没有组织代码。"));
+    }
+    void operator()(const QVector<QVariant>& row)
+    {
+        const QString c = row.value(m_code).toString().trimmed();
         if (!IsWellFormedOrgCode(c))
             throw EPackageError(QStringLiteral("组织代码“%1”格式不正确，导入已取消。").arg(c));
-        if (codes.contains(c))
+        if (m_codes.contains(c))
             throw EPackageError(QStringLiteral("组织代码“%1”重复，导入已取消。").arg(c));
-        codes.insert(c);
-    }
-    for (const auto& row : rowset.rows) {
-        const QString c = row.value(code).toString().trimmed();
-        const QString p = parent < 0 ? QString() : row.value(parent).toString().trimmed();
-        if (p.isEmpty())
-            continue;
-        if (!codes.contains(p) || OrgParentCode(c) != p)
+        m_codes.insert(c);
+        const QString p = m_parent < 0 ? QString() : row.value(m_parent).toString().trimmed();
+        if (!p.isEmpty() && OrgParentCode(c) != p)
             throw EPackageError(QStringLiteral("组织“%1”的上级组织代码“%2”不正确，导入已取消。").arg(c, p));
     }
+
+private:
+    int m_code = -1;
+    int m_parent = -1;
+    QSet<QString> m_codes; // the codes alone, to find a repeated one
+};
+
+// After the rows are in: every parent code names an imported organization
+// (a parent may follow its children in the file).
+void checkParents(const QSqlDatabase& db)
+{
+    QSqlQuery orphan =
+        ExecSql(db,
+                QStringLiteral("SELECT trim(C.D0107), trim(C.D0127) FROM D01 C "
+                               "WHERE coalesce(trim(C.D0127), '') <> '' "
+                               "AND NOT EXISTS (SELECT 1 FROM D01 P WHERE trim(P.D0107) = trim(C.D0127)) "
+                               "ORDER BY 1 LIMIT 1"));
+    if (orphan.next())
+        throw EPackageError(QStringLiteral("组织“%1”的上级组织代码“%2”不正确，导入已取消。")
+                                .arg(orphan.value(0).toString(), orphan.value(1).toString()));
+}
+
+// The rows of a data file, read as they are needed.
+int countRows(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("无法打开数据文件 %1（%2）。").arg(path, file.errorString()));
+    TRowsetReader reader(&file);
+    int rows = 0;
+    QVector<QVariant> row;
+    while (reader.readRow(row))
+        ++rows;
+    return rows;
 }
 
 } // namespace
@@ -94,7 +134,11 @@ void ExportOrgTree(const QSqlDatabase& db, const QString& target, const QString&
 TOrgTreeImport ImportOrgTree(const QSqlDatabase& db, const QString& package, TUser& user,
                              const std::function<void(int, int)>& progress)
 {
-    if (QueryValue(db, QStringLiteral("SELECT COUNT(*) FROM D01")).toLongLong() > 0)
+    // The table stays as empty as it was checked: until this transaction
+    // ends, nobody else adds an organization (nor a second import starts).
+    TTransaction transaction(db);
+    ExecSql(db, QStringLiteral("LOCK TABLE D01 IN SHARE ROW EXCLUSIVE MODE"));
+    if (QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 LIMIT 1")))
         throw EPackageError(QStringLiteral("已经存在组织信息，您不能使用组织树导入功能"));
     QTemporaryDir dir = scratch();
     TUnpackLimits limits;
@@ -114,16 +158,28 @@ TOrgTreeImport ImportOrgTree(const QSqlDatabase& db, const QString& package, TUs
     const QString data = dir.filePath(kDataName);
     if (!QFileInfo::exists(data))
         throw EPackageError(QStringLiteral("不是组织树导出包，请重选！"));
-    const TRowset rowset = ReadRowsetFile(data);
-    checkTree(rowset);
 
+    // The rows go from the file into the table one by one.
+    const int total = countRows(data);
+    QFile file(data);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("无法打开数据文件 %1（%2）。").arg(data, file.errorString()));
+    TRowsetReader reader(&file);
+    TTreeRowCheck check(reader.columns());
     TOrgTreeImport result;
-    TTransaction transaction(db);
-    const int total = int(rowset.rows.size());
-    result.rows = AppendRowsetToTable(db, QStringLiteral("D01"), rowset, [&](int done) {
-        if (progress)
-            progress(done, total);
-    });
+    result.rows = AppendRowsToTable(
+        db, QStringLiteral("D01"), reader.columns(),
+        [&](QVector<QVariant>& row) {
+            if (!reader.readRow(row))
+                return false;
+            check(row);
+            return true;
+        },
+        [&](int done) {
+            if (progress)
+                progress(done, total);
+        });
+    checkParents(db);
     QSqlQuery top = ExecSql(
         db, QStringLiteral("SELECT D0107, D0101 FROM D01 WHERE COALESCE(TRIM(D0127), '') = '' ORDER BY D0107 LIMIT 1"));
     if (top.next()) {

@@ -101,14 +101,29 @@ TRowset QueryToRowset(const QSqlDatabase& db, const QString& sql, const QVariant
 int AppendRowsetToTable(const QSqlDatabase& db, const QString& table, const TRowset& rowset,
                         const std::function<void(int)>& progress)
 {
+    qsizetype next = 0;
+    return AppendRowsToTable(
+        db, table, rowset.columns,
+        [&](QVector<QVariant>& row) {
+            if (next >= rowset.rows.size())
+                return false;
+            row = rowset.rows[next++];
+            return true;
+        },
+        progress);
+}
+
+int AppendRowsToTable(const QSqlDatabase& db, const QString& table, const QVector<TRowsetColumn>& rowsetColumns,
+                      const std::function<bool(QVector<QVariant>&)>& nextRow, const std::function<void(int)>& progress)
+{
     const QString name = CheckedIdentifier(table);
     const QStringList tableColumns = TableColumns(db, name);
     if (tableColumns.isEmpty())
         throw EDatabaseError(QStringLiteral("数据库中没有表 %1。").arg(name));
     QStringList columns;
     QList<int> source;
-    for (int i = 0; i < rowset.columns.size(); ++i) {
-        const QString c = rowset.columns[i].name.toUpper();
+    for (int i = 0; i < rowsetColumns.size(); ++i) {
+        const QString c = rowsetColumns[i].name.toUpper();
         if (c == kRowId || !tableColumns.contains(c) || columns.contains(c))
             continue;
         columns << CheckedIdentifier(c);
@@ -124,7 +139,8 @@ int AppendRowsetToTable(const QSqlDatabase& db, const QString& table, const TRow
                             .arg(name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
         throw DatabaseErrorFrom(insert.lastError());
     int done = 0;
-    for (const QVector<QVariant>& row : rowset.rows) {
+    QVector<QVariant> row;
+    while (nextRow(row)) {
         for (int i = 0; i < source.size(); ++i)
             insert.bindValue(i, asText(source[i] < row.size() ? row[source[i]] : QVariant()));
         if (!insert.exec())

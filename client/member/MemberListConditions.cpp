@@ -1,33 +1,31 @@
 #include "client/member/MemberListConditions.h"
 
 #include "client/query/SQLBuilder.h"
+#include "client/query/SubtreeRestriction.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "common/errors/VarnelError.h"
 
 namespace {
 
-std::shared_ptr<TSQLCondition> condition(const QString& item, TConditionOperator op, const QString& value,
-                                         TConditionLink link = clAnd, const QString& lb = {}, const QString& rb = {})
+TDBField* personItem(const QString& item)
 {
     TDBField* field = CurrentStructure ? CurrentStructure->FindField(QStringLiteral("A01"), item) : nullptr;
     if (!field)
         throw EVarnelError(QStringLiteral("信息项“A01.%1”不存在！").arg(item));
-    auto c = std::make_shared<TSQLCondition>(field);
-    c->Operator = op;
-    c->Value = value;
-    c->ConditionLink = link;
-    c->LBracket = lb;
-    c->RBracket = rb;
-    return c;
+    return field;
 }
 
-// "(A0160 = code OR A0160 LIKE 'code.%')" - a bare prefix would take in
-// organizations whose code merely begins with the same letters.
+std::shared_ptr<TSQLCondition> condition(const QString& item, TConditionOperator op, const QString& value,
+                                         TConditionLink link = clAnd, const QString& lb = {}, const QString& rb = {})
+{
+    return MakeItemCondition(personItem(item), op, value, link, lb, rb);
+}
+
+// "(A0160 = code OR A0160 LIKE 'code.%')".
 void addSubtree(TSQLBuilder& builder, const QString& code, const QString& lb, TConditionLink link)
 {
-    builder.AddCondition(condition(QStringLiteral("A0160"), coEqual, code, clOr, lb + u'('));
-    builder.AddCondition(condition(QStringLiteral("A0160"), coLeftContain, code + u'.', link, {}, QStringLiteral(")")));
+    AddOrgSubtreeCondition(builder, personItem(QStringLiteral("A0160")), code, link, lb);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ QString OrgParentCode(const QString& code)
 
 bool IsWellFormedOrgCode(const QString& code)
 {
-    static const QRegularExpression shape(QStringLiteral("^[0-9A-Z]{3}(\\.[0-9A-Z]{3})*$"));
+    static const QRegularExpression shape(QStringLiteral("\\A[0-9A-Z]{3}(\\.[0-9A-Z]{3})*\\z"));
     return shape.match(code).hasMatch();
 }
 

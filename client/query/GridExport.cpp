@@ -3,8 +3,10 @@
 #include "client/query/InformationListModel.h"
 #include "client/structure/DBField.h"
 #include "common/errors/VarnelError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -19,6 +21,7 @@ bool isNumberColumn(const TListColumn& c)
 
 QString csvField(QString text)
 {
+    text = ExportCellText(text);
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
         return text;
@@ -29,7 +32,8 @@ QString csvField(QString text)
 
 QString txtField(QString text)
 {
-    return text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+    return ExportCellText(text)
+        .replace(QLatin1Char('\t'), QLatin1Char(' '))
         .replace(QLatin1Char('\n'), QLatin1Char(' '))
         .remove(QLatin1Char('\r'));
 }
@@ -83,7 +87,7 @@ QByteArray delimitedText(TInformationListModel& model, char separator, QString (
 void writeText(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitSaveFile(file))
         throw EFOpenError(QStringLiteral("不能写入文件“%1”：%2").arg(path, file.errorString()));
 }
 
@@ -95,7 +99,10 @@ void exportXlsx(TInformationListModel& model, const QString& path)
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(scratchDir.constData());
-    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    // The workbook goes to a file beside the target that replaces it when
+    // complete: a failure leaves an earlier file as it was.
+    TFileReplacement replacement(path);
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(replacement.TemporaryPath()).constData(), &options);
     if (!wb)
         throw EFOpenError(QStringLiteral("不能写入文件“%1”").arg(path));
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
@@ -121,9 +128,18 @@ void exportXlsx(TInformationListModel& model, const QString& path)
     const lxw_error error = workbook_close(wb);
     if (error != LXW_NO_ERROR)
         throw EFOpenError(QStringLiteral("不能写入文件“%1”：%2").arg(path, QString::fromUtf8(lxw_strerror(error))));
+    replacement.Commit();
 }
 
 } // namespace
+
+QString ExportCellText(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+(\\.[0-9]+)?\\z"));
+    if (text.isEmpty() || !QStringView(u"=+-@").contains(text.front()) || number.match(text).hasMatch())
+        return text;
+    return QLatin1Char('\'') + text;
+}
 
 QStringList ExportFilters()
 {

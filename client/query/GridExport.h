@@ -19,5 +19,11 @@ QString ExportExtension(TExportFormat format);
 // extension (compared without regard to case).
 QString ExportFileName(const QString& name, TExportFormat format);
 
-// Throws EFOpenError when the file cannot be written.
+// The text a csv or txt export writes for a cell: a text a spreadsheet would
+// take for a formula (starting with "=", "+", "-" or "@") is led by "'", so
+// it is read as text; a plain number ("-21.5") stays as it is.
+QString ExportCellText(const QString& text);
+
+// The file is replaced only when complete: a failure leaves an earlier file
+// as it was. Throws EFOpenError when the file cannot be written.
 void ExportList(TInformationListModel& model, const QString& path, TExportFormat format);

@@ -16,7 +16,7 @@ bool isNumberItem(const TDBField* item)
 
 bool isNumber(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    static const QRegularExpression number(QStringLiteral("\\A[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\z"));
     return number.match(text).hasMatch();
 }
 
@@ -39,7 +39,7 @@ QString checkedNumber(const TSQLCondition& c, const QString& value)
 // brackets and spaces.
 const QString& checkedBrackets(const QString& text)
 {
-    static const QRegularExpression brackets(QStringLiteral("^[()\\s]*$"));
+    static const QRegularExpression brackets(QStringLiteral("\\A[()\\s]*\\z"));
     if (!brackets.match(text).hasMatch())
         throw EConvertError(QStringLiteral("条件的括号“%1”不正确！").arg(text));
     return text;
@@ -58,6 +58,18 @@ const QStringList& standardOperatorTexts()
 }
 
 } // namespace
+
+std::shared_ptr<TSQLCondition> MakeItemCondition(TDBField* item, TConditionOperator op, const QString& value,
+                                                 TConditionLink link, const QString& lb, const QString& rb)
+{
+    auto c = std::make_shared<TSQLCondition>(item);
+    c->Operator = op;
+    c->Value = value;
+    c->ConditionLink = link;
+    c->LBracket = lb;
+    c->RBracket = rb;
+    return c;
+}
 
 void TSQLCondition::SetItem(TDBField* item)
 {
@@ -116,37 +128,62 @@ QStringList TSQLCondition::InListEntries(const QString& value)
 {
     QString text = value.trimmed();
     if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
-        text = text.mid(1, text.size() - 2);
+        text = text.mid(1, text.size() - 2).trimmed();
+    // Callers write the inner part of a quoted list ("1','2"), counting on the
+    // quotes that enclose every value to complete it: such a text is read
+    // with those quotes around it.
+    if (text.contains(QLatin1Char('\'')) && !text.startsWith(QLatin1Char('\'')))
+        text = QLatin1Char('\'') + text + QLatin1Char('\'');
+    const auto refuse = [&value]() {
+        return EConvertError(QStringLiteral("查询值列表“%1”中的单引号不配对！").arg(value));
+    };
+    // Entries separated by ",": a quoted one ("'" doubled inside) with
+    // nothing but blanks after its closing quote, or a bare one without
+    // any quote.
     QStringList entries;
-    QString current;
-    bool quoted = false;
-    bool wasQuoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (quoted) {
-            if (ch == QLatin1Char('\'')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\'')) {
-                    current += ch;
+    int i = 0;
+    const int n = int(text.size());
+    const auto skipBlanks = [&]() {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+    };
+    while (true) {
+        skipBlanks();
+        QString entry;
+        if (i < n && text.at(i) == QLatin1Char('\'')) {
+            bool closed = false;
+            for (++i; i < n; ++i) {
+                if (text.at(i) != QLatin1Char('\'')) {
+                    entry += text.at(i);
+                } else if (i + 1 < n && text.at(i + 1) == QLatin1Char('\'')) {
+                    entry += QLatin1Char('\'');
                     ++i;
                 } else {
-                    quoted = false;
+                    closed = true;
+                    ++i;
+                    break;
                 }
-            } else {
-                current += ch;
             }
-        } else if (ch == QLatin1Char('\'') && current.trimmed().isEmpty()) {
-            quoted = wasQuoted = true;
-            current.clear();
-        } else if (ch == QLatin1Char(',')) {
-            entries << (wasQuoted ? current : current.trimmed());
-            current.clear();
-            wasQuoted = false;
-        } else if (!wasQuoted) {
-            current += ch;
+            if (!closed)
+                throw refuse();
+            skipBlanks();
+            if (i < n && text.at(i) != QLatin1Char(','))
+                throw refuse();
+        } else {
+            while (i < n && text.at(i) != QLatin1Char(',')) {
+                if (text.at(i) == QLatin1Char('\''))
+                    throw refuse();
+                entry += text.at(i++);
+            }
+            entry = entry.trimmed();
         }
+        entries << entry;
+        if (i >= n)
+            break;
+        ++i; // the ","
     }
-    if (wasQuoted || !current.trimmed().isEmpty() || !entries.isEmpty())
-        entries << (wasQuoted ? current : current.trimmed());
+    if (entries.size() == 1 && entries.first().isEmpty() && !text.contains(QLatin1Char('\'')))
+        return {};
     return entries;
 }
 

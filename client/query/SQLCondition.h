@@ -21,6 +21,14 @@ class TDBField;
 class TSQLField;
 class TEnumMapping;
 
+class TSQLCondition;
+
+// A condition on the item (with a column of its own): operator, value, the
+// link to the next condition and the bracket texts around it.
+std::shared_ptr<TSQLCondition> MakeItemCondition(TDBField* item, TConditionOperator op, const QString& value,
+                                                 TConditionLink link = clAnd, const QString& lb = {},
+                                                 const QString& rb = {});
+
 class TSQLCondition {
 public:
     TSQLCondition() = default;
@@ -48,8 +56,11 @@ public:
     QString OperatorText() const;
     static QString LinkText(TConditionLink link);
     static QString OperatorDisplayText(TConditionOperator op, const TEnumMapping* texts = nullptr);
-    // The entries of an IN list value: "4,5", "'4','5'" and "('4','5')" all
-    // give 4 and 5; a quoted entry may hold "," and a doubled quote.
+    // The entries of an IN list value: "4,5", "'4','5'", "('4','5')" and the
+    // inner part of a quoted list "4','5" all give 4 and 5; a quoted entry
+    // may hold "," and a doubled quote. Throws EConvertError for a quote
+    // that does not pair up ("1'", "'1", "1',2") or text after a closing
+    // quote.
     static QStringList InListEntries(const QString& value);
 
     int OrderNum = 0;

@@ -5,6 +5,7 @@
 #include "client/shell/User.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -48,7 +49,9 @@ TLogTable QueryLog(const QSqlDatabase& db, const QDate& from, const QDate& to, c
 
 void ExportLog(const TLogTable& table, const QString& path)
 {
-    const QByteArray file = QFile::encodeName(path);
+    // Written beside the target, which it replaces when complete.
+    TFileReplacement replacement(path);
+    const QByteArray file = QFile::encodeName(replacement.TemporaryPath());
     lxw_workbook* book = workbook_new(file.constData());
     if (!book)
         throw EFOpenError(QStringLiteral("不能创建文件“%1”。").arg(path));
@@ -64,6 +67,7 @@ void ExportLog(const TLogTable& table, const QString& path)
             put(r + 1, c, table.Rows.at(r).at(c));
     if (workbook_close(book) != LXW_NO_ERROR)
         throw EFOpenError(QStringLiteral("不能写入文件“%1”。").arg(path));
+    replacement.Commit();
 }
 
 void ClearLog(const QSqlDatabase& db, const TUser& user)

@@ -98,9 +98,11 @@ bool TRightDBManager::AddUser(const TUser& user, const QString& password)
 bool TRightDBManager::UpdateUser(const TUser& user, const std::optional<QString>& newPassword)
 {
     TTransaction tx(m_db);
-    ExecSql(
+    QSqlQuery q = ExecSql(
         m_db, QStringLiteral("update SYS_OPERATE set USERNAME=?,UserLog=?,PartyOrgID=?,FUNCTIONRIGHT=? where USERID=?"),
         {TextValue(user.UserName), user.UserLog, TextValue(user.OrgCode), TextValue(user.FunctionRight), user.UserId});
+    if (q.numRowsAffected() != 1)
+        return false; // the user is gone
     if (newPassword)
         ExecSql(m_db, QStringLiteral("update SYS_OPERATE set PASSWORD=? where USERID=?"),
                 {HashPassword(*newPassword), user.UserId});
@@ -110,19 +112,15 @@ bool TRightDBManager::UpdateUser(const TUser& user, const std::optional<QString>
 
 bool TRightDBManager::DeleteUser(const TUser& user)
 {
-    try {
-        TTransaction tx(m_db);
-        ExecSql(m_db, QStringLiteral("delete from SYS_USER_RIGHT where UserId=?"), {user.UserId});
-        // The system user comes with the database and is never removed.
-        QSqlQuery q =
-            ExecSql(m_db, QStringLiteral("delete from SYS_OPERATE where UserId=? AND ISSYSTEM <> 1"), {user.UserId});
-        if (q.numRowsAffected() != 1)
-            return false;
-        tx.commit();
-        return true;
-    } catch (const EDatabaseError&) {
+    TTransaction tx(m_db);
+    ExecSql(m_db, QStringLiteral("delete from SYS_USER_RIGHT where UserId=?"), {user.UserId});
+    // The system user comes with the database and is never removed.
+    QSqlQuery q =
+        ExecSql(m_db, QStringLiteral("delete from SYS_OPERATE where UserId=? AND ISSYSTEM <> 1"), {user.UserId});
+    if (q.numRowsAffected() != 1)
         return false;
-    }
+    tx.commit();
+    return true;
 }
 
 void TRightDBManager::SetRight(int ownerId, const QString& rightId, const QString& rightType, bool forRole, bool grant)

@@ -29,8 +29,11 @@ public:
     // New users are never system users. The password is stored as a hash.
     virtual bool AddUser(const TUser& user, const QString& password) = 0;
     // Changes name, login, organization and function-right text; the
-    // password only when a new one is given.
+    // password only when a new one is given. False (nothing changed) when
+    // the user no longer exists; database errors are thrown.
     virtual bool UpdateUser(const TUser& user, const std::optional<QString>& newPassword = std::nullopt) = 0;
+    // False (nothing removed) for a system user or one that no longer
+    // exists; database errors are thrown.
     virtual bool DeleteUser(const TUser& user) = 0;
     virtual void SetRight(int ownerId, const QString& rightId, const QString& rightType, bool forRole, bool grant) = 0;
 

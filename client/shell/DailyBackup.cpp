@@ -6,12 +6,15 @@
 #include "common/database/PgParams.h"
 #include "common/errors/VarnelError.h"
 #include "common/process/Processes.h"
+#include "common/system/FileReplacement.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace DailyBackup {
 
@@ -87,20 +90,22 @@ void Run(const TDatabaseConfig& config, const QString& folder, const QDate& day)
         throw EConfigError(QStringLiteral("无法创建备份文件夹 %1。").arg(folder));
     Prune(folder);
     const QString target = folder + QLatin1Char('/') + FileName(day);
-    const QString scratch = target + QStringLiteral(".tmp");
-    QFile::remove(scratch);
-    const TDumpCommand c = DumpCommand(config, scratch);
+    std::optional<TFileReplacement> replacement;
+    try {
+        replacement.emplace(target);
+    } catch (const EVarnelError& e) {
+        throw EConfigError(QStringLiteral("自动备份失败：%1").arg(e.message()));
+    }
+    const TDumpCommand c = DumpCommand(config, replacement->TemporaryPath());
     const int code = RunAndWait(c.program, c.arguments, c.environment);
-    if (code != 0 || QFileInfo(scratch).size() == 0) {
-        QFile::remove(scratch);
+    if (code != 0 || QFileInfo(replacement->TemporaryPath()).size() == 0)
         throw EConfigError(code == -1
                                ? QStringLiteral("自动备份失败：无法启动备份程序 %1。").arg(c.program)
                                : QStringLiteral("自动备份失败（备份程序返回 %1），原有备份保持不变。").arg(code));
-    }
-    QFile::remove(target);
-    if (!QFile::rename(scratch, target)) {
-        QFile::remove(scratch);
-        throw EConfigError(QStringLiteral("自动备份失败：无法写入 %1。").arg(target));
+    try {
+        replacement->Commit();
+    } catch (const EVarnelError& e) {
+        throw EConfigError(QStringLiteral("自动备份失败：%1").arg(e.message()));
     }
 }
 

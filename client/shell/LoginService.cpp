@@ -43,7 +43,8 @@ std::optional<TUser> TLoginService::CheckLogin(const QString& u, const QString& 
         user.IsSystemUser = q.value(5).toInt() == 1;
         user.OrgCode = q.value(6).toString().trimmed();
         user.FunctionRight = q.value(7).toString();
-        user.PasswordIsDefault = p.isEmpty() || p == QLatin1String(kDefaultPassword);
+        // Compared the way passwords are stored: trimmed.
+        user.PasswordIsDefault = p.trimmed().isEmpty() || p.trimmed() == QLatin1String(kDefaultPassword);
         found = user;
         break;
     }

@@ -1,6 +1,7 @@
 #include "common/config/IniFile.h"
 
 #include "common/errors/VarnelError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -122,7 +123,7 @@ void TIniFile::writeString(const QString& section, const QString& key, const QSt
         throw EFOpenError(QStringLiteral("无法写入配置文件 %1：%2").arg(m_path, file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         throw EFOpenError(QStringLiteral("无法写入配置文件 %1：%2").arg(m_path, file.errorString()));
     m_lines = lines;
 }

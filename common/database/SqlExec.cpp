@@ -118,7 +118,7 @@ void TTransaction::commit()
 
 bool IsValidIdentifier(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Z][A-Z0-9_]{0,29}$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Z][A-Z0-9_]{0,29}\\z"));
     return pattern.match(name.toUpper()).hasMatch();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/package/FileNames.h"
 #include "common/package/PackageError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,7 +169,7 @@ void PackFiles(const QString& archivePath, const QStringList& files, const QStri
     }
     if (archive_write_close(a.get()) != ARCHIVE_OK)
         throw EPackageError(QStringLiteral("写入压缩文件 %1 失败（%2）。").arg(archivePath, archiveError(a.get())));
-    if (!out.commit())
+    if (!CommitSaveFile(out))
         throw EFOpenError(QStringLiteral("写入压缩文件 %1 失败（%2）。").arg(archivePath, out.errorString()));
 }
 
@@ -297,11 +298,7 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
 
         // Every entry is complete: move them into place.
         for (const QString& name : std::as_const(written)) {
-            const QString target = QDir(destFolder).filePath(name);
-            if (QFileInfo::exists(target) && !QFile::remove(target))
-                throw EFOpenError(QStringLiteral("无法替换文件 %1。").arg(target));
-            if (!QFile::rename(QDir(scratch.path()).filePath(name), target))
-                throw EFOpenError(QStringLiteral("无法写入文件 %1。").arg(target));
+            ReplaceFile(QDir(scratch.path()).filePath(name), QDir(destFolder).filePath(name));
         }
     } catch (...) {
         scratch.remove();

@@ -2,6 +2,7 @@
 
 #include "common/package/PackageError.h"
 #include "common/package/PackageKinds.h"
+#include "common/system/FileReplacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +74,7 @@ void Compose(const QString& infoPath)
     out.write(document);
     copyRange(archive, 0, archive.size(), out, archivePath);
     archive.close();
-    if (!out.commit())
+    if (!CommitSaveFile(out))
         throw EFOpenError(QStringLiteral("写入数据包 %1 失败（%2）。").arg(archivePath, out.errorString()));
     info.close();
     QFile::remove(infoPath);
@@ -141,7 +142,7 @@ void Decompose(const QString& packagePath, const QString& archivePath)
     if (!out.open(QIODevice::WriteOnly))
         throw EFOpenError(QStringLiteral("无法创建文件 %1（%2）。").arg(archivePath, out.errorString()));
     copyRange(in, layout.archiveOffset, layout.archiveLength, out, archivePath);
-    if (!out.commit())
+    if (!CommitSaveFile(out))
         throw EFOpenError(QStringLiteral("写入文件 %1 失败（%2）。").arg(archivePath, out.errorString()));
 }
 
@@ -201,10 +202,7 @@ void MakePackage(const QString& packagePath, const TPackageInfo& info, const QSt
     info.SaveToFile(infoPath);
     PackFiles(archivePath, dataFiles, password);
     Compose(infoPath);
-    if (QFileInfo::exists(packagePath) && !QFile::remove(packagePath))
-        throw EFOpenError(QStringLiteral("无法替换数据包 %1。").arg(packagePath));
-    if (!QFile::rename(archivePath, packagePath))
-        throw EFOpenError(QStringLiteral("无法写入数据包 %1。").arg(packagePath));
+    ReplaceFile(archivePath, packagePath);
 }
 
 } // namespace TPackageHelper

@@ -2,6 +2,7 @@
 
 #include "common/package/GbkText.h"
 #include "common/package/PackageError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -87,7 +88,7 @@ void TPackageInfo::SaveToFile(const QString& path) const
 {
     const QByteArray document = toDocument();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !CommitSaveFile(file))
         throw EFOpenError(QStringLiteral("错误：无法写入数据包说明文件 %1（%2）。").arg(path, file.errorString()));
 }
 

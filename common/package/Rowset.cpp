@@ -3,6 +3,7 @@
 #include "common/package/PackageError.h"
 #include "common/package/RowsetReader.h"
 #include "common/package/RowsetWriter.h"
+#include "common/system/FileReplacement.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -76,7 +77,7 @@ void WriteRowsetFile(const QString& path, const TRowset& rowset)
     for (const auto& row : rowset.rows)
         writer.writeRow(row);
     writer.finish();
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         throw EFOpenError(QStringLiteral("写入数据文件 %1 失败（%2）。").arg(path, file.errorString()));
 }
 

@@ -16,7 +16,7 @@ void ensureSodium()
 QString HashPassword(const QString& plain)
 {
     ensureSodium();
-    const QByteArray lowered = plain.toLower().toUtf8();
+    const QByteArray lowered = plain.trimmed().toLower().toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, lowered.constData(), static_cast<unsigned long long>(lowered.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
@@ -28,10 +28,10 @@ QString HashPassword(const QString& plain)
 bool VerifyPassword(const QString& stored, const QString& plain)
 {
     if (stored.isEmpty())
-        return plain.isEmpty();
+        return plain.trimmed().isEmpty();
     ensureSodium();
     const QByteArray hash = stored.toLatin1();
-    const QByteArray lowered = plain.toLower().toUtf8();
+    const QByteArray lowered = plain.trimmed().toLower().toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), lowered.constData(),
                                     static_cast<unsigned long long>(lowered.size()))
         == 0;

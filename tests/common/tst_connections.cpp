@@ -3,6 +3,7 @@
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
 
 #include "tests/support/TestDatabase.h"
 
@@ -54,6 +55,42 @@ private slots:
             value = conn.queryValue(sql);
         }
         QCOMPARE(value, QStringLiteral("on C:\\"));
+    }
+
+    // Names pasted into statements are checked as a whole text: nothing
+    // before or after the name, not even a line end.
+    void checkedIdentifiers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("checked"); // empty: refused
+        QTest::newRow("table") << "a01"
+                               << "A01";
+        QTest::newRow("with underscore and digits") << "SYS_OPERATE2"
+                                                    << "SYS_OPERATE2";
+        QTest::newRow("30 characters") << QString(30, QLatin1Char('A')) << QString(30, QLatin1Char('A'));
+        QTest::newRow("31 characters") << QString(31, QLatin1Char('A')) << "";
+        QTest::newRow("trailing newline") << "A01\n"
+                                          << "";
+        QTest::newRow("leading newline") << "\nA01"
+                                         << "";
+        QTest::newRow("statement after a newline") << "A01\nDROP"
+                                                   << "";
+        QTest::newRow("trailing blank") << "A01 "
+                                        << "";
+        QTest::newRow("leading digit") << "1A"
+                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void checkedIdentifiers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, checked);
+        QCOMPARE(IsValidIdentifier(name), !checked.isEmpty());
+        if (checked.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, CheckedIdentifier(name));
+        else
+            QCOMPARE(CheckedIdentifier(name), checked);
     }
 };
 

@@ -54,7 +54,12 @@ private slots:
         a.start(copy, {QStringLiteral("60")});
         b.start(copy, {QStringLiteral("60")});
         QVERIFY(a.waitForStarted() && b.waitForStarted());
-        QTest::qWait(100);
+        // Both run the copy (the name they are found by) before any is killed.
+        const QString target = QFileInfo(copy).canonicalFilePath();
+        const auto runsCopy = [&target](const QProcess& p) {
+            return QFileInfo(QStringLiteral("/proc/%1/exe").arg(p.processId())).symLinkTarget() == target;
+        };
+        QTRY_VERIFY(runsCopy(a) && runsCopy(b));
         QCOMPARE(KillProcessByName(name.toUpper()), 2); // compared without case
         QVERIFY(a.waitForFinished(5000));
         QVERIFY(b.waitForFinished(5000));

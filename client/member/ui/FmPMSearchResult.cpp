@@ -2,8 +2,10 @@
 
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
+#include "client/org/OrgScope.h"
 #include "client/query/GridExport.h"
 #include "client/query/SQLBuilder.h"
+#include "client/query/SubtreeRestriction.h"
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
@@ -96,6 +98,11 @@ bool TfmPMSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const 
     SetSQLBuilder(std::move(builder));
     SetBusinessName(businessName);
     SQLBuilder()->SetMainTable(QStringLiteral("A01"));
+    // Whoever made the search, the list holds only persons of the user's part
+    // of the tree.
+    const TOrgScope scope(SystemInfo().CurrentUser);
+    RestrictToOrgSubtree(*SQLBuilder(), QStringLiteral("A01"), QStringLiteral("A0160"), scope.rootCode(),
+                         scope.reachesAll());
     RequirePersonItems();
     List()->SetBusinessName(businessName);
     SetUpSheet(kKey);

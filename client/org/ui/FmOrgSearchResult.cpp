@@ -1,15 +1,18 @@
 #include "client/org/ui/FmOrgSearchResult.h"
 
+#include "client/org/OrgScope.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgRegCard.h"
 #include "client/query/GridExport.h"
 #include "client/query/SQLBuilder.h"
+#include "client/query/SubtreeRestriction.h"
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/shell/DMComPty.h"
+#include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -55,6 +58,11 @@ bool TfmOrgSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const
     SetSQLBuilder(std::move(builder));
     SetBusinessName(businessName);
     SQLBuilder()->SetMainTable(QStringLiteral("D01"));
+    // Whoever made the search, the list holds only organizations of the
+    // user's part of the tree.
+    const TOrgScope scope(SystemInfo().CurrentUser);
+    RestrictToOrgSubtree(*SQLBuilder(), QStringLiteral("D01"), QStringLiteral("D0107"), scope.rootCode(),
+                         scope.reachesAll());
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0107"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0101"));
     RequireListItem(QStringLiteral("D01"), QStringLiteral("D0121"));

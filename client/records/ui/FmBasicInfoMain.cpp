@@ -37,13 +37,7 @@ std::shared_ptr<TSQLCondition> ItemCondition(const QString& set, const QString& 
     TDBField* field = CurrentStructure ? CurrentStructure->FindField(set, item) : nullptr;
     if (!field)
         throw EVarnelError(QStringLiteral("信息项“%1.%2”不存在！").arg(set, item));
-    auto c = std::make_shared<TSQLCondition>(field);
-    c->Operator = TConditionOperator(op);
-    c->Value = value;
-    c->ConditionLink = TConditionLink(link);
-    c->LBracket = lb;
-    c->RBracket = rb;
-    return c;
+    return MakeItemCondition(field, TConditionOperator(op), value, TConditionLink(link), lb, rb);
 }
 
 TFmBasicInfoMain::TFmBasicInfoMain(QWidget* parent) : TFmBasicForm(parent)

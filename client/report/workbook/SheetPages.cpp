@@ -3,6 +3,7 @@
 #include "client/report/workbook/SheetRenderer.h"
 #include "client/report/workbook/Workbook.h"
 #include "common/errors/VarnelError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QFile>
 #include <QPagedPaintDevice>
@@ -94,14 +95,17 @@ void PaintSheetPages(QPagedPaintDevice& device, const TWorkbook& book, int sheet
 
 void ExportSheetPdf(const TWorkbook& book, int sheet, const QString& path)
 {
+    // Written beside the target, which it replaces when complete.
+    TFileReplacement replacement(path);
     {
-        QPdfWriter pdf(path);
+        QPdfWriter pdf(replacement.TemporaryPath());
         pdf.setResolution(600);
         pdf.setCreator(QStringLiteral("Varnel"));
         pdf.setTitle(book.SheetLabel(sheet));
         PaintSheetPages(pdf, book, sheet);
     }
-    QFile f(path);
+    QFile f(replacement.TemporaryPath());
     if (!f.exists() || f.size() == 0)
         throw EFOpenError(QStringLiteral("无法写入PDF文件“%1”").arg(path));
+    replacement.Commit();
 }

@@ -4,6 +4,7 @@
 #include "client/report/workbook/WorkbookHtml.h"
 #include "client/report/workbook/WorkbookXlsx.h"
 #include "common/errors/VarnelError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QFile>
 #include <QImage>
@@ -39,7 +40,7 @@ void TWorkbook::LoadFromFile(const QString& path)
 void TWorkbook::SaveToFile(const QString& path) const
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(SaveToBuffer()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(SaveToBuffer()) < 0 || !CommitSaveFile(f))
         throw EFOpenError(QStringLiteral("无法写入表格文件“%1”：%2").arg(path, f.errorString()));
 }
 

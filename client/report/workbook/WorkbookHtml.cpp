@@ -2,6 +2,7 @@
 
 #include "client/report/workbook/Workbook.h"
 #include "common/errors/VarnelError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -118,6 +119,6 @@ QString WorkbookHtml(const TWorkbook& book)
 void WriteHtmlFile(const TWorkbook& book, const QString& path)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(WorkbookHtml(book).toUtf8()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(WorkbookHtml(book).toUtf8()) < 0 || !CommitSaveFile(f))
         throw EFOpenError(QStringLiteral("无法写入网页文件“%1”：%2").arg(path, f.errorString()));
 }

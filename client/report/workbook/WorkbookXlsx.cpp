@@ -2,6 +2,7 @@
 
 #include "client/report/workbook/Workbook.h"
 #include "common/errors/VarnelError.h"
+#include "common/system/FileReplacement.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -35,18 +36,18 @@ uint8_t paperCode(int pageSizeId)
 
 class TXlsxWriter {
 public:
-    TXlsxWriter(const TWorkbook& book, const QString& path) : m_book(book), m_path(path)
+    // The workbook is written beside the target and replaces it when
+    // complete: a failed export leaves an earlier file as it was.
+    TXlsxWriter(const TWorkbook& book, const QString& path) : m_book(book), m_path(path), m_replacement(path)
     {
-        m_wb = workbook_new(QFile::encodeName(path).constData());
+        m_wb = workbook_new(QFile::encodeName(m_replacement.TemporaryPath()).constData());
         if (!m_wb)
             throw EFOpenError(QStringLiteral("无法创建Excel文件“%1”").arg(path));
     }
     ~TXlsxWriter()
     {
-        if (m_wb) { // only after a failure: close to free, and drop the half-written file
+        if (m_wb) // only after a failure: close to free; the replacement drops the half-written file
             workbook_close(m_wb);
-            QFile::remove(m_path);
-        }
     }
 
     void write()
@@ -56,11 +57,10 @@ public:
             writeSheet(m_book.Sheet(i), names[i]);
         const lxw_error err = workbook_close(m_wb);
         m_wb = nullptr;
-        if (err != LXW_NO_ERROR) {
-            QFile::remove(m_path);
+        if (err != LXW_NO_ERROR)
             throw EFOpenError(
                 QStringLiteral("导出Excel文件“%1”失败：%2").arg(m_path, QString::fromUtf8(lxw_strerror(err))));
-        }
+        m_replacement.Commit();
     }
 
 private:
@@ -216,6 +216,7 @@ private:
 
     const TWorkbook& m_book;
     QString m_path;
+    TFileReplacement m_replacement;
     lxw_workbook* m_wb = nullptr;
     QHash<QString, lxw_format*> m_formats;
     // The writer keeps pointers to names and picture bytes until it closes.

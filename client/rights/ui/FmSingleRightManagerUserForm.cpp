@@ -47,9 +47,20 @@ void TfmSingleRightManagerUserForm::save()
         return;
     }
     TUser& user = SystemInfo().CurrentUser;
-    TRightDBManager(m_db).UpdateUser(*TRightDBManager(m_db).GetUserById(user.UserId), edtPassword->text().trimmed());
-    user.PasswordIsDefault =
-        edtPassword->text().trimmed().isEmpty() || edtPassword->text().trimmed() == QLatin1String(kDefaultPassword);
+    const QString password = edtPassword->text().trimmed();
+    try {
+        TRightDBManager manager(m_db);
+        const std::optional<TUser> stored = manager.GetUserById(user.UserId);
+        if (!stored || !manager.UpdateUser(*stored, password)) {
+            // Removed by another administrator since the login.
+            ShowInfo(this, QStringLiteral("当前用户（%1）已不存在，密码未修改！").arg(user.UserLog));
+            return;
+        }
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("修改密码失败！"), e);
+        return;
+    }
+    user.PasswordIsDefault = password.isEmpty() || password == QLatin1String(kDefaultPassword);
     ShowInfo(this, QStringLiteral("修改成功"));
     QDialog::accept();
 }

@@ -66,8 +66,13 @@ void TfrmRightManagerForm::showEvent(QShowEvent* event)
 
 bool TfrmRightManagerForm::allowed()
 {
-    if (MayUseSystemAdministration(m_db, SystemInfo().CurrentUser))
-        return true;
+    try {
+        if (MayUseSystemAdministration(m_db, SystemInfo().CurrentUser))
+            return true;
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("无法读取您的权限！"), e);
+        return false;
+    }
     ShowInfo(this, NoRightMessage);
     return false;
 }
@@ -75,10 +80,14 @@ bool TfrmRightManagerForm::allowed()
 void TfrmRightManagerForm::LoadUsers()
 {
     lvUsers->clear();
-    if (!allowed())
-        return;
-    for (const TUserRow& row : LoadUserRows(m_db))
-        addRow(row);
+    try {
+        if (!allowed())
+            return;
+        for (const TUserRow& row : LoadUserRows(m_db))
+            addRow(row);
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("读取用户列表失败！"), e);
+    }
 }
 
 QTreeWidgetItem* TfrmRightManagerForm::addRow(const TUserRow& row)
@@ -93,16 +102,25 @@ void TfrmRightManagerForm::newUser()
 {
     if (!allowed())
         return;
-    if (UserLimitReached(m_db)) {
-        ShowInfo(this, UserLimitMessage());
+    try {
+        if (UserLimitReached(m_db)) {
+            ShowInfo(this, UserLimitMessage());
+            return;
+        }
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("无法读取用户数！"), e);
         return;
     }
     TfrmRigthManagerUserForm dialog(m_db, this);
     TUser user;
     if (!dialog.EditUser(user, true))
         return;
-    if (!TRightDBManager(m_db).AddUser(user, dialog.NewPassword()))
+    try {
+        TRightDBManager(m_db).AddUser(user, dialog.NewPassword());
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("新用户:%1 增加失败！").arg(user.UserName), e);
         return;
+    }
     ShowInfo(this, QStringLiteral("新用户:%1 增加成功！").arg(user.UserName));
     TUserRow row;
     row.UserId = user.UserId;
@@ -166,8 +184,16 @@ void TfrmRightManagerForm::changeUser()
     if (!dialog.EditUser(user, false))
         return;
     const QString password = dialog.NewPassword();
-    if (!TRightDBManager(m_db).UpdateUser(user, password.isEmpty() ? std::nullopt : std::optional<QString>(password)))
+    try {
+        if (!TRightDBManager(m_db).UpdateUser(user,
+                                              password.isEmpty() ? std::nullopt : std::optional<QString>(password))) {
+            ShowInfo(this, QStringLiteral("用户:%1 已不存在，未能更新！").arg(row->text(0)));
+            return;
+        }
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("用户:%1 更新失败！").arg(user.UserName), e);
         return;
+    }
     ShowInfo(this, QStringLiteral("用户:%1 更新成功！").arg(user.UserName));
     row->setText(0, user.UserLog);
     row->setText(1, user.UserName);
@@ -192,8 +218,15 @@ void TfrmRightManagerForm::deleteUser()
     TUser user;
     user.UserId = RowUserId(row);
     user.UserLog = login;
-    if (!TRightDBManager(m_db).DeleteUser(user))
+    try {
+        if (!TRightDBManager(m_db).DeleteUser(user)) {
+            ShowInfo(this, QStringLiteral("用户:%1 已不存在，未能删除！").arg(login));
+            return;
+        }
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("用户:%1 删除失败！").arg(login), e);
         return;
+    }
     delete row;
     ShowInfo(this, QStringLiteral("用户:%1 已被成功删除！").arg(login));
 }

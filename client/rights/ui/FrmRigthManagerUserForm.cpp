@@ -88,15 +88,19 @@ void TfrmRigthManagerUserForm::Open(const TUser& user, bool isNew)
     for (QLineEdit* edit : {edtUserLog, edtUserName, edtPassword, edtConfirm, edtOrg})
         edit->clear();
     if (!isNew) {
-        if (const auto stored = TRightDBManager(m_db).GetUserById(user.UserId)) {
-            m_user.UserName = stored->UserName;
-            m_user.UserLog = stored->UserLog;
-            m_user.OrgCode = stored->OrgCode;
-            m_user.IsSystemUser = stored->IsSystemUser;
+        try {
+            if (const auto stored = TRightDBManager(m_db).GetUserById(user.UserId)) {
+                m_user.UserName = stored->UserName;
+                m_user.UserLog = stored->UserLog;
+                m_user.OrgCode = stored->OrgCode;
+                m_user.IsSystemUser = stored->IsSystemUser;
+            }
+            m_user.OrgName = OrgNameOf(m_db, m_user.OrgCode);
+        } catch (const std::exception& e) {
+            ShowFailure(this, QStringLiteral("无法读取用户信息！"), e);
         }
         edtUserName->setText(m_user.UserName);
         edtUserLog->setText(m_user.UserLog);
-        m_user.OrgName = OrgNameOf(m_db, m_user.OrgCode);
         edtOrg->setText(m_user.OrgName);
     }
     edtUserLog->setReadOnly(m_user.UserLog.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0);
@@ -125,8 +129,13 @@ void TfrmRigthManagerUserForm::chooseOrg()
     TfrmChoosePartyOrg chooser(m_db, this);
     TUser target;
     chooser.TargetUser = &target;
-    if (!chooser.ChooseOrg(false, false))
+    try {
+        if (!chooser.ChooseOrg(false, false))
+            return;
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("无法读取党组织！"), e);
         return;
+    }
     m_user.OrgCode = target.OrgCode;
     m_user.OrgName = target.OrgName;
     edtOrg->setText(target.OrgName);
@@ -142,7 +151,15 @@ void TfrmRigthManagerUserForm::confirm()
     entry.OrgCode = m_user.OrgCode;
     entry.Password = edtPassword->text();
     entry.Confirmation = edtConfirm->text();
-    const QString refusal = UserEntryRefusal(m_db, entry);
+    QString refusal;
+    try {
+        refusal = UserEntryRefusal(m_db, entry);
+        if (refusal.isEmpty() && m_isNew)
+            m_newUserId = NextUserId(m_db);
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("无法检查用户信息！"), e);
+        return;
+    }
     if (!refusal.isEmpty()) {
         ShowInfo(this, refusal);
         if (IsPasswordRefusal(refusal)) {
@@ -152,7 +169,7 @@ void TfrmRigthManagerUserForm::confirm()
         return;
     }
     if (m_isNew) {
-        m_user.UserId = NextUserId(m_db);
+        m_user.UserId = m_newUserId;
         if (m_user.UserId == 1)
             m_user.OrderNum = 1;
         else

@@ -47,4 +47,5 @@ private:
     QSqlDatabase m_db;
     TUser m_user;
     bool m_isNew = true;
+    int m_newUserId = 0;
 };

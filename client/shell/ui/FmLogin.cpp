@@ -195,7 +195,7 @@ void TFmLogin::login()
 void TFmLogin::offerDailyBackup()
 {
     const QString folder = DailyBackup::Folder();
-    const QDate today = QDate::currentDate();
+    const QDate today = BackupDay();
     if (DailyBackup::AlreadyDone(folder, today))
         return;
     if (!AskConfirm(this, QStringLiteral("是否进行自动备份？"))) {

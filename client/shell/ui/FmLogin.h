@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QDialog>
 #include <QSqlDatabase>
 
@@ -24,6 +25,9 @@ public:
 
     // The login as a click on LblLogin does it.
     void login();
+    // The day the daily backup is made for: today unless set (tests fix it).
+    QDate BackupDay() const { return m_backupDay.isValid() ? m_backupDay : QDate::currentDate(); }
+    void SetBackupDay(const QDate& day) { m_backupDay = day; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,4 +39,5 @@ private:
     std::unique_ptr<TLoginService> m_service;
     QLabel* m_userLabel = nullptr;
     QLabel* m_hint = nullptr;
+    QDate m_backupDay;
 };

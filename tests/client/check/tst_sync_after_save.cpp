@@ -97,6 +97,90 @@ private slots:
         QCOMPARE(p.category(), QStringLiteral("4"));
     }
 
+    // The state of full membership (C0218) and the type of leaving (C0231)
+    // follow each other: 15 with 221, 2 with 222.
+    void leavingTypeAndStateAgree_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("stored"); // state/type after the save
+        QTest::newRow("state 15 sets type 221") << "15"
+                                                << ""
+                                                << "15/221";
+        QTest::newRow("state 2 sets type 222") << "2"
+                                               << ""
+                                               << "2/222";
+        QTest::newRow("type 221 sets state 15") << ""
+                                                << "221"
+                                                << "15/221";
+        QTest::newRow("type 222 sets state 2") << ""
+                                               << "222"
+                                               << "2/222";
+        QTest::newRow("other type keeps the state") << "1"
+                                                    << "211"
+                                                    << "1/211";
+    }
+    void leavingTypeAndStateAgree()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, type);
+        QFETCH(QString, stored);
+        TTestDatabase t;
+        TPerson p(t.db());
+        p.save("C02", QVariantMap{{"C0201A", "20200101"}, {"C0211", "11"}, {"C0218", state}, {"C0231", type}});
+        QCOMPARE(p.value("SELECT C0218 || '/' || C0231 FROM C02 WHERE A0000 = ?"), stored);
+    }
+
+    // A saved branch record of a former member (category 6) who did not
+    // leave that branch again makes him a member once more: full (5) with a
+    // date of full membership, probationary (4) without.
+    void branchRecordSetsCategory_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("fullMembership"); // C0217
+        QTest::addColumn<QString>("left"); // C0317 of the saved branch record
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("former full member back") << "6"
+                                                 << "20201231"
+                                                 << ""
+                                                 << "5";
+        QTest::newRow("former probationary member back") << "6"
+                                                         << ""
+                                                         << ""
+                                                         << "4";
+        QTest::newRow("left on the day of entry") << "6"
+                                                  << "20201231"
+                                                  << "20230101"
+                                                  << "5";
+        QTest::newRow("left after entry") << "6"
+                                          << "20201231"
+                                          << "20240101"
+                                          << "6";
+        QTest::newRow("member keeps his category") << "5"
+                                                   << "20201231"
+                                                   << ""
+                                                   << "5";
+    }
+    void branchRecordSetsCategory()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, fullMembership);
+        QFETCH(QString, left);
+        QFETCH(QString, expected);
+        TTestDatabase t;
+        TPerson p(t.db());
+        ExecSql(t.db(), QStringLiteral("UPDATE A01 SET A0159 = ?"), {category});
+        ExecSql(t.db(), QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0211, C0217) VALUES (?, '20200101', '11', ?)"),
+                {kKey, fullMembership});
+        QVariantMap c03{{"C0301", "001.002"}, {"C0304", "20230101"}, {"C0307", "001"}};
+        if (!left.isEmpty()) {
+            c03.insert("C0317", left);
+            c03.insert("C0321", "003");
+        }
+        p.save("C03", c03);
+        QCOMPARE(p.category(), expected);
+    }
+
     void cardWithBranchLeavingKeepsCategory()
     {
         TTestDatabase t;

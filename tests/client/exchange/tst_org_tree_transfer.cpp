@@ -79,6 +79,40 @@ private slots:
         }
     }
 
+    // The table is found empty and filled in one transaction: while the
+    // import runs nobody else can add an organization, so two imports (or
+    // an import and a new organization) never both pass the check.
+    void nothingEntersTheTreeDuringAnImport()
+    {
+        const QString package = m_dir.filePath(QStringLiteral("during.rar"));
+        {
+            TTestDatabase source;
+            AddOrganization(source.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+            AddOrganization(source.db(), QStringLiteral("001.001"), QStringLiteral("001"));
+            ExportOrgTree(source.db(), package, QStringLiteral("001"), QStringLiteral("市委"));
+        }
+        TTestDatabase target;
+        QSqlDatabase other = target.openAnother(QStringLiteral("other"));
+        TUser user = importer();
+        QStringList probes;
+        ImportOrgTree(target.db(), package, user, [&](int done, int total) {
+            QCOMPARE(total, 2);
+            if (done != 1)
+                return;
+            // Another session asking to add organizations is refused at once.
+            try {
+                ExecSql(other, QStringLiteral("BEGIN"));
+                ExecSql(other, QStringLiteral("LOCK TABLE D01 IN ROW EXCLUSIVE MODE NOWAIT"));
+                probes << QStringLiteral("could add");
+            } catch (const EDatabaseError&) {
+                probes << QStringLiteral("refused");
+            }
+            ExecSql(other, QStringLiteral("ROLLBACK"));
+        });
+        QCOMPARE(probes, QStringList{QStringLiteral("refused")});
+        QCOMPARE(QueryValue(target.db(), QStringLiteral("SELECT COUNT(*) FROM D01")).toInt(), 2);
+    }
+
     void badPackagesChangeNothing_data()
     {
         QTest::addColumn<QString>("dataType");

@@ -13,7 +13,9 @@
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
+#include "client/records/ui/FmBasicInfoMain.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
@@ -89,13 +91,15 @@ private slots:
     void init()
     {
         m_fx = std::make_unique<TOrgWindowFixture>();
-        // A committee with a branch (and its party group) and a second
-        // committee whose code begins with the same letters as the branch's
-        // subtree would if codes were compared as bare prefixes.
+        // A committee with a branch (and its party group), a second
+        // committee, and a branch whose code begins with the first branch's
+        // code, so that comparing codes as bare prefixes would take its
+        // members into the first branch's list.
         AddOrganization(db(), "001", "", "党委", "611");
         AddOrganization(db(), "001.001", "001", "一支部", "631");
         AddOrganization(db(), "001.001.001", "001.001", "一小组", "711");
         AddOrganization(db(), "001.002", "001", "二总支", "621");
+        AddOrganization(db(), "001.0011", "001", "旁支部", "631");
         AddPerson(db(), "P1", "001");
         AddPerson(db(), "P2", "001.001", "4");
         AddPerson(db(), "P3", "001.001.001");
@@ -103,6 +107,7 @@ private slots:
         AddPerson(db(), "P5", "001.001", "7"); // an inflow member
         AddPerson(db(), "P6", "001.002");
         AddPerson(db(), "P7", "001.001", "6"); // a former member
+        AddPerson(db(), "P8", "001.0011");
         ExecSql(db(), "UPDATE A01 SET A0101 = '张三', AKKY = 'ZS' WHERE A0000 = 'P3'");
         m_fx->Login();
         m_manager = std::make_unique<TfmPMManage>();
@@ -125,6 +130,8 @@ private slots:
             << "001.001" << QStringList{"P2", "P3", "P5"} << "001.001--一支部";
         QTest::newRow("party group") << "001.001.001" << QStringList{"P3"} << "001.001.001--一小组";
         QTest::newRow("second committee") << "001.002" << QStringList{"P6"} << "001.002--二总支";
+        QTest::newRow("branch whose code continues the first branch's")
+            << "001.0011" << QStringList{"P8"} << "001.0011--旁支部";
     }
     void listsMembersOfSelectedOrganization()
     {
@@ -552,6 +559,49 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY(text.contains("人员P1") && text.contains("人员P2"));
+    }
+
+    // Whatever search made the builder (here: none, or one whose "OR"
+    // reaches past the user's branch), the window lists only persons of the
+    // user's part of the tree.
+    void listsOnlyTheUsersPartOfTheTree_data()
+    {
+        QTest::addColumn<bool>("orCondition");
+        QTest::newRow("no condition") << false;
+        QTest::newRow("condition with OR") << true;
+    }
+    void listsOnlyTheUsersPartOfTheTree()
+    {
+        QFETCH(bool, orCondition);
+        TOrgWindowFixture fx;
+        AddOrganization(fx.db(), "001", "", "党委", "611");
+        AddOrganization(fx.db(), "001.001", "001", "一支部", "631");
+        AddOrganization(fx.db(), "001.001.001", "001.001", "一小组", "711");
+        AddOrganization(fx.db(), "001.0011", "001", "旁支部", "631");
+        AddPerson(fx.db(), "P1", "001");
+        AddPerson(fx.db(), "P2", "001.001");
+        AddPerson(fx.db(), "P3", "001.001.001");
+        AddPerson(fx.db(), "P4", "001.0011");
+        TUser clerk;
+        clerk.UserId = 20;
+        clerk.UserLog = QStringLiteral("clerk");
+        clerk.UserName = QStringLiteral("王小明");
+        clerk.OrgCode = QStringLiteral("001.001");
+        QVERIFY(TRightDBManager(fx.db()).AddUser(clerk, QStringLiteral("Secret99")));
+        fx.Login(QStringLiteral("clerk"));
+        TOrgWindowFixture::Messages().clear();
+        auto builder = listBuilder(fx.db());
+        if (orCondition) {
+            builder->AddCondition(ItemCondition("A01", "A0160", coEqual, "001", clOr));
+            builder->AddCondition(ItemCondition("A01", "A0160", coEqual, "001.001"));
+        }
+        TTestPMSearchResult found;
+        QVERIFY(found.PrepareList(std::move(builder), QStringLiteral("PartyMember")));
+        QStringList keys;
+        for (int row = 0; row < found.ListCount(); ++row)
+            keys << found.List()->ListModel()->RawValue(row, QStringLiteral("A0000")).toString().trimmed();
+        keys.sort();
+        QCOMPARE(keys, (orCondition ? QStringList{"P2"} : QStringList{"P2", "P3"}));
     }
 
     void nobodyFound()

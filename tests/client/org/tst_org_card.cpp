@@ -213,6 +213,33 @@ private slots:
         QVERIFY(!card->IsEditing());
     }
 
+    // On a network installation the log is kept: a card save and a code
+    // change each leave their entry, with the old and new values.
+    void cardChangesAreLogged()
+    {
+        AddOrganization(db(), "001.001", "");
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        completeOrganizations(db());
+        const TVersionType kept = SystemInfo().VersionType;
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient;
+        auto card = openCard("1", "001.001.001");
+        type(edit(*card, "D0101"), QStringLiteral("机关第一支部"));
+        click(*card, "btnSave");
+        type(card->CodeEdit(), "005");
+        click(*card, "btnSave");
+        SystemInfo().VersionType = kept;
+        QCOMPARE(messages(),
+                 (QStringList{"保存成功！", "修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？",
+                              "代码修改成功！"}));
+        const QStringList entries = QueryColumn(db(),
+                                                "SELECT LOGACTION || '/' || LOGTABLE || '/' || LOGTARGET || '/' || "
+                                                "LOGOLDVALUE || '/' || LOGNEWVALUE FROM LOGINFO");
+        for (const char* entry :
+             {"修改记录/Card/机关第一支部(001.001.001)/[党组织名称:第一支部]/[党组织名称:机关第一支部]",
+              "修改记录/D01/机关第一支部(001.001.001)/[党组织代码:001.001.001]/[党组织代码:001.001.005]"})
+            QVERIFY2(entries.contains(QString::fromUtf8(entry)), entry);
+    }
+
     void changeCodeMovesTheSubtree()
     {
         AddOrganization(db(), "001.001", "");

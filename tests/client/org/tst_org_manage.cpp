@@ -12,6 +12,7 @@
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/structure/PinyinInitials.h"
@@ -383,6 +384,43 @@ private slots:
             strings += QString::fromUtf8(part);
         QVERIFY(strings.contains(QStringLiteral("第一支部")));
         QVERIFY(strings.contains(QStringLiteral("党组织名称")));
+    }
+
+    // Whatever search made the builder (here: none, or one whose "OR"
+    // reaches past the user's organization), the window lists only the
+    // user's organization and those below it.
+    void searchResultListsOnlyTheUsersPartOfTheTree_data()
+    {
+        QTest::addColumn<bool>("orCondition");
+        QTest::newRow("no condition") << false;
+        QTest::newRow("condition with OR") << true;
+    }
+    void searchResultListsOnlyTheUsersPartOfTheTree()
+    {
+        QFETCH(bool, orCondition);
+        AddOrganization(db(), "001", "", QStringLiteral("市委"));
+        AddOrganization(db(), "001.001", "001", QStringLiteral("一支部"));
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("一小组"));
+        AddOrganization(db(), "001.0011", "001", QStringLiteral("旁支部"));
+        TUser clerk;
+        clerk.UserId = 20;
+        clerk.UserLog = QStringLiteral("clerk");
+        clerk.UserName = QStringLiteral("王小明");
+        clerk.OrgCode = QStringLiteral("001.001");
+        QVERIFY(TRightDBManager(db()).AddUser(clerk, QStringLiteral("Secret99")));
+        m_fx->Login(QStringLiteral("clerk"));
+        auto builder = listBuilder(db());
+        if (orCondition) {
+            builder->AddCondition(ItemCondition("D01", "D0107", coEqual, "001", clOr));
+            builder->AddCondition(ItemCondition("D01", "D0107", coEqual, "001.001"));
+        }
+        TfmOrgSearchResult result;
+        QVERIFY(result.PrepareList(std::move(builder), QStringLiteral("PartyOrg")));
+        QStringList codes;
+        for (int row = 0; row < result.ListCount(); ++row)
+            codes << result.List()->ListModel()->RawValue(row, QStringLiteral("D0107")).toString().trimmed();
+        codes.sort();
+        QCOMPARE(codes, (orCondition ? QStringList{"001.001"} : QStringList{"001.001", "001.001.001"}));
     }
 
     void emptySearchResultIsNotShown()

@@ -24,6 +24,9 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 // The cells of a worksheet, row by row: inline strings and numbers as text.
@@ -55,6 +58,24 @@ public:
                 [](QWidget* editor, const QString& code) { static_cast<QLineEdit*>(editor)->setText(code); },
                 [](QWidget* editor) { return static_cast<QLineEdit*>(editor)->text(); }};
     }
+};
+
+// Files written while it lives may grow to at most bytes; a write beyond
+// fails (EFBIG) instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_kept);
+        rlimit limit = m_kept;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_kept); }
+
+private:
+    rlimit m_kept{};
 };
 
 } // namespace
@@ -367,6 +388,85 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(
             EFOpenError, ExportList(model, dir.filePath(QStringLiteral("no/such/dir/x.csv")), TExportFormat::Csv));
+    }
+
+    // An export that cannot be completed (here: the disk takes no more than
+    // a few bytes) leaves the earlier file as it was and no scrap beside it.
+    void failedExportKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<int>("format");
+        for (int f = int(TExportFormat::Xlsx); f <= int(TExportFormat::Htm); ++f)
+            QTest::newRow(qPrintable(ExportExtension(TExportFormat(f)))) << f;
+    }
+    void failedExportKeepsTheEarlierFile()
+    {
+        QFETCH(int, format);
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        model.Open(*memberList());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.") + ExportExtension(TExportFormat(format)));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        {
+            const TFileSizeLimit limit(64);
+            QVERIFY_THROWS_EXCEPTION(EFOpenError, ExportList(model, path, TExportFormat(format)));
+        }
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+        // Without the limit the same export replaces the file.
+        ExportList(model, path, TExportFormat(format));
+        QVERIFY(QFileInfo(path).size() > 64);
+    }
+
+    // Cells a spreadsheet would read as formulas are exported as text.
+    void formulaCellsAreNeutralised_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("exported");
+        QTest::newRow("equals") << "=HYPERLINK(A1)"
+                                << "'=HYPERLINK(A1)";
+        QTest::newRow("plus") << "+1+cmd|' /C calc'!A0"
+                              << "'+1+cmd|' /C calc'!A0";
+        QTest::newRow("minus") << "-2+3"
+                               << "'-2+3";
+        QTest::newRow("at") << "@SUM(A1)"
+                            << "'@SUM(A1)";
+        QTest::newRow("plain text") << "张三"
+                                    << "张三";
+        QTest::newRow("sign inside") << "a=b"
+                                     << "a=b";
+        QTest::newRow("negative number stays a number") << "-21.5"
+                                                        << "-21.5";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void formulaCellsAreNeutralised()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, exported);
+        QCOMPARE(ExportCellText(cell), exported);
+        // Both delimited formats write the neutralised text.
+        ExecSql(m_db->db(), QStringLiteral("UPDATE A01 SET A0101 = ? WHERE A0000 = 'P01'"), {cell});
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        model.Open(*memberList());
+        QTemporaryDir dir;
+        for (const TExportFormat format : {TExportFormat::Csv, TExportFormat::Txt}) {
+            const QString path = dir.filePath(QStringLiteral("list.") + ExportExtension(format));
+            ExportList(model, path, format);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+            const QChar separator = format == TExportFormat::Csv ? QLatin1Char(',') : QLatin1Char('\t');
+            QVERIFY2(lines.value(1).split(separator).contains(exported), qPrintable(lines.value(1)));
+        }
+        ExecSql(m_db->db(), QStringLiteral("UPDATE A01 SET A0101 = '党员1' WHERE A0000 = 'P01'"));
     }
 };
 

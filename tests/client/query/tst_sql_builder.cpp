@@ -3,6 +3,7 @@
 // statement's meaning, and refused values.
 
 #include "client/query/SQLBuilder.h"
+#include "client/query/SubtreeRestriction.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/SqlExec.h"
@@ -218,7 +219,11 @@ private slots:
                 condition->Operator = op;
                 condition->Value = value;
                 builder->AddCondition(condition);
-                QCOMPARE(rowCount(builder->BuildSQL(false, views, true)), 0);
+                // A list whose quotes do not make whole entries is refused.
+                if (op == coIn && value.contains(QLatin1Char('\'')))
+                    QVERIFY_THROWS_EXCEPTION(EConvertError, builder->BuildSQL(false, views, true));
+                else
+                    QCOMPARE(rowCount(builder->BuildSQL(false, views, true)), 0);
             }
         }
         QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM A01")).toInt(), 3);
@@ -246,6 +251,8 @@ private slots:
                                                   << "包含";
         QTest::newRow("empty list") << "|A01.A0159|coIn|()||clAnd|"
                                     << "列表为空";
+        QTest::newRow("unbalanced quote in a list") << "|A01.A0159|coIn|1'||clAnd|"
+                                                    << "单引号不配对";
         QTest::newRow("bracket holding SQL") << "1=1) OR (|A01.A0159|coEqual|5||clAnd|"
                                              << "括号";
     }
@@ -269,7 +276,67 @@ private slots:
         QCOMPARE(c->GetDisplayText(), QStringLiteral("(人员类别 等于 正式党员) .并且. "));
         QCOMPARE(c->GetSQL(), QStringLiteral(" (A01.A0159  =  '[[[[5]]]]' )  AND  "));
         QCOMPARE(c->LastValue, QStringLiteral("5"));
-        QCOMPARE(TSQLCondition::InListEntries(QStringLiteral("'a,b', c ,'d''e'")), QStringList({"a,b", "c", "d'e"}));
+    }
+
+    // The restriction to a part of the tree encloses the caller's own
+    // conditions; codes compare by whole sections.
+    void restrictedToOrgSubtree_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<bool>("reachesAll");
+        QTest::addColumn<QStringList>("conditions");
+        QTest::addColumn<int>("rows");
+        const QStringList either{"|A01.A0159|coEqual|5||clOr|", "|A01.A0159|coEqual|4||clAnd|"};
+        QTest::newRow("the persons' organization") << "001" << false << QStringList{} << 3;
+        QTest::newRow("a code it merely begins with") << "00" << false << QStringList{} << 0;
+        QTest::newRow("no root, reaching all") << "" << true << QStringList{} << 3;
+        QTest::newRow("no root, reaching nothing") << "" << false << QStringList{} << 0;
+        QTest::newRow("own OR inside the restriction") << "00" << false << either << 0;
+        QTest::newRow("own OR within the subtree") << "001" << false << either << 2;
+    }
+    void restrictedToOrgSubtree()
+    {
+        QFETCH(QString, root);
+        QFETCH(bool, reachesAll);
+        QFETCH(QStringList, conditions);
+        QFETCH(int, rows);
+        auto builder = BuilderFromText(QStringLiteral("A01"), {"A01.A0000"}, conditions, {});
+        auto shared = builder->Clone();
+        RestrictToOrgSubtree(*builder, QStringLiteral("A01"), QStringLiteral("A0160"), root, reachesAll);
+        QCOMPARE(rowCount(builder->BuildSQL(false, true, true)), rows);
+        // A clone made before shares the conditions: it is not restricted.
+        QCOMPARE(rowCount(shared->BuildSQL(false, true, true)), conditions.isEmpty() ? 3 : 2);
+    }
+
+    void inListEntries_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("bare") << "4,5" << QStringList{"4", "5"} << false;
+        QTest::newRow("quoted") << "'4','5'" << QStringList{"4", "5"} << false;
+        QTest::newRow("in brackets") << "('4','5')" << QStringList{"4", "5"} << false;
+        QTest::newRow("inner part of a quoted list") << "1','2" << QStringList{"1", "2"} << false;
+        QTest::newRow("inner part, three codes") << "1','2','3" << QStringList{"1", "2", "3"} << false;
+        QTest::newRow("comma and doubled quote inside quotes")
+            << "'a,b', c ,'d''e'" << QStringList{"a,b", "c", "d'e"} << false;
+        QTest::newRow("one code") << "1" << QStringList{"1"} << false;
+        QTest::newRow("empty brackets") << "()" << QStringList{} << false;
+        QTest::newRow("quote after a code") << "1'" << QStringList{} << true;
+        QTest::newRow("quote before a code") << "'1" << QStringList{} << true;
+        QTest::newRow("unclosed second entry") << "'1','2" << QStringList{} << true;
+        QTest::newRow("quote inside a bare entry") << "1',2" << QStringList{} << true;
+        QTest::newRow("text after the closing quote") << "'1'2,'3'" << QStringList{} << true;
+    }
+    void inListEntries()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, refused);
+        if (refused)
+            QVERIFY_THROWS_EXCEPTION(EConvertError, TSQLCondition::InListEntries(value));
+        else
+            QCOMPARE(TSQLCondition::InListEntries(value), entries);
     }
 };
 

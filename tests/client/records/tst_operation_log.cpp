@@ -227,8 +227,10 @@ private slots:
     {
         ExecSql(db(),
                 QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG) VALUES (7, '王五', 'clerk')"));
-        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        // One fixed day, so that a run across midnight reads the same dates.
+        const QDate day(2026, 12, 13);
+        const QString today = day.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString yesterday = day.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
         const QString insert = QStringLiteral("INSERT INTO LOGINFO (LOGTIME, LOGUSER, LOGACTION) VALUES (?, ?, ?)");
         ExecSql(db(), insert,
                 {today + QStringLiteral(" 08:00:00:000"), QStringLiteral("clerk"), QStringLiteral("修改记录")});
@@ -237,19 +239,19 @@ private slots:
         ExecSql(db(), insert,
                 {yesterday + QStringLiteral(" 12:00:00:000"), QStringLiteral("clerk"), QStringLiteral("删除记录")});
 
-        const TLogTable all =
-            QueryLog(db(), QDate::currentDate(), QDate::currentDate(), QString::fromLatin1(kAllLogUsers));
+        const TLogTable all = QueryLog(db(), day, day, QString::fromLatin1(kAllLogUsers));
         QCOMPARE(all.Rows.size(), 2); // by calendar day, also of users no longer known
         const int name = int(all.Columns.indexOf(QStringLiteral("USERNAME")));
         QCOMPARE(all.Rows.at(0).at(name), QStringLiteral("王五"));
         QCOMPARE(all.Rows.at(1).at(name), QString());
-        QCOMPARE(
-            QueryLog(db(), QDate::currentDate().addDays(-1), QDate::currentDate(), QStringLiteral("clerk")).Rows.size(),
-            2);
+        QCOMPARE(QueryLog(db(), day.addDays(-1), day, QStringLiteral("clerk")).Rows.size(), 2);
 
         TUser clerk;
         clerk.UserLog = QStringLiteral("clerk");
         TfmLogView view(db(), clerk);
+        view.dtpBegin->setDate(day);
+        view.dtpEnd->setDate(day);
+        view.btnQuery->click();
         QCOMPARE(view.grdLog->rowCount(), 2);
         // "全部", then every user
         QCOMPARE(view.cbbUser->count(),

@@ -247,6 +247,25 @@ private slots:
         SystemInfo().CurrentUser = TUser();
     }
 
+    // The user removed by another administrator since the login: the dialog
+    // says so and stays open; nothing is stored.
+    void passwordChangeOfAVanishedUser()
+    {
+        TTestDatabase t;
+        TRightDBManager m(t.db());
+        addClerk(m);
+        SystemInfo().CurrentUser = m_clerk;
+        QVERIFY(m.DeleteUser(m_clerk));
+        TfmSingleRightManagerUserForm form(t.db());
+        form.edtPassword->setText(QStringLiteral("Good'Pass1"));
+        form.edtConfirm->setText(QStringLiteral("Good'Pass1"));
+        form.btnOk->click();
+        QCOMPARE(g_messages, QStringList{QStringLiteral("当前用户（clerk）已不存在，密码未修改！")});
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!m.GetUserById(m_clerk.UserId));
+        SystemInfo().CurrentUser = TUser();
+    }
+
     void systemAdministrationNeedsItsRight()
     {
         TTestDatabase t;

@@ -327,6 +327,62 @@ private slots:
         QCOMPARE(g_messages.last(), QStringLiteral("用户列表不能为空！"));
     }
 
+    // Every failing action says why, and the list stays as it was.
+    void failuresSayWhy()
+    {
+        addClerk();
+        TfrmRightManagerForm f(db());
+        f.LoadUsers();
+        const auto okWithName = [](const QString& name) {
+            OnModal<QWidget>([name](QWidget* w) {
+                auto* dialog = qobject_cast<TfrmRigthManagerUserForm*>(w);
+                QVERIFY(dialog);
+                dialog->edtUserName->setText(name);
+                dialog->btnOk->click();
+            });
+        };
+
+        // The organizations cannot be read for the chooser.
+        OnModal<QWidget>([this](QWidget* w) {
+            auto* dialog = qobject_cast<TfrmRigthManagerUserForm*>(w);
+            QVERIFY(dialog);
+            ExecSql(db(), QStringLiteral("ALTER TABLE D01 RENAME TO D01_AWAY"));
+            dialog->btnChooseOrg->click();
+            ExecSql(db(), QStringLiteral("ALTER TABLE D01_AWAY RENAME TO D01"));
+            dialog->reject();
+        });
+        f.btnNew->click();
+        QCOMPARE(g_messages, QStringList{QStringLiteral("无法读取党组织！")});
+        g_messages.clear();
+
+        // The database refuses the change.
+        ExecSql(db(),
+                QStringLiteral("CREATE FUNCTION REFUSE_CHANGE() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'change refused'; END $$"));
+        ExecSql(db(),
+                QStringLiteral("CREATE TRIGGER SYS_OPERATE_REFUSE BEFORE UPDATE ON SYS_OPERATE "
+                               "FOR EACH ROW EXECUTE FUNCTION REFUSE_CHANGE()"));
+        f.lvUsers->setCurrentItem(rowOf(f, QStringLiteral("admin")));
+        okWithName(QStringLiteral("总管理员"));
+        f.btnChange->click();
+        QCOMPARE(g_messages, QStringList{QStringLiteral("用户:总管理员 更新失败！")});
+        QCOMPARE(rowOf(f, QStringLiteral("admin"))->text(1), TRightDBManager(db()).GetUserById(1)->UserName);
+        ExecSql(db(), QStringLiteral("DROP TRIGGER SYS_OPERATE_REFUSE ON SYS_OPERATE"));
+
+        // Another administrator removed the user meanwhile.
+        ExecSql(db(), QStringLiteral("DELETE FROM SYS_OPERATE WHERE USERID = 20"));
+        g_messages.clear();
+        f.lvUsers->setCurrentItem(rowOf(f, QStringLiteral("clerk")));
+        okWithName(QStringLiteral("王大明"));
+        f.btnChange->click();
+        f.btnDelete->click();
+        QCOMPARE(g_messages,
+                 (QStringList{"用户:clerk 已不存在，未能更新！", "确定要删除用户:clerk 吗？",
+                              "用户:clerk 已不存在，未能删除！"}));
+        QVERIFY(rowOf(f, QStringLiteral("clerk")));
+        QVERIFY(!TRightDBManager(db()).GetUserById(20));
+    }
+
     void noMoreThanMaxUsers()
     {
         ExecSql(db(),

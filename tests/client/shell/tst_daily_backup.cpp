@@ -86,10 +86,16 @@ private slots:
         TTestDatabase t;
         QTemporaryDir dir;
         touch(dir.filePath(QStringLiteral("DataBak_20261212.bf")), "PGDMP earlier");
+        touch(dir.filePath(QStringLiteral("DataBak_20261213.bf")), "PGDMP same day");
         TPgParams wrong = t.params();
         wrong.database = QStringLiteral("no_such_database");
         QVERIFY_THROWS_EXCEPTION(EConfigError, DailyBackup::Run(configFor(wrong), dir.path(), QDate(2026, 12, 13)));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("DataBak_20261212.bf")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("DataBak_20261212.bf"), QStringLiteral("DataBak_20261213.bf")}));
+        // The day's earlier backup is replaced only by a complete one.
+        QFile same(dir.filePath(QStringLiteral("DataBak_20261213.bf")));
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), QByteArray("PGDMP same day"));
     }
 };
 

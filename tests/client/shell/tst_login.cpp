@@ -67,39 +67,66 @@ private slots:
 
     void checks_data()
     {
+        QTest::addColumn<QString>("stored"); // the clerk's password as set
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("exact") << "clerk"
-                               << "Secret99" << true;
-        QTest::newRow("case of both ignored") << "CLERK"
-                                              << "sECRET99" << true;
-        QTest::newRow("wrong password") << "clerk"
-                                        << "Secret98" << false;
-        QTest::newRow("empty password") << "clerk"
-                                        << "" << false;
-        QTest::newRow("quote in name") << "cl'erk"
-                                       << "Secret99" << false;
-        QTest::newRow("sql in name") << "x' OR '1'='1"
-                                     << "x' OR '1'='1" << false;
-        QTest::newRow("sql in password") << "clerk"
-                                         << "' OR ''='" << false;
+        QTest::addColumn<bool>("isDefault"); // he is asked to replace it
+        QTest::newRow("exact") << "Secret99"
+                               << "clerk"
+                               << "Secret99" << true << false;
+        QTest::newRow("case of both ignored") << "Secret99"
+                                              << "CLERK"
+                                              << "sECRET99" << true << false;
+        QTest::newRow("wrong password") << "Secret99"
+                                        << "clerk"
+                                        << "Secret98" << false << false;
+        QTest::newRow("empty password") << "Secret99"
+                                        << "clerk"
+                                        << "" << false << false;
+        QTest::newRow("quote in name") << "Secret99"
+                                       << "cl'erk"
+                                       << "Secret99" << false << false;
+        QTest::newRow("sql in name") << "Secret99"
+                                     << "x' OR '1'='1"
+                                     << "x' OR '1'='1" << false << false;
+        QTest::newRow("sql in password") << "Secret99"
+                                         << "clerk"
+                                         << "' OR ''='" << false << false;
+        // Passwords are taken trimmed when they are set, so also at the login.
+        QTest::newRow("blanks around the typed password") << "Secret99"
+                                                          << "clerk"
+                                                          << " Secret99 " << true << false;
+        QTest::newRow("blanks around the set password") << " Secret99\t"
+                                                        << "clerk"
+                                                        << "Secret99" << true << false;
+        QTest::newRow("blanks inside are kept") << "Secret99"
+                                                << "clerk"
+                                                << "Secret 99" << false << false;
+        QTest::newRow("default password") << "908172"
+                                          << "clerk"
+                                          << "908172" << true << true;
+        QTest::newRow("default password with blanks") << "908172"
+                                                      << "clerk"
+                                                      << " 908172 " << true << true;
     }
     void checks()
     {
+        QFETCH(QString, stored);
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(bool, accepted);
+        QFETCH(bool, isDefault);
         TTestDatabase t;
         ensureOrganizations(t.db());
-        addUser(t.db(), 10, QStringLiteral("clerk"), QStringLiteral("Secret99"), QStringLiteral("001.002"));
+        addUser(t.db(), 10, QStringLiteral("clerk"), stored, QStringLiteral("001.002"));
         const auto user = TLoginService(t.db()).CheckLogin(name, password);
         QCOMPARE(bool(user), accepted);
         if (user) {
             QCOMPARE(user->UserLog, QStringLiteral("clerk"));
             QCOMPARE(user->OrgName, QStringLiteral("第一支部"));
             QCOMPARE(user->OrgParentCode, QStringLiteral("001"));
-            QVERIFY(!user->PasswordIsDefault);
+            QCOMPARE(user->PasswordIsDefault, isDefault);
         }
     }
 
@@ -151,8 +178,10 @@ private slots:
         TTestDatabase t;
         ensureOrganizations(t.db());
         SystemInfo().VersionType = TVersionType::vtSingle;
-        QFile::remove(DailyBackup::Folder() + QLatin1Char('/') + DailyBackup::FileName(QDate::currentDate()));
+        const QDate day(2026, 12, 13); // one day for the whole test, also across midnight
+        QFile::remove(DailyBackup::Folder() + QLatin1Char('/') + DailyBackup::FileName(day));
         TFmLogin login(t.db());
+        login.SetBackupDay(day);
         login.show();
         QVERIFY(!login.LEdtUserID->isVisible());
         login.LEdtPass->setText(QStringLiteral("wrong"));
@@ -165,7 +194,7 @@ private slots:
         QCOMPARE(login.Tag, 1);
         QCOMPARE(SystemInfo().CurrentUser.UserLog, QStringLiteral("admin"));
         QVERIFY(g_messages.contains(QStringLiteral("是否进行自动备份？"))); // declined by the hook
-        QVERIFY(DailyBackup::AlreadyDone(DailyBackup::Folder(), QDate::currentDate())); // not asked again today
+        QVERIFY(DailyBackup::AlreadyDone(DailyBackup::Folder(), day)); // not asked again that day
     }
 
     void windowNetworkRefusals()

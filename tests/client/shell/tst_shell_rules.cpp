@@ -86,7 +86,7 @@ private slots:
         QCoreApplication::processEvents();
         // An exception thrown inside an event handler ends in the handler.
         QTimer::singleShot(0, &form, []() { throw EFOpenError(QStringLiteral("a.xml")); });
-        QTest::qWait(50);
+        QTRY_VERIFY(!shown.isEmpty()); // waits for the handler, within a deadline
         QCOMPARE(shown, QStringLiteral("文件不能打开，无法完成此操作！"));
         QVERIFY2(logged.contains(QStringLiteral("错误类型:EFOpenError")), qPrintable(logged));
         QVERIFY(logged.contains(QStringLiteral("错误描述:a.xml")));

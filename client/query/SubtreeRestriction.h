@@ -1,0 +1,27 @@
+#pragma once
+// Keeping a list inside a part of the organization tree, whatever
+// conditions its builder already holds.
+
+#include "client/query/SQLTypes.h"
+
+#include <QString>
+
+class TDBField;
+class TSQLBuilder;
+
+// Adds "(item = code OR item LIKE 'code.%')", the item in the subtree of
+// code: lb stands before the opening bracket, link follows the closing one.
+// (A bare prefix would take in organizations whose code merely begins with
+// the same characters, "001.0011" for "001.001".)
+void AddOrgSubtreeCondition(TSQLBuilder& builder, TDBField* item, const QString& code, TConditionLink link = clAnd,
+                            const QString& lb = {});
+
+// Adds "and set.item lies in the subtree of code" (the item equals the code
+// or begins with the code and ".") to the builder. The builder's own
+// conditions are bracketed first, so none of their "OR"s reaches past the
+// restriction; they are copied, never changed, as clones share them. An
+// empty code adds nothing when reachesAll, and otherwise lets no row
+// through, as does a code holding anything but letters, digits and dots.
+// Throws EVarnelError when the model has no such item.
+void RestrictToOrgSubtree(TSQLBuilder& builder, const QString& set, const QString& item, const QString& code,
+                          bool reachesAll);
