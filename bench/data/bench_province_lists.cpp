@@ -1,0 +1,229 @@
+// Lists and trees at the size of a province, offscreen, each figure beside
+// its bare counterpart:
+//  - the member list of a prefecture of 100,000 members opened to its first
+//    screen, beside the same ordered statement's first rows read plainly;
+//  - scrolling through the whole list screen by screen, beside one plain
+//    fetch of all its rows;
+//  - jumping from the top to the last row;
+//  - the resident memory after all that;
+//  - opening the organization manager on 20,000 organizations, and the
+//    member manager on the prefecture.
+// Runs on the test cluster (scripts/bench.sh starts it). Options:
+//   --database NAME  a database filled before by bench_province_generate
+//                    (otherwise a fresh one is filled, which takes minutes)
+//   --persons N      members of a fresh database (default 1,000,000)
+
+#include "bench/data/ProvinceGenerator.h"
+#include "client/member/ui/FmPMManage.h"
+#include "client/org/OrgReCode.h"
+#include "client/org/ui/FmOrgManage.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/SQLDBManager.h"
+#include "client/query/SubtreeRestriction.h"
+#include "client/query/ui/InformationList.h"
+#include "client/rights/RightManager.h"
+#include "client/shell/SystemInfo.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/CustomStructure.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/StructureDBManager.h"
+#include "common/database/PgConnection.h"
+#include "common/database/QtConnection.h"
+#include "common/errors/VarnelError.h"
+
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTextStream>
+
+namespace {
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+QString option(const QStringList& args, const QString& name)
+{
+    const qsizetype at = args.indexOf(name);
+    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+std::unique_ptr<TSQLBuilder> prefectureList(const QSqlDatabase& db, const QString& prefecture)
+{
+    auto builder = TSQLDBManager(db).LoadListBuilder({}, QStringLiteral("PartyMember"));
+    builder->SetMainTable(QStringLiteral("A01"));
+    builder->AddSort(
+        std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
+    RestrictToOrgSubtree(*builder, QStringLiteral("A01"), QStringLiteral("A0160"), prefecture, false);
+    return builder;
+}
+
+// Reads `rows` rows (all when negative) of the statement plainly, every
+// column's value touched.
+qint64 plainRead(const QSqlDatabase& db, const QString& sql, int rows, int* read)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString statement = rows < 0 ? sql : sql + QStringLiteral(" LIMIT %1").arg(rows);
+    if (!q.exec(statement))
+        throw EVarnelError(q.lastError().text());
+    int n = 0;
+    while (q.next()) {
+        for (int c = 0, columns = q.record().count(); c < columns; ++c)
+            q.value(c);
+        ++n;
+    }
+    *read = n;
+    return timer.elapsed();
+}
+
+QString ratio(qint64 figure, qint64 bare)
+{
+    return bare > 0 ? QStringLiteral("%1×").arg(double(figure) / double(bare), 0, 'f', 2) : QStringLiteral("-");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = app.arguments();
+    try {
+        std::unique_ptr<TTestDatabase> fresh;
+        QSqlDatabase db;
+        TPgParams params;
+        const QString existing = option(args, QStringLiteral("--database"));
+        if (!existing.isEmpty()) {
+            params = TTestDatabase::clusterParams().withDatabase(existing);
+            db = OpenQtConnection(QStringLiteral("ADOConParty"), params);
+        } else {
+            fresh = std::make_unique<TTestDatabase>();
+            db = fresh->db();
+            params = fresh->params();
+        }
+        TProvinceFacts facts;
+        {
+            TPgConnection conn(params);
+            facts = ProvinceFacts(conn);
+            if (facts.persons == 0) {
+                TProvinceShape shape;
+                const QString persons = option(args, QStringLiteral("--persons"));
+                if (!persons.isEmpty())
+                    shape.persons = qMax(1, persons.toInt());
+                QElapsedTimer timer;
+                timer.start();
+                facts = GenerateProvince(conn, shape);
+                out << "generated " << facts.persons << " persons under " << facts.organizations << " organizations in "
+                    << timer.elapsed() / 1000 << " s\n";
+            }
+        }
+        out << "database: " << facts.persons << " persons, " << facts.organizations << " organizations; "
+            << facts.bigPrefecture << " holds " << facts.bigPrefecturePersons << "\n\n";
+        out.flush();
+
+        CurrentStructure = TStructureDBManager(db).LoadStructure();
+        CurrentCustomStructure = TStructureDBManager(db).LoadCustomStructure(CurrentStructure.get());
+        SystemInfo().CurrentUser = *TRightDBManager(db).GetUserByLog(QStringLiteral("admin"));
+        SystemInfo().CurrentUser.OrgCode = QStringLiteral("001");
+        RefreshUserOrganization(db, SystemInfo().CurrentUser);
+
+        // The prefecture's list in the grid, and the same statement read plainly.
+        auto builder = prefectureList(db, facts.bigPrefecture);
+        const QString sql = builder->BuildSQL(false, true, true);
+        int firstRows = 0, allRows = 0;
+        TInformationList grid;
+        grid.resize(1200, 800);
+        grid.SetConnection(db);
+        QElapsedTimer timer;
+        timer.start();
+        grid.Open(*builder);
+        grid.show();
+        app.processEvents();
+        const qint64 openMs = timer.elapsed();
+        const int screenRows = qMax(1, grid.verticalScrollBar()->pageStep());
+        const qint64 bareFirstMs = plainRead(db, sql, screenRows, &firstRows);
+
+        timer.restart();
+        QScrollBar* bar = grid.verticalScrollBar();
+        for (int v = 0; v <= bar->maximum(); v += qMax(1, bar->pageStep())) {
+            bar->setValue(v);
+            app.processEvents();
+        }
+        bar->setValue(bar->maximum());
+        app.processEvents();
+        const qint64 scrollMs = timer.elapsed();
+        const qint64 bareAllMs = plainRead(db, sql, -1, &allRows);
+
+        bar->setValue(0);
+        app.processEvents();
+        timer.restart();
+        bar->setValue(bar->maximum());
+        app.processEvents();
+        const qint64 jumpMs = timer.elapsed();
+        const double residentMb = residentMegabytes();
+
+        out << "figure                                   Varnel ms      bare ms    ratio\n";
+        out << QStringLiteral("open list, first screen (%1 rows)").arg(grid.ListModel()->rowCount()).leftJustified(40)
+            << QStringLiteral("%1 %2 %3\n").arg(openMs, 10).arg(bareFirstMs, 12).arg(ratio(openMs, bareFirstMs), 8);
+        out << QStringLiteral("scroll through all rows").leftJustified(40)
+            << QStringLiteral("%1 %2 %3\n").arg(scrollMs, 10).arg(bareAllMs, 12).arg(ratio(scrollMs, bareAllMs), 8);
+        out << QStringLiteral("jump to the last row").leftJustified(40) << QStringLiteral("%1\n").arg(jumpMs, 10);
+        out << QStringLiteral("resident memory after scrolling").leftJustified(40)
+            << QStringLiteral("%1 MB (%2 rows cached)\n")
+                   .arg(residentMb, 10, 'f', 1)
+                   .arg(grid.ListModel()->CachedRowCount());
+        out.flush();
+        grid.hide();
+
+        timer.restart();
+        {
+            auto orgs = TSQLDBManager(db).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyOrg"));
+            orgs->SetMainTable(QStringLiteral("D01"));
+            TfmOrgManage manager;
+            manager.PrepareList(std::move(orgs), QStringLiteral("PartyOrg"));
+            manager.show();
+            app.processEvents();
+            out << QStringLiteral("open the organization manager").leftJustified(40)
+                << QStringLiteral("%1   (%2 organizations in the tree's scope)\n")
+                       .arg(timer.elapsed(), 10)
+                       .arg(facts.organizations);
+            out.flush();
+        }
+
+        SystemInfo().CurrentUser.OrgCode = facts.bigPrefecture;
+        RefreshUserOrganization(db, SystemInfo().CurrentUser);
+        timer.restart();
+        {
+            auto members = TSQLDBManager(db).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
+            members->SetMainTable(QStringLiteral("A01"));
+            TfmPMManage manager;
+            manager.PrepareList(std::move(members), QStringLiteral("PartyMember"));
+            manager.show();
+            app.processEvents();
+            out << QStringLiteral("open the member manager on %1").arg(facts.bigPrefecture).leftJustified(40)
+                << QStringLiteral("%1   (%2 listed)\n").arg(timer.elapsed(), 10).arg(manager.ListCount());
+        }
+        CurrentCustomStructure.reset();
+        CurrentStructure.reset();
+    } catch (const EVarnelError& e) {
+        QTextStream(stderr) << "bench_province_lists: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
