@@ -753,7 +753,9 @@ bool TfmInforAggregateSheet::eventFilter(QObject* watched, QEvent* event)
             // A code box commits its text itself; a line edit has nothing more to do.
             return qobject_cast<QLineEdit*>(field) != nullptr;
         }
-    } else if (event->type() == QEvent::FocusIn) {
+    } else if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // Entering the field fits its list to the record; coming back from
+        // its own list keeps the list the entry was chosen from.
         if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(field)) {
             TPage* p = page(m_lastPageIndex);
             const TDBField* dbItem = p ? p->Model->FindField(item) : nullptr;

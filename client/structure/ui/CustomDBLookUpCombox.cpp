@@ -116,6 +116,13 @@ void TCustomDBLookUpCombox::SetCodeTable(const QString& table)
 
 void TCustomDBLookUpCombox::SetFilter(std::optional<TLookupFilter> filter)
 {
+    // The same filter again keeps the list: a list read anew would drop the
+    // entry the user is choosing.
+    const auto same = [](const TLookupFilter& a, const TLookupFilter& b) {
+        return a.Condition == b.Condition && a.Binds == b.Binds && a.ParentId == b.ParentId;
+    };
+    if (m_source && m_filter.has_value() == filter.has_value() && (!filter || same(*m_filter, *filter)))
+        return;
     m_filter = std::move(filter);
     if (!m_table.isEmpty())
         reloadSource();

@@ -365,6 +365,31 @@ private slots:
         }
     }
 
+    // A code picked from the field's drop-down list is the code stored.
+    void listChoiceIsTheValueSaved()
+    {
+        openOrg();
+        auto* category = field<TCustomDBLookUpCombox>(QStringLiteral("D0121"));
+        QCOMPARE(category->Code(), QStringLiteral("631"));
+        category->setFocus();
+        QTest::mouseClick(category, Qt::LeftButton, {}, QPoint(category->width() - 6, category->height() / 2));
+        QAbstractItemView* list = category->view();
+        QTRY_VERIFY(list->isVisible());
+        const int row = category->Source()->FindRow(QStringLiteral("CODE"), QStringLiteral("632"));
+        QVERIFY(row >= 0);
+        const QModelIndex entry = list->model()->index(row, category->modelColumn());
+        list->scrollTo(entry);
+        list->setCurrentIndex(entry);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(category->Code(), QStringLiteral("632"));
+        QCOMPARE(sheet().CurrentRecord()->Text(QStringLiteral("D0121")), QStringLiteral("632"));
+        QTest::mouseClick(sheet().btnPost, Qt::LeftButton);
+        QVERIFY2(g_infos.isEmpty(), qPrintable(g_infos.join('|')));
+        QCOMPARE(stored(QStringLiteral("D0121")), QStringLiteral("632"));
+        QCOMPARE(category->currentText(), QStringLiteral("联合支部"));
+    }
+
     void askSavePage_data()
     {
         QTest::addColumn<bool>("yes");
