@@ -291,6 +291,31 @@ private slots:
         QCOMPARE(shown, QStringLiteral("丙厂"));
     }
 
+    // A required code item emptied on the sheet is refused with the card's
+    // message; the stored value stays.
+    void sheetRefusesAnEmptyRequiredCode()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"), "121");
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        ExecSql(db(), "UPDATE D01 SET D0123 = '1', D0171 = '20230101', D0177 = '20260101'");
+        m_fx->Login();
+        auto m = openManager();
+        m->SelectOrganization("001.001.001");
+        TfmInforAggregateSheet* sheet = m->Sheet();
+        sheet->SetCurrentTable("D01");
+        auto* category = qobject_cast<TCustomDBLookUpCombox*>(sheet->FindItemControl("D0121", sheet->LastPageIndex()));
+        QVERIFY(category);
+        QCOMPARE(category->Code(), QStringLiteral("631"));
+        typeInto(category->lineEdit(), QString());
+        QTest::keyClick(category->lineEdit(), Qt::Key_Return);
+        QCOMPARE(sheet->CurrentRecord()->Text("D0121"), QString());
+        QTest::mouseClick(sheet->btnPost, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList{"“组织类别”不能为空！"});
+        QVERIFY(sheet->CurrentRecord()->IsEditing());
+        QCOMPARE(QueryColumn(db(), "SELECT D0121 FROM D01 WHERE D0107 = '001.001.001'"), QStringList{"631"});
+        QVERIFY(m->focusWidget() == category || m->focusWidget() == category->lineEdit());
+    }
+
     void clerkWorksInHisScopeWithHisRights()
     {
         for (const char* code : {"001.001", "001.001.001", "001.001.001.001", "001.001.002"})
