@@ -320,6 +320,11 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
     field->setObjectName(QStringLiteral("DBEdit_") + name);
     field->setProperty("varnelItem", name);
     paint(field, isRequired(item) ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
+    if (IsTreePlacingItem(p.Table, name)) {
+        // Shown, never edited here: the tree changes through the card.
+        field->setEnabled(false);
+        paint(field, SystemInfo().DisabledColor);
+    }
     p.Fields.insert(name, field);
     return field;
 }
@@ -435,9 +440,12 @@ void TfmInforAggregateSheet::refresh(TPage& p)
         for (const TDBField* item : p.Items) {
             QWidget* field = p.Fields.value(item->FieldName);
             const QString value = r.Text(item->FieldName);
-            if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(field))
+            if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(field)) {
+                // A parent list fits the organization shown (never itself).
+                if (IsTreePlacingItem(p.Table, item->FieldName))
+                    applyCodeFilter(p, box, *item);
                 box->SetCode(value);
-            else if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            } else if (auto* edit = qobject_cast<QLineEdit*>(field)) {
                 if (edit->text() != value)
                     edit->setText(value);
             }
@@ -515,7 +523,7 @@ bool TfmInforAggregateSheet::ensureEditing(TPage& p)
 
 void TfmInforAggregateSheet::codeChanged(TPage& p, const TDBField& item, const QString& code)
 {
-    if (m_refreshing)
+    if (m_refreshing || IsTreePlacingItem(p.Table, item.FieldName))
         return;
     TRecordSet& r = *p.Record;
     if (r.State() != TDataSetState::dsInactive && r.Text(item.FieldName) == code && !r.IsEmpty())
@@ -570,7 +578,13 @@ void TfmInforAggregateSheet::applyCodeFilter(TPage& p, TCustomDBLookUpCombox* bo
     try {
         const TCodeFilter filter = CodeFieldFilter(BusinessName(), item.FieldName, values);
         const QString condition = CodeListCondition(item.Lookup->FromTable.toUpper(), filter);
-        if (condition.isEmpty())
+        if (p.Table == QLatin1String("D01") && item.FieldName == QLatin1String("D0127")) {
+            // An organization is never offered as its own parent, nor one
+            // of the organizations below it.
+            const QString own = r.Text(QStringLiteral("D0107")).trimmed();
+            box->SetFilter(
+                TLookupFilter{QStringLiteral("D0107 <> ? AND D0107 NOT LIKE ?"), {own, own + QStringLiteral(".%")}});
+        } else if (condition.isEmpty())
             box->SetFilter(std::nullopt);
         else
             box->SetFilter(TLookupFilter{condition, {}});

@@ -390,6 +390,78 @@ private slots:
         QCOMPARE(category->currentText(), QStringLiteral("联合支部"));
     }
 
+    // The items that place a record in the organization tree are shown but
+    // not edited on the sheet.
+    void treePlacingItemsAreReadOnly_data()
+    {
+        QTest::addColumn<QString>("business");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("parent organization") << "PartyOrg"
+                                             << "D01"
+                                             << "D0127";
+        QTest::newRow("person's organization") << "PartyMember"
+                                               << "A01"
+                                               << "A0160";
+        QTest::newRow("member's branch") << "PartyMember"
+                                         << "C03"
+                                         << "C0301";
+        QTest::newRow("applicant's organization") << "ApplyPartyMember"
+                                                  << "C01"
+                                                  << "C0104";
+    }
+    void treePlacingItemsAreReadOnly()
+    {
+        QFETCH(QString, business);
+        QFETCH(QString, table);
+        QFETCH(QString, item);
+        const bool org = business == QLatin1String("PartyOrg");
+        AddOrganization(db(), QStringLiteral("001.001"), kOrg);
+        AddOrganization(db(), QStringLiteral("002"), QString());
+        open(business, org ? QStringLiteral("D0107") : QStringLiteral("A0000"));
+        sheet().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet()));
+        sheet().SetCurrentTable(table);
+        QVERIFY(sheet().LoadPage(org ? kOrg : kPerson));
+        QWidget* control = sheet().FindItemControl(item, sheet().LastPageIndex());
+        QVERIFY(control);
+        QString before;
+        if (auto* grid = qobject_cast<QTableView*>(control)) {
+            QAbstractItemModel* model = grid->model();
+            int column = -1;
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal)
+                        .toString()
+                        .startsWith(CurrentStructure->FindField(table, item)->Caption))
+                    column = c;
+            QVERIFY(column >= 0);
+            QTest::mouseClick(sheet().btnInsert, Qt::LeftButton);
+            const QModelIndex cell = model->index(model->rowCount() - 1, column);
+            before = sheet().CurrentRecord()->Text(item);
+            QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+            QVERIFY(!model->setData(cell, kOrg));
+        } else {
+            auto* box = qobject_cast<TCustomDBLookUpCombox*>(control);
+            QVERIFY(box);
+            QVERIFY(!box->isEnabled());
+            before = sheet().CurrentRecord()->Text(item);
+            QCOMPARE(box->Code(), before);
+            if (item == QLatin1String("D0127")) {
+                // Its list never offers the organization itself, nor those below it.
+                QStringList offered;
+                for (const int row : box->OfferedRows(QString()))
+                    offered << box->Source()->Key(row);
+                QCOMPARE(offered, QStringList{QStringLiteral("002")});
+            }
+            // Even a code put into the box reaches no record.
+            box->CommitCode(kOrg);
+            QVERIFY(!sheet().CurrentRecord()->IsEditing());
+        }
+        QCOMPARE(sheet().CurrentRecord()->Text(item), before);
+        if (item == QLatin1String("A0160"))
+            QCOMPARE(before, kOrg);
+    }
+
     void askSavePage_data()
     {
         QTest::addColumn<bool>("yes");
