@@ -51,17 +51,41 @@ int BestCodeRow(const TLookupSource& source, const TCodeColumns& columns, const 
                 return r;
         return -1;
     };
+    const int exact = ExactCodeRow(source, columns, text);
+    if (exact >= 0)
+        return exact;
     const int found[] = {
-        first([&](int r) { return source.Value(r, c.key) == text; }),
-        first([&](int r) { return source.Value(r, c.shown) == text; }),
-        first([&](int r) {
-            return c.spelling >= 0 && source.Value(r, c.spelling).compare(text, Qt::CaseInsensitive) == 0;
-        }),
         first([&](int r) {
             return startsWith(source.Value(r, c.key), text)
                 || (c.spelling >= 0 && startsWith(source.Value(r, c.spelling), text));
         }),
         first([&](int r) { return source.Value(r, c.shown).contains(text, Qt::CaseInsensitive); }),
+    };
+    for (const int r : found)
+        if (r >= 0)
+            return r;
+    return -1;
+}
+
+int ExactCodeRow(const TLookupSource& source, const TCodeColumns& columns, const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return -1;
+    const TColumnIndexes c = indexesOf(source, columns);
+    const int rows = source.RowCount();
+    auto first = [&](auto&& matches) {
+        for (int r = 0; r < rows; ++r)
+            if (matches(r))
+                return r;
+        return -1;
+    };
+    const int found[] = {
+        first([&](int r) { return source.Value(r, c.key).compare(text, Qt::CaseInsensitive) == 0; }),
+        first([&](int r) { return source.Value(r, c.shown) == text; }),
+        first([&](int r) {
+            return c.spelling >= 0 && source.Value(r, c.spelling).compare(text, Qt::CaseInsensitive) == 0;
+        }),
     };
     for (const int r : found)
         if (r >= 0)

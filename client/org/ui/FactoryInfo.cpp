@@ -70,7 +70,8 @@ TFactoryInfo::TFactoryInfo(QWidget* parent) : TFmBasicForm(parent)
         box->setObjectName(objectNameOf(c.Item));
         const QString item = QLatin1String(c.Item);
         const TDBField* field = CurrentStructure ? CurrentStructure->FindField(QStringLiteral("D16"), item) : nullptr;
-        box->SetChoiceRule({true, item, field ? field->Caption : QString::fromUtf8(c.Caption)});
+        box->SetChoiceRule(
+            CodeChoiceRuleFor(QLatin1String(c.Table), item, field ? field->Caption : QString::fromUtf8(c.Caption)));
         box->SetCodeTable(QLatin1String(c.Table));
         m_codes.insert(item, box);
         grid->addWidget(new QLabel(QString::fromUtf8(c.Caption), this), row, column);
@@ -161,7 +162,7 @@ QVariantMap TFactoryInfo::Values() const
         // What was typed but not yet committed counts as chosen.
         TCustomDBLookUpCombox* box = it.value();
         if (box->isEditable() && box->hasFocus())
-            box->CommitText(box->currentText());
+            box->CommitEntry();
         values.insert(it.key(), box->Code());
     }
     for (auto it = m_counts.begin(); it != m_counts.end(); ++it)

@@ -296,6 +296,7 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
     if (item.Lookup) {
         auto* box = new TCustomDBLookUpCombox(parent);
         box->SetCodeItem(p.Custom->FindField(name));
+        box->SetChoiceRule(CodeChoiceRuleFor(item.Lookup->FromTable, name, item.Caption));
         box->SetCodeTable(item.Lookup->FromTable);
         wireCodeButton(box, item);
         TPage* page = &p;
@@ -379,6 +380,7 @@ void TfmInforAggregateSheet::buildGrid(TPage& p)
     delegate->PrepareCodeBox = [this, page](TCustomDBLookUpCombox* box, int column) {
         const TDBField& item = *page->GridModel->Item(column);
         box->SetCodeItem(page->Custom->FindField(item.FieldName));
+        box->SetChoiceRule(CodeChoiceRuleFor(item.Lookup->FromTable, item.FieldName, item.Caption));
         box->SetCodeTable(item.Lookup->FromTable);
         applyCodeFilter(*page, box, item);
         wireCodeButton(box, item);

@@ -11,6 +11,7 @@
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/RecordFixtures.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -211,6 +212,42 @@ private slots:
         click(*card, "btnCancel");
         QCOMPARE(edit(*card, "D0171")->text(), QStringLiteral("20230101"));
         QVERIFY(!card->IsEditing());
+    }
+
+    // A stray keystroke in a code box changes no stored code: the box goes
+    // back to its code, and Enter takes an entry only when it was picked.
+    void strayTextInACodeBoxChangesNothing_data()
+    {
+        QTest::addColumn<bool>("enter"); // Enter in the box, else straight to "保  存"
+        QTest::newRow("saved at once") << false;
+        QTest::newRow("Enter, then saved") << true;
+    }
+    void strayTextInACodeBoxChangesNothing()
+    {
+        QFETCH(bool, enter);
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"), "121");
+        completeOrganizations(db());
+        auto card = openCard("1", "001.001");
+        QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+        TCustomDBLookUpCombox* category = box(*card, "D0121");
+        QCOMPARE(category->currentText(), QStringLiteral("市委"));
+        type(category->lineEdit(), QStringLiteral("X"));
+        if (enter) {
+            QWidget* list = QApplication::activePopupWidget();
+            QTest::keyClick(list ? list : category->lineEdit(), Qt::Key_Return);
+        }
+        click(*card, "btnSave");
+        QCOMPARE(messages().value(0), QStringLiteral("没有与“X”相符的代码，请重新输入！"));
+        QVERIFY(!messages().contains(QStringLiteral("保存成功！")));
+        QCOMPARE(category->Code(), QStringLiteral("121"));
+        QCOMPARE(category->currentText(), QStringLiteral("市委"));
+        QCOMPARE(QueryColumn(db(), "SELECT D0121 FROM D01 WHERE D0107 = '001.001'"), QStringList{"121"});
+        // A grouping entry is not taken even when named in full.
+        messages().clear();
+        type(category->lineEdit(), QStringLiteral("县级委员会"));
+        QTest::keyClick(category->lineEdit(), Qt::Key_Return);
+        QCOMPARE(messages(), QStringList{"“13:县级委员会”是分类代码，不能选择，请选择其下级代码！"});
+        QCOMPARE(category->Code(), QStringLiteral("121"));
     }
 
     void changeCodeMovesTheSubtree()
