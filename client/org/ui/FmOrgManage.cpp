@@ -212,7 +212,7 @@ void TfmOrgManage::moveSheetRow(bool up)
         return;
     const qint64 rowId = record->Value(QStringLiteral("ROW_ID")).toLongLong();
     MoveRow(ADOConParty(), table, CurrentKey(), rowId, up);
-    record->Refresh();
+    Sheet()->RefreshPage(); // the moved row stays highlighted in its new place
 }
 
 void TfmOrgManage::SubSetAfterPost(TRecordSet& record)

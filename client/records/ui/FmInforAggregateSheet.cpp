@@ -434,6 +434,15 @@ bool TfmInforAggregateSheet::LoadPage(const QString& key, const QString& table)
     return true;
 }
 
+void TfmInforAggregateSheet::RefreshPage()
+{
+    TPage* p = page(m_lastPageIndex);
+    if (!p || !p->Record || p->Record->State() == TDataSetState::dsInactive || p->Record->IsEditing())
+        return;
+    p->Record->Refresh();
+    refresh(*p);
+}
+
 void TfmInforAggregateSheet::refresh(TPage& p)
 {
     m_refreshing = true;

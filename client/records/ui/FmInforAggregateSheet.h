@@ -62,6 +62,9 @@ public:
     bool LoadPage(const QString& key, const QString& table = {});
     const QString& CurrentKey() const { return m_key; }
     void BuildPage(int pageIndex, const QString& table);
+    // Reads the active page's rows again after a change made outside it (a
+    // row moved) and shows them at once, standing on the same row.
+    void RefreshPage();
     // The page's record set (nullptr before the page is built).
     TRecordSet* PageRecord(int pageIndex) const;
     TRecordSet* CurrentRecord() const { return PageRecord(LastPageIndex()); }

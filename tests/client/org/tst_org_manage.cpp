@@ -7,6 +7,7 @@
 #include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/org/ui/FmOrgRegCard.h"
+#include "client/query/InformationListModel.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
@@ -170,6 +171,11 @@ private slots:
         QCOMPARE(m->ListCount(), 2);
         QCOMPARE(m->Key(), QStringLiteral("001.001.002"));
         QCOMPARE(m->StatusText(3), QStringLiteral("第二支部"));
+        const auto parentShown = [&m] {
+            TInformationListModel* list = m->List()->ListModel();
+            return list->data(list->index(0, list->ColumnOf("LookUp_D0127")), Qt::DisplayRole).toString();
+        };
+        QCOMPARE(parentShown(), QStringLiteral("市委"));
 
         // The card of the current row: a new name and code; the branch follows.
         AddOrganization(db(), "001.001.002.001", "001.001.002", QStringLiteral("第一小组"), "711");
@@ -189,6 +195,10 @@ private slots:
         QCOMPARE(m->SelectedCode(), QStringLiteral("001.001.005"));
         QCOMPARE(m->StatusText(3), QStringLiteral("机关第二支部"));
         QCOMPARE(m->Key(), QStringLiteral("001.001.005"));
+        // The child's parent column names its parent by the new code at once.
+        m->SelectOrganization("001.001.005.001");
+        QCOMPARE(parentShown(), QStringLiteral("机关第二支部"));
+        m->SelectOrganization("001.001.005");
 
         // Deletion: refused with sub-organizations, then with persons, then done.
         messages().clear();
@@ -257,6 +267,22 @@ private slots:
         QTest::mouseClick(down, Qt::LeftButton);
         const QString order = "SELECT D1601A || SORTID FROM D16 WHERE D0107 = '001.001.001' ORDER BY SORTID";
         QCOMPARE(QueryColumn(db(), order), (QStringList{"乙厂1", "甲厂2"}));
+        // The grid shows the new order at once, the moved unit still highlighted.
+        auto* unitGrid = qobject_cast<QTableView*>(sheet->FindItemControl("D1601A", sheet->LastPageIndex()));
+        QVERIFY(unitGrid);
+        const auto gridNames = [unitGrid] {
+            QStringList names;
+            for (int r = 0; r < unitGrid->model()->rowCount(); ++r)
+                names << unitGrid->model()->index(r, 0).data().toString();
+            return names;
+        };
+        QCOMPARE(gridNames(), (QStringList{"乙厂", "甲厂"}));
+        QCOMPARE(unitGrid->selectionModel()->selectedRows().value(0).row(), 1);
+        QTest::mouseClick(m->findChild<QPushButton*>("btnRowUp"), Qt::LeftButton);
+        QCOMPARE(gridNames(), (QStringList{"甲厂", "乙厂"}));
+        QCOMPARE(unitGrid->selectionModel()->selectedRows().value(0).row(), 0);
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(gridNames(), (QStringList{"乙厂", "甲厂"}));
         for (int i = 0; i < 2; ++i) {
             sheet->CurrentRecord()->First();
             TOrgWindowFixture::Answers() << true;
