@@ -86,8 +86,11 @@ private slots:
         click(*card, "btnSave");
         QCOMPARE(messages(), QStringList{"保存成功！"});
         QCOMPARE(QueryColumn(db(), "SELECT D0101 FROM D01 WHERE D0107 = '001.001'"), QStringList{"市委组织部机关支部"});
-        // Its dependent rows came with it, and it is its creator's organization now.
-        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM D16 WHERE D0107 = '001.001'").toInt(), 1);
+        // Its dependent rows came with it, but no empty unit: units are the
+        // user's own entries. It is its creator's organization now.
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM D30 WHERE D0107 = '001.001'").toInt(), 1);
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM D16 WHERE D0107 = '001.001'").toInt(), 0);
+        QCOMPARE(card->UnitsGrid()->model()->rowCount(), 0);
         QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001.001"));
         QCOMPARE(QueryColumn(db(), "SELECT PARTYORGID FROM SYS_OPERATE WHERE USERLOG = 'admin'"),
                  QStringList{"001.001"});

@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(m->StatusText(3), QStringLiteral("机关支部"));
 
         // Units: moved by the manager's buttons, renumbered on delete, and the
-        // last one deleted leaves a blank row.
+        // last one deleted leaves no blank row behind.
         sheet->SetCurrentTable("D16");
         auto* down = m->findChild<QPushButton*>("btnRowDown");
         QVERIFY(down && !down->isHidden());
@@ -289,7 +289,7 @@ private slots:
             QTest::mouseClick(sheet->btnDelete, Qt::LeftButton);
         }
         QCOMPARE(messages(), (QStringList{"确定要删除吗？", "确定要删除吗？"}));
-        QCOMPARE(QueryColumn(db(), order), QStringList{"1"});
+        QCOMPARE(QueryColumn(db(), order), QStringList{});
         // Units are entered in their own dialog; the page reopens with them.
         messages().clear();
         OnModal<TFactoryInfo>([](TFactoryInfo* d) {
@@ -301,9 +301,9 @@ private slots:
         });
         QTest::mouseClick(sheet->btnInsert, Qt::LeftButton);
         QCOMPARE(messages(), QStringList{"保存成功!"});
-        QCOMPARE(QueryColumn(db(), order), (QStringList{"1", "丙厂2"}));
+        QCOMPARE(QueryColumn(db(), order), QStringList{"丙厂1"});
         TRecordSet* units = sheet->CurrentRecord();
-        QCOMPARE(units->RecordCount(), 2);
+        QCOMPARE(units->RecordCount(), 1);
         // A double click on a unit's row edits that unit.
         units->Last();
         QString shown;
@@ -313,7 +313,7 @@ private slots:
         });
         auto* grid = qobject_cast<QTableView*>(sheet->FindItemControl("D1601A", sheet->LastPageIndex()));
         QVERIFY(grid);
-        emit grid->doubleClicked(grid->model()->index(1, 0));
+        emit grid->doubleClicked(grid->model()->index(0, 0));
         QCOMPARE(shown, QStringLiteral("丙厂"));
     }
 
