@@ -20,11 +20,13 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -384,6 +386,35 @@ void TFmBasicInfoMain::SaveAs()
     } catch (const EVarnelError& e) {
         ShowInfo(this, e.message());
     }
+}
+
+QAction* TFmBasicInfoMain::SaveAsAction()
+{
+    if (!m_saveAs) {
+        m_saveAs = new QAction(QStringLiteral("另存为"), this);
+        m_saveAs->setObjectName(QStringLiteral("actSaveAs"));
+        connect(m_saveAs, &QAction::triggered, this, &TFmBasicInfoMain::SaveAs);
+    }
+    return m_saveAs;
+}
+
+void TFmBasicInfoMain::AddSaveAsToSystemMenu(QMenuBar* menuBar)
+{
+    QMenu* system = nullptr;
+    for (QAction* a : menuBar->actions())
+        if (a->menu() && a->menu()->title().trimmed() == QStringLiteral("系统"))
+            system = a->menu();
+    if (!system) {
+        system = new QMenu(QStringLiteral("系统"), menuBar);
+        menuBar->insertMenu(menuBar->actions().value(0), system);
+    }
+    // Before the separator that sets "退出" apart, else at the end.
+    const QList<QAction*> entries = system->actions();
+    QAction* before = nullptr;
+    for (QAction* a : entries)
+        if (a->isSeparator())
+            before = a;
+    system->insertAction(before, SaveAsAction());
 }
 
 void TFmBasicInfoMain::SetListBuilder(std::unique_ptr<TSQLBuilder> builder) { m_listBuilder = std::move(builder); }

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -67,10 +69,28 @@ void enterBranch(const QString& code, const QString& name)
 class TTestOrgManage : public TfmOrgManage {
 public:
     QString File;
+    QString ExportFile;
 
 protected:
     QString ChooseFile(bool, const QString&, const QString&, const QString&) override { return File; }
+    QString ChooseExportFile(int* filterIndex) override
+    {
+        *filterIndex = 0; // the workbook
+        return ExportFile;
+    }
 };
+
+// The entry of the menu bar's menu of that title, by its text.
+QAction* menuEntry(QWidget* window, const QString& menuTitle, const QString& text)
+{
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (QAction* top : bar->actions())
+            if (top->menu() && top->menu()->title() == menuTitle)
+                for (QAction* a : top->menu()->actions())
+                    if (a->text() == text)
+                        return a;
+    return nullptr;
+}
 
 class TTestSearchResult : public TfmOrgSearchResult {
 public:
@@ -340,6 +360,41 @@ private slots:
         QVERIFY(sheet->CurrentRecord()->IsEditing());
         QCOMPARE(QueryColumn(db(), "SELECT D0121 FROM D01 WHERE D0107 = '001.001.001'"), QStringList{"631"});
         QVERIFY(m->focusWidget() == category || m->focusWidget() == category->lineEdit());
+    }
+
+    // "另存为" stands in the 系统 menu and the list's pop-up menu.
+    void saveAsWhereUsersLook()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        m_fx->Login();
+        auto m = openManager();
+        QAction* saveAs = menuEntry(m.get(), QStringLiteral("系统"), QStringLiteral("另存为"));
+        QVERIFY(saveAs);
+        QVERIFY(saveAs->isVisible() && saveAs->isEnabled());
+        QVERIFY(m->ListMenu());
+        QVERIFY(m->ListMenu()->actions().contains(saveAs));
+        QCOMPARE(m->List()->contextMenuPolicy(), Qt::CustomContextMenu);
+        // It comes before the separator that sets 退出 apart.
+        QMenu* system = nullptr;
+        for (QObject* o : saveAs->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(o); menu && menu != m->ListMenu())
+                system = menu;
+        QVERIFY(system);
+        const QList<QAction*> entries = system->actions();
+        QCOMPARE(entries.last(), m->FunctionAction(23119));
+        QVERIFY(entries.at(entries.size() - 2)->isSeparator());
+        QCOMPARE(entries.at(entries.size() - 3), saveAs);
+
+        QTemporaryDir dir;
+        m->ExportFile = dir.filePath(QStringLiteral("组织列表"));
+        saveAs->trigger();
+        const QMap<QString, QByteArray> workbook = ReadZipContents(m->ExportFile + QStringLiteral(".xlsx"));
+        QVERIFY(!workbook.isEmpty());
+        QString strings;
+        for (const QByteArray& part : workbook)
+            strings += QString::fromUtf8(part);
+        QVERIFY(strings.contains(QStringLiteral("市委")));
     }
 
     void clerkWorksInHisScopeWithHisRights()
