@@ -67,6 +67,8 @@ struct TfmInforAggregateSheet::TPage {
     bool IsCard = false;
     QScrollArea* Box = nullptr;
     QMap<QString, QWidget*> Fields; // card: item -> field
+    QList<QLabel*> Labels; // card: one per item shown, in order
+    QWidget* Content = nullptr; // card: what the box scrolls
     QTableView* Grid = nullptr;
     TSheetGridModel* GridModel = nullptr;
 };
@@ -253,37 +255,54 @@ void TfmInforAggregateSheet::BuildPage(int pageIndex, const QString& table)
     m_builtTables << p->Table;
 }
 
+void TfmInforAggregateSheet::layoutCard(TPage& p)
+{
+    const TSheetCardLayout layout(p.Box->contentsRect().height());
+    QRect extent;
+    for (int n = 0; n < p.Labels.size(); ++n) {
+        QWidget* field = p.Fields.value(p.Items.at(n)->FieldName);
+        field->setGeometry(layout.FieldRect(n));
+        // A label takes the height its wrapped text needs, centred on its field.
+        QLabel* label = p.Labels.at(n);
+        QRect rect = layout.LabelRect(n);
+        const int needed = label->heightForWidth(rect.width());
+        if (needed > rect.height())
+            rect = QRect(rect.left(), rect.top() - (needed - rect.height()) / 2, rect.width(), needed);
+        label->setGeometry(rect);
+        extent |= rect | field->geometry();
+    }
+    p.Content->resize(extent.right() + 1, extent.bottom() + 1 + TSheetCardLayout::BottomReserve);
+}
+
 void TfmInforAggregateSheet::buildCard(TPage& p)
 {
     p.Box = new QScrollArea(p.Tab);
     p.Box->setObjectName(QStringLiteral("Box_") + p.Table);
     p.Box->setEnabled(false); // while it is filled
-    auto* content = new QWidget;
-    const TSheetCardLayout layout(contentsRect().height());
-    QRect extent;
+    p.Content = new QWidget;
     for (int n = 0; n < p.Items.size(); ++n) {
         const TDBField& item = *p.Items.at(n);
-        auto* label = new QLabel(item.Caption, content);
+        auto* label = new QLabel(item.Caption, p.Content);
         label->setObjectName(QStringLiteral("Label_") + item.FieldName);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(layout.LabelRect(n));
+        p.Labels << label;
 
-        QWidget* field = createField(p, item, content);
-        field->setGeometry(layout.FieldRect(n));
+        QWidget* field = createField(p, item, p.Content);
         QFont font = field->font();
         if (font.pointSize() > 0) {
             font.setPointSize(font.pointSize() + 1);
             label->setFont(font);
         }
-        extent |= label->geometry() | field->geometry();
         emit OnAfterControlCreate(field);
         if (m_hooks.LabelFormatter)
             m_hooks.LabelFormatter(label, item.Caption, BusinessName());
     }
-    content->resize(extent.right() + 1, extent.bottom() + 1 + TSheetCardLayout::BottomReserve);
-    p.Box->setWidget(content);
+    p.Box->setWidget(p.Content);
     p.Tab->layout()->addWidget(p.Box);
+    // The rows of a column follow the page's real height, also as it changes.
+    p.Box->installEventFilter(this);
+    layoutCard(p);
     p.Box->setEnabled(true);
     if (m_hooks.ControlsCreated)
         m_hooks.ControlsCreated();
@@ -763,6 +782,10 @@ void TfmInforAggregateSheet::editClicked()
 
 bool TfmInforAggregateSheet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize)
+        for (const auto& p : m_pages)
+            if (p->IsCard && p->Box == watched && p->Content)
+                layoutCard(*p);
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w)
         return QFrame::eventFilter(watched, event);

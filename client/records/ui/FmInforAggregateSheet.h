@@ -117,6 +117,8 @@ private:
     TPage* pageOf(const TRecordSet& record) const;
     void pageChanged(int index);
     void buildCard(TPage& p);
+    // Places the card's labels and fields in columns as high as the page.
+    void layoutCard(TPage& p);
     void buildGrid(TPage& p);
     QWidget* createField(TPage& p, const TDBField& item, QWidget* parent);
     // The button and double click of a code box: the host's, or the chooser.

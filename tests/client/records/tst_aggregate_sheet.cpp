@@ -6,6 +6,7 @@
 #include "client/records/OperationLog.h"
 #include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
+#include "client/records/SheetLabels.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/ErrorHandler.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -183,22 +185,61 @@ private slots:
     void longSetContinuesInTheNextColumn()
     {
         open(QStringLiteral("PartyOrg"), QStringLiteral("D0107"));
-        // (300 - 15) div (13 + 23) = 7 rows a column: D01's eighth item opens
-        // the second column at the top.
+        sheet().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet()));
+        // Rows are counted from the page's real height: (height - 15) div
+        // (13 + 23); the item after the last row opens the next column at the top.
         QWidget* page = sheet().PgCtrlTable->widget(0);
+        auto* box = page->findChild<QScrollArea*>(QStringLiteral("Box_D01"));
+        QVERIFY(box);
+        const int rows = (box->contentsRect().height() - 15) / 36;
+        QVERIFY2(rows >= 3 && rows <= 7, qPrintable(QString::number(rows)));
         const QStringList items{"D0101", "D0127", "D0121", "D0123", "D0144", "D0174", "D0171", "D0177"};
-        auto* seventh = page->findChild<QLabel*>(QStringLiteral("Label_") + items.at(6));
-        auto* eighth = page->findChild<QLabel*>(QStringLiteral("Label_") + items.at(7));
-        QVERIFY(seventh && eighth);
-        QCOMPARE(seventh->geometry(), QRect(0, 23 * 6 + 13 * 7, 85, 23));
-        QCOMPARE(eighth->geometry(), QRect(85 + 2 + 135 + 18, 13, 85, 23));
-        QWidget* eighthField = sheet().FindItemControl(items.at(7), 0);
-        QCOMPARE(eighthField->geometry(), QRect(240 + 87, 13, 135, 23));
-        QCOMPARE(eighthField->objectName(), QStringLiteral("DBEdit_D0177"));
+        const auto fieldAt = [this, &items](int n) { return sheet().FindItemControl(items.at(n), 0); };
+        QCOMPARE(fieldAt(rows - 1)->geometry(), QRect(87, 23 * (rows - 1) + 13 * rows, 135, 23));
+        QCOMPARE(fieldAt(rows)->geometry(), QRect(240 + 87, 13, 135, 23));
+        QCOMPARE(fieldAt(rows)->objectName(), QStringLiteral("DBEdit_") + items.at(rows));
+        auto* label = page->findChild<QLabel*>(QStringLiteral("Label_") + items.at(rows));
+        QVERIFY(label);
+        QCOMPARE(label->geometry().left(), 240);
+        QCOMPARE(label->geometry().width(), 85);
+        QCOMPARE(label->geometry().center().y(), fieldAt(rows)->geometry().center().y());
         QVERIFY(qobject_cast<TCustomDBLookUpCombox*>(sheet().FindItemControl(QStringLiteral("D0121"), 0)));
         QVERIFY(qobject_cast<QLineEdit*>(sheet().FindItemControl(QStringLiteral("D0101"), 0)));
         // The key item is kept by the system and not shown.
         QVERIFY(!sheet().FindItemControl(QStringLiteral("D0107"), 0));
+
+        // A taller page holds more rows: laid out again, the eighth item
+        // stands in the first column.
+        sheet().resize(900, 600);
+        QTRY_COMPARE(fieldAt(7)->geometry(), QRect(87, 23 * 7 + 13 * 8, 135, 23));
+    }
+
+    // A label takes the height its wrapped text needs, centred on its field.
+    void wrappedLabelsAreNotClipped()
+    {
+        m_sheet = std::make_unique<TfmInforAggregateSheet>();
+        m_sheet->resize(900, 400);
+        m_sheet->SetConnection(db());
+        m_sheet->SetStructure(CurrentCustomStructure.get());
+        m_sheet->SetKeyItem(QStringLiteral("D0107"));
+        TSheetHostHooks hooks;
+        hooks.LabelFormatter = [](QLabel* label, const QString& caption, const QString& business) {
+            label->setText(FormatSheetLabel(label->objectName().section(u'_', 1), caption, business));
+        };
+        m_sheet->SetHostHooks(hooks);
+        m_sheet->SetBusiness(QStringLiteral("PartyOrg"));
+        m_sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_sheet.get()));
+        for (const char* item : {"D0127", "D0123"}) {
+            auto* label = m_sheet->findChild<QLabel*>(QStringLiteral("Label_") + QLatin1String(item));
+            QVERIFY(label);
+            QVERIFY(label->text().contains(u'\n')); // two lines
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), item);
+            QVERIFY(label->height() > 23);
+            QWidget* field = m_sheet->FindItemControl(QLatin1String(item), 0);
+            QVERIFY(qAbs(label->geometry().center().y() - field->geometry().center().y()) <= 1);
+        }
     }
 
     void singleRecordSetsHideInsertAndDelete()
