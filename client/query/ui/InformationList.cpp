@@ -108,8 +108,10 @@ void TInformationList::Open(TSQLBuilder& builder, bool useViews)
 void TInformationList::fitColumns()
 {
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // Wide enough for the values and for the whole column title.
     for (int c = 0; c < m_model->columnCount(); ++c)
-        setColumnWidth(c, m_model->Column(c).DisplayWidth * charWidth + 8);
+        setColumnWidth(c,
+                       qMax(m_model->Column(c).DisplayWidth * charWidth + 8, horizontalHeader()->sectionSizeHint(c)));
 }
 
 void TInformationList::SetShowRowID(bool show)

@@ -372,6 +372,10 @@ void TfmInforAggregateSheet::buildGrid(TPage& p)
     p.GridModel = new TSheetGridModel(p.Record.get(), p.Items, p.Grid);
     p.Grid->setModel(p.GridModel);
     p.Grid->verticalHeader()->hide(); // no row numbers
+    // Column titles are read in full.
+    for (int c = 0; c < p.GridModel->columnCount(); ++c)
+        p.Grid->setColumnWidth(
+            c, qMax(p.Grid->horizontalHeader()->defaultSectionSize(), p.Grid->horizontalHeader()->sectionSizeHint(c)));
     p.Grid->setAlternatingRowColors(false);
     p.Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.Grid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -22,6 +22,7 @@
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -371,6 +372,11 @@ private slots:
         grid->edit(degree);
         auto* box = grid->findChild<TCustomDBLookUpCombox*>(QStringLiteral("DBEdit_A0851"));
         QVERIFY(box);
+        // The cell's code box leaves room for its text; every title is read in full.
+        QVERIFY(box->width() >= 220);
+        for (int c = 0; c < model->columnCount(); ++c)
+            QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(model->headerData(c, Qt::Horizontal).toString()));
         box->CodeButton(); // what a double click does
         QCOMPARE(
             g_infos,
