@@ -3,6 +3,7 @@
 #include "client/org/UnitInfoChecks.h"
 #include "client/records/OperationLog.h"
 #include "client/shell/DMComPty.h"
+#include "client/shell/ui/EntryColours.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
@@ -93,6 +94,11 @@ TFactoryInfo::TFactoryInfo(QWidget* parent) : TFmBasicForm(parent)
         if (column == 0)
             ++row;
     }
+
+    // The items a unit cannot be saved without, marked as on every card.
+    MarkRequired(m_name);
+    MarkRequired(m_codes.value(QStringLiteral("D1631")));
+    MarkRequired(m_codes.value(QStringLiteral("D1634")));
 
     auto makeButton = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);

@@ -11,6 +11,7 @@
 #include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/records/ui/SheetGridDelegate.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/EntryColours.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/DBField.h"
@@ -37,14 +38,6 @@
 namespace {
 
 const QColor kActiveTabColor(Qt::blue);
-
-void paint(QWidget* w, const QColor& colour)
-{
-    QPalette p = w->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::Base, colour);
-    w->setPalette(p);
-}
 
 bool isRequired(const TDBField& item) { return !item.IsNullable || item.IsStatRequired; }
 
@@ -339,11 +332,11 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
     }
     field->setObjectName(QStringLiteral("DBEdit_") + name);
     field->setProperty("varnelItem", name);
-    paint(field, isRequired(item) ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
+    PaintEntry(field, isRequired(item) ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
     if (IsTreePlacingItem(p.Table, name)) {
         // Shown, never edited here: the tree changes through the card.
         field->setEnabled(false);
-        paint(field, SystemInfo().DisabledColor);
+        PaintEntry(field, SystemInfo().DisabledColor);
     }
     p.Fields.insert(name, field);
     return field;
@@ -506,10 +499,11 @@ void TfmInforAggregateSheet::applySwitches(TPage& p, const QString& item, const 
             continue;
         field->setEnabled(s.enabled);
         if (!s.enabled)
-            paint(field, SystemInfo().DisabledColor);
+            PaintEntry(field, SystemInfo().DisabledColor);
         else
-            paint(field,
-                  s.colour == TFieldSwitch::Colour::Required ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
+            PaintEntry(field,
+                       s.colour == TFieldSwitch::Colour::Required ? SystemInfo().RequiredColor
+                                                                  : SystemInfo().NormalColor);
     }
 }
 

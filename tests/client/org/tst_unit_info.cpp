@@ -179,6 +179,25 @@ private slots:
         QVERIFY(d.CodeBox("D1660")->isEnabled());
     }
 
+    // The dialog marks the items a unit needs as the organization card marks
+    // its own; the others stay plain.
+    void requiredItemsAreMarkedAsOnTheCard()
+    {
+        TFmOrgRegCard card;
+        card.SetCardMode("0");
+        card.LoadCard();
+        const QColor required =
+            card.findChild<QLineEdit*>("DBEdit_D01_D0101")->palette().color(QPalette::Active, QPalette::Base);
+        QCOMPARE(required, SystemInfo().RequiredColor);
+        TFactoryInfo d;
+        QVERIFY(d.PrepareUnit(1, "001.001", QString()));
+        const auto base = [](QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Base); };
+        QCOMPARE(base(d.NameEdit()), required);
+        QCOMPARE(base(d.CodeBox("D1631")), required);
+        QCOMPARE(base(d.CodeBox("D1634")), required);
+        QCOMPARE(base(d.CodeBox("D1660")), SystemInfo().NormalColor);
+    }
+
     void cardOpensTheDialog()
     {
         TFmOrgRegCard card;
