@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -234,6 +235,16 @@ void TFmBasicInfoMain::reject()
     TFmBasicForm::reject();
 }
 
+void TFmBasicInfoMain::keyPressEvent(QKeyEvent* event)
+{
+    if (m_askBeforeEscape && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (AskConfirm(this, QStringLiteral("确定要关闭“%1”吗？").arg(windowTitle()), false))
+            reject();
+        return;
+    }
+    TFmBasicForm::keyPressEvent(event);
+}
+
 void TFmBasicInfoMain::SortByColumn(int column)
 {
     TInformationListModel* model = InformationList->ListModel();
@@ -299,6 +310,7 @@ TFmBasicInfoMain::TManagerFrame TFmBasicInfoMain::BuildManagerFrame(const QStrin
                                                                     const QStringList& panelCaptions)
 {
     TManagerFrame f;
+    m_askBeforeEscape = true;
     auto* outer = static_cast<QVBoxLayout*>(layout());
     f.Menu = new QMenuBar(this);
     outer->setMenuBar(f.Menu);

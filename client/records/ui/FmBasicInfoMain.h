@@ -83,6 +83,9 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void reject() override;
+    // Escape in a manager asks before the whole window closes: it is often
+    // meant for a list or an editor that has just closed.
+    void keyPressEvent(QKeyEvent* event) override;
     // The list's current row changed.
     virtual void CurrentRowChanged(int row);
     // Opens the builder (with useViews) in the list and stands on the first row.
@@ -152,6 +155,7 @@ private:
     QString m_currentName;
     QSplitter* m_splitter = nullptr;
     QAction* m_saveAs = nullptr;
+    bool m_askBeforeEscape = false; // a manager's frame
     TInformationList* InformationList = nullptr;
     TfmInforAggregateSheet* fmInforAggregateSheet = nullptr; // the sets of the current row
 };

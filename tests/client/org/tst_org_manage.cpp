@@ -397,6 +397,26 @@ private slots:
         QVERIFY(strings.contains(QStringLiteral("市委")));
     }
 
+    // Escape asks before the whole manager closes; No keeps it open.
+    void escapeAsksBeforeClosing_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no keeps it") << false;
+        QTest::newRow("yes closes it") << true;
+    }
+    void escapeAsksBeforeClosing()
+    {
+        QFETCH(bool, yes);
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        m_fx->Login();
+        auto m = openManager();
+        QVERIFY(QTest::qWaitForWindowExposed(m.get()));
+        TOrgWindowFixture::Answers() << yes;
+        QTest::keyClick(m.get(), Qt::Key_Escape);
+        QCOMPARE(messages(), QStringList{"确定要关闭“党组织信息管理”吗？"});
+        QCOMPARE(m->isVisible(), !yes);
+    }
+
     void clerkWorksInHisScopeWithHisRights()
     {
         for (const char* code : {"001.001", "001.001.001", "001.001.001.001", "001.001.002"})

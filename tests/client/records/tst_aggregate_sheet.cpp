@@ -437,6 +437,27 @@ private slots:
         QCOMPARE(category->currentText(), QStringLiteral("联合支部"));
     }
 
+    // Enter in a code box takes the entry highlighted in the list of what
+    // was typed and moves on as Tab does.
+    void enterTakesTheHighlightedEntryAndMovesOn()
+    {
+        openOrg();
+        QApplication::setActiveWindow(&sheet());
+        auto* category = field<TCustomDBLookUpCombox>(QStringLiteral("D0121"));
+        category->lineEdit()->setFocus();
+        QTRY_VERIFY(category->lineEdit()->hasFocus());
+        category->lineEdit()->selectAll();
+        QTest::keyClicks(category->lineEdit(), QStringLiteral("lh"));
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(category->Code(), QStringLiteral("632"));
+        QCOMPARE(sheet().CurrentRecord()->Text(QStringLiteral("D0121")), QStringLiteral("632"));
+        QTRY_VERIFY(!category->lineEdit()->hasFocus());
+        QVERIFY2(g_infos.isEmpty(), qPrintable(g_infos.join('|')));
+    }
+
     // The items that place a record in the organization tree are shown but
     // not edited on the sheet.
     void treePlacingItemsAreReadOnly_data()
