@@ -435,6 +435,15 @@ private slots:
         QVERIFY2(g_infos.isEmpty(), qPrintable(g_infos.join('|')));
         QCOMPARE(stored(QStringLiteral("D0121")), QStringLiteral("632"));
         QCOMPARE(category->currentText(), QStringLiteral("联合支部"));
+
+        // The list offers leaf codes only, and a grouping code typed in full
+        // is not taken.
+        for (int row = 0; row < category->Source()->RowCount(); ++row)
+            QVERIFY(category->Source()->Kind(row) != QLatin1String("0"));
+        QVERIFY(!category->CommitText(QStringLiteral("县级委员会")));
+        QCOMPARE(g_infos.size(), 1);
+        QCOMPARE(category->Code(), QStringLiteral("632"));
+        QCOMPARE(sheet().CurrentRecord()->Text(QStringLiteral("D0121")), QStringLiteral("632"));
     }
 
     // Enter in a code box takes the entry highlighted in the list of what
