@@ -13,6 +13,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +119,12 @@ TFactoryInfo::TFactoryInfo(QWidget* parent) : TFmBasicForm(parent)
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
+    m_name->installEventFilter(this);
+    for (TCustomDBLookUpCombox* box : std::as_const(m_codes))
+        box->lineEdit()->installEventFilter(this);
+    for (QLineEdit* edit : std::as_const(m_counts))
+        edit->installEventFilter(this);
+
     connect(m_codes.value(QStringLiteral("D1631")), &TCustomDBLookUpCombox::CodeCommitted, this,
             [this] { ApplyNature(true); });
     connect(btnSave, &QPushButton::clicked, this, &TFactoryInfo::Save);
@@ -185,6 +192,22 @@ void TFactoryInfo::ApplyNature(bool clear)
             box->SetCode(QString());
         box->setEnabled(!without);
     }
+}
+
+bool TFactoryInfo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(w->parentWidget()))
+                if (!box->CommitEntry())
+                    return true; // refused: the entry stays
+            focusNextChild();
+            return true;
+        }
+    }
+    return TFmBasicForm::eventFilter(watched, event);
 }
 
 void TFactoryInfo::FocusItem(const QString& item)

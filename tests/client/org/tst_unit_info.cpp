@@ -198,6 +198,35 @@ private slots:
         QCOMPARE(base(d.CodeBox("D1660")), SystemInfo().NormalColor);
     }
 
+    // Enter in a code box takes the entry and moves on as Tab does; a text
+    // that names nothing stays where it is.
+    void enterMovesOnInTheDialog()
+    {
+        TFactoryInfo d;
+        QVERIFY(d.PrepareUnit(1, "001.001", QString()));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QApplication::setActiveWindow(&d);
+        QLineEdit* nature = d.CodeBox("D1631")->lineEdit();
+        nature->setFocus();
+        QTRY_VERIFY(nature->hasFocus());
+        nature->selectAll();
+        QTest::keyClicks(nature, QStringLiteral("zz"));
+        if (QWidget* list = QApplication::activePopupWidget())
+            list->hide();
+        QTest::keyClick(nature, Qt::Key_Return);
+        QVERIFY(nature->hasFocus());
+        QVERIFY(d.CodeBox("D1631")->Code().isEmpty());
+        QCOMPARE(TOrgWindowFixture::Messages().size(), 1);
+        nature->selectAll();
+        QTest::keyClicks(nature, QStringLiteral("11"));
+        if (QWidget* list = QApplication::activePopupWidget())
+            list->hide();
+        QTest::keyClick(nature, Qt::Key_Return);
+        QCOMPARE(d.CodeBox("D1631")->Code(), QStringLiteral("11"));
+        QTRY_VERIFY(!nature->hasFocus());
+    }
+
     void cardOpensTheDialog()
     {
         TFmOrgRegCard card;
