@@ -36,6 +36,21 @@ bool answerBox(const QString& text, bool)
     return g_answer;
 }
 
+// A leaf-only category box showing 121 (市委) in a shown window, and an
+// edit after it to leave to.
+TCustomDBLookUpCombox* shownCategoryBox(QWidget& host)
+{
+    auto* box = new TCustomDBLookUpCombox(&host);
+    auto* next = new QLineEdit(&host);
+    next->setObjectName(QStringLiteral("next"));
+    next->move(0, 40);
+    box->SetChoiceRule({false, QStringLiteral("D0121"), QStringLiteral("组织类别")});
+    box->SetCodeTable(QStringLiteral("KZ61"));
+    box->SetCode(QStringLiteral("121"));
+    host.show();
+    return box;
+}
+
 const QString kGroupRefusal = QStringLiteral("“6:基层党组织”是分类代码，不能选择，请选择其下级代码！");
 
 QString codesOf(const QSqlDatabase& db, const QString& table)
@@ -170,13 +185,7 @@ void TestCodeControls::typedTextThatNamesNothingChangesNothing()
     QFETCH(bool, leaving);
     TTestDatabase t;
     QWidget host;
-    auto* box = new TCustomDBLookUpCombox(&host);
-    auto* next = new QLineEdit(&host);
-    next->move(0, 40);
-    box->SetChoiceRule({false, QStringLiteral("D0121"), QStringLiteral("组织类别")});
-    box->SetCodeTable(QStringLiteral("KZ61"));
-    box->SetCode(QStringLiteral("121"));
-    host.show();
+    TCustomDBLookUpCombox* box = shownCategoryBox(host);
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     QSignalSpy committed(box, &TCustomDBLookUpCombox::CodeCommitted);
 
@@ -189,7 +198,7 @@ void TestCodeControls::typedTextThatNamesNothingChangesNothing()
     if (leaving) {
         if (popup)
             popup->hide();
-        next->setFocus(Qt::TabFocusReason);
+        host.findChild<QLineEdit*>(QStringLiteral("next"))->setFocus(Qt::TabFocusReason);
     } else {
         QTest::keyClick(popup ? popup : box->lineEdit(), Qt::Key_Return);
     }
@@ -203,11 +212,7 @@ void TestCodeControls::enterTakesTheHighlightedEntry()
 {
     TTestDatabase t;
     QWidget host;
-    auto* box = new TCustomDBLookUpCombox(&host);
-    box->SetChoiceRule({false, QStringLiteral("D0121"), QStringLiteral("组织类别")});
-    box->SetCodeTable(QStringLiteral("KZ61"));
-    box->SetCode(QStringLiteral("121"));
-    host.show();
+    TCustomDBLookUpCombox* box = shownCategoryBox(host);
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     QSignalSpy committed(box, &TCustomDBLookUpCombox::CodeCommitted);
 
