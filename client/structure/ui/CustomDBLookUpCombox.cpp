@@ -124,12 +124,15 @@ void TCustomDBLookUpCombox::SetCodeTable(const QString& table)
 
 void TCustomDBLookUpCombox::SetFilter(std::optional<TLookupFilter> filter)
 {
-    // The same filter again keeps the list: a list read anew would drop the
-    // entry the user is choosing.
+    // The same filter again keeps a code table's list: a list read anew would
+    // drop the entry the user is choosing. Organizations, persons and units
+    // are read again, for they change while the program runs.
     const auto same = [](const TLookupFilter& a, const TLookupFilter& b) {
         return a.Condition == b.Condition && a.Binds == b.Binds && a.ParentId == b.ParentId;
     };
-    if (m_source && m_filter.has_value() == filter.has_value() && (!filter || same(*m_filter, *filter)))
+    const bool codeTable =
+        m_source && m_source->Info().DisplayField.compare(QLatin1String("CODE_ABR2"), Qt::CaseInsensitive) == 0;
+    if (codeTable && m_filter.has_value() == filter.has_value() && (!filter || same(*m_filter, *filter)))
         return;
     m_filter = std::move(filter);
     if (!m_table.isEmpty())

@@ -467,6 +467,27 @@ private slots:
         QVERIFY2(g_infos.isEmpty(), qPrintable(g_infos.join('|')));
     }
 
+    // An organization code box lists the organizations as they are when it
+    // is entered, one made since included.
+    void organizationListIsReadWhenEntered()
+    {
+        open(QStringLiteral("PartyMember"), QStringLiteral("A0000"));
+        sheet().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet()));
+        QApplication::setActiveWindow(&sheet());
+        sheet().SetCurrentTable(QStringLiteral("C03"));
+        QVERIFY(sheet().LoadPage(kPerson));
+        auto* box = field<TCustomDBLookUpCombox>(QStringLiteral("C0323"));
+        QVERIFY(box && box->isEnabled());
+        box->lineEdit()->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        AddOrganization(db(), QStringLiteral("009"), QString(), QStringLiteral("新建支部"));
+        field<QWidget>(QStringLiteral("C0301"))->parentWidget()->setFocus(); // leave
+        box->lineEdit()->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        QVERIFY(box->Source()->FindRow(QStringLiteral("D0107"), QStringLiteral("009")) >= 0);
+    }
+
     // The items that place a record in the organization tree are shown but
     // not edited on the sheet.
     void treePlacingItemsAreReadOnly_data()
