@@ -47,11 +47,11 @@ QString OrgCardCode(const TOrgCardInput& input)
     return parent.isEmpty() ? WithoutBlanks(input.CodeEntry).toUpper() : ComposeOrgCode(parent, input.CodeEntry);
 }
 
-TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input, const QSqlDatabase& db,
-                             const TUser& user, const TClock& clock)
+namespace {
+
+TOrgCardRefusal contactRefusal(const IRecordValues& r)
 {
     const auto text = [&r](const char* item) { return r.Text(QLatin1String(item)).trimmed(); };
-
     const QString post = text("D0192");
     if (!post.isEmpty()) {
         if (post.size() != 6)
@@ -63,13 +63,14 @@ TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input,
         return {OrgCardMessages::Phone, QStringLiteral("D0193")};
     if (!text("D0194").isEmpty() && !OnlyDigitsOr(text("D0194"), QStringLiteral("()-")))
         return {OrgCardMessages::Fax, QStringLiteral("D0194")};
+    return {};
+}
 
-    const QString entry = WithoutBlanks(input.CodeEntry);
-    if (entry.isEmpty())
-        return {OrgCodeMessages::Blank, QStringLiteral("CODE")};
-    if (!HasSectionShape(entry))
-        return {OrgCodeMessages::Shape, QStringLiteral("CODE")};
-
+// The required items, the dates, the category against the persons of the
+// stored organization (oldCode empty for a new one) and the election dates.
+TOrgCardRefusal itemRefusal(const IRecordValues& r, const QString& oldCode, const QSqlDatabase& db, const TClock& clock)
+{
+    const auto text = [&r](const char* item) { return r.Text(QLatin1String(item)).trimmed(); };
     if (text("D0101").isEmpty())
         return {OrgCardMessages::NameBlank, QStringLiteral("D0101")};
     if (text("D0121").isEmpty())
@@ -92,14 +93,33 @@ TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input,
         return {OrgCardMessages::ReviewOrder, QStringLiteral("D0181")};
 
     const QString category = text("D0121");
-    if (!input.IsNew && !HoldsPersons(category)
-        && QueryHasRows(db, QStringLiteral("SELECT 1 FROM A01 WHERE trim(A0160) = ?"), {input.OldCode.trimmed()}))
+    if (!oldCode.trimmed().isEmpty() && !HoldsPersons(category)
+        && QueryHasRows(db, QStringLiteral("SELECT 1 FROM A01 WHERE trim(A0160) = ?"), {oldCode.trimmed()}))
         return {OrgCardMessages::CategoryWithPersons, QStringLiteral("D0121")};
 
     if (ElectsLeadership(category) && text("D0174") != QLatin1String("9")
         && (text("D0171").isEmpty() || text("D0177").isEmpty()))
         return {OrgCardMessages::ElectionDates,
                 text("D0171").isEmpty() ? QStringLiteral("D0171") : QStringLiteral("D0177")};
+    return {};
+}
+
+} // namespace
+
+TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input, const QSqlDatabase& db,
+                             const TUser& user, const TClock& clock)
+{
+    if (TOrgCardRefusal refusal = contactRefusal(r); !refusal.ok())
+        return refusal;
+
+    const QString entry = WithoutBlanks(input.CodeEntry);
+    if (entry.isEmpty())
+        return {OrgCodeMessages::Blank, QStringLiteral("CODE")};
+    if (!HasSectionShape(entry))
+        return {OrgCodeMessages::Shape, QStringLiteral("CODE")};
+
+    if (TOrgCardRefusal refusal = itemRefusal(r, input.IsNew ? QString() : input.OldCode, db, clock); !refusal.ok())
+        return refusal;
 
     // The code against the rules of codes and the database: a new one must
     // be free below a parent in the user's scope; a changed one must be free
@@ -118,4 +138,11 @@ TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input,
                 return {refusal, QStringLiteral("CODE")};
     }
     return {};
+}
+
+TOrgCardRefusal CheckOrgItems(const IRecordValues& values, const QSqlDatabase& db, const TClock& clock)
+{
+    if (TOrgCardRefusal refusal = contactRefusal(values); !refusal.ok())
+        return refusal;
+    return itemRefusal(values, values.Text(QStringLiteral("D0107")), db, clock);
 }

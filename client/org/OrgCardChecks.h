@@ -51,3 +51,7 @@ QString OrgCardCode(const TOrgCardInput& input);
 // whether the code is free; user bounds what may be created or re-coded.
 TOrgCardRefusal CheckOrgCard(const IRecordValues& values, const TOrgCardInput& input, const QSqlDatabase& db,
                              const TUser& user, const TClock& clock = SystemClock());
+
+// The same checks for a stored organization whose items are edited outside
+// the card (its code stays as it is): everything but the code.
+TOrgCardRefusal CheckOrgItems(const IRecordValues& values, const QSqlDatabase& db, const TClock& clock = SystemClock());

@@ -29,3 +29,14 @@ QString TCodeTexts::Text(const TLookupInfo& lookup, const QString& code)
         return code;
     return Table(lookup).value(code, code);
 }
+
+void TCodeTexts::DropRecordSets()
+{
+    // Keys are table.key.display; code tables show CODE_ABR2.
+    for (auto it = m_tables.begin(); it != m_tables.end();) {
+        if (it.key().endsWith(QLatin1String(".CODE_ABR2")))
+            ++it;
+        else
+            it = m_tables.erase(it);
+    }
+}

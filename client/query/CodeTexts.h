@@ -2,7 +2,8 @@
 // The texts of codes, per code table, read once and kept: what a list shows
 // in place of a coded item's value. Code tables show CODE_ABR2, or the full
 // text CODE_NAME where the abbreviation is empty; the organization, person
-// and unit sets that serve as code tables show their name item.
+// and unit sets that serve as code tables show their name item, and are read
+// again whenever a list opens.
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -25,6 +26,10 @@ public:
     // Code → text of the whole table (loaded on first use).
     const QHash<QString, QString>& Table(const TLookupInfo& lookup);
     void Clear() { m_tables.clear(); }
+    // Forgets the texts of the record sets that serve as code tables
+    // (organizations, persons, units): their codes and names change while
+    // the program runs. Code tables stay.
+    void DropRecordSets();
 
 private:
     QSqlDatabase m_db;

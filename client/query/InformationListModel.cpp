@@ -89,6 +89,8 @@ void TInformationListModel::BuildColumns(const TSQLBuilder& builder)
 void TInformationListModel::Open(TSQLBuilder& builder, bool useViews)
 {
     Close();
+    // A list read anew names organizations and persons as they are now.
+    m_codes.DropRecordSets();
     BuildColumns(builder);
     const QString sql = builder.BuildSQL(false, useViews, true);
     const QString cursor = QStringLiteral("VARNEL_LIST_%1").arg(cursorNumber.fetchAndAddRelaxed(1));

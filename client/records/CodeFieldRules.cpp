@@ -171,6 +171,14 @@ QString CodeListCondition(const QString& codeTable, const TCodeFilter& filter)
     return filter.isEmpty() ? leaf : filter.sqlText() + QStringLiteral(" AND ") + leaf;
 }
 
+bool IsTreePlacingItem(const QString& table, const QString& item)
+{
+    static const QStringList items{QStringLiteral("D01.D0107"), QStringLiteral("D01.D0127"),
+                                   QStringLiteral("A01.A0160"), QStringLiteral("C01.C0104"),
+                                   QStringLiteral("C03.C0301")};
+    return items.contains(table.trimmed().toUpper() + u'.' + item.trimmed().toUpper());
+}
+
 std::optional<QString> CodeChooserRefusal(const QString& item, const TRecordValues& v)
 {
     if ((item == QLatin1String("C0604") || item == QLatin1String("C0607"))

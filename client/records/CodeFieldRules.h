@@ -37,6 +37,13 @@ QString CodeListCondition(const QString& codeTable, const TCodeFilter& filter);
 // Why the code chooser refuses to open for this field, or nothing.
 std::optional<QString> CodeChooserRefusal(const QString& item, const TRecordValues& values);
 
+// Items that place a record in the organization tree: an organization's
+// code and its parent's code, the organization a person belongs to. They
+// change only through the card's code change and the inner transfer, which
+// keep the tree and everything below it consistent; the sheet shows them
+// read-only.
+bool IsTreePlacingItem(const QString& table, const QString& item);
+
 // What changing a code field does to the other fields of its page.
 struct TFieldSwitch {
     enum class Colour { Normal, Required };

@@ -15,7 +15,7 @@ struct TSheetCardLayout {
     static constexpr int TopMargin = 0;
     static constexpr int BottomReserve = 15; // kept free at the bottom
 
-    // Rows in one column for a frame of this client height (at least one).
+    // Rows in one column for a page of this height (at least one).
     static int RowsPerColumn(int clientHeight);
 
     explicit TSheetCardLayout(int clientHeight) : Rows(RowsPerColumn(clientHeight)) { }

@@ -1,7 +1,9 @@
 #include "client/records/SheetGridModel.h"
 
+#include "client/records/CodeFieldRules.h"
 #include "client/records/RecordSet.h"
 #include "client/structure/DBField.h"
+#include "client/structure/DBTable.h"
 #include "client/structure/LookupSourceCache.h"
 
 TSheetGridModel::TSheetGridModel(TRecordSet* record, QList<const TDBField*> items, QObject* parent)
@@ -80,12 +82,15 @@ Qt::ItemFlags TSheetGridModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    const TDBField* item = m_items.value(index.column());
+    if (item && item->Table && IsTreePlacingItem(item->Table->Name, item->FieldName))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
 bool TSheetGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     if (BeginEdit && !BeginEdit(index.row()))
         return false;

@@ -18,3 +18,8 @@ QString CodeChoiceRefusal(const TCodeChoiceRule& rule, const QString& code, cons
         return QStringLiteral("“%1”是分类代码，不能选择，请选择其下级代码！").arg(shown);
     return {};
 }
+
+TCodeChoiceRule CodeChoiceRuleFor(const QString& table, const QString& itemName, const QString& itemCaption)
+{
+    return {table.trimmed().startsWith(QLatin1Char('D'), Qt::CaseInsensitive), itemName, itemCaption};
+}

@@ -15,3 +15,8 @@ struct TCodeChoiceRule {
 // Why the code cannot be chosen, or "" when it can. kind is the row's
 // CODE_LEAF for code tables, its D0121 for organizations.
 QString CodeChoiceRefusal(const TCodeChoiceRule& rule, const QString& code, const QString& text, const QString& kind);
+
+// The rule of an entry of the item from its lookup table: organization
+// look-ups (tables whose name begins with "D") take any organization, code
+// tables only the codes that may be chosen.
+TCodeChoiceRule CodeChoiceRuleFor(const QString& table, const QString& itemName, const QString& itemCaption);

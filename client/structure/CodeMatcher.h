@@ -27,3 +27,8 @@ QList<int> MatchingCodeRows(const TLookupSource& source, const TCodeColumns& col
 // exact text, then exact initials, then the first row whose code or
 // initials begin with it, then the first whose text contains it.
 int BestCodeRow(const TLookupSource& source, const TCodeColumns& columns, const QString& typed);
+
+// The row the typed text names in full, or -1: an exact code, then an exact
+// text, then exact initials. What a code entry takes from typing alone; a
+// part of a code, text or initials names nothing.
+int ExactCodeRow(const TLookupSource& source, const TCodeColumns& columns, const QString& typed);

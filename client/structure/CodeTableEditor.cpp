@@ -157,9 +157,19 @@ QString TCodeTableEditor::usedByRecords(const QString& code) const
             " LEFT JOIN OS_TABLE t ON upper(t.NAME)=upper(l.SOURCETABLE)"
             " WHERE upper(l.FROMTABLE)=? ORDER BY l.SOURCETABLE,l.SOURCEFIELD"),
         {m_table});
-    while (items.next()) {
-        const QString set = items.value(0).toString().trimmed();
-        const QString item = items.value(1).toString().trimmed();
+    // Read to the end before the next statement: a forward-only result
+    // loses its rows when the connection runs another query.
+    struct TUse {
+        QString set, item, setCaption, itemCaption;
+    };
+    QList<TUse> uses;
+    while (items.next())
+        uses.append({items.value(0).toString().trimmed(), items.value(1).toString().trimmed(),
+                     items.value(2).toString().trimmed(), items.value(3).toString().trimmed()});
+    items.finish();
+    for (const TUse& use : uses) {
+        const QString& set = use.set;
+        const QString& item = use.item;
         if (!IsValidIdentifier(set) || !IsValidIdentifier(item))
             continue;
         // Metadata of a table or column that was never made holds no records.
@@ -172,8 +182,8 @@ QString TCodeTableEditor::usedByRecords(const QString& code) const
                          QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1")
                              .arg(CheckedIdentifier(set), CheckedIdentifier(item)),
                          {code})) {
-            const QString setCaption = items.value(2).toString().trimmed();
-            const QString itemCaption = items.value(3).toString().trimmed();
+            const QString& setCaption = use.setCaption;
+            const QString& itemCaption = use.itemCaption;
             return QStringLiteral("代码项：%1 仍被“%2”的“%3”(%4.%5)使用，不能删除！")
                 .arg(code, setCaption.isEmpty() ? set : setCaption, itemCaption.isEmpty() ? item : itemCaption,
                      set.toUpper(), item.toUpper());

@@ -257,7 +257,8 @@ private slots:
     }
 
     // A new record gets one blank row in each multi-record set of its key,
-    // once; single-record sets get none.
+    // once; single-record sets get none, nor do an organization's units,
+    // which are the user's own entries.
     void insertRecord_data()
     {
         QTest::addColumn<QString>("procedure");
@@ -265,7 +266,7 @@ private slots:
         QTest::addColumn<QStringList>("blankSets");
         QTest::addColumn<QStringList>("untouchedSets");
         QTest::newRow("organization") << "pro_InsertOrgRecord"
-                                      << "001.002" << QStringList{"D05", "D16", "D30"} << QStringList{};
+                                      << "001.002" << QStringList{"D05", "D30"} << QStringList{"D16"};
         QTest::newRow("person") << "pro_InsertPersonRecord"
                                 << "P1" << QStringList{"A02", "A06", "A08", "A14", "A98", "C06"}
                                 << QStringList{"C01", "C02", "C03", "C09", "C12", "C62"};
@@ -292,6 +293,17 @@ private slots:
             QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM %1").arg(set)), 0);
         if (keyItem == QLatin1String("D0107"))
             QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT coalesce(SORTID, 0)::text FROM D30")), QStringList{"1"});
+    }
+
+    // Units an organization already has stay as they are.
+    void insertOrgRecordKeepsUnits()
+    {
+        seedTree(db());
+        ExecSql(db(), QStringLiteral("INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.003', '甲厂', 1)"));
+        call(db(), QStringLiteral("pro_InsertOrgRecord"), {"001.003"});
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D1601A || SORTID FROM D16 WHERE D0107 = '001.003'")),
+                 QStringList{"甲厂1"});
+        QCOMPARE(count(db(), QStringLiteral("SELECT count(*) FROM D30 WHERE D0107 = '001.003'"), {}), 1);
     }
 };
 

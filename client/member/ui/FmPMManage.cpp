@@ -80,6 +80,7 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
     });
     buildFunctions();
     buildListMenu();
+    AddSaveAsToSystemMenu(MainMenu);
 }
 
 void TfmPMManage::buildFunctions()
@@ -115,6 +116,8 @@ void TfmPMManage::buildListMenu()
         QAction* a = m_popup->addAction(text);
         connect(a, &QAction::triggered, this, [this, text] { ShowInfo(this, FunctionNotAvailable(text)); });
     }
+    m_popup->addSeparator();
+    m_popup->addAction(SaveAsAction());
     m_locate = m_popup->addAction(QStringLiteral("定位党组织"));
     connect(m_locate, &QAction::triggered, this, &TfmPMManage::locateOrganization);
 }
@@ -131,7 +134,7 @@ void TfmPMManage::PrepareListMenu()
     // of the menu applies to him here.
     const bool enabled = !IsInflowMember(CurrentCategory());
     for (QAction* a : m_popup->actions())
-        a->setEnabled(enabled);
+        a->setEnabled(enabled || a == SaveAsAction()); // the list is saved whatever the row
 }
 
 QString TfmPMManage::StatusText(int panel) const { return m_panels.value(panel) ? m_panels[panel]->text() : QString(); }

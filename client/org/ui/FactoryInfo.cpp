@@ -3,6 +3,7 @@
 #include "client/org/UnitInfoChecks.h"
 #include "client/records/OperationLog.h"
 #include "client/shell/DMComPty.h"
+#include "client/shell/ui/EntryColours.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
@@ -12,6 +13,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,7 +72,8 @@ TFactoryInfo::TFactoryInfo(QWidget* parent) : TFmBasicForm(parent)
         box->setObjectName(objectNameOf(c.Item));
         const QString item = QLatin1String(c.Item);
         const TDBField* field = CurrentStructure ? CurrentStructure->FindField(QStringLiteral("D16"), item) : nullptr;
-        box->SetChoiceRule({true, item, field ? field->Caption : QString::fromUtf8(c.Caption)});
+        box->SetChoiceRule(
+            CodeChoiceRuleFor(QLatin1String(c.Table), item, field ? field->Caption : QString::fromUtf8(c.Caption)));
         box->SetCodeTable(QLatin1String(c.Table));
         m_codes.insert(item, box);
         grid->addWidget(new QLabel(QString::fromUtf8(c.Caption), this), row, column);
@@ -93,6 +96,11 @@ TFactoryInfo::TFactoryInfo(QWidget* parent) : TFmBasicForm(parent)
             ++row;
     }
 
+    // The items a unit cannot be saved without, marked as on every card.
+    MarkRequired(m_name);
+    MarkRequired(m_codes.value(QStringLiteral("D1631")));
+    MarkRequired(m_codes.value(QStringLiteral("D1634")));
+
     auto makeButton = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
@@ -110,6 +118,12 @@ TFactoryInfo::TFactoryInfo(QWidget* parent) : TFmBasicForm(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+
+    m_name->installEventFilter(this);
+    for (TCustomDBLookUpCombox* box : std::as_const(m_codes))
+        box->lineEdit()->installEventFilter(this);
+    for (QLineEdit* edit : std::as_const(m_counts))
+        edit->installEventFilter(this);
 
     connect(m_codes.value(QStringLiteral("D1631")), &TCustomDBLookUpCombox::CodeCommitted, this,
             [this] { ApplyNature(true); });
@@ -161,7 +175,7 @@ QVariantMap TFactoryInfo::Values() const
         // What was typed but not yet committed counts as chosen.
         TCustomDBLookUpCombox* box = it.value();
         if (box->isEditable() && box->hasFocus())
-            box->CommitText(box->currentText());
+            box->CommitEntry();
         values.insert(it.key(), box->Code());
     }
     for (auto it = m_counts.begin(); it != m_counts.end(); ++it)
@@ -178,6 +192,22 @@ void TFactoryInfo::ApplyNature(bool clear)
             box->SetCode(QString());
         box->setEnabled(!without);
     }
+}
+
+bool TFactoryInfo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(w->parentWidget()))
+                if (!box->CommitEntry())
+                    return true; // refused: the entry stays
+            focusNextChild();
+            return true;
+        }
+    }
+    return TFmBasicForm::eventFilter(watched, event);
 }
 
 void TFactoryInfo::FocusItem(const QString& item)

@@ -35,6 +35,10 @@ public:
     QPushButton* btnCancel;
     QPushButton* btnClose;
 
+protected:
+    // Enter moves on as Tab does; a code box first takes its entry.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Save();
     void CancelEdit();

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -98,7 +99,14 @@ TfmOrgManage::TfmOrgManage(QWidget* parent) : TfmOrgSearchResult(parent)
         if (QAction* a = m_actions.value(OrgFunction::ModifyOrganization))
             a->trigger();
     });
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("ListPopup"));
+    m_listMenu->addAction(SaveAsAction());
+    List()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(List(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_listMenu->popup(List()->viewport()->mapToGlobal(at)); });
     buildFunctions();
+    AddSaveAsToSystemMenu(MainMenu);
 }
 
 void TfmOrgManage::buildFunctions()
@@ -212,7 +220,7 @@ void TfmOrgManage::moveSheetRow(bool up)
         return;
     const qint64 rowId = record->Value(QStringLiteral("ROW_ID")).toLongLong();
     MoveRow(ADOConParty(), table, CurrentKey(), rowId, up);
-    record->Refresh();
+    Sheet()->RefreshPage(); // the moved row stays highlighted in its new place
 }
 
 void TfmOrgManage::SubSetAfterPost(TRecordSet& record)

@@ -10,6 +10,7 @@
 
 class QAction;
 class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QTreeWidgetItem;
 class TFastTreeView;
@@ -34,6 +35,8 @@ public:
     void SearchByName(const QString& name);
     const QString& SelectedCode() const { return SelectedOrgCode; }
     QString StatusText(int panel) const;
+    // The list's pop-up menu.
+    QMenu* ListMenu() const { return m_listMenu; }
 
 protected:
     // Where the tree export and import dialogs ask for their file; tests
@@ -64,6 +67,7 @@ private:
     QPushButton *btnName, *btnInsert, *btnModify, *btnDelete;
     QPushButton *btnPickLeaders = nullptr, *btnRowUp = nullptr, *btnRowDown = nullptr;
     QMenuBar* MainMenu;
+    QMenu* m_listMenu;
     QList<QLabel*> m_panels;
     QHash<int, QAction*> m_actions;
 

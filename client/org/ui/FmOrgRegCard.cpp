@@ -13,6 +13,7 @@
 #include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/EntryColours.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
@@ -44,13 +45,6 @@ const QString kNameRefused = QStringLiteral("\\\"*:?|/<>");
 
 // Branch categories: only they hold appraisal dates.
 bool IsBranch(const QString& category) { return category == QLatin1String("631") || category == QLatin1String("632"); }
-
-void paint(QWidget* w, const QColor& colour)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colour);
-    w->setPalette(p);
-}
 
 QString NotAvailable(const QString& caption) { return QStringLiteral("“%1”功能尚未提供。").arg(caption); }
 
@@ -182,10 +176,10 @@ void TFmOrgRegCard::setCodeEditShape(bool section)
 void TFmOrgRegCard::paintRequired()
 {
     const QColor required = SystemInfo().RequiredColor;
-    paint(m_codeEdit, required);
+    PaintEntry(m_codeEdit, required);
     for (const char* item : {"D0101", "D0121", "D0123", "D0171", "D0177", "D0144"})
         if (QWidget* w = ItemControl(QLatin1String(item)))
-            paint(w, required);
+            PaintEntry(w, required);
 }
 
 void TFmOrgRegCard::categoryChanged()
@@ -195,7 +189,7 @@ void TFmOrgRegCard::categoryChanged()
     for (const char* item : {"D0181", "D0184"}) {
         QWidget* w = ItemControl(QLatin1String(item));
         w->setEnabled(branch);
-        paint(w, branch ? SystemInfo().RequiredColor : SystemInfo().DisabledColor);
+        PaintEntry(w, branch ? SystemInfo().RequiredColor : SystemInfo().DisabledColor);
     }
 }
 

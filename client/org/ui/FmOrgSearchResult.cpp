@@ -1,5 +1,6 @@
 #include "client/org/ui/FmOrgSearchResult.h"
 
+#include "client/org/OrgCardChecks.h"
 #include "client/org/OrgScope.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FactoryInfo.h"
@@ -152,6 +153,19 @@ void TfmOrgSearchResult::SubSetAfterInsert(TRecordSet& record)
         record.SetValue(QStringLiteral("SORTID"), (max.isNull() ? 0 : max.toInt()) + 1);
         record.SetValue(QStringLiteral("D3007"), QString());
     }
+}
+
+QString TfmOrgSearchResult::SubSetBeforePost(TRecordSet& record)
+{
+    const QString refused = TFmBasicInfoMain::SubSetBeforePost(record);
+    if (!refused.isEmpty() || record.TableName() != QLatin1String("D01"))
+        return refused;
+    const TOrgCardRefusal refusal = CheckOrgItems(record, ADOConParty());
+    if (refusal.ok())
+        return {};
+    if (QWidget* control = Sheet()->FindItemControl(refusal.Item, Sheet()->PageIndexOf(QStringLiteral("D01"))))
+        control->setFocus();
+    return refusal.Message;
 }
 
 void TfmOrgSearchResult::SubSetAfterDelete(TRecordSet& record)

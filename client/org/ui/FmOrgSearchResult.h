@@ -25,6 +25,9 @@ protected:
     void CurrentRowChanged(int row) override;
     bool SubSetBeforeInsert(TRecordSet& record) override;
     void SubSetAfterInsert(TRecordSet& record) override;
+    // An organization's own items saved from the sheet meet the card's
+    // checks: its required items are never saved empty.
+    QString SubSetBeforePost(TRecordSet& record) override;
     void SubSetAfterDelete(TRecordSet& record) override;
     void SubSetGridDblClick(QTableView* grid) override;
     void SheetControlsCreated() override;

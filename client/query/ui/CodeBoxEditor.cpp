@@ -9,11 +9,7 @@ TCodeEditorFactory CodeBoxEditorFactory()
     f.Create = [](QWidget* parent, const TDBField& item) -> QWidget* {
         auto* box = new TCustomDBLookUpCombox(parent);
         const QString table = item.Lookup ? item.Lookup->FromTable : QString();
-        TCodeChoiceRule rule;
-        rule.AllowAnyCode = table.startsWith(QLatin1Char('D'));
-        rule.ItemName = item.FieldName;
-        rule.ItemCaption = item.Caption;
-        box->SetChoiceRule(rule);
+        box->SetChoiceRule(CodeChoiceRuleFor(table, item.FieldName, item.Caption));
         box->SetCodeTable(table);
         return box;
     };
@@ -25,7 +21,7 @@ TCodeEditorFactory CodeBoxEditorFactory()
         // The grid reads the editor before the box sees its focus leave, so
         // what was typed is committed here (a refused text keeps the code).
         if (box->isEditable())
-            box->CommitText(box->currentText());
+            box->CommitEntry();
         return box->Code();
     };
     return f;

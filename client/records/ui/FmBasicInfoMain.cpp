@@ -20,11 +20,14 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -222,6 +225,16 @@ void TFmBasicInfoMain::reject()
     TFmBasicForm::reject();
 }
 
+void TFmBasicInfoMain::keyPressEvent(QKeyEvent* event)
+{
+    if (m_askBeforeEscape && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (AskConfirm(this, QStringLiteral("确定要关闭“%1”吗？").arg(windowTitle()), false))
+            reject();
+        return;
+    }
+    TFmBasicForm::keyPressEvent(event);
+}
+
 void TFmBasicInfoMain::SortByColumn(int column)
 {
     TInformationListModel* model = InformationList->ListModel();
@@ -287,6 +300,7 @@ TFmBasicInfoMain::TManagerFrame TFmBasicInfoMain::BuildManagerFrame(const QStrin
                                                                     const QStringList& panelCaptions)
 {
     TManagerFrame f;
+    m_askBeforeEscape = true;
     auto* outer = static_cast<QVBoxLayout*>(layout());
     f.Menu = new QMenuBar(this);
     outer->setMenuBar(f.Menu);
@@ -375,6 +389,35 @@ void TFmBasicInfoMain::SaveAs()
     } catch (const EVarnelError& e) {
         ShowInfo(this, e.message());
     }
+}
+
+QAction* TFmBasicInfoMain::SaveAsAction()
+{
+    if (!m_saveAs) {
+        m_saveAs = new QAction(QStringLiteral("另存为"), this);
+        m_saveAs->setObjectName(QStringLiteral("actSaveAs"));
+        connect(m_saveAs, &QAction::triggered, this, &TFmBasicInfoMain::SaveAs);
+    }
+    return m_saveAs;
+}
+
+void TFmBasicInfoMain::AddSaveAsToSystemMenu(QMenuBar* menuBar)
+{
+    QMenu* system = nullptr;
+    for (QAction* a : menuBar->actions())
+        if (a->menu() && a->menu()->title().trimmed() == QStringLiteral("系统"))
+            system = a->menu();
+    if (!system) {
+        system = new QMenu(QStringLiteral("系统"), menuBar);
+        menuBar->insertMenu(menuBar->actions().value(0), system);
+    }
+    // Before the separator that sets "退出" apart, else at the end.
+    const QList<QAction*> entries = system->actions();
+    QAction* before = nullptr;
+    for (QAction* a : entries)
+        if (a->isSeparator())
+            before = a;
+    system->insertAction(before, SaveAsAction());
 }
 
 void TFmBasicInfoMain::SetListBuilder(std::unique_ptr<TSQLBuilder> builder) { m_listBuilder = std::move(builder); }

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QAction;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,9 @@ public:
     QString ExportListTo(const QString& path);
     // "另存为": asks for the file and writes the list.
     void SaveAs();
+    // "另存为" as a menu entry, where users look for it: the managers put it
+    // into their "系统" menu (AddSaveAsToSystemMenu) and the list's pop-up menu.
+    QAction* SaveAsAction();
 
 protected:
     // Where "另存为" writes: the file name and the chosen filter's position
@@ -78,6 +82,9 @@ protected:
     void LoadSheet();
 
     void reject() override;
+    // Escape in a manager asks before the whole window closes: it is often
+    // meant for a list or an editor that has just closed.
+    void keyPressEvent(QKeyEvent* event) override;
     // The list's current row changed.
     virtual void CurrentRowChanged(int row);
     // Opens the builder (with useViews) in the list and stands on the first row.
@@ -105,6 +112,9 @@ protected:
         QList<QLabel*> Panels;
     };
     TManagerFrame BuildManagerFrame(const QString& nameCaption, const QStringList& panelCaptions);
+    // Puts "另存为" into the menu bar's "系统" menu, before its closing entries
+    // (a menu of its own when the user's rights left no "系统" menu).
+    void AddSaveAsToSystemMenu(QMenuBar* menuBar);
     // The frame of a result list: the list and its sheet, a button bar
     // (buttons added with AddButton stand at its right end) and a status bar
     // with "记录数" and the count.
@@ -143,6 +153,8 @@ private:
     QString m_currentKey;
     QString m_currentName;
     QSplitter* m_splitter = nullptr;
+    QAction* m_saveAs = nullptr;
+    bool m_askBeforeEscape = false; // a manager's frame
     TInformationList* InformationList = nullptr;
     TfmInforAggregateSheet* fmInforAggregateSheet = nullptr; // the sets of the current row
 };

@@ -90,9 +90,10 @@ void TFmBasicRegCard::BindControls()
             continue;
         if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(w)) {
             const TDBField* field = CurrentStructure ? CurrentStructure->FindField(set, item) : nullptr;
-            if (field && field->Lookup)
-                box->SetCodeTable(field->Lookup->FromTable);
-            box->SetChoiceRule({true, item, field ? field->Caption : QString()});
+            const QString table = field && field->Lookup ? field->Lookup->FromTable : QString();
+            if (!table.isEmpty())
+                box->SetCodeTable(table);
+            box->SetChoiceRule(CodeChoiceRuleFor(table, item, field ? field->Caption : QString()));
             if (box->lineEdit())
                 box->lineEdit()->installEventFilter(this);
         }
@@ -271,7 +272,7 @@ bool TFmBasicRegCard::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // Enter moves on as Tab does; a code box first takes its text.
             if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(static_cast<QWidget*>(watched)->parentWidget()))
-                if (!box->CommitText(box->lineEdit()->text()))
+                if (!box->CommitEntry())
                     return true;
             focusNextChild();
             return true;

@@ -11,6 +11,7 @@
 #include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/records/ui/SheetGridDelegate.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/EntryColours.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/DBField.h"
@@ -38,14 +39,6 @@ namespace {
 
 const QColor kActiveTabColor(Qt::blue);
 
-void paint(QWidget* w, const QColor& colour)
-{
-    QPalette p = w->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::Base, colour);
-    w->setPalette(p);
-}
-
 bool isRequired(const TDBField& item) { return !item.IsNullable || item.IsStatRequired; }
 
 // Enter moves on as Tab does: the Tab key is posted so that every widget's
@@ -67,6 +60,8 @@ struct TfmInforAggregateSheet::TPage {
     bool IsCard = false;
     QScrollArea* Box = nullptr;
     QMap<QString, QWidget*> Fields; // card: item -> field
+    QList<QLabel*> Labels; // card: one per item shown, in order
+    QWidget* Content = nullptr; // card: what the box scrolls
     QTableView* Grid = nullptr;
     TSheetGridModel* GridModel = nullptr;
 };
@@ -253,37 +248,54 @@ void TfmInforAggregateSheet::BuildPage(int pageIndex, const QString& table)
     m_builtTables << p->Table;
 }
 
+void TfmInforAggregateSheet::layoutCard(TPage& p)
+{
+    const TSheetCardLayout layout(p.Box->contentsRect().height());
+    QRect extent;
+    for (int n = 0; n < p.Labels.size(); ++n) {
+        QWidget* field = p.Fields.value(p.Items.at(n)->FieldName);
+        field->setGeometry(layout.FieldRect(n));
+        // A label takes the height its wrapped text needs, centred on its field.
+        QLabel* label = p.Labels.at(n);
+        QRect rect = layout.LabelRect(n);
+        const int needed = label->heightForWidth(rect.width());
+        if (needed > rect.height())
+            rect = QRect(rect.left(), rect.top() - (needed - rect.height()) / 2, rect.width(), needed);
+        label->setGeometry(rect);
+        extent |= rect | field->geometry();
+    }
+    p.Content->resize(extent.right() + 1, extent.bottom() + 1 + TSheetCardLayout::BottomReserve);
+}
+
 void TfmInforAggregateSheet::buildCard(TPage& p)
 {
     p.Box = new QScrollArea(p.Tab);
     p.Box->setObjectName(QStringLiteral("Box_") + p.Table);
     p.Box->setEnabled(false); // while it is filled
-    auto* content = new QWidget;
-    const TSheetCardLayout layout(contentsRect().height());
-    QRect extent;
+    p.Content = new QWidget;
     for (int n = 0; n < p.Items.size(); ++n) {
         const TDBField& item = *p.Items.at(n);
-        auto* label = new QLabel(item.Caption, content);
+        auto* label = new QLabel(item.Caption, p.Content);
         label->setObjectName(QStringLiteral("Label_") + item.FieldName);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(layout.LabelRect(n));
+        p.Labels << label;
 
-        QWidget* field = createField(p, item, content);
-        field->setGeometry(layout.FieldRect(n));
+        QWidget* field = createField(p, item, p.Content);
         QFont font = field->font();
         if (font.pointSize() > 0) {
             font.setPointSize(font.pointSize() + 1);
             label->setFont(font);
         }
-        extent |= label->geometry() | field->geometry();
         emit OnAfterControlCreate(field);
         if (m_hooks.LabelFormatter)
             m_hooks.LabelFormatter(label, item.Caption, BusinessName());
     }
-    content->resize(extent.right() + 1, extent.bottom() + 1 + TSheetCardLayout::BottomReserve);
-    p.Box->setWidget(content);
+    p.Box->setWidget(p.Content);
     p.Tab->layout()->addWidget(p.Box);
+    // The rows of a column follow the page's real height, also as it changes.
+    p.Box->installEventFilter(this);
+    layoutCard(p);
     p.Box->setEnabled(true);
     if (m_hooks.ControlsCreated)
         m_hooks.ControlsCreated();
@@ -296,6 +308,7 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
     if (item.Lookup) {
         auto* box = new TCustomDBLookUpCombox(parent);
         box->SetCodeItem(p.Custom->FindField(name));
+        box->SetChoiceRule(CodeChoiceRuleFor(item.Lookup->FromTable, name, item.Caption));
         box->SetCodeTable(item.Lookup->FromTable);
         wireCodeButton(box, item);
         TPage* page = &p;
@@ -319,7 +332,12 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
     }
     field->setObjectName(QStringLiteral("DBEdit_") + name);
     field->setProperty("varnelItem", name);
-    paint(field, isRequired(item) ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
+    PaintEntry(field, isRequired(item) ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
+    if (IsTreePlacingItem(p.Table, name)) {
+        // Shown, never edited here: the tree changes through the card.
+        field->setEnabled(false);
+        PaintEntry(field, SystemInfo().DisabledColor);
+    }
     p.Fields.insert(name, field);
     return field;
 }
@@ -347,6 +365,10 @@ void TfmInforAggregateSheet::buildGrid(TPage& p)
     p.GridModel = new TSheetGridModel(p.Record.get(), p.Items, p.Grid);
     p.Grid->setModel(p.GridModel);
     p.Grid->verticalHeader()->hide(); // no row numbers
+    // Column titles are read in full.
+    for (int c = 0; c < p.GridModel->columnCount(); ++c)
+        p.Grid->setColumnWidth(
+            c, qMax(p.Grid->horizontalHeader()->defaultSectionSize(), p.Grid->horizontalHeader()->sectionSizeHint(c)));
     p.Grid->setAlternatingRowColors(false);
     p.Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.Grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -374,6 +396,7 @@ void TfmInforAggregateSheet::buildGrid(TPage& p)
     delegate->PrepareCodeBox = [this, page](TCustomDBLookUpCombox* box, int column) {
         const TDBField& item = *page->GridModel->Item(column);
         box->SetCodeItem(page->Custom->FindField(item.FieldName));
+        box->SetChoiceRule(CodeChoiceRuleFor(item.Lookup->FromTable, item.FieldName, item.Caption));
         box->SetCodeTable(item.Lookup->FromTable);
         applyCodeFilter(*page, box, item);
         wireCodeButton(box, item);
@@ -427,6 +450,15 @@ bool TfmInforAggregateSheet::LoadPage(const QString& key, const QString& table)
     return true;
 }
 
+void TfmInforAggregateSheet::RefreshPage()
+{
+    TPage* p = page(m_lastPageIndex);
+    if (!p || !p->Record || p->Record->State() == TDataSetState::dsInactive || p->Record->IsEditing())
+        return;
+    p->Record->Refresh();
+    refresh(*p);
+}
+
 void TfmInforAggregateSheet::refresh(TPage& p)
 {
     m_refreshing = true;
@@ -435,9 +467,12 @@ void TfmInforAggregateSheet::refresh(TPage& p)
         for (const TDBField* item : p.Items) {
             QWidget* field = p.Fields.value(item->FieldName);
             const QString value = r.Text(item->FieldName);
-            if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(field))
+            if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(field)) {
+                // A parent list fits the organization shown (never itself).
+                if (IsTreePlacingItem(p.Table, item->FieldName))
+                    applyCodeFilter(p, box, *item);
                 box->SetCode(value);
-            else if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            } else if (auto* edit = qobject_cast<QLineEdit*>(field)) {
                 if (edit->text() != value)
                     edit->setText(value);
             }
@@ -464,10 +499,11 @@ void TfmInforAggregateSheet::applySwitches(TPage& p, const QString& item, const 
             continue;
         field->setEnabled(s.enabled);
         if (!s.enabled)
-            paint(field, SystemInfo().DisabledColor);
+            PaintEntry(field, SystemInfo().DisabledColor);
         else
-            paint(field,
-                  s.colour == TFieldSwitch::Colour::Required ? SystemInfo().RequiredColor : SystemInfo().NormalColor);
+            PaintEntry(field,
+                       s.colour == TFieldSwitch::Colour::Required ? SystemInfo().RequiredColor
+                                                                  : SystemInfo().NormalColor);
     }
 }
 
@@ -515,7 +551,7 @@ bool TfmInforAggregateSheet::ensureEditing(TPage& p)
 
 void TfmInforAggregateSheet::codeChanged(TPage& p, const TDBField& item, const QString& code)
 {
-    if (m_refreshing)
+    if (m_refreshing || IsTreePlacingItem(p.Table, item.FieldName))
         return;
     TRecordSet& r = *p.Record;
     if (r.State() != TDataSetState::dsInactive && r.Text(item.FieldName) == code && !r.IsEmpty())
@@ -570,7 +606,13 @@ void TfmInforAggregateSheet::applyCodeFilter(TPage& p, TCustomDBLookUpCombox* bo
     try {
         const TCodeFilter filter = CodeFieldFilter(BusinessName(), item.FieldName, values);
         const QString condition = CodeListCondition(item.Lookup->FromTable.toUpper(), filter);
-        if (condition.isEmpty())
+        if (p.Table == QLatin1String("D01") && item.FieldName == QLatin1String("D0127")) {
+            // An organization is never offered as its own parent, nor one
+            // of the organizations below it.
+            const QString own = r.Text(QStringLiteral("D0107")).trimmed();
+            box->SetFilter(
+                TLookupFilter{QStringLiteral("D0107 <> ? AND D0107 NOT LIKE ?"), {own, own + QStringLiteral(".%")}});
+        } else if (condition.isEmpty())
             box->SetFilter(std::nullopt);
         else
             box->SetFilter(TLookupFilter{condition, {}});
@@ -738,6 +780,10 @@ void TfmInforAggregateSheet::editClicked()
 
 bool TfmInforAggregateSheet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize)
+        for (const auto& p : m_pages)
+            if (p->IsCard && p->Box == watched && p->Content)
+                layoutCard(*p);
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w)
         return QFrame::eventFilter(watched, event);
@@ -753,7 +799,9 @@ bool TfmInforAggregateSheet::eventFilter(QObject* watched, QEvent* event)
             // A code box commits its text itself; a line edit has nothing more to do.
             return qobject_cast<QLineEdit*>(field) != nullptr;
         }
-    } else if (event->type() == QEvent::FocusIn) {
+    } else if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // Entering the field fits its list to the record; coming back from
+        // its own list keeps the list the entry was chosen from.
         if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(field)) {
             TPage* p = page(m_lastPageIndex);
             const TDBField* dbItem = p ? p->Model->FindField(item) : nullptr;

@@ -62,6 +62,9 @@ public:
     bool LoadPage(const QString& key, const QString& table = {});
     const QString& CurrentKey() const { return m_key; }
     void BuildPage(int pageIndex, const QString& table);
+    // Reads the active page's rows again after a change made outside it (a
+    // row moved) and shows them at once, standing on the same row.
+    void RefreshPage();
     // The page's record set (nullptr before the page is built).
     TRecordSet* PageRecord(int pageIndex) const;
     TRecordSet* CurrentRecord() const { return PageRecord(LastPageIndex()); }
@@ -114,6 +117,8 @@ private:
     TPage* pageOf(const TRecordSet& record) const;
     void pageChanged(int index);
     void buildCard(TPage& p);
+    // Places the card's labels and fields in columns as high as the page.
+    void layoutCard(TPage& p);
     void buildGrid(TPage& p);
     QWidget* createField(TPage& p, const TDBField& item, QWidget* parent);
     // The button and double click of a code box: the host's, or the chooser.

@@ -44,3 +44,15 @@ void TSheetGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     }
     QStyledItemDelegate::setModelData(editor, model, index);
 }
+
+void TSheetGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) const
+{
+    if (!qobject_cast<TCustomDBLookUpCombox*>(editor)) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    QRect rect = option.rect;
+    rect.setWidth(qMax(rect.width(), MinCodeBoxWidth));
+    editor->setGeometry(rect);
+}

@@ -21,6 +21,11 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // A code box is never narrower than a card's code field with room for
+    // its text beside the button and the arrow.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+    static constexpr int MinCodeBoxWidth = 220;
 
 private:
     TSheetGridModel* m_model;

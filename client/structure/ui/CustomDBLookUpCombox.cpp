@@ -6,6 +6,7 @@
 #include "client/structure/LookupSourceCache.h"
 #include "client/structure/ui/FmCodeName.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QCompleter>
 #include <QHeaderView>
@@ -59,6 +60,9 @@ TCustomDBLookUpCombox::TCustomDBLookUpCombox(QWidget* parent)
     popup->setHeaderHidden(true);
     popup->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_completer->setPopup(popup);
+    // Enter and Tab in the list reach the box before the completer: the
+    // highlighted entry is taken and the key goes on to the entry's owner.
+    popup->installEventFilter(this);
     lineEdit()->setCompleter(nullptr); // the box's own completion below
 
     QAction* button =
@@ -68,15 +72,19 @@ TCustomDBLookUpCombox::TCustomDBLookUpCombox(QWidget* parent)
     connect(button, &QAction::triggered, this, &TCustomDBLookUpCombox::CodeButton);
 
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_picked = -1;
         m_matches->SetTyped(text);
         m_completer->setWidget(lineEdit());
         if (!text.isEmpty() && m_matches->rowCount() > 0)
-            m_completer->complete();
+            showMatches();
+        else
+            m_completer->popup()->hide();
     });
+    // A click on an entry of the list.
     connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
-        const QModelIndex source = m_matches->mapToSource(index);
-        if (m_source && source.isValid())
-            CommitCode(m_source->Key(source.row()));
+        const int row = sourceRowOf(index);
+        if (m_source && row >= 0)
+            CommitCode(m_source->Key(row));
     });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int row) {
         if (!m_showing && m_source && row >= 0)
@@ -116,6 +124,16 @@ void TCustomDBLookUpCombox::SetCodeTable(const QString& table)
 
 void TCustomDBLookUpCombox::SetFilter(std::optional<TLookupFilter> filter)
 {
+    // The same filter again keeps a code table's list: a list read anew would
+    // drop the entry the user is choosing. Organizations, persons and units
+    // are read again, for they change while the program runs.
+    const auto same = [](const TLookupFilter& a, const TLookupFilter& b) {
+        return a.Condition == b.Condition && a.Binds == b.Binds && a.ParentId == b.ParentId;
+    };
+    const bool codeTable =
+        m_source && m_source->Info().DisplayField.compare(QLatin1String("CODE_ABR2"), Qt::CaseInsensitive) == 0;
+    if (codeTable && m_filter.has_value() == filter.has_value() && (!filter || same(*m_filter, *filter)))
+        return;
     m_filter = std::move(filter);
     if (!m_table.isEmpty())
         reloadSource();
@@ -207,8 +225,8 @@ void TCustomDBLookUpCombox::showCode()
     m_showing = true;
     const int row = m_source ? m_source->FindRow(m_columns.KeyField, m_code) : -1;
     setCurrentIndex(row);
-    if (row < 0)
-        lineEdit()->setText(m_code);
+    // The text shows the code again, also after a refused entry on the same row.
+    lineEdit()->setText(row < 0 ? m_code : itemText(row));
     m_showing = false;
 }
 
@@ -249,12 +267,73 @@ bool TCustomDBLookUpCombox::CommitCode(const QString& code)
     return true;
 }
 
+int TCustomDBLookUpCombox::sourceRowOf(const QModelIndex& index) const
+{
+    // The completer's list shows its completion model, a proxy over the
+    // matches, which are a proxy over the source.
+    QModelIndex match = index;
+    if (match.isValid() && match.model() != m_matches) {
+        const auto* completion = qobject_cast<const QAbstractProxyModel*>(m_completer->completionModel());
+        match = completion && match.model() == completion ? completion->mapToSource(match) : QModelIndex();
+    }
+    if (!match.isValid() || match.model() != m_matches)
+        return -1;
+    return m_matches->mapToSource(match).row();
+}
+
+void TCustomDBLookUpCombox::showMatches()
+{
+    auto* list = static_cast<QTreeView*>(m_completer->popup());
+    // Wide enough for code and text side by side, tall enough for ten rows.
+    int columns = 0;
+    for (int c = 0; c < m_matches->columnCount(); ++c)
+        if (!list->isColumnHidden(c))
+            columns += list->columnWidth(c);
+    const int width =
+        qMax(lineEdit()->width(),
+             columns + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    m_completer->complete(QRect(0, 0, width, lineEdit()->height()));
+    // The completer filters the list's keys anew when it opens: the box's
+    // filter goes in front again.
+    list->removeEventFilter(this);
+    list->installEventFilter(this);
+    const int rows = qMin(m_matches->rowCount(), 10);
+    const int rowHeight = qMax(list->sizeHintForRow(0), list->fontMetrics().height() + 6);
+    list->resize(width, rows * rowHeight + 2 * list->frameWidth() + 2);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Nothing is taken until the user highlights it.
+    list->setCurrentIndex(QModelIndex());
+    list->clearSelection();
+}
+
+bool TCustomDBLookUpCombox::textShowsCode() const
+{
+    const int row = currentIndex();
+    if (row >= 0)
+        return lineEdit()->text() == itemText(row) && m_source && m_source->Key(row) == m_code;
+    return lineEdit()->text() == m_code;
+}
+
+bool TCustomDBLookUpCombox::CommitEntry()
+{
+    if (m_picked >= 0 && m_source && m_picked < m_source->RowCount()) {
+        const int row = m_picked;
+        m_picked = -1;
+        return CommitCode(m_source->Key(row));
+    }
+    m_picked = -1;
+    if (textShowsCode())
+        return true;
+    return CommitText(lineEdit()->text());
+}
+
 bool TCustomDBLookUpCombox::CommitText(const QString& typed)
 {
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return CommitCode(QString());
-    const int row = m_source ? BestCodeRow(*m_source, m_columns, text) : -1;
+    // Only what names a code in full is taken; a part of one is not a choice.
+    const int row = m_source ? ExactCodeRow(*m_source, m_columns, text) : -1;
     if (row < 0) {
         showCode();
         ShowInfo(this, QStringLiteral("没有与“%1”相符的代码，请重新输入！").arg(text));
@@ -279,16 +358,29 @@ void TCustomDBLookUpCombox::CodeButton()
 
 bool TCustomDBLookUpCombox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_completer->popup() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
+            auto* list = static_cast<QAbstractItemView*>(m_completer->popup());
+            m_picked = list->selectionModel() && list->selectionModel()->isSelected(list->currentIndex())
+                ? sourceRowOf(list->currentIndex())
+                : -1;
+            list->hide();
+            // The owner sees the key as typed in the entry (Enter moves on).
+            QCoreApplication::sendEvent(lineEdit(), event);
+            if (key == Qt::Key_Tab && m_picked >= 0)
+                CommitEntry();
+            return true;
+        }
+    }
     if (watched == lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 m_completer->popup()->hide();
                 // The code shown already is kept as it is.
-                const int row = currentIndex();
-                if (!(row >= 0 && lineEdit()->text() == itemText(row) && m_source && m_source->Key(row) == m_code))
-                    CommitText(lineEdit()->text());
-                else
+                const bool unchanged = m_picked < 0 && textShowsCode();
+                if (CommitEntry() && unchanged)
                     emit CodeCommitted(m_code);
                 return true;
             }
@@ -306,8 +398,6 @@ void TCustomDBLookUpCombox::focusOutEvent(QFocusEvent* event)
     if (event->reason() == Qt::PopupFocusReason)
         return;
     // Leaving with a changed text commits it, or shows the code again.
-    const int row = currentIndex();
-    const QString shown = row >= 0 ? itemText(row) : m_code;
-    if (lineEdit()->text() != shown)
-        CommitText(lineEdit()->text());
+    if (m_picked >= 0 || !textShowsCode())
+        CommitEntry();
 }

@@ -56,9 +56,14 @@ public:
     // Commits a code as the user's choice: refused codes show the rule's
     // message and leave the box as it was. True when committed.
     bool CommitCode(const QString& code);
-    // Commits what the text names (code, text or initials); an empty text
-    // clears the code. A text that names nothing is refused with a message.
+    // Commits what the text names in full (a code, a text or initials); an
+    // empty text clears the code. A text that names nothing in full (a part
+    // of a code or text) is refused with a message and changes nothing.
     bool CommitText(const QString& typed);
+    // Takes what the entry holds: the entry highlighted in the list of what
+    // was typed, else a changed text (as CommitText). True when the code
+    // stands (taken, or nothing changed); a refusal keeps the code.
+    bool CommitEntry();
     // The rows the typed text would offer (for the completion list).
     QList<int> OfferedRows(const QString& typed) const;
 
@@ -79,6 +84,12 @@ private:
     void applyColumns();
     void showCode();
     bool offered(int row) const;
+    // The source row of an index of the completer's list, or -1.
+    int sourceRowOf(const QModelIndex& index) const;
+    // Opens the list of what was typed, sized to its entries, none highlighted.
+    void showMatches();
+    // Whether the text is the current code's as shown.
+    bool textShowsCode() const;
     QString itemName() const;
     QString itemCaption() const;
 
@@ -93,4 +104,5 @@ private:
     TCodeMatchModel* m_matches;
     QCompleter* m_completer;
     bool m_showing = false;
+    int m_picked = -1; // the source row taken from the list with Enter, until committed
 };

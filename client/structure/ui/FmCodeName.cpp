@@ -109,8 +109,12 @@ bool TFmCodeName::FindTyped(const QString& typed)
     if (!m_source)
         return false;
     const int row = BestCodeRow(*m_source, CodeColumnsFor(m_source->Info().Table), typed);
-    if (row < 0)
+    if (row < 0) {
+        // Nothing found: nothing stays highlighted for Enter to choose.
+        tvCodes->clearSelection();
+        tvCodes->setCurrentItem(nullptr);
         return false;
+    }
     tvCodes->SelectById(m_source->Key(row));
     return tvCodes->currentItem() != nullptr;
 }

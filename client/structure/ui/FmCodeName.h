@@ -28,7 +28,8 @@ public:
               const QString& caption);
     // Chooses the node: "" and the dialog accepts, or the refusal (shown).
     QString Choose(QTreeWidgetItem* node);
-    // Selects the node the typed code, text or initials name; false when none.
+    // Selects the node the typed code, text or initials name; false when
+    // none, and then no node is selected.
     bool FindTyped(const QString& typed);
     QString ChosenCode() const { return m_chosen; }
     QString Refusal() const;

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -198,6 +199,28 @@ private slots:
         QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::NameEmpty});
     }
 
+    void saveAsInTheSystemMenuAndThePopup()
+    {
+        m_manager->SelectOrganization("001.001");
+        QAction* inMenu = nullptr;
+        for (QMenuBar* bar : m_manager->findChildren<QMenuBar*>())
+            for (QAction* top : bar->actions())
+                if (top->menu() && top->menu()->title() == QStringLiteral("系统"))
+                    for (QAction* a : top->menu()->actions())
+                        if (a->text() == QStringLiteral("另存为"))
+                            inMenu = a;
+        QVERIFY(inMenu);
+        // In the window's own 系统 menu, with its functions and 退出.
+        bool withExit = false;
+        for (QObject* o : inMenu->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(o))
+                for (QAction* a : menu->actions())
+                    withExit = withExit || a->text().trimmed() == QStringLiteral("退出");
+        QVERIFY(withExit);
+        QVERIFY(m_manager->ListMenu());
+        QVERIFY(m_manager->ListMenu()->actions().contains(inMenu));
+    }
+
     void locateOrganizationSelectsTheRowsNode()
     {
         m_manager->SelectOrganization("001");
@@ -219,8 +242,9 @@ private slots:
         const int row = listed().indexOf("P5");
         m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(row, 0));
         m_manager->PrepareListMenu();
+        // Saving the whole list is no function of the row: it stays.
         for (QAction* a : m_manager->ListMenu()->actions())
-            QVERIFY(!a->isEnabled());
+            QCOMPARE(a->isEnabled(), a->text() == QStringLiteral("另存为"));
         trigger(23393);
         QCOMPARE(TOrgWindowFixture::Messages(), QStringList{MemberMessages::InflowRefused});
 

@@ -11,6 +11,7 @@
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/RecordFixtures.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -85,8 +86,11 @@ private slots:
         click(*card, "btnSave");
         QCOMPARE(messages(), QStringList{"保存成功！"});
         QCOMPARE(QueryColumn(db(), "SELECT D0101 FROM D01 WHERE D0107 = '001.001'"), QStringList{"市委组织部机关支部"});
-        // Its dependent rows came with it, and it is its creator's organization now.
-        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM D16 WHERE D0107 = '001.001'").toInt(), 1);
+        // Its dependent rows came with it, but no empty unit: units are the
+        // user's own entries. It is its creator's organization now.
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM D30 WHERE D0107 = '001.001'").toInt(), 1);
+        QCOMPARE(QueryValue(db(), "SELECT count(*) FROM D16 WHERE D0107 = '001.001'").toInt(), 0);
+        QCOMPARE(card->UnitsGrid()->model()->rowCount(), 0);
         QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001.001"));
         QCOMPARE(QueryColumn(db(), "SELECT PARTYORGID FROM SYS_OPERATE WHERE USERLOG = 'admin'"),
                  QStringList{"001.001"});
@@ -238,6 +242,42 @@ private slots:
              {"修改记录/Card/机关第一支部(001.001.001)/[党组织名称:第一支部]/[党组织名称:机关第一支部]",
               "修改记录/D01/机关第一支部(001.001.001)/[党组织代码:001.001.001]/[党组织代码:001.001.005]"})
             QVERIFY2(entries.contains(QString::fromUtf8(entry)), entry);
+    }
+
+    // A stray keystroke in a code box changes no stored code: the box goes
+    // back to its code, and Enter takes an entry only when it was picked.
+    void strayTextInACodeBoxChangesNothing_data()
+    {
+        QTest::addColumn<bool>("enter"); // Enter in the box, else straight to "保  存"
+        QTest::newRow("saved at once") << false;
+        QTest::newRow("Enter, then saved") << true;
+    }
+    void strayTextInACodeBoxChangesNothing()
+    {
+        QFETCH(bool, enter);
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"), "121");
+        completeOrganizations(db());
+        auto card = openCard("1", "001.001");
+        QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+        TCustomDBLookUpCombox* category = box(*card, "D0121");
+        QCOMPARE(category->currentText(), QStringLiteral("市委"));
+        type(category->lineEdit(), QStringLiteral("X"));
+        if (enter) {
+            QWidget* list = QApplication::activePopupWidget();
+            QTest::keyClick(list ? list : category->lineEdit(), Qt::Key_Return);
+        }
+        click(*card, "btnSave");
+        QCOMPARE(messages().value(0), QStringLiteral("没有与“X”相符的代码，请重新输入！"));
+        QVERIFY(!messages().contains(QStringLiteral("保存成功！")));
+        QCOMPARE(category->Code(), QStringLiteral("121"));
+        QCOMPARE(category->currentText(), QStringLiteral("市委"));
+        QCOMPARE(QueryColumn(db(), "SELECT D0121 FROM D01 WHERE D0107 = '001.001'"), QStringList{"121"});
+        // A grouping entry is not taken even when named in full.
+        messages().clear();
+        type(category->lineEdit(), QStringLiteral("县级委员会"));
+        QTest::keyClick(category->lineEdit(), Qt::Key_Return);
+        QCOMPARE(messages(), QStringList{"“13:县级委员会”是分类代码，不能选择，请选择其下级代码！"});
+        QCOMPARE(category->Code(), QStringLiteral("121"));
     }
 
     void changeCodeMovesTheSubtree()

@@ -24,9 +24,6 @@ private slots:
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("check"); // the blank row as read back
         QTest::addColumn<QString>("expected");
-        QTest::newRow("units") << "D16"
-                               << "SELECT D1601A || '|' || SORTID FROM D16 WHERE D0107 = 'k'"
-                               << "|1";
         QTest::newRow("leaders") << "D30"
                                  << "SELECT D3004 || '|' || SORTID FROM D30 WHERE D0107 = 'k'"
                                  << "|1";
@@ -54,12 +51,19 @@ private slots:
         QCOMPARE(QueryColumn(t.db(), check).size(), 1);
     }
 
+    void otherSetsGetNoBlankRow_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::newRow("application") << "C01";
+        QTest::newRow("units") << "D16"; // the user's own entries
+    }
     void otherSetsGetNoBlankRow()
     {
+        QFETCH(QString, set);
         TTestDatabase t;
-        QVERIFY(!KeepsBlankRow("C01"));
-        QVERIFY(!InsertBlankRowIfEmpty(t.db(), "C01", "k"));
-        QCOMPARE(QueryColumn(t.db(), "SELECT count(*) FROM C01"), QStringList{"0"});
+        QVERIFY(!KeepsBlankRow(set));
+        QVERIFY(!InsertBlankRowIfEmpty(t.db(), set, "k"));
+        QCOMPARE(QueryColumn(t.db(), QStringLiteral("SELECT count(*) FROM %1").arg(set)), QStringList{"0"});
     }
 
     void rowsOfOneOrganizationOnly()

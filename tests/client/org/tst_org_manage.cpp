@@ -7,6 +7,7 @@
 #include "client/org/ui/FactoryInfo.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/org/ui/FmOrgRegCard.h"
+#include "client/query/InformationListModel.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
@@ -29,6 +30,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -67,10 +70,28 @@ void enterBranch(const QString& code, const QString& name)
 class TTestOrgManage : public TfmOrgManage {
 public:
     QString File;
+    QString ExportFile;
 
 protected:
     QString ChooseFile(bool, const QString&, const QString&, const QString&) override { return File; }
+    QString ChooseExportFile(int* filterIndex) override
+    {
+        *filterIndex = 0; // the workbook
+        return ExportFile;
+    }
 };
+
+// The entry of the menu bar's menu of that title, by its text.
+QAction* menuEntry(QWidget* window, const QString& menuTitle, const QString& text)
+{
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (QAction* top : bar->actions())
+            if (top->menu() && top->menu()->title() == menuTitle)
+                for (QAction* a : top->menu()->actions())
+                    if (a->text() == text)
+                        return a;
+    return nullptr;
+}
 
 class TTestSearchResult : public TfmOrgSearchResult {
 public:
@@ -171,6 +192,11 @@ private slots:
         QCOMPARE(m->ListCount(), 2);
         QCOMPARE(m->Key(), QStringLiteral("001.001.002"));
         QCOMPARE(m->StatusText(3), QStringLiteral("第二支部"));
+        const auto parentShown = [&m] {
+            TInformationListModel* list = m->List()->ListModel();
+            return list->data(list->index(0, list->ColumnOf("LookUp_D0127")), Qt::DisplayRole).toString();
+        };
+        QCOMPARE(parentShown(), QStringLiteral("市委"));
 
         // The card of the current row: a new name and code; the branch follows.
         AddOrganization(db(), "001.001.002.001", "001.001.002", QStringLiteral("第一小组"), "711");
@@ -190,6 +216,10 @@ private slots:
         QCOMPARE(m->SelectedCode(), QStringLiteral("001.001.005"));
         QCOMPARE(m->StatusText(3), QStringLiteral("机关第二支部"));
         QCOMPARE(m->Key(), QStringLiteral("001.001.005"));
+        // The child's parent column names its parent by the new code at once.
+        m->SelectOrganization("001.001.005.001");
+        QCOMPARE(parentShown(), QStringLiteral("机关第二支部"));
+        m->SelectOrganization("001.001.005");
 
         // Deletion: refused with sub-organizations, then with persons, then done.
         messages().clear();
@@ -250,7 +280,7 @@ private slots:
         QCOMPARE(m->StatusText(3), QStringLiteral("机关支部"));
 
         // Units: moved by the manager's buttons, renumbered on delete, and the
-        // last one deleted leaves a blank row.
+        // last one deleted leaves no blank row behind.
         sheet->SetCurrentTable("D16");
         auto* down = m->findChild<QPushButton*>("btnRowDown");
         QVERIFY(down && !down->isHidden());
@@ -258,13 +288,29 @@ private slots:
         QTest::mouseClick(down, Qt::LeftButton);
         const QString order = "SELECT D1601A || SORTID FROM D16 WHERE D0107 = '001.001.001' ORDER BY SORTID";
         QCOMPARE(QueryColumn(db(), order), (QStringList{"乙厂1", "甲厂2"}));
+        // The grid shows the new order at once, the moved unit still highlighted.
+        auto* unitGrid = qobject_cast<QTableView*>(sheet->FindItemControl("D1601A", sheet->LastPageIndex()));
+        QVERIFY(unitGrid);
+        const auto gridNames = [unitGrid] {
+            QStringList names;
+            for (int r = 0; r < unitGrid->model()->rowCount(); ++r)
+                names << unitGrid->model()->index(r, 0).data().toString();
+            return names;
+        };
+        QCOMPARE(gridNames(), (QStringList{"乙厂", "甲厂"}));
+        QCOMPARE(unitGrid->selectionModel()->selectedRows().value(0).row(), 1);
+        QTest::mouseClick(m->findChild<QPushButton*>("btnRowUp"), Qt::LeftButton);
+        QCOMPARE(gridNames(), (QStringList{"甲厂", "乙厂"}));
+        QCOMPARE(unitGrid->selectionModel()->selectedRows().value(0).row(), 0);
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(gridNames(), (QStringList{"乙厂", "甲厂"}));
         for (int i = 0; i < 2; ++i) {
             sheet->CurrentRecord()->First();
             TOrgWindowFixture::Answers() << true;
             QTest::mouseClick(sheet->btnDelete, Qt::LeftButton);
         }
         QCOMPARE(messages(), (QStringList{"确定要删除吗？", "确定要删除吗？"}));
-        QCOMPARE(QueryColumn(db(), order), QStringList{"1"});
+        QCOMPARE(QueryColumn(db(), order), QStringList{});
         // Units are entered in their own dialog; the page reopens with them.
         messages().clear();
         OnModal<TFactoryInfo>([](TFactoryInfo* d) {
@@ -276,9 +322,9 @@ private slots:
         });
         QTest::mouseClick(sheet->btnInsert, Qt::LeftButton);
         QCOMPARE(messages(), QStringList{"保存成功!"});
-        QCOMPARE(QueryColumn(db(), order), (QStringList{"1", "丙厂2"}));
+        QCOMPARE(QueryColumn(db(), order), QStringList{"丙厂1"});
         TRecordSet* units = sheet->CurrentRecord();
-        QCOMPARE(units->RecordCount(), 2);
+        QCOMPARE(units->RecordCount(), 1);
         // A double click on a unit's row edits that unit.
         units->Last();
         QString shown;
@@ -288,8 +334,88 @@ private slots:
         });
         auto* grid = qobject_cast<QTableView*>(sheet->FindItemControl("D1601A", sheet->LastPageIndex()));
         QVERIFY(grid);
-        emit grid->doubleClicked(grid->model()->index(1, 0));
+        emit grid->doubleClicked(grid->model()->index(0, 0));
         QCOMPARE(shown, QStringLiteral("丙厂"));
+    }
+
+    // A required code item emptied on the sheet is refused with the card's
+    // message; the stored value stays.
+    void sheetRefusesAnEmptyRequiredCode()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"), "121");
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        ExecSql(db(), "UPDATE D01 SET D0123 = '1', D0171 = '20230101', D0177 = '20260101'");
+        m_fx->Login();
+        auto m = openManager();
+        m->SelectOrganization("001.001.001");
+        TfmInforAggregateSheet* sheet = m->Sheet();
+        sheet->SetCurrentTable("D01");
+        auto* category = qobject_cast<TCustomDBLookUpCombox*>(sheet->FindItemControl("D0121", sheet->LastPageIndex()));
+        QVERIFY(category);
+        QCOMPARE(category->Code(), QStringLiteral("631"));
+        typeInto(category->lineEdit(), QString());
+        QTest::keyClick(category->lineEdit(), Qt::Key_Return);
+        QCOMPARE(sheet->CurrentRecord()->Text("D0121"), QString());
+        QTest::mouseClick(sheet->btnPost, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList{"“组织类别”不能为空！"});
+        QVERIFY(sheet->CurrentRecord()->IsEditing());
+        QCOMPARE(QueryColumn(db(), "SELECT D0121 FROM D01 WHERE D0107 = '001.001.001'"), QStringList{"631"});
+        QVERIFY(m->focusWidget() == category || m->focusWidget() == category->lineEdit());
+    }
+
+    // "另存为" stands in the 系统 menu and the list's pop-up menu.
+    void saveAsWhereUsersLook()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一支部"));
+        m_fx->Login();
+        auto m = openManager();
+        QAction* saveAs = menuEntry(m.get(), QStringLiteral("系统"), QStringLiteral("另存为"));
+        QVERIFY(saveAs);
+        QVERIFY(saveAs->isVisible() && saveAs->isEnabled());
+        QVERIFY(m->ListMenu());
+        QVERIFY(m->ListMenu()->actions().contains(saveAs));
+        QCOMPARE(m->List()->contextMenuPolicy(), Qt::CustomContextMenu);
+        // It comes before the separator that sets 退出 apart.
+        QMenu* system = nullptr;
+        for (QObject* o : saveAs->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(o); menu && menu != m->ListMenu())
+                system = menu;
+        QVERIFY(system);
+        const QList<QAction*> entries = system->actions();
+        QCOMPARE(entries.last(), m->FunctionAction(23119));
+        QVERIFY(entries.at(entries.size() - 2)->isSeparator());
+        QCOMPARE(entries.at(entries.size() - 3), saveAs);
+
+        QTemporaryDir dir;
+        m->ExportFile = dir.filePath(QStringLiteral("组织列表"));
+        saveAs->trigger();
+        const QMap<QString, QByteArray> workbook = ReadZipContents(m->ExportFile + QStringLiteral(".xlsx"));
+        QVERIFY(!workbook.isEmpty());
+        QString strings;
+        for (const QByteArray& part : workbook)
+            strings += QString::fromUtf8(part);
+        QVERIFY(strings.contains(QStringLiteral("市委")));
+    }
+
+    // Escape asks before the whole manager closes; No keeps it open.
+    void escapeAsksBeforeClosing_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no keeps it") << false;
+        QTest::newRow("yes closes it") << true;
+    }
+    void escapeAsksBeforeClosing()
+    {
+        QFETCH(bool, yes);
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
+        m_fx->Login();
+        auto m = openManager();
+        QVERIFY(QTest::qWaitForWindowExposed(m.get()));
+        TOrgWindowFixture::Answers() << yes;
+        QTest::keyClick(m.get(), Qt::Key_Escape);
+        QCOMPARE(messages(), QStringList{"确定要关闭“党组织信息管理”吗？"});
+        QCOMPARE(m->isVisible(), !yes);
     }
 
     void clerkWorksInHisScopeWithHisRights()

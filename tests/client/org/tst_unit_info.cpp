@@ -179,6 +179,54 @@ private slots:
         QVERIFY(d.CodeBox("D1660")->isEnabled());
     }
 
+    // The dialog marks the items a unit needs as the organization card marks
+    // its own; the others stay plain.
+    void requiredItemsAreMarkedAsOnTheCard()
+    {
+        TFmOrgRegCard card;
+        card.SetCardMode("0");
+        card.LoadCard();
+        const QColor required =
+            card.findChild<QLineEdit*>("DBEdit_D01_D0101")->palette().color(QPalette::Active, QPalette::Base);
+        QCOMPARE(required, SystemInfo().RequiredColor);
+        TFactoryInfo d;
+        QVERIFY(d.PrepareUnit(1, "001.001", QString()));
+        const auto base = [](QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Base); };
+        QCOMPARE(base(d.NameEdit()), required);
+        QCOMPARE(base(d.CodeBox("D1631")), required);
+        QCOMPARE(base(d.CodeBox("D1634")), required);
+        QCOMPARE(base(d.CodeBox("D1660")), SystemInfo().NormalColor);
+    }
+
+    // Enter in a code box takes the entry and moves on as Tab does; a text
+    // that names nothing stays where it is.
+    void enterMovesOnInTheDialog()
+    {
+        TFactoryInfo d;
+        QVERIFY(d.PrepareUnit(1, "001.001", QString()));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QApplication::setActiveWindow(&d);
+        QLineEdit* nature = d.CodeBox("D1631")->lineEdit();
+        nature->setFocus();
+        QTRY_VERIFY(nature->hasFocus());
+        nature->selectAll();
+        QTest::keyClicks(nature, QStringLiteral("zz"));
+        if (QWidget* list = QApplication::activePopupWidget())
+            list->hide();
+        QTest::keyClick(nature, Qt::Key_Return);
+        QVERIFY(nature->hasFocus());
+        QVERIFY(d.CodeBox("D1631")->Code().isEmpty());
+        QCOMPARE(TOrgWindowFixture::Messages().size(), 1);
+        nature->selectAll();
+        QTest::keyClicks(nature, QStringLiteral("11"));
+        if (QWidget* list = QApplication::activePopupWidget())
+            list->hide();
+        QTest::keyClick(nature, Qt::Key_Return);
+        QCOMPARE(d.CodeBox("D1631")->Code(), QStringLiteral("11"));
+        QTRY_VERIFY(!nature->hasFocus());
+    }
+
     void cardOpensTheDialog()
     {
         TFmOrgRegCard card;

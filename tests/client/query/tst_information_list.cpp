@@ -234,6 +234,10 @@ private slots:
         auto builder = memberList();
         grid.Open(*builder);
         grid.SetEditTarget(QStringLiteral("A01"), QStringLiteral("A0000"));
+        // Every column title is read in full.
+        for (int c = 0; c < grid.model()->columnCount(); ++c)
+            QVERIFY2(grid.columnWidth(c) >= grid.horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(grid.model()->headerData(c, Qt::Horizontal).toString()));
         const QModelIndex cell = grid.ListModel()->index(2, grid.ListModel()->ColumnOf(QStringLiteral("LookUp_A0104")));
         QStyleOptionViewItem option;
 

@@ -6,6 +6,7 @@
 #include "client/records/OperationLog.h"
 #include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
+#include "client/records/SheetLabels.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/ErrorHandler.h"
@@ -21,9 +22,11 @@
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -183,22 +186,61 @@ private slots:
     void longSetContinuesInTheNextColumn()
     {
         open(QStringLiteral("PartyOrg"), QStringLiteral("D0107"));
-        // (300 - 15) div (13 + 23) = 7 rows a column: D01's eighth item opens
-        // the second column at the top.
+        sheet().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet()));
+        // Rows are counted from the page's real height: (height - 15) div
+        // (13 + 23); the item after the last row opens the next column at the top.
         QWidget* page = sheet().PgCtrlTable->widget(0);
+        auto* box = page->findChild<QScrollArea*>(QStringLiteral("Box_D01"));
+        QVERIFY(box);
+        const int rows = (box->contentsRect().height() - 15) / 36;
+        QVERIFY2(rows >= 3 && rows <= 7, qPrintable(QString::number(rows)));
         const QStringList items{"D0101", "D0127", "D0121", "D0123", "D0144", "D0174", "D0171", "D0177"};
-        auto* seventh = page->findChild<QLabel*>(QStringLiteral("Label_") + items.at(6));
-        auto* eighth = page->findChild<QLabel*>(QStringLiteral("Label_") + items.at(7));
-        QVERIFY(seventh && eighth);
-        QCOMPARE(seventh->geometry(), QRect(0, 23 * 6 + 13 * 7, 85, 23));
-        QCOMPARE(eighth->geometry(), QRect(85 + 2 + 135 + 18, 13, 85, 23));
-        QWidget* eighthField = sheet().FindItemControl(items.at(7), 0);
-        QCOMPARE(eighthField->geometry(), QRect(240 + 87, 13, 135, 23));
-        QCOMPARE(eighthField->objectName(), QStringLiteral("DBEdit_D0177"));
+        const auto fieldAt = [this, &items](int n) { return sheet().FindItemControl(items.at(n), 0); };
+        QCOMPARE(fieldAt(rows - 1)->geometry(), QRect(87, 23 * (rows - 1) + 13 * rows, 135, 23));
+        QCOMPARE(fieldAt(rows)->geometry(), QRect(240 + 87, 13, 135, 23));
+        QCOMPARE(fieldAt(rows)->objectName(), QStringLiteral("DBEdit_") + items.at(rows));
+        auto* label = page->findChild<QLabel*>(QStringLiteral("Label_") + items.at(rows));
+        QVERIFY(label);
+        QCOMPARE(label->geometry().left(), 240);
+        QCOMPARE(label->geometry().width(), 85);
+        QCOMPARE(label->geometry().center().y(), fieldAt(rows)->geometry().center().y());
         QVERIFY(qobject_cast<TCustomDBLookUpCombox*>(sheet().FindItemControl(QStringLiteral("D0121"), 0)));
         QVERIFY(qobject_cast<QLineEdit*>(sheet().FindItemControl(QStringLiteral("D0101"), 0)));
         // The key item is kept by the system and not shown.
         QVERIFY(!sheet().FindItemControl(QStringLiteral("D0107"), 0));
+
+        // A taller page holds more rows: laid out again, the eighth item
+        // stands in the first column.
+        sheet().resize(900, 600);
+        QTRY_COMPARE(fieldAt(7)->geometry(), QRect(87, 23 * 7 + 13 * 8, 135, 23));
+    }
+
+    // A label takes the height its wrapped text needs, centred on its field.
+    void wrappedLabelsAreNotClipped()
+    {
+        m_sheet = std::make_unique<TfmInforAggregateSheet>();
+        m_sheet->resize(900, 400);
+        m_sheet->SetConnection(db());
+        m_sheet->SetStructure(CurrentCustomStructure.get());
+        m_sheet->SetKeyItem(QStringLiteral("D0107"));
+        TSheetHostHooks hooks;
+        hooks.LabelFormatter = [](QLabel* label, const QString& caption, const QString& business) {
+            label->setText(FormatSheetLabel(label->objectName().section(u'_', 1), caption, business));
+        };
+        m_sheet->SetHostHooks(hooks);
+        m_sheet->SetBusiness(QStringLiteral("PartyOrg"));
+        m_sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_sheet.get()));
+        for (const char* item : {"D0127", "D0123"}) {
+            auto* label = m_sheet->findChild<QLabel*>(QStringLiteral("Label_") + QLatin1String(item));
+            QVERIFY(label);
+            QVERIFY(label->text().contains(u'\n')); // two lines
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), item);
+            QVERIFY(label->height() > 23);
+            QWidget* field = m_sheet->FindItemControl(QLatin1String(item), 0);
+            QVERIFY(qAbs(label->geometry().center().y() - field->geometry().center().y()) <= 1);
+        }
     }
 
     void singleRecordSetsHideInsertAndDelete()
@@ -330,6 +372,11 @@ private slots:
         grid->edit(degree);
         auto* box = grid->findChild<TCustomDBLookUpCombox*>(QStringLiteral("DBEdit_A0851"));
         QVERIFY(box);
+        // The cell's code box leaves room for its text; every title is read in full.
+        QVERIFY(box->width() >= 220);
+        for (int c = 0; c < model->columnCount(); ++c)
+            QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(model->headerData(c, Qt::Horizontal).toString()));
         box->CodeButton(); // what a double click does
         QCOMPARE(
             g_infos,
@@ -363,6 +410,154 @@ private slots:
             QVERIFY(field<QWidget>(d)->isEnabled());
             QCOMPARE(field<QWidget>(d)->palette().color(QPalette::Base), SystemInfo().RequiredColor);
         }
+    }
+
+    // A code picked from the field's drop-down list is the code stored.
+    void listChoiceIsTheValueSaved()
+    {
+        openOrg();
+        auto* category = field<TCustomDBLookUpCombox>(QStringLiteral("D0121"));
+        QCOMPARE(category->Code(), QStringLiteral("631"));
+        category->setFocus();
+        QTest::mouseClick(category, Qt::LeftButton, {}, QPoint(category->width() - 6, category->height() / 2));
+        QAbstractItemView* list = category->view();
+        QTRY_VERIFY(list->isVisible());
+        const int row = category->Source()->FindRow(QStringLiteral("CODE"), QStringLiteral("632"));
+        QVERIFY(row >= 0);
+        const QModelIndex entry = list->model()->index(row, category->modelColumn());
+        list->scrollTo(entry);
+        list->setCurrentIndex(entry);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(category->Code(), QStringLiteral("632"));
+        QCOMPARE(sheet().CurrentRecord()->Text(QStringLiteral("D0121")), QStringLiteral("632"));
+        QTest::mouseClick(sheet().btnPost, Qt::LeftButton);
+        QVERIFY2(g_infos.isEmpty(), qPrintable(g_infos.join('|')));
+        QCOMPARE(stored(QStringLiteral("D0121")), QStringLiteral("632"));
+        QCOMPARE(category->currentText(), QStringLiteral("联合支部"));
+
+        // The list offers leaf codes only, and a grouping code typed in full
+        // is not taken.
+        for (int row = 0; row < category->Source()->RowCount(); ++row)
+            QVERIFY(category->Source()->Kind(row) != QLatin1String("0"));
+        QVERIFY(!category->CommitText(QStringLiteral("县级委员会")));
+        QCOMPARE(g_infos.size(), 1);
+        QCOMPARE(category->Code(), QStringLiteral("632"));
+        QCOMPARE(sheet().CurrentRecord()->Text(QStringLiteral("D0121")), QStringLiteral("632"));
+    }
+
+    // Enter in a code box takes the entry highlighted in the list of what
+    // was typed and moves on as Tab does.
+    void enterTakesTheHighlightedEntryAndMovesOn()
+    {
+        openOrg();
+        QApplication::setActiveWindow(&sheet());
+        auto* category = field<TCustomDBLookUpCombox>(QStringLiteral("D0121"));
+        category->lineEdit()->setFocus();
+        QTRY_VERIFY(category->lineEdit()->hasFocus());
+        category->lineEdit()->selectAll();
+        QTest::keyClicks(category->lineEdit(), QStringLiteral("lh"));
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(category->Code(), QStringLiteral("632"));
+        QCOMPARE(sheet().CurrentRecord()->Text(QStringLiteral("D0121")), QStringLiteral("632"));
+        QTRY_VERIFY(!category->lineEdit()->hasFocus());
+        QVERIFY2(g_infos.isEmpty(), qPrintable(g_infos.join('|')));
+    }
+
+    // An organization code box lists the organizations as they are when it
+    // is entered, one made since included.
+    void organizationListIsReadWhenEntered()
+    {
+        open(QStringLiteral("PartyMember"), QStringLiteral("A0000"));
+        sheet().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet()));
+        QApplication::setActiveWindow(&sheet());
+        sheet().SetCurrentTable(QStringLiteral("C03"));
+        QVERIFY(sheet().LoadPage(kPerson));
+        auto* box = field<TCustomDBLookUpCombox>(QStringLiteral("C0323"));
+        QVERIFY(box && box->isEnabled());
+        box->lineEdit()->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        AddOrganization(db(), QStringLiteral("009"), QString(), QStringLiteral("新建支部"));
+        field<QWidget>(QStringLiteral("C0301"))->parentWidget()->setFocus(); // leave
+        box->lineEdit()->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        QVERIFY(box->Source()->FindRow(QStringLiteral("D0107"), QStringLiteral("009")) >= 0);
+    }
+
+    // The items that place a record in the organization tree are shown but
+    // not edited on the sheet.
+    void treePlacingItemsAreReadOnly_data()
+    {
+        QTest::addColumn<QString>("business");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("parent organization") << "PartyOrg"
+                                             << "D01"
+                                             << "D0127";
+        QTest::newRow("person's organization") << "PartyMember"
+                                               << "A01"
+                                               << "A0160";
+        QTest::newRow("member's branch") << "PartyMember"
+                                         << "C03"
+                                         << "C0301";
+        QTest::newRow("applicant's organization") << "ApplyPartyMember"
+                                                  << "C01"
+                                                  << "C0104";
+    }
+    void treePlacingItemsAreReadOnly()
+    {
+        QFETCH(QString, business);
+        QFETCH(QString, table);
+        QFETCH(QString, item);
+        const bool org = business == QLatin1String("PartyOrg");
+        AddOrganization(db(), QStringLiteral("001.001"), kOrg);
+        AddOrganization(db(), QStringLiteral("002"), QString());
+        open(business, org ? QStringLiteral("D0107") : QStringLiteral("A0000"));
+        sheet().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet()));
+        sheet().SetCurrentTable(table);
+        QVERIFY(sheet().LoadPage(org ? kOrg : kPerson));
+        QWidget* control = sheet().FindItemControl(item, sheet().LastPageIndex());
+        QVERIFY(control);
+        QString before;
+        if (auto* grid = qobject_cast<QTableView*>(control)) {
+            QAbstractItemModel* model = grid->model();
+            int column = -1;
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal)
+                        .toString()
+                        .startsWith(CurrentStructure->FindField(table, item)->Caption))
+                    column = c;
+            QVERIFY(column >= 0);
+            QTest::mouseClick(sheet().btnInsert, Qt::LeftButton);
+            const QModelIndex cell = model->index(model->rowCount() - 1, column);
+            before = sheet().CurrentRecord()->Text(item);
+            QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+            QVERIFY(!model->setData(cell, kOrg));
+        } else {
+            auto* box = qobject_cast<TCustomDBLookUpCombox*>(control);
+            QVERIFY(box);
+            QVERIFY(!box->isEnabled());
+            before = sheet().CurrentRecord()->Text(item);
+            QCOMPARE(box->Code(), before);
+            if (item == QLatin1String("D0127")) {
+                // Its list never offers the organization itself, nor those below it.
+                QStringList offered;
+                for (const int row : box->OfferedRows(QString()))
+                    offered << box->Source()->Key(row);
+                QCOMPARE(offered, QStringList{QStringLiteral("002")});
+            }
+            // Even a code put into the box reaches no record.
+            box->CommitCode(kOrg);
+            QVERIFY(!sheet().CurrentRecord()->IsEditing());
+        }
+        QCOMPARE(sheet().CurrentRecord()->Text(item), before);
+        if (item == QLatin1String("A0160"))
+            QCOMPARE(before, kOrg);
     }
 
     void askSavePage_data()

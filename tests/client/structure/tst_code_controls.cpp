@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -33,6 +34,21 @@ bool answerBox(const QString& text, bool)
 {
     g_messages << text;
     return g_answer;
+}
+
+// A leaf-only category box showing 121 (市委) in a shown window, and an
+// edit after it to leave to.
+TCustomDBLookUpCombox* shownCategoryBox(QWidget& host)
+{
+    auto* box = new TCustomDBLookUpCombox(&host);
+    auto* next = new QLineEdit(&host);
+    next->setObjectName(QStringLiteral("next"));
+    next->move(0, 40);
+    box->SetChoiceRule({false, QStringLiteral("D0121"), QStringLiteral("组织类别")});
+    box->SetCodeTable(QStringLiteral("KZ61"));
+    box->SetCode(QStringLiteral("121"));
+    host.show();
+    return box;
 }
 
 const QString kGroupRefusal = QStringLiteral("“6:基层党组织”是分类代码，不能选择，请选择其下级代码！");
@@ -51,10 +67,18 @@ private slots:
         g_messages.clear();
         g_answer = true;
         SetMessageBoxHook(answerBox);
+        // Any warning of Qt's fails the test (the offscreen platform's notes
+        // on what it cannot do aside): a model index mapped through the wrong
+        // model, a connection to a missing signal, ...
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support).*")));
     }
     void codeBoxFindsByInitials_data();
     void codeBoxFindsByInitials();
     void leafOnlyCodeBoxRefusesGroupingCode();
+    void typedTextThatNamesNothingChangesNothing_data();
+    void typedTextThatNamesNothingChangesNothing();
+    void enterTakesTheHighlightedEntry();
+    void pickerEnterChoosesNothingWhenNothingIsFound();
     void pickerFindsAndRefuses();
     void pickerShowsFilteredBranchAtTop();
     void maintenanceWindowAddsAndDeletes();
@@ -142,6 +166,99 @@ void TestCodeControls::leafOnlyCodeBoxRefusesGroupingCode()
     box.CodeButton();
     QCOMPARE(calls, 1);
     QCOMPARE(box.Code(), QStringLiteral("711"));
+}
+
+void TestCodeControls::typedTextThatNamesNothingChangesNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("leaving"); // Tab instead of Enter
+    QTest::newRow("a stray letter") << "X" << false;
+    QTest::newRow("a stray letter, left with Tab") << "X" << true;
+    QTest::newRow("part of initials") << "lh" << false;
+    QTest::newRow("part of a code") << "63" << false;
+    QTest::newRow("part of a text") << "支部" << true;
+}
+
+void TestCodeControls::typedTextThatNamesNothingChangesNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, leaving);
+    TTestDatabase t;
+    QWidget host;
+    TCustomDBLookUpCombox* box = shownCategoryBox(host);
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy committed(box, &TCustomDBLookUpCombox::CodeCommitted);
+
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    // Keys go to the list typing opened, when it did; nothing is highlighted in it.
+    QWidget* popup = QApplication::activePopupWidget();
+    if (leaving) {
+        if (popup)
+            popup->hide();
+        host.findChild<QLineEdit*>(QStringLiteral("next"))->setFocus(Qt::TabFocusReason);
+    } else {
+        QTest::keyClick(popup ? popup : box->lineEdit(), Qt::Key_Return);
+    }
+    QCOMPARE(box->Code(), QStringLiteral("121"));
+    QCOMPARE(box->currentText(), QStringLiteral("市委"));
+    QCOMPARE(committed.count(), 0);
+    QCOMPARE(g_messages, QStringList{QStringLiteral("没有与“%1”相符的代码，请重新输入！").arg(typed)});
+}
+
+void TestCodeControls::enterTakesTheHighlightedEntry()
+{
+    TTestDatabase t;
+    QWidget host;
+    TCustomDBLookUpCombox* box = shownCategoryBox(host);
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy committed(box, &TCustomDBLookUpCombox::CodeCommitted);
+
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("dz"));
+    // The list of what "dz" offers, each a code that may be chosen.
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    auto* list = qobject_cast<QAbstractItemView*>(popup);
+    QVERIFY(list);
+    QVERIFY(list->model()->rowCount() >= 2);
+    // Tall and wide enough to read its entries without scrolling sideways.
+    QVERIFY(popup->height() >= 3 * list->sizeHintForRow(0));
+    QCOMPARE(list->horizontalScrollBar()->isVisible(), false);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    const QModelIndex highlighted = list->currentIndex();
+    QVERIFY(highlighted.isValid());
+    const int codeColumn = box->Source()->ColumnIndex(QStringLiteral("CODE"));
+    const QString expected = list->model()->index(highlighted.row(), codeColumn).data().toString();
+    QVERIFY(!expected.isEmpty());
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(box->Code(), expected);
+    QCOMPARE(committed.count(), 1);
+    QVERIFY(g_messages.isEmpty());
+}
+
+void TestCodeControls::pickerEnterChoosesNothingWhenNothingIsFound()
+{
+    TTestDatabase t;
+    QTimer::singleShot(0, [] {
+        auto* open = qobject_cast<TFmCodeName*>(QApplication::activeModalWidget());
+        QVERIFY(open);
+        QTest::keyClicks(open->FindEdit(), QStringLiteral("zz"));
+        QVERIFY(open->Tree()->currentItem()); // "zz" finds something ...
+        QTest::keyClicks(open->FindEdit(), QStringLiteral("zz"));
+        QVERIFY(!open->Tree()->currentItem()); // ... "zzzz" nothing
+        QTest::keyClick(open->FindEdit(), Qt::Key_Return);
+        QVERIFY(open->isVisible());
+        open->reject();
+    });
+    const std::optional<QString> chosen = PickCode(QStringLiteral("121"), QStringLiteral("KZ61"), false, nullptr,
+                                                   QStringLiteral("组织类别"), QStringLiteral("D0121"));
+    QVERIFY(!chosen);
 }
 
 void TestCodeControls::pickerFindsAndRefuses()
