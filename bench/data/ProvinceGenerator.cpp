@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QUuid>
 
 namespace {
 
@@ -70,6 +71,16 @@ QStringList leafCodes(TPgConnection& conn, const QString& table)
     if (codes.isEmpty())
         throw EVarnelError(QStringLiteral("代码表 %1 没有代码。").arg(table));
     return codes;
+}
+
+// Sixteen random bytes shaped as a version 4 identifier.
+QByteArray bytesOf(QRandomGenerator& random)
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
+    bytes[6] = char((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = char((bytes[8] & 0x3f) | 0x80);
+    return bytes;
 }
 
 QString dateText(QRandomGenerator& random, int fromYear, int toYear)
@@ -151,10 +162,9 @@ TProvinceFacts GenerateProvince(TPgConnection& conn, const TProvinceShape& shape
         const QString& branch = branches.at(int(qint64(n - 1) * branches.size() / shape.persons));
         if (branch.startsWith(facts.bigPrefecture + u'.'))
             ++facts.bigPrefecturePersons;
-        const QString key = QStringLiteral("%1-0000-4000-8000-%2")
-                                .arg(n, 8, 16, QLatin1Char('0'))
-                                .arg(quint64(random.generate64() & 0xffffffffffffULL), 12, 16, QLatin1Char('0'))
-                                .toUpper();
+        // Keys are random, as the programs make them: a subtree's members
+        // are scattered over the key order of every person set.
+        const QString key = QUuid::fromRfc4122(bytesOf(random)).toString(QUuid::WithoutBraces).toUpper();
         const TNamePart& surname = kSurnames.at(int(random.bounded(quint32(kSurnames.size()))));
         const TNamePart& given1 = kGivenNames.at(int(random.bounded(quint32(kGivenNames.size()))));
         QString name = surname.Text + given1.Text;
@@ -169,14 +179,14 @@ TProvinceFacts GenerateProvince(TPgConnection& conn, const TProvinceShape& shape
         const bool probationary = random.bounded(10u) == 0;
         const QString joined =
             probationary ? dateText(random, 2025, 2026) : dateText(random, qMin(birthYear + 18, 2024), 2024);
-        a01.add({key, name, initials, random.bounded(10u) < 7 ? QStringLiteral("1") : QStringLiteral("2"), birth,
+        a01.add({key, name, initials, random.bounded(10u) < 7 ? QStringLiteral("1") : QStringLiteral("2"), birth, birth,
                  random.bounded(100u) < 92 ? nations.first() : nations.at(int(random.bounded(quint32(nations.size())))),
                  probationary ? QStringLiteral("4") : QStringLiteral("5"), branch, QString::number(n)});
         a08.add({key, education.at(int(random.bounded(quint32(education.size())))),
                  dateText(random, qMin(birthYear + 16, 2024), qMin(birthYear + 26, 2025))});
         a98.add({key, dateText(random, qMin(birthYear + 18, 2024), 2025),
                  posts.at(int(random.bounded(quint32(posts.size()))))});
-        c02.add({key, joined, joinTypes.first(),
+        c02.add({key, joined, joined, joinTypes.first(),
                  probationary ? QString()
                               : QDate::fromString(joined, QStringLiteral("yyyyMMdd"))
                                     .addYears(1)
@@ -185,10 +195,11 @@ TProvinceFacts GenerateProvince(TPgConnection& conn, const TProvinceShape& shape
         if (n % kChunk == 0 || n == shape.persons) {
             a01.flush(
                 conn,
-                QStringLiteral("COPY A01 (A0000, A0101, AKKY, A0104, A0107A, A0117, A0159, A0160, SORTID) FROM STDIN"));
+                QStringLiteral(
+                    "COPY A01 (A0000, A0101, AKKY, A0104, A0107A, A0107, A0117, A0159, A0160, SORTID) FROM STDIN"));
             a08.flush(conn, QStringLiteral("COPY A08 (A0000, A0801, A0807) FROM STDIN"));
             a98.flush(conn, QStringLiteral("COPY A98 (A0000, A9801, A9811) FROM STDIN"));
-            c02.flush(conn, QStringLiteral("COPY C02 (A0000, C0201A, C0211, C0217) FROM STDIN"));
+            c02.flush(conn, QStringLiteral("COPY C02 (A0000, C0201A, C0201, C0211, C0217) FROM STDIN"));
             c03.flush(conn, QStringLiteral("COPY C03 (A0000, C0301, C0304) FROM STDIN"));
             if (progress)
                 progress(n);

@@ -2,8 +2,9 @@
 // its bare counterpart:
 //  - the member list of a prefecture of 100,000 members opened to its first
 //    screen, beside the same ordered statement's first rows read plainly;
-//  - scrolling through the whole list screen by screen, beside one plain
-//    fetch of all its rows;
+//  - scrolling through the whole list screen by screen (painting every
+//    screen), and the same rows' texts read through the list's model alone,
+//    each beside one plain fetch of all its rows;
 //  - jumping from the top to the last row;
 //  - the resident memory after all that;
 //  - opening the organization manager on 20,000 organizations, and the
@@ -170,6 +171,15 @@ int main(int argc, char** argv)
         const qint64 scrollMs = timer.elapsed();
         const qint64 bareAllMs = plainRead(db, sql, -1, &allRows);
 
+        // The same rows through the model alone, every shown cell's text as
+        // the view asks for it: what the scrolling costs without painting.
+        timer.restart();
+        TInformationListModel* model = grid.ListModel();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                model->data(model->index(r, c), Qt::DisplayRole);
+        const qint64 modelMs = timer.elapsed();
+
         bar->setValue(0);
         app.processEvents();
         timer.restart();
@@ -183,6 +193,8 @@ int main(int argc, char** argv)
             << QStringLiteral("%1 %2 %3\n").arg(openMs, 10).arg(bareFirstMs, 12).arg(ratio(openMs, bareFirstMs), 8);
         out << QStringLiteral("scroll through all rows").leftJustified(40)
             << QStringLiteral("%1 %2 %3\n").arg(scrollMs, 10).arg(bareAllMs, 12).arg(ratio(scrollMs, bareAllMs), 8);
+        out << QStringLiteral("every row's texts through the model").leftJustified(40)
+            << QStringLiteral("%1 %2 %3\n").arg(modelMs, 10).arg(bareAllMs, 12).arg(ratio(modelMs, bareAllMs), 8);
         out << QStringLiteral("jump to the last row").leftJustified(40) << QStringLiteral("%1\n").arg(jumpMs, 10);
         out << QStringLiteral("resident memory after scrolling").leftJustified(40)
             << QStringLiteral("%1 MB (%2 rows cached)\n")

@@ -47,6 +47,15 @@ private slots:
                                "SELECT 'P' || lpad(g::text, 8, '0'), '党员' || g, 'DY' || g, (1 + g % 2)::text, "
                                "'001.' || lpad((g % 2)::text, 3, '0') || '.' || lpad((g % 200)::text, 3, '0'), g "
                                "FROM generate_series(1, 40000) g"));
+        // Two education and two post records each: the list shows the latest.
+        for (const char* year : {"2001", "2011"}) {
+            ExecSql(m_db->db(),
+                    QStringLiteral("INSERT INTO A08 (A0000, A0801, A0807) SELECT A0000, '21', '%10701' FROM A01")
+                        .arg(QLatin1String(year)));
+            ExecSql(m_db->db(),
+                    QStringLiteral("INSERT INTO A98 (A0000, A9811, A9801) SELECT A0000, '011', '%10101' FROM A01")
+                        .arg(QLatin1String(year)));
+        }
         ExecSql(m_db->db(), QStringLiteral("ANALYZE"));
     }
     void cleanupTestCase()
@@ -59,19 +68,20 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("index");
-        QTest::newRow("an organization's subtree") << "subtree"
-                                                   << "a01_a0160";
-        QTest::newRow("one organization") << "organization"
-                                          << "a01_a0160";
-        QTest::newRow("a name by a part of it") << "name"
-                                                << "a01_a0101_trgm";
-        QTest::newRow("a name by its initials") << "initials"
-                                                << "a01_akky";
+        QTest::addColumn<QStringList>("alsoNotScanned");
+        // A list of a hundred persons reads the latest education and post
+        // records of those persons only, not of everybody.
+        const QStringList latest{QStringLiteral("a08"), QStringLiteral("a98")};
+        QTest::newRow("an organization's subtree") << "subtree" << "a01_a0160" << latest;
+        QTest::newRow("one organization") << "organization" << "a01_a0160" << latest;
+        QTest::newRow("a name by a part of it") << "name" << "a01_a0101_trgm" << QStringList();
+        QTest::newRow("a name by its initials") << "initials" << "a01_akky" << QStringList();
     }
     void memberStatementsUseIndexes()
     {
         QFETCH(QString, kind);
         QFETCH(QString, index);
+        QFETCH(QStringList, alsoNotScanned);
         auto builder = memberList();
         const QString org = QStringLiteral("001.001.007");
         if (kind == QLatin1String("subtree"))
@@ -84,7 +94,9 @@ private slots:
             AddMemberNameCondition(*builder, QStringLiteral("001"), QStringLiteral("dy123"));
         const QString sql = builder->BuildSQL(false, true, true);
         const QString text = plan(sql);
-        QVERIFY2(!text.contains(QLatin1String("Seq Scan on a01")), qPrintable(sql + QLatin1Char('\n') + text));
+        for (const QString& table : QStringList{QStringLiteral("a01")} + alsoNotScanned)
+            QVERIFY2(!text.contains(QStringLiteral("Seq Scan on ") + table),
+                     qPrintable(sql + QLatin1Char('\n') + text));
         QVERIFY2(text.contains(index, Qt::CaseInsensitive), qPrintable(sql + QLatin1Char('\n') + text));
     }
 };
