@@ -1,5 +1,6 @@
 #include "client/shell/ui/ProgramStart.h"
 
+#include "client/shell/SetupCommands.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/DataModuleStart.h"
 #include "client/shell/ui/FmSetNetCondition.h"
@@ -22,6 +23,14 @@ int RunClient(int argc, char** argv)
     // Backups, exports, received packages and the installation folder are
     // the user's alone.
     UsePrivateFileModes();
+    // The set-up commands run before any window, also without a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (IsSetupCommand(arguments)) {
+        QCoreApplication core(argc, argv);
+        return RunSetupCommand(arguments, ConsoleSetupIo());
+    }
     TVarnelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Varnel"));
     // The desktop entry "varnel.desktop" and its icon belong to this program.
