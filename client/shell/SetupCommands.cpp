@@ -31,6 +31,9 @@ struct TOptions {
                              QStringLiteral("account"), QStringLiteral("postgres")};
     QCommandLineOption owner{QStringLiteral("owner"), QStringLiteral("Account the clients work as (varnel)."),
                              QStringLiteral("role")};
+    QCommandLineOption clientAddress{QStringLiteral("client-address"),
+                                     QStringLiteral("Server address as the clients reach it (--server)."),
+                                     QStringLiteral("host")};
     QCommandLineOption newPassword{QStringLiteral("new-password"),
                                    QStringLiteral("Give the clients' account a new generated password.")};
     QCommandLineOption user{QStringLiteral("user"), QStringLiteral("Account the client works as."),
@@ -40,8 +43,8 @@ struct TOptions {
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions(
-            {initServer, configureNetwork, server, port, database, admin, owner, newPassword, user, kind});
+        parser.addOptions({initServer, configureNetwork, server, port, database, admin, owner, clientAddress,
+                           newPassword, user, kind});
     }
 };
 
@@ -50,7 +53,7 @@ QString usage()
     return QStringLiteral(
         "用法：\n"
         "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
-        "         [--owner 客户端账户] [--new-password]\n"
+        "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
         "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
         "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
         "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
@@ -104,7 +107,7 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
                    .arg(request.Database, result.Applied.join(QStringLiteral("、"))));
 
     TNetworkSettings settings;
-    settings.ServerName = request.Admin.host;
+    settings.ServerName = parser.isSet(o.clientAddress) ? parser.value(o.clientAddress) : request.Admin.host;
     settings.Port = port;
     settings.Database = request.Database;
     settings.LogId = result.Owner;

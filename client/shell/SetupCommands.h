@@ -3,9 +3,11 @@
 // window opens (so it also runs on a server without a display):
 //
 //   Varnel --init-server --server HOST [--port N] [--admin ACCOUNT]
-//          [--database NAME] [--owner ROLE] [--new-password]
+//          [--database NAME] [--owner ROLE] [--client-address HOST] [--new-password]
 //     creates the database on a PostgreSQL server, or upgrades it, and
-//     prints the statistics.ini lines the clients need.
+//     prints the statistics.ini lines the clients need (ServerName is
+//     --client-address when the clients reach the server by another name,
+//     e.g. when the command runs on the server over its local socket).
 //   Varnel --configure-network --server HOST [--port N] [--database NAME]
 //          --user ROLE [--kind vtNetWorkClient|vtNetWorkServer|vtArea]
 //     tests the connection and writes this installation's statistics.ini.

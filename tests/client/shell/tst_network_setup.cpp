@@ -256,7 +256,11 @@ private slots:
 
         // --new-password gives the account a new password and prints it.
         TRun renewed;
-        QCOMPARE(renewed.run(serverArgs(database, owner) << QStringLiteral("--new-password")), 0);
+        QCOMPARE(renewed.run(serverArgs(database, owner)
+                             << QStringLiteral("--new-password") << QStringLiteral("--client-address")
+                             << QStringLiteral("db.example.org")),
+                 0);
+        QCOMPARE(renewed.printed(QStringLiteral("ServerName")), QStringLiteral("db.example.org"));
         const QString password = UnscrambleText(renewed.printed(QStringLiteral("LogPassword")));
         QVERIFY(!password.isEmpty());
         QVERIFY(scramVerifierMatches(
