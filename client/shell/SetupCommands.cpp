@@ -16,11 +16,13 @@ namespace {
 
 const QString kInitServer = QStringLiteral("init-server");
 const QString kConfigureNetwork = QStringLiteral("configure-network");
+const QString kStandAlone = QStringLiteral("stand-alone");
 
 struct TOptions {
     QCommandLineOption initServer{kInitServer, QStringLiteral("Create or upgrade the database on a server.")};
     QCommandLineOption configureNetwork{kConfigureNetwork,
                                         QStringLiteral("Make this installation a client of a server.")};
+    QCommandLineOption standAlone{kStandAlone, QStringLiteral("Make a new installation a stand-alone one.")};
     QCommandLineOption server{QStringLiteral("server"), QStringLiteral("Database server address."),
                               QStringLiteral("host")};
     QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Database server port (5432)."),
@@ -43,8 +45,8 @@ struct TOptions {
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({initServer, configureNetwork, server, port, database, admin, owner, clientAddress,
-                           newPassword, user, kind});
+        parser.addOptions({initServer, configureNetwork, standAlone, server, port, database, admin, owner,
+                           clientAddress, newPassword, user, kind});
     }
 };
 
@@ -54,6 +56,7 @@ QString usage()
         "用法：\n"
         "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
         "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
+        "  Varnel --stand-alone\n"
         "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
         "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
         "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
@@ -148,9 +151,7 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
         passwordFrom(io, kDbPasswordVariable, QStringLiteral("数据库账户“%1”的密码：").arg(settings.LogId));
 
     io.Err(QStringLiteral("正在连接 %1:%2 的数据库 %3...").arg(settings.ServerName).arg(port).arg(settings.Database));
-    CheckServerDatabase(settings.params());
-    EnsureStatisticsIni();
-    WriteNetworkSettings(StatisticsIniPath(), settings);
+    ConfigureNetworkClient(settings);
     io.Err(QStringLiteral("连接成功，设置已写入 %1。").arg(StatisticsIniPath()));
     return 0;
 }
@@ -181,9 +182,17 @@ QString askOnTerminal(const QString& prompt)
 
 } // namespace
 
+void ConfigureNetworkClient(const TNetworkSettings& settings)
+{
+    CheckServerDatabase(settings.params());
+    EnsureStatisticsIni();
+    WriteNetworkSettings(StatisticsIniPath(), settings);
+}
+
 bool IsSetupCommand(const QStringList& args)
 {
-    return args.contains(QStringLiteral("--") + kInitServer) || args.contains(QStringLiteral("--") + kConfigureNetwork);
+    return args.contains(QStringLiteral("--") + kInitServer) || args.contains(QStringLiteral("--") + kConfigureNetwork)
+        || args.contains(QStringLiteral("--") + kStandAlone);
 }
 
 int RunSetupCommand(const QStringList& args, const TSetupIo& io)
@@ -196,12 +205,18 @@ int RunSetupCommand(const QStringList& args, const TSetupIo& io)
         io.Err(usage());
         return 2;
     }
-    if (parser.isSet(o.initServer) == parser.isSet(o.configureNetwork) || !parser.isSet(o.server)
-        || !parser.positionalArguments().isEmpty()) {
+    const int commands =
+        int(parser.isSet(o.initServer)) + int(parser.isSet(o.configureNetwork)) + int(parser.isSet(o.standAlone));
+    if (commands != 1 || !parser.positionalArguments().isEmpty()
+        || (parser.isSet(o.standAlone) ? args.size() != 1 : !parser.isSet(o.server))) {
         io.Err(usage());
         return 2;
     }
     try {
+        if (parser.isSet(o.standAlone)) {
+            EnsureStatisticsIni();
+            return 0;
+        }
         return parser.isSet(o.initServer) ? initServer(parser, o, io) : configureNetwork(parser, o, io);
     } catch (const EVarnelError& e) {
         io.Err(e.message());

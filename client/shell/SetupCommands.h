@@ -11,6 +11,9 @@
 //   Varnel --configure-network --server HOST [--port N] [--database NAME]
 //          --user ROLE [--kind vtNetWorkClient|vtNetWorkServer|vtArea]
 //     tests the connection and writes this installation's statistics.ini.
+//   Varnel --stand-alone
+//     when this installation has no settings yet, makes it a stand-alone
+//     one (what the first start asks otherwise).
 //
 // Passwords never come from the command line: the administrator's from
 // VARNEL_ADMIN_PASSWORD, the clients' account's from VARNEL_DB_PASSWORD, or
@@ -18,6 +21,8 @@
 
 #include <QString>
 #include <QStringList>
+
+struct TNetworkSettings;
 
 #include <functional>
 
@@ -31,6 +36,12 @@ struct TSetupIo {
 
 inline constexpr const char* kAdminPasswordVariable = "VARNEL_ADMIN_PASSWORD";
 inline constexpr const char* kDbPasswordVariable = "VARNEL_DB_PASSWORD";
+
+// Makes this installation a client of the server database: checks the
+// connection and the database's version, then writes the settings to
+// statistics.ini (which is left as it was when anything fails). Throws
+// EDatabaseError when the server cannot be reached, EConfigError otherwise.
+void ConfigureNetworkClient(const TNetworkSettings& settings);
 
 // Whether the arguments (without the program name) ask for a set-up command.
 bool IsSetupCommand(const QStringList& args);

@@ -3,13 +3,16 @@
 #include "client/shell/SetupCommands.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/DataModuleStart.h"
+#include "client/shell/ui/FmInstallKind.h"
 #include "client/shell/ui/FmSetNetCondition.h"
 #include "client/shell/ui/MainWindowLauncher.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/ui/VarnelApplication.h"
+#include "common/config/DatabaseConfig.h"
 #include "common/system/PrivateFiles.h"
 #include "common/system/SingleInstanceGuard.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -75,6 +78,13 @@ int RunClient(int argc, char** argv)
 
     SystemInfo();
     const QString shortcutArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    // A first start asks what kind of installation this is.
+    if (!QFileInfo::exists(StatisticsIniPath())) {
+        TfmInstallKind installKind;
+        if (installKind.exec() != QDialog::Accepted)
+            return 0;
+    }
 
     std::unique_ptr<TDMComPty> dataModule;
     bool mainWindowShown = false;

@@ -369,6 +369,22 @@ private slots:
         QVERIFY(!QFile::exists(StatisticsIniPath()));
     }
 
+    void standAloneCommandOnlyStartsAnInstallation()
+    {
+        TRun first;
+        QCOMPARE(first.run({QStringLiteral("--stand-alone")}), 0);
+        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtSingle);
+        // An installation that has its settings keeps them.
+        TIniFile(StatisticsIniPath())
+            .writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"),
+                         ScrambleText(QStringLiteral("vtNetWorkClient")));
+        TRun again;
+        QCOMPARE(again.run({QStringLiteral("--stand-alone")}), 0);
+        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtNetWorkClient);
+        TRun mixed;
+        QCOMPARE(mixed.run({QStringLiteral("--stand-alone"), QStringLiteral("--server"), QStringLiteral("x")}), 2);
+    }
+
     void unreachableServerWritesNothing()
     {
         // A port nobody listens on.
