@@ -23,19 +23,17 @@
 #include "common/config/NetworkSettings.h"
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
-#include "common/database/ServerSetup.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "common/security/PasswordHash.h"
 
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QUuid>
 
 #include <exception>
 
@@ -142,30 +140,19 @@ int runController(const QStringList& args, QTextStream& out)
 {
     const int clients = qMax(1, option(args, QStringLiteral("--clients"), 8));
     const int saves = qMax(1, option(args, QStringLiteral("--saves"), 1000));
-    const TPgParams cluster = TTestDatabase::clusterParams();
-    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
-    TServerSetupRequest request;
-    request.Admin = cluster;
-    request.Database = QStringLiteral("soak_") + tag;
-    request.Owner = QStringLiteral("soak_") + tag;
-    const TServerSetupResult server = SetUpServerDatabase(request);
+    const TTestServerDatabase server(QStringLiteral("soak_"));
 
     int failures = 0;
     try {
-        TNetworkSettings settings;
-        settings.ServerName = cluster.host;
-        settings.Port = cluster.port;
-        settings.Database = request.Database;
-        settings.LogId = server.Owner;
-        settings.LogPassword = server.OwnerPassword;
+        const TNetworkSettings settings = server.clientSettings();
         QTemporaryDir homes;
         QStringList inis;
         for (int c = 0; c < clients; ++c) {
             inis << homes.filePath(QStringLiteral("client%1.ini").arg(c));
             WriteNetworkSettings(inis.back(), settings);
         }
-        TPgConnection owner(cluster.withDatabase(request.Database));
-        owner.execScript(QStringLiteral("SET ROLE ") + owner.quotedIdentifier(server.Owner));
+        TPgConnection owner(server.adminParams());
+        owner.execScript(QStringLiteral("SET ROLE ") + owner.quotedIdentifier(server.owner()));
         owner.execScript(QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '某市委员会', ''), "
                                         "('001.002', '第一支部', '001')"));
         const QString hash = HashPassword(kPassword);
@@ -222,10 +209,6 @@ int runController(const QStringList& args, QTextStream& out)
         ++failures;
     }
     out.flush();
-    TPgConnection admin(cluster);
-    admin.execScript(
-        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(request.Database)));
-    admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(server.Owner)));
     return failures == 0 ? 0 : 1;
 }
 

@@ -6,15 +6,13 @@
 #include "common/config/IniFile.h"
 #include "common/config/NetworkSettings.h"
 #include "common/database/PgConnection.h"
-#include "common/database/ServerSetup.h"
 
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServerDatabase.h"
 
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 class TestReceiverNetwork : public QObject {
@@ -22,40 +20,21 @@ class TestReceiverNetwork : public QObject {
 private slots:
     void runsOnTheServerDatabase()
     {
-        const TPgParams cluster = TTestDatabase::clusterParams();
-        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
-        TServerSetupRequest request;
-        request.Admin = cluster;
-        request.Database = QStringLiteral("recv_") + tag;
-        request.Owner = QStringLiteral("recv_") + tag;
-        const TServerSetupResult made = SetUpServerDatabase(request);
-        auto dropAll = qScopeGuard([&] {
-            TPgConnection c(cluster);
-            c.execScript(
-                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(c.quotedIdentifier(request.Database)));
-            c.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(c.quotedIdentifier(made.Owner)));
-        });
-
+        const TTestServerDatabase made(QStringLiteral("recv_"));
         quint16 port = 0;
         {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             port = probe.serverPort();
         }
-        TPgConnection server(cluster.withDatabase(request.Database));
+        TPgConnection server(made.adminParams());
         server.queryValue(
             QStringLiteral("INSERT INTO TRANSSET (DATE, SERVIP, SERVPORT, CLIENTPORT) VALUES ('', '', '', $1)"),
             {QString::number(port)});
 
         QTemporaryDir home;
         const QString ini = home.filePath(QStringLiteral("statistics.ini"));
-        TNetworkSettings settings;
-        settings.ServerName = cluster.host;
-        settings.Port = cluster.port;
-        settings.Database = request.Database;
-        settings.LogId = made.Owner;
-        settings.LogPassword = made.OwnerPassword;
-        settings.Kind = TVersionType::vtNetWorkServer;
+        const TNetworkSettings settings = made.clientSettings(TVersionType::vtNetWorkServer);
         WriteNetworkSettings(ini, settings);
         TIniFile(ini).writeString(QStringLiteral("Receiver"), QStringLiteral("ListenAddress"),
                                   QStringLiteral("127.0.0.1"));
@@ -85,8 +64,8 @@ private slots:
         QVERIFY(peer.waitForConnected(5000));
         QCOMPARE(server.queryValue(QStringLiteral("SELECT string_agg(DISTINCT usename, ',') FROM pg_stat_activity "
                                                   "WHERE datname = $1 AND pid <> pg_backend_pid()"),
-                                   {request.Database}),
-                 made.Owner);
+                                   {made.database()}),
+                 made.owner());
         QVERIFY(!QDir(home.path()).exists(QStringLiteral("pgsql")));
     }
 };

@@ -18,16 +18,13 @@
 #include "client/structure/StructureDBManager.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/NetworkSettings.h"
-#include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
-#include "common/database/ServerSetup.h"
 #include "common/database/SqlExec.h"
 #include "common/security/PasswordHash.h"
 
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServerDatabase.h"
 
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -103,9 +100,7 @@ struct TSession {
 class TestNetworkSessions : public QObject {
     Q_OBJECT
 
-    TPgParams m_cluster;
-    QString m_database;
-    QString m_owner;
+    std::unique_ptr<TTestServerDatabase> m_server;
     TClientInstallation m_first;
     TClientInstallation m_second;
     TClientInstallation m_third;
@@ -126,28 +121,14 @@ class TestNetworkSessions : public QObject {
 private slots:
     void initTestCase()
     {
-        m_cluster = TTestDatabase::clusterParams();
-        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
-        TServerSetupRequest request;
-        request.Admin = m_cluster;
-        request.Database = QStringLiteral("net_") + tag;
-        request.Owner = QStringLiteral("clerks_") + tag;
-        const TServerSetupResult server = SetUpServerDatabase(request);
-        m_database = request.Database;
-        m_owner = server.Owner;
-
-        TNetworkSettings settings;
-        settings.ServerName = m_cluster.host;
-        settings.Port = m_cluster.port;
-        settings.Database = m_database;
-        settings.LogId = server.Owner;
-        settings.LogPassword = server.OwnerPassword;
+        m_server = std::make_unique<TTestServerDatabase>();
+        const TNetworkSettings settings = m_server->clientSettings();
         for (TClientInstallation* c : {&m_first, &m_second, &m_third})
             WriteNetworkSettings(c->ini(), settings);
 
         // The organization's data, entered by its administrator.
-        OpenQtConnection(QStringLiteral("server"), m_cluster.withDatabase(m_database));
-        ExecSql(admin(), QStringLiteral("SET ROLE ") + m_owner);
+        OpenQtConnection(QStringLiteral("server"), m_server->adminParams());
+        ExecSql(admin(), QStringLiteral("SET ROLE ") + m_server->owner());
         ExecSql(admin(),
                 QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '某市委员会', ''), "
                                "('001.002', '第一支部', '001')"));
@@ -166,9 +147,7 @@ private slots:
     {
         CurrentStructure.reset();
         CloseQtConnection(QStringLiteral("server"));
-        TPgConnection c(m_cluster);
-        c.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(c.quotedIdentifier(m_database)));
-        c.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(c.quotedIdentifier(m_owner)));
+        m_server.reset();
     }
 
     void twoClerksEditTheSameMember()
@@ -178,7 +157,7 @@ private slots:
         a.connect(m_first.ini());
         b.connect(m_second.ini());
         // Both work as the clients' account, which is no superuser.
-        QCOMPARE(QueryValue(a.db(), QStringLiteral("SELECT current_user")).toString(), m_owner);
+        QCOMPARE(QueryValue(a.db(), QStringLiteral("SELECT current_user")).toString(), m_server->owner());
         QVERIFY(a.logIn(QStringLiteral("zhang"), QStringLiteral("Secret99")));
         QVERIFY(b.logIn(QStringLiteral("li"), QStringLiteral("Secret99")));
         CurrentStructure = TStructureDBManager(a.db()).LoadStructure();

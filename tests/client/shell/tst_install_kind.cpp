@@ -9,16 +9,13 @@
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
-#include "common/database/PgConnection.h"
-#include "common/database/ServerSetup.h"
 
-#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServerDatabase.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -33,9 +30,7 @@ bool recordMessage(const QString& text, bool)
 class TestInstallKind : public QObject {
     Q_OBJECT
 
-    TPgParams m_cluster;
-    TServerSetupRequest m_server;
-    TServerSetupResult m_made;
+    std::unique_ptr<TTestServerDatabase> m_server;
 
     void fill(TfmInstallKind& dialog, int port, const QString& password)
     {
@@ -43,10 +38,10 @@ class TestInstallKind : public QObject {
         QVERIFY(dialog.rbNetwork->isChecked());
         for (QLineEdit* e : {dialog.edtServer, dialog.edtPort, dialog.edtDatabase, dialog.edtUser, dialog.edtPassword})
             e->clear();
-        QTest::keyClicks(dialog.edtServer, m_cluster.host);
+        QTest::keyClicks(dialog.edtServer, m_server->cluster().host);
         QTest::keyClicks(dialog.edtPort, QString::number(port));
-        QTest::keyClicks(dialog.edtDatabase, m_server.Database);
-        QTest::keyClicks(dialog.edtUser, m_made.Owner);
+        QTest::keyClicks(dialog.edtDatabase, m_server->database());
+        QTest::keyClicks(dialog.edtUser, m_server->owner());
         QTest::keyClicks(dialog.edtPassword, password);
     }
 
@@ -54,21 +49,10 @@ private slots:
     void initTestCase()
     {
         SetMessageBoxHook(&recordMessage);
-        m_cluster = TTestDatabase::clusterParams();
-        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
-        m_server.Admin = m_cluster;
-        m_server.Database = QStringLiteral("kind_") + tag;
-        m_server.Owner = QStringLiteral("kind_") + tag;
-        m_made = SetUpServerDatabase(m_server);
+        m_server = std::make_unique<TTestServerDatabase>(QStringLiteral("kind_"));
         QDir().mkpath(qEnvironmentVariable("VARNEL_HOME"));
     }
-    void cleanupTestCase()
-    {
-        TPgConnection c(m_cluster);
-        c.execScript(
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(c.quotedIdentifier(m_server.Database)));
-        c.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(c.quotedIdentifier(m_made.Owner)));
-    }
+    void cleanupTestCase() { m_server.reset(); }
     void init()
     {
         g_messages.clear();
@@ -104,7 +88,7 @@ private slots:
         probe.close();
         TfmInstallKind dialog;
         dialog.show();
-        fill(dialog, closedPort, m_made.OwnerPassword);
+        fill(dialog, closedPort, m_server->ownerPassword());
         QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
         QCOMPARE(g_messages.size(), 1);
         QVERIFY2(g_messages.at(0).startsWith(QStringLiteral("数据库服务未启动或连接设置错误")),
@@ -112,35 +96,35 @@ private slots:
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.edtServer->isEnabled());
         QCOMPARE(dialog.edtPort->text(), QString::number(closedPort));
-        QCOMPARE(dialog.edtPassword->text(), m_made.OwnerPassword);
+        QCOMPARE(dialog.edtPassword->text(), m_server->ownerPassword());
         QVERIFY(!QFile::exists(StatisticsIniPath()));
 
         // Mended, the same dialog goes on.
-        dialog.edtPort->setText(QString::number(m_cluster.port));
+        dialog.edtPort->setText(QString::number(m_server->cluster().port));
         QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).portNumber(), m_cluster.port);
+        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).portNumber(), m_server->cluster().port);
     }
 
     void networkSettingsAreWrittenScrambled()
     {
         TfmInstallKind dialog;
         dialog.show();
-        fill(dialog, m_cluster.port, m_made.OwnerPassword);
+        fill(dialog, m_server->cluster().port, m_server->ownerPassword());
         QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
         QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(QLatin1Char('\n'))));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
         QCOMPARE(config.versionType(), TVersionType::vtNetWorkClient);
-        QCOMPARE(config.serverName, m_cluster.host);
-        QCOMPARE(config.database, m_server.Database);
-        QCOMPARE(config.logId, m_made.Owner);
-        QCOMPARE(config.logPassword, m_made.OwnerPassword);
+        QCOMPARE(config.serverName, m_server->cluster().host);
+        QCOMPARE(config.database, m_server->database());
+        QCOMPARE(config.logId, m_server->owner());
+        QCOMPARE(config.logPassword, m_server->ownerPassword());
         const QString stored =
             TIniFile(StatisticsIniPath())
                 .readString(QStringLiteral("ValidDataBase"), QStringLiteral("LogPassword"), QString());
-        QCOMPARE(stored, ScrambleText(m_made.OwnerPassword));
-        QVERIFY(stored != m_made.OwnerPassword);
+        QCOMPARE(stored, ScrambleText(m_server->ownerPassword()));
+        QVERIFY(stored != m_server->ownerPassword());
     }
 
     void missingFieldsAreAskedFor_data()
@@ -162,7 +146,7 @@ private slots:
         QFETCH(QString, text);
         TfmInstallKind dialog;
         dialog.show();
-        fill(dialog, m_cluster.port, m_made.OwnerPassword);
+        fill(dialog, m_server->cluster().port, m_server->ownerPassword());
         auto* edit = dialog.findChild<QLineEdit*>(field);
         QVERIFY(edit);
         edit->setText(text);
