@@ -8,6 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 build=${VARNEL_BUILD_DIR:-$root/build}
+# A new installation becomes a stand-alone one without the first start's
+# question; one that has its settings keeps them.
+"$build/bin/Varnel" --stand-alone
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display found; starting the client on a virtual display (xvfb-run)" >&2
   exec xvfb-run -a "$build/bin/Varnel" "$@"

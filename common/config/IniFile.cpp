@@ -33,9 +33,11 @@ bool splitKeyLine(const QString& line, QString* key, QString* value)
     return true;
 }
 
+} // namespace
+
 // A value with blanks at either end or quotes around it must be quoted to
 // survive the trimming of the reader.
-QString encodeValue(const QString& value)
+QString TIniFile::encodeValue(const QString& value)
 {
     if (value.isEmpty())
         return value;
@@ -43,8 +45,6 @@ QString encodeValue(const QString& value)
         || (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')));
     return needsQuotes ? QLatin1Char('"') + value + QLatin1Char('"') : value;
 }
-
-} // namespace
 
 TIniFile::TIniFile(QString path) : m_path(std::move(path))
 {

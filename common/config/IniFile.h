@@ -19,6 +19,10 @@ public:
     // (it holds a database password). Throws EFOpenError when it cannot.
     void writeString(const QString& section, const QString& key, const QString& value);
 
+    // A value as it stands after "key=" in the file, so that it reads back
+    // unchanged (quoted when it has blanks at either end).
+    static QString encodeValue(const QString& value);
+
 private:
     int findKeyLine(const QString& section, const QString& key, int* sectionEnd) const;
 

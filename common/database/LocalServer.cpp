@@ -427,11 +427,7 @@ void Create(TDatabaseConfig& config, const std::function<void(const QString&, in
         report(QStringLiteral("正在创建数据库..."), 40);
         {
             TPgConnection admin(super);
-            admin.execScript(
-                QStringLiteral(
-                    "CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %2")
-                    .arg(admin.quotedIdentifier(config.logId),
-                         admin.quotedLiteral(admin.encryptedPassword(config.logId, config.logPassword))));
+            TSchemaInstaller::createOwnerRole(admin, config.logId, config.logPassword);
         }
         TSchemaInstaller::createDatabase(super, config.database, config.logId);
         TPgConnection conn(owner);

@@ -37,7 +37,20 @@ void TSchemaInstaller::createDatabase(const TPgParams& server, const QString& na
                  owner.isEmpty() ? QString() : QStringLiteral(" OWNER ") + conn.quotedIdentifier(owner)));
 }
 
+void TSchemaInstaller::createOwnerRole(TPgConnection& admin, const QString& role, const QString& password)
+{
+    admin.execScript(
+        QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %2")
+            .arg(admin.quotedIdentifier(role), admin.quotedLiteral(admin.encryptedPassword(role, password))));
+}
+
 QStringList TSchemaInstaller::apply(TPgConnection& conn, const std::function<void(int, int, const QString&)>& progress)
+{
+    return applyUpTo(conn, QString(), progress);
+}
+
+QStringList TSchemaInstaller::applyUpTo(TPgConnection& conn, const QString& lastFile,
+                                        const std::function<void(int, int, const QString&)>& progress)
 {
     conn.execScript(QStringLiteral("SET client_min_messages = warning;"
                                    "CREATE TABLE IF NOT EXISTS SYS_SCHEMA_VERSION ("
@@ -52,7 +65,13 @@ QStringList TSchemaInstaller::apply(TPgConnection& conn, const std::function<voi
         PQclear(res);
     }
 
-    const QStringList files = schemaFiles();
+    QStringList files = schemaFiles();
+    if (!lastFile.isEmpty()) {
+        const qsizetype last = files.indexOf(lastFile);
+        if (last < 0)
+            throw EFOpenError(QStringLiteral("没有数据库脚本 %1").arg(lastFile));
+        files = files.mid(0, last + 1);
+    }
     QStringList done;
     int index = 0;
     for (const QString& name : files) {

@@ -19,7 +19,18 @@ public:
     // given. Throws EDatabaseError, also when it exists already.
     static void createDatabase(const TPgParams& server, const QString& name, const QString& owner = QString());
 
+    // Creates the login role that owns a database and that the programs work
+    // as: no superuser, no right to create databases or roles. Only the SCRAM
+    // verifier of the password reaches the server. admin is a connection of
+    // an account that may create roles. Throws EDatabaseError (also when the
+    // role exists).
+    static void createOwnerRole(TPgConnection& admin, const QString& role, const QString& password);
+
     // Applies what is missing; returns the names of the files applied now.
     // progress(done, total, fileName) is called before each file.
     static QStringList apply(TPgConnection& conn, const std::function<void(int, int, const QString&)>& progress = {});
+    // The same, stopping after the file lastFile: the database as an older
+    // version of the programs left it.
+    static QStringList applyUpTo(TPgConnection& conn, const QString& lastFile,
+                                 const std::function<void(int, int, const QString&)>& progress = {});
 };

@@ -1,14 +1,18 @@
 #include "client/shell/ui/ProgramStart.h"
 
+#include "client/shell/SetupCommands.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/DataModuleStart.h"
+#include "client/shell/ui/FmInstallKind.h"
 #include "client/shell/ui/FmSetNetCondition.h"
 #include "client/shell/ui/MainWindowLauncher.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/shell/ui/VarnelApplication.h"
+#include "common/config/DatabaseConfig.h"
 #include "common/system/PrivateFiles.h"
 #include "common/system/SingleInstanceGuard.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -22,6 +26,14 @@ int RunClient(int argc, char** argv)
     // Backups, exports, received packages and the installation folder are
     // the user's alone.
     UsePrivateFileModes();
+    // The set-up commands run before any window, also without a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (IsSetupCommand(arguments)) {
+        QCoreApplication core(argc, argv);
+        return RunSetupCommand(arguments, ConsoleSetupIo());
+    }
     TVarnelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Varnel"));
     // The desktop entry "varnel.desktop" and its icon belong to this program.
@@ -66,6 +78,13 @@ int RunClient(int argc, char** argv)
 
     SystemInfo();
     const QString shortcutArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    // A first start asks what kind of installation this is.
+    if (!QFileInfo::exists(StatisticsIniPath())) {
+        TfmInstallKind installKind;
+        if (installKind.exec() != QDialog::Accepted)
+            return 0;
+    }
 
     std::unique_ptr<TDMComPty> dataModule;
     bool mainWindowShown = false;

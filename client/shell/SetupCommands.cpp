@@ -1,0 +1,241 @@
+#include "client/shell/SetupCommands.h"
+
+#include "client/shell/DMComPty.h"
+#include "common/config/DatabaseConfig.h"
+#include "common/config/NetworkSettings.h"
+#include "common/database/ServerSetup.h"
+#include "common/errors/VarnelError.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kInitServer = QStringLiteral("init-server");
+const QString kConfigureNetwork = QStringLiteral("configure-network");
+const QString kStandAlone = QStringLiteral("stand-alone");
+
+struct TOptions {
+    QCommandLineOption initServer{kInitServer, QStringLiteral("Create or upgrade the database on a server.")};
+    QCommandLineOption configureNetwork{kConfigureNetwork,
+                                        QStringLiteral("Make this installation a client of a server.")};
+    QCommandLineOption standAlone{kStandAlone, QStringLiteral("Make a new installation a stand-alone one.")};
+    QCommandLineOption server{QStringLiteral("server"), QStringLiteral("Database server address."),
+                              QStringLiteral("host")};
+    QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Database server port (5432)."),
+                            QStringLiteral("port"), QStringLiteral("5432")};
+    QCommandLineOption database{QStringLiteral("database"), QStringLiteral("Database name (RLDB)."),
+                                QStringLiteral("name"), QStringLiteral("RLDB")};
+    QCommandLineOption admin{QStringLiteral("admin"), QStringLiteral("Administrator account (postgres)."),
+                             QStringLiteral("account"), QStringLiteral("postgres")};
+    QCommandLineOption owner{QStringLiteral("owner"), QStringLiteral("Account the clients work as (varnel)."),
+                             QStringLiteral("role")};
+    QCommandLineOption clientAddress{QStringLiteral("client-address"),
+                                     QStringLiteral("Server address as the clients reach it (--server)."),
+                                     QStringLiteral("host")};
+    QCommandLineOption newPassword{QStringLiteral("new-password"),
+                                   QStringLiteral("Give the clients' account a new generated password.")};
+    QCommandLineOption user{QStringLiteral("user"), QStringLiteral("Account the client works as."),
+                            QStringLiteral("role")};
+    QCommandLineOption kind{QStringLiteral("kind"), QStringLiteral("Installation kind (vtNetWorkClient)."),
+                            QStringLiteral("kind"), QStringLiteral("vtNetWorkClient")};
+
+    void addTo(QCommandLineParser& parser) const
+    {
+        parser.addOptions({initServer, configureNetwork, standAlone, server, port, database, admin, owner,
+                           clientAddress, newPassword, user, kind});
+    }
+};
+
+QString usage()
+{
+    return QStringLiteral(
+        "用法：\n"
+        "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
+        "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
+        "  Varnel --stand-alone\n"
+        "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
+        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
+        "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
+        "未设置时在终端上询问。");
+}
+
+// A password from its environment variable, otherwise asked on the terminal.
+QString passwordFrom(const TSetupIo& io, const char* variable, const QString& prompt)
+{
+    const QString fromEnv = io.Env ? io.Env(variable) : QString();
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    if (io.AskPassword)
+        return io.AskPassword(prompt);
+    return QString();
+}
+
+int portFrom(const QCommandLineParser& parser, const TOptions& o, const TSetupIo& io)
+{
+    bool ok = false;
+    const int port = parser.value(o.port).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) {
+        io.Err(QStringLiteral("端口号“%1”无效。").arg(parser.value(o.port)));
+        return 0;
+    }
+    return port;
+}
+
+int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetupIo& io)
+{
+    const int port = portFrom(parser, o, io);
+    if (port == 0)
+        return 2;
+    TServerSetupRequest request;
+    request.Admin.host = parser.value(o.server);
+    request.Admin.port = port;
+    request.Admin.user = parser.value(o.admin);
+    request.Admin.password =
+        passwordFrom(io, kAdminPasswordVariable, QStringLiteral("服务器管理员“%1”的密码：").arg(request.Admin.user));
+    request.Database = parser.value(o.database);
+    request.Owner = parser.value(o.owner);
+    request.NewOwnerPassword = parser.isSet(o.newPassword);
+
+    const TServerSetupResult result = SetUpServerDatabase(request, io.Err);
+    if (result.Created)
+        io.Err(QStringLiteral("数据库 %1 已创建，客户端账户为 %2。").arg(request.Database, result.Owner));
+    else if (result.Applied.isEmpty())
+        io.Err(QStringLiteral("数据库 %1 已是当前版本。").arg(request.Database));
+    else
+        io.Err(QStringLiteral("数据库 %1 已升级（%2）。")
+                   .arg(request.Database, result.Applied.join(QStringLiteral("、"))));
+
+    TNetworkSettings settings;
+    settings.ServerName = parser.isSet(o.clientAddress) ? parser.value(o.clientAddress) : request.Admin.host;
+    settings.Port = port;
+    settings.Database = request.Database;
+    settings.LogId = result.Owner;
+    settings.LogPassword = result.OwnerPassword;
+    io.Err(QStringLiteral("客户端 statistics.ini 的设置如下（ServerName 请写客户端访问服务器所用的地址）："));
+    for (const QString& line : NetworkSettingsLines(settings)) {
+        if (result.OwnerPassword.isEmpty() && line.startsWith(QLatin1String("LogPassword=")))
+            continue;
+        io.Out(line);
+    }
+    if (result.OwnerPassword.isEmpty())
+        io.Err(QStringLiteral("账户 %1 的密码未改变，以上未列出 LogPassword；需要新密码时加 --new-password。")
+                   .arg(result.Owner));
+    return 0;
+}
+
+int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const TSetupIo& io)
+{
+    if (!parser.isSet(o.user)) {
+        io.Err(QStringLiteral("请用 --user 指定客户端使用的数据库账户。"));
+        return 2;
+    }
+    const int port = portFrom(parser, o, io);
+    if (port == 0)
+        return 2;
+    TNetworkSettings settings;
+    settings.ServerName = parser.value(o.server);
+    settings.Port = port;
+    settings.Database = parser.value(o.database);
+    settings.LogId = parser.value(o.user);
+    settings.Kind = VersionTypeFromName(parser.value(o.kind));
+    if (!IsNetworkInstallation(settings.Kind) || settings.Kind == TVersionType::vtUnknown) {
+        io.Err(QStringLiteral("安装类型“%1”无效，应为 vtNetWorkClient、vtNetWorkServer 或 vtArea。")
+                   .arg(parser.value(o.kind)));
+        return 2;
+    }
+    settings.LogPassword =
+        passwordFrom(io, kDbPasswordVariable, QStringLiteral("数据库账户“%1”的密码：").arg(settings.LogId));
+
+    io.Err(QStringLiteral("正在连接 %1:%2 的数据库 %3...").arg(settings.ServerName).arg(port).arg(settings.Database));
+    ConfigureNetworkClient(settings);
+    io.Err(QStringLiteral("连接成功，设置已写入 %1。").arg(StatisticsIniPath()));
+    return 0;
+}
+
+QString askOnTerminal(const QString& prompt)
+{
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        return QString();
+    std::fputs(prompt.toLocal8Bit().constData(), tty);
+    std::fflush(tty);
+    termios saved{};
+    const bool isTerminal = tcgetattr(fileno(tty), &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
+    }
+    QByteArray line;
+    for (int c = std::fgetc(tty); c != EOF && c != '\n'; c = std::fgetc(tty))
+        line.append(char(c));
+    if (isTerminal)
+        tcsetattr(fileno(tty), TCSAFLUSH, &saved);
+    std::fputc('\n', tty);
+    std::fclose(tty);
+    return QString::fromLocal8Bit(line);
+}
+
+} // namespace
+
+void ConfigureNetworkClient(const TNetworkSettings& settings)
+{
+    CheckServerDatabase(settings.params());
+    EnsureStatisticsIni();
+    WriteNetworkSettings(StatisticsIniPath(), settings);
+}
+
+bool IsSetupCommand(const QStringList& args)
+{
+    return args.contains(QStringLiteral("--") + kInitServer) || args.contains(QStringLiteral("--") + kConfigureNetwork)
+        || args.contains(QStringLiteral("--") + kStandAlone);
+}
+
+int RunSetupCommand(const QStringList& args, const TSetupIo& io)
+{
+    QCommandLineParser parser;
+    const TOptions o;
+    o.addTo(parser);
+    if (!parser.parse(QStringList{QStringLiteral("Varnel")} + args)) {
+        io.Err(parser.errorText());
+        io.Err(usage());
+        return 2;
+    }
+    const int commands =
+        int(parser.isSet(o.initServer)) + int(parser.isSet(o.configureNetwork)) + int(parser.isSet(o.standAlone));
+    if (commands != 1 || !parser.positionalArguments().isEmpty()
+        || (parser.isSet(o.standAlone) ? args.size() != 1 : !parser.isSet(o.server))) {
+        io.Err(usage());
+        return 2;
+    }
+    try {
+        if (parser.isSet(o.standAlone)) {
+            EnsureStatisticsIni();
+            return 0;
+        }
+        return parser.isSet(o.initServer) ? initServer(parser, o, io) : configureNetwork(parser, o, io);
+    } catch (const EVarnelError& e) {
+        io.Err(e.message());
+        return 1;
+    }
+}
+
+TSetupIo ConsoleSetupIo()
+{
+    TSetupIo io;
+    io.Out = [](const QString& line) {
+        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    };
+    io.Err = [](const QString& line) {
+        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        std::fflush(stderr);
+    };
+    io.AskPassword = &askOnTerminal;
+    io.Env = [](const char* name) { return qEnvironmentVariable(name); };
+    return io;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Setting up a network installation from the command line, before any
+// window opens (so it also runs on a server without a display):
+//
+//   Varnel --init-server --server HOST [--port N] [--admin ACCOUNT]
+//          [--database NAME] [--owner ROLE] [--client-address HOST] [--new-password]
+//     creates the database on a PostgreSQL server, or upgrades it, and
+//     prints the statistics.ini lines the clients need (ServerName is
+//     --client-address when the clients reach the server by another name,
+//     e.g. when the command runs on the server over its local socket).
+//   Varnel --configure-network --server HOST [--port N] [--database NAME]
+//          --user ROLE [--kind vtNetWorkClient|vtNetWorkServer|vtArea]
+//     tests the connection and writes this installation's statistics.ini.
+//   Varnel --stand-alone
+//     when this installation has no settings yet, makes it a stand-alone
+//     one (what the first start asks otherwise).
+//
+// Passwords never come from the command line: the administrator's from
+// VARNEL_ADMIN_PASSWORD, the clients' account's from VARNEL_DB_PASSWORD, or
+// asked on the terminal when the variable is unset.
+
+#include <QString>
+#include <QStringList>
+
+struct TNetworkSettings;
+
+#include <functional>
+
+struct TSetupIo {
+    std::function<void(const QString&)> Out; // a line of the result
+    std::function<void(const QString&)> Err; // a line of progress or failure
+    // Asks for a password without showing it; empty function: nobody to ask.
+    std::function<QString(const QString& prompt)> AskPassword;
+    std::function<QString(const char* name)> Env;
+};
+
+inline constexpr const char* kAdminPasswordVariable = "VARNEL_ADMIN_PASSWORD";
+inline constexpr const char* kDbPasswordVariable = "VARNEL_DB_PASSWORD";
+
+// Makes this installation a client of the server database: checks the
+// connection and the database's version, then writes the settings to
+// statistics.ini (which is left as it was when anything fails). Throws
+// EDatabaseError when the server cannot be reached, EConfigError otherwise.
+void ConfigureNetworkClient(const TNetworkSettings& settings);
+
+// Whether the arguments (without the program name) ask for a set-up command.
+bool IsSetupCommand(const QStringList& args);
+// Runs it; returns the process exit code (0 done, 1 failed, 2 bad usage).
+int RunSetupCommand(const QStringList& args, const TSetupIo& io);
+// Standard output, standard error, the terminal and the environment.
+TSetupIo ConsoleSetupIo();

@@ -1,0 +1,51 @@
+#pragma once
+// The database of a network installation on a PostgreSQL server that the
+// organization runs: created once by the server's administrator, with a
+// login role of its own that the clients work as, and brought up to the
+// current schema version whenever a newer version of the programs arrives.
+
+#include "common/database/PgParams.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct TServerSetupRequest {
+    // The server and an administrator account of it (a superuser); the
+    // database named here is ignored.
+    TPgParams Admin;
+    QString Database = QStringLiteral("RLDB");
+    // The role the clients log in as. A new database gets a new role of this
+    // name (default "varnel"); an existing one keeps its owner, and a name
+    // given here must be that owner.
+    QString Owner;
+    // Give the owner role a new generated password (needed to print complete
+    // client settings for an existing database).
+    bool NewOwnerPassword = false;
+};
+
+struct TServerSetupResult {
+    bool Created = false; // a new database; otherwise an existing one upgraded
+    QString Owner;
+    QString OwnerPassword; // plain; empty when the role kept its password
+    QStringList Applied; // the schema files applied now
+};
+
+inline constexpr const char* kDefaultOwnerRole = "varnel";
+
+// Creates the database (UTF8, byte-wise collation) owned by a new
+// non-superuser role with a random password, with the schema and standard
+// data; or, when the database exists and is one of this system's, applies
+// the schema files it lacks, as its owner. A failed creation leaves neither
+// database nor role behind. Throws EConfigError for what the administrator
+// must decide (a foreign database of that name, an existing role, an
+// account that is no superuser) and EDatabaseError for server failures.
+TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
+                                       const std::function<void(const QString&)>& progress = {});
+
+// Whether a client can work with the database: connects with the params and
+// checks that it is one of this system's at the schema version of these
+// programs. Throws EDatabaseError when the connection fails and EConfigError
+// (with what to do) for a foreign or older database.
+void CheckServerDatabase(const TPgParams& params);

@@ -1,0 +1,406 @@
+// Setting up a network installation from the command line, against the
+// test cluster: the server command creates the database with a non-superuser
+// owner role whose generated password it prints scrambled, the client
+// command tests the connection and writes statistics.ini, a database at the
+// previous schema version is upgraded with its data kept, and what belongs
+// to someone else (a foreign database, an existing role) is left alone.
+
+#include "client/shell/SetupCommands.h"
+#include "common/config/DatabaseConfig.h"
+#include "common/config/IniFile.h"
+#include "common/config/Scrambler.h"
+#include "common/database/PgConnection.h"
+#include "common/database/SchemaInstaller.h"
+#include "common/errors/VarnelError.h"
+
+#include "tests/support/TestDatabase.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QTcpServer>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+QString uniqueName(const QString& prefix) { return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12); }
+
+// What a command said, and what it was given.
+struct TRun {
+    QStringList out;
+    QStringList err;
+    QHash<QString, QString> env;
+    int asked = 0;
+
+    TSetupIo io()
+    {
+        TSetupIo io;
+        io.Out = [this](const QString& l) { out << l; };
+        io.Err = [this](const QString& l) { err << l; };
+        io.Env = [this](const char* name) { return env.value(QLatin1String(name)); };
+        io.AskPassword = [this](const QString&) {
+            ++asked;
+            return QString();
+        };
+        return io;
+    }
+    int run(const QStringList& args) { return RunSetupCommand(args, io()); }
+    // The printed statistics.ini line of the key, its value as stored.
+    QString printed(const QString& key) const
+    {
+        for (const QString& line : out)
+            if (line.startsWith(key + QLatin1Char('=')))
+                return line.mid(key.size() + 1);
+        return QString();
+    }
+};
+
+// Whether password is the one whose SCRAM verifier the role holds.
+bool scramVerifierMatches(const QString& verifier, const QString& password)
+{
+    // SCRAM-SHA-256$<iterations>:<salt>$<StoredKey>:<ServerKey>
+    const QStringList parts = verifier.split(QLatin1Char('$'));
+    if (parts.size() != 3 || parts[0] != QLatin1String("SCRAM-SHA-256"))
+        return false;
+    const QStringList iterSalt = parts[1].split(QLatin1Char(':'));
+    const QStringList keys = parts[2].split(QLatin1Char(':'));
+    const QByteArray salted =
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                           QByteArray::fromBase64(iterSalt[1].toLatin1()), iterSalt[0].toInt(), 32);
+    const QByteArray clientKey = QMessageAuthenticationCode::hash("Client Key", salted, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256).toBase64() == keys[0].toLatin1();
+}
+
+} // namespace
+
+class TestNetworkSetup : public QObject {
+    Q_OBJECT
+
+    TPgParams m_cluster;
+    QStringList m_databases;
+    QStringList m_roles;
+
+    QString value(const QString& sql, const QStringList& params = {}, const QString& database = {})
+    {
+        TPgConnection c(database.isEmpty() ? m_cluster : m_cluster.withDatabase(database));
+        return c.queryValue(sql, params);
+    }
+    QStringList serverArgs(const QString& database, const QString& owner) const
+    {
+        QStringList args{QStringLiteral("--init-server"),
+                         QStringLiteral("--server"),
+                         m_cluster.host,
+                         QStringLiteral("--port"),
+                         QString::number(m_cluster.port),
+                         QStringLiteral("--admin"),
+                         m_cluster.user,
+                         QStringLiteral("--database"),
+                         database};
+        if (!owner.isEmpty())
+            args << QStringLiteral("--owner") << owner;
+        return args;
+    }
+    QString newDatabase()
+    {
+        m_databases << uniqueName(QStringLiteral("net_"));
+        return m_databases.back();
+    }
+    QString newRole()
+    {
+        m_roles << uniqueName(QStringLiteral("clerks_"));
+        return m_roles.back();
+    }
+    bool databaseExists(const QString& name)
+    {
+        return value(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = $1"), {name})
+            == QLatin1String("1");
+    }
+    bool roleExists(const QString& name)
+    {
+        return value(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"), {name}) == QLatin1String("1");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_cluster = TTestDatabase::clusterParams();
+        QDir().mkpath(qEnvironmentVariable("VARNEL_HOME"));
+    }
+    void init() { QFile::remove(StatisticsIniPath()); }
+    void cleanupTestCase()
+    {
+        TPgConnection admin(m_cluster);
+        for (const QString& d : m_databases)
+            admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(d)));
+        for (const QString& r : m_roles)
+            admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(r)));
+    }
+
+    void serverDatabaseIsCreatedAndAClientConfigured()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        TRun server;
+        QCOMPARE(server.run(serverArgs(database, owner)), 0);
+
+        // The database: UTF8, byte-wise collation, owned by a role that is
+        // no superuser and may create neither databases nor roles.
+        QCOMPARE(value(QStringLiteral("SELECT pg_encoding_to_char(encoding) || '/' || datcollate || '/' || "
+                                      "pg_get_userbyid(datdba) FROM pg_database WHERE datname = $1"),
+                       {database}),
+                 QStringLiteral("UTF8/C/") + owner);
+        QCOMPARE(value(QStringLiteral("SELECT rolsuper::text || rolcreatedb::text || rolcreaterole::text || "
+                                      "rolcanlogin::text FROM pg_roles WHERE rolname = $1"),
+                       {owner}),
+                 QStringLiteral("falsefalsefalsetrue"));
+        // Every table is the owner's, the schema and standard data are there.
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                      "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') "
+                                      "AND c.relowner <> (SELECT oid FROM pg_roles WHERE rolname = $1)"),
+                       {owner}, database),
+                 QStringLiteral("0"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM sys_schema_version"), {}, database),
+                 QString::number(TSchemaInstaller::schemaFiles().size()));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM sys_operate WHERE lower(userlog) = 'admin'"), {}, database),
+                 QStringLiteral("1"));
+
+        // The printed lines are statistics.ini's, secrets scrambled; the
+        // password is the role's own.
+        QCOMPARE(server.out.value(0), QStringLiteral("[ValidDataBase]"));
+        QCOMPARE(server.printed(QStringLiteral("LogId")), owner);
+        QCOMPARE(server.printed(QStringLiteral("Database")), database);
+        QCOMPARE(UnscrambleText(server.printed(QStringLiteral("VersionType"))), QStringLiteral("vtNetWorkClient"));
+        const QString password = UnscrambleText(server.printed(QStringLiteral("LogPassword")));
+        QVERIFY(password.size() >= 20);
+        QVERIFY(server.printed(QStringLiteral("LogPassword")) != password);
+        QVERIFY(!server.out.join(QLatin1Char('\n')).contains(password));
+        const QString verifier = value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner});
+        QVERIFY(scramVerifierMatches(verifier, password));
+        QVERIFY(!scramVerifierMatches(verifier, password + QLatin1Char('x')));
+
+        // The client command with that account writes the same settings.
+        TRun client;
+        client.env.insert(QLatin1String(kDbPasswordVariable), password);
+        QCOMPARE(client.run({QStringLiteral("--configure-network"), QStringLiteral("--server"), m_cluster.host,
+                             QStringLiteral("--port"), QString::number(m_cluster.port), QStringLiteral("--database"),
+                             database, QStringLiteral("--user"), owner}),
+                 0);
+        QCOMPARE(client.asked, 0);
+        const TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
+        QCOMPARE(config.serverName, m_cluster.host);
+        QCOMPARE(config.portNumber(), m_cluster.port);
+        QCOMPARE(config.database, database);
+        QCOMPARE(config.logId, owner);
+        QCOMPARE(config.logPassword, password);
+        QCOMPARE(config.versionType(), TVersionType::vtNetWorkClient);
+        const TIniFile ini(StatisticsIniPath());
+        QCOMPARE(ini.readString(QStringLiteral("ValidDataBase"), QStringLiteral("LogPassword"), QString()),
+                 server.printed(QStringLiteral("LogPassword")));
+        QCOMPARE(ini.readString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"), QString()),
+                 server.printed(QStringLiteral("VersionType")));
+        QCOMPARE(QFile::permissions(StatisticsIniPath()) & 0x0077, QFileDevice::Permissions());
+
+        // Run again on the same database: nothing to apply, nothing lost.
+        TRun again;
+        QCOMPARE(again.run(serverArgs(database, QString())), 0);
+        QVERIFY(again.printed(QStringLiteral("LogPassword")).isNull());
+        QCOMPARE(again.printed(QStringLiteral("LogId")), owner);
+        QCOMPARE(value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}), verifier);
+    }
+
+    void previousVersionIsUpgraded()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        const QStringList files = TSchemaInstaller::schemaFiles();
+        QVERIFY(files.size() >= 2);
+        {
+            TPgConnection admin(m_cluster);
+            TSchemaInstaller::createOwnerRole(admin, owner, QStringLiteral("before"));
+            TSchemaInstaller::createDatabase(m_cluster, database, owner);
+            TPgConnection conn(m_cluster.withDatabase(database));
+            conn.execScript(QStringLiteral("SET ROLE ") + conn.quotedIdentifier(owner));
+            TSchemaInstaller::applyUpTo(conn, files.at(files.size() - 2));
+            conn.execScript(QStringLiteral("INSERT INTO D01 (D0107, D0101) VALUES ('001', '第一支部')"));
+        }
+        // A client cannot work with the older database.
+        TRun client;
+        QCOMPARE(client.run({QStringLiteral("--configure-network"), QStringLiteral("--server"), m_cluster.host,
+                             QStringLiteral("--port"), QString::number(m_cluster.port), QStringLiteral("--database"),
+                             database, QStringLiteral("--user"), owner}),
+                 1);
+        QVERIFY2(client.err.join(QLatin1Char('\n')).contains(QStringLiteral("版本较旧")),
+                 qPrintable(client.err.join(QLatin1Char('\n'))));
+        QVERIFY(!QFile::exists(StatisticsIniPath()));
+
+        TRun server;
+        QCOMPARE(server.run(serverArgs(database, QString())), 0);
+        QVERIFY2(server.err.join(QLatin1Char('\n')).contains(files.back()),
+                 qPrintable(server.err.join(QLatin1Char('\n'))));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM sys_schema_version"), {}, database),
+                 QString::number(files.size()));
+        QCOMPARE(value(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = '001'"), {}, database),
+                 QStringLiteral("第一支部"));
+        // Applied as the owner, and its password kept.
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                      "WHERE n.nspname = 'public' AND c.relowner <> "
+                                      "(SELECT oid FROM pg_roles WHERE rolname = $1)"),
+                       {owner}, database),
+                 QStringLiteral("0"));
+        QVERIFY(server.printed(QStringLiteral("LogPassword")).isNull());
+        QVERIFY(
+            scramVerifierMatches(value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}),
+                                 QStringLiteral("before")));
+
+        // --new-password gives the account a new password and prints it.
+        TRun renewed;
+        QCOMPARE(renewed.run(serverArgs(database, owner)
+                             << QStringLiteral("--new-password") << QStringLiteral("--client-address")
+                             << QStringLiteral("db.example.org")),
+                 0);
+        QCOMPARE(renewed.printed(QStringLiteral("ServerName")), QStringLiteral("db.example.org"));
+        const QString password = UnscrambleText(renewed.printed(QStringLiteral("LogPassword")));
+        QVERIFY(!password.isEmpty());
+        QVERIFY(scramVerifierMatches(
+            value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}), password));
+    }
+
+    void foreignDatabaseIsLeftAlone()
+    {
+        const QString database = newDatabase();
+        {
+            TPgConnection admin(m_cluster);
+            admin.execScript(QStringLiteral("CREATE DATABASE ") + admin.quotedIdentifier(database));
+        }
+        TRun server;
+        QCOMPARE(server.run(serverArgs(database, QString())), 1);
+        QVERIFY(server.err.join(QLatin1Char('\n')).contains(QStringLiteral("不是本系统的数据库")));
+        QCOMPARE(value(QStringLiteral("SELECT to_regclass('sys_schema_version') IS NULL"), {}, database),
+                 QStringLiteral("t"));
+        QVERIFY(server.out.isEmpty());
+    }
+
+    void existingRoleIsNotTakenOver()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        {
+            TPgConnection admin(m_cluster);
+            TSchemaInstaller::createOwnerRole(admin, owner, QStringLiteral("theirs"));
+        }
+        TRun server;
+        QCOMPARE(server.run(serverArgs(database, owner)), 1);
+        QVERIFY(server.err.join(QLatin1Char('\n')).contains(QStringLiteral("已有账户")));
+        QVERIFY(!databaseExists(database));
+        QVERIFY(
+            scramVerifierMatches(value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}),
+                                 QStringLiteral("theirs")));
+    }
+
+    void failedCreationLeavesNothing()
+    {
+        // CREATE DATABASE fails while someone is connected to its template,
+        // after the owner role was made: the role goes again.
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        {
+            TPgConnection admin(m_cluster);
+            admin.execScript(QStringLiteral("UPDATE pg_database SET datallowconn = true WHERE datname = 'template0'"));
+        }
+        TPgConnection holder(m_cluster.withDatabase(QStringLiteral("template0")));
+        TRun server;
+        QCOMPARE(server.run(serverArgs(database, owner)), 1);
+        {
+            TPgConnection admin(m_cluster);
+            admin.execScript(QStringLiteral("UPDATE pg_database SET datallowconn = false WHERE datname = 'template0'"));
+        }
+        QVERIFY(!databaseExists(database));
+        QVERIFY(!roleExists(owner));
+    }
+
+    void clientCommandRefusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no server") << QStringList{QStringLiteral("--configure-network"), QStringLiteral("--user"),
+                                                  QStringLiteral("clerk")}
+                                   << 2;
+        QTest::newRow("no account") << QStringList{QStringLiteral("--configure-network"), QStringLiteral("--server"),
+                                                   QStringLiteral("127.0.0.1")}
+                                    << 2;
+        QTest::newRow("both commands") << QStringList{QStringLiteral("--configure-network"),
+                                                      QStringLiteral("--init-server"), QStringLiteral("--server"),
+                                                      QStringLiteral("127.0.0.1")}
+                                       << 2;
+        QTest::newRow("bad port") << QStringList{QStringLiteral("--configure-network"),
+                                                 QStringLiteral("--server"),
+                                                 QStringLiteral("127.0.0.1"),
+                                                 QStringLiteral("--port"),
+                                                 QStringLiteral("99999"),
+                                                 QStringLiteral("--user"),
+                                                 QStringLiteral("clerk")}
+                                  << 2;
+        QTest::newRow("stand-alone kind") << QStringList{QStringLiteral("--configure-network"),
+                                                         QStringLiteral("--server"),
+                                                         QStringLiteral("127.0.0.1"),
+                                                         QStringLiteral("--user"),
+                                                         QStringLiteral("clerk"),
+                                                         QStringLiteral("--kind"),
+                                                         QStringLiteral("vtSingle")}
+                                          << 2;
+        QTest::newRow("password on the command line") << QStringList{QStringLiteral("--configure-network"),
+                                                                     QStringLiteral("--server"),
+                                                                     QStringLiteral("127.0.0.1"),
+                                                                     QStringLiteral("--user"),
+                                                                     QStringLiteral("clerk"),
+                                                                     QStringLiteral("--password"),
+                                                                     QStringLiteral("secret")}
+                                                      << 2;
+    }
+    void clientCommandRefusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        TRun client;
+        QCOMPARE(client.run(args), code);
+        QVERIFY(!client.err.isEmpty());
+        QVERIFY(!QFile::exists(StatisticsIniPath()));
+    }
+
+    void standAloneCommandOnlyStartsAnInstallation()
+    {
+        TRun first;
+        QCOMPARE(first.run({QStringLiteral("--stand-alone")}), 0);
+        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtSingle);
+        // An installation that has its settings keeps them.
+        TIniFile(StatisticsIniPath())
+            .writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"),
+                         ScrambleText(QStringLiteral("vtNetWorkClient")));
+        TRun again;
+        QCOMPARE(again.run({QStringLiteral("--stand-alone")}), 0);
+        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtNetWorkClient);
+        TRun mixed;
+        QCOMPARE(mixed.run({QStringLiteral("--stand-alone"), QStringLiteral("--server"), QStringLiteral("x")}), 2);
+    }
+
+    void unreachableServerWritesNothing()
+    {
+        // A port nobody listens on.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        TRun client;
+        client.env.insert(QLatin1String(kDbPasswordVariable), QStringLiteral("pw"));
+        QCOMPARE(client.run({QStringLiteral("--configure-network"), QStringLiteral("--server"),
+                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
+                             QStringLiteral("--user"), QStringLiteral("clerk")}),
+                 1);
+        QVERIFY(!QFile::exists(StatisticsIniPath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkSetup)
+#include "tst_network_setup.moc"
