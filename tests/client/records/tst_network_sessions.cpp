@@ -6,6 +6,8 @@
 // with the conflict message and neither clerk's work is lost; a third
 // session cannot claim a login held on another workstation.
 
+#include "client/query/SQLDBManager.h"
+#include "client/query/SubtreeRestriction.h"
 #include "client/records/OperationLog.h"
 #include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
@@ -24,6 +26,8 @@
 
 #include "tests/support/TestServerDatabase.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -229,6 +233,35 @@ private slots:
         a.close();
         QVERIFY(c.logIn(QStringLiteral("li"), QStringLiteral("Secret99")));
         c.close();
+    }
+
+    // A clerk bound to a branch lists the members of his branch only, on the
+    // server as on a stand-alone installation: the scope is the client's own
+    // condition, added by the same code whatever the installation.
+    void aClerksScopeHoldsOnTheServer()
+    {
+        ExecSql(admin(), QStringLiteral("SET ROLE ") + m_server->owner());
+        ExecSql(admin(),
+                QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001.003', '第二支部', '001'), "
+                               "('001.0021', '相邻支部', '001')"));
+        ExecSql(admin(),
+                QStringLiteral("INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('m2', '李四', '5', '001.003'), "
+                               "('m3', '王五', '5', '001.0021')"));
+        TSession a{QStringLiteral("clientA"), QStringLiteral("10.0.0.1"), {}, {}};
+        a.connect(m_first.ini());
+        QVERIFY(a.logIn(QStringLiteral("zhang"), QStringLiteral("Secret99")));
+        QCOMPARE(a.user.OrgCode, QStringLiteral("001.002"));
+        a.activate();
+        CurrentStructure = TStructureDBManager(a.db()).LoadStructure();
+        auto builder = TSQLDBManager(a.db()).LoadListBuilder({}, QStringLiteral("PartyMember"));
+        builder->SetMainTable(QStringLiteral("A01"));
+        RestrictToOrgSubtree(*builder, QStringLiteral("A01"), QStringLiteral("A0160"), a.user.OrgCode, false);
+        QSqlQuery q = ExecSql(a.db(), builder->BuildSQL(false, true, true));
+        QStringList keys;
+        while (q.next())
+            keys << q.record().value(QStringLiteral("A0000")).toString();
+        QCOMPARE(keys, QStringList{kMember});
+        a.close();
     }
 };
 
