@@ -15,6 +15,7 @@
 //   --persons N      members of a fresh database (default 1,000,000)
 
 #include "bench/data/ProvinceGenerator.h"
+#include "bench/support/BenchSupport.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/ui/FmOrgManage.h"
@@ -36,29 +37,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTextStream>
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-QString option(const QStringList& args, const QString& name)
-{
-    const qsizetype at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-}
 
 std::unique_ptr<TSQLBuilder> prefectureList(const QSqlDatabase& db, const QString& prefecture)
 {
@@ -109,7 +92,7 @@ int main(int argc, char** argv)
         std::unique_ptr<TTestDatabase> fresh;
         QSqlDatabase db;
         TPgParams params;
-        const QString existing = option(args, QStringLiteral("--database"));
+        const QString existing = BenchText(args, QStringLiteral("--database"));
         if (!existing.isEmpty()) {
             params = TTestDatabase::clusterParams().withDatabase(existing);
             db = OpenQtConnection(QStringLiteral("ADOConParty"), params);
@@ -124,7 +107,7 @@ int main(int argc, char** argv)
             facts = ProvinceFacts(conn);
             if (facts.persons == 0) {
                 TProvinceShape shape;
-                const QString persons = option(args, QStringLiteral("--persons"));
+                const QString persons = BenchText(args, QStringLiteral("--persons"));
                 if (!persons.isEmpty())
                     shape.persons = qMax(1, persons.toInt());
                 QElapsedTimer timer;
@@ -186,7 +169,7 @@ int main(int argc, char** argv)
         bar->setValue(bar->maximum());
         app.processEvents();
         const qint64 jumpMs = timer.elapsed();
-        const double residentMb = residentMegabytes();
+        const double residentMb = ResidentMegabytes();
 
         out << "figure                                   Varnel ms      bare ms    ratio\n";
         out << QStringLiteral("open list, first screen (%1 rows)").arg(grid.ListModel()->rowCount()).leftJustified(40)

@@ -8,6 +8,7 @@
 // Options: --members N per organization (default 5000), --rounds N (default 5).
 
 #include "bench/org/OrgTreeGenerator.h"
+#include "bench/support/BenchSupport.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/OrgReCode.h"
 #include "client/query/SQLBuilder.h"

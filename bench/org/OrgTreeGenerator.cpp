@@ -70,9 +70,3 @@ int GenerateOrgTree(TPgConnection& conn, const TOrgTreeShape& shape)
     conn.execScript(QStringLiteral("COMMIT; ANALYZE"));
     return written;
 }
-
-int BenchOption(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}

@@ -17,6 +17,3 @@ struct TOrgTreeShape {
 
 // Returns the number of organizations written (1 + branches * branchSize).
 int GenerateOrgTree(TPgConnection& conn, const TOrgTreeShape& shape);
-
-// The number after a command-line option ("--rounds 5"), or the fallback.
-int BenchOption(const QStringList& args, const QString& name, int fallback);

@@ -8,6 +8,7 @@
 // (default 5).
 
 #include "bench/org/OrgTreeGenerator.h"
+#include "bench/support/BenchSupport.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/query/SQLBuilder.h"

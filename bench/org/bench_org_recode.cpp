@@ -6,6 +6,7 @@
 // per organization (default 5), --rounds N (default 10).
 
 #include "bench/org/OrgTreeGenerator.h"
+#include "bench/support/BenchSupport.h"
 #include "client/org/OrgReCode.h"
 #include "common/database/PgConnection.h"
 #include "common/database/SqlExec.h"

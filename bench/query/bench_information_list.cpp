@@ -9,6 +9,7 @@
 // and pass VARNEL_TEST_PGENV=build/pgtest/env). Arguments: the row counts,
 // default 25000 50000 100000.
 
+#include "bench/support/BenchSupport.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
 #include "client/structure/CurrentStructure.h"
@@ -27,17 +28,6 @@
 #include <QTextStream>
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
 
 void addPersons(const QSqlDatabase& db, int from, int to)
 {
@@ -79,7 +69,7 @@ int main(int argc, char** argv)
         TSQLDBManager manager(t.db());
 
         out << "rows      open+first screen ms   scroll all rows ms   rows cached   resident MB\n";
-        out << "(before)  " << QString::number(residentMegabytes(), 'f', 1) << " MB resident\n";
+        out << "(before)  " << QString::number(ResidentMegabytes(), 'f', 1) << " MB resident\n";
         out.flush();
         int have = 0;
         for (const int n : counts) {
@@ -117,7 +107,7 @@ int main(int argc, char** argv)
                        .arg(openMs, 22)
                        .arg(scrollMs, 20)
                        .arg(grid.ListModel()->CachedRowCount(), 13)
-                       .arg(residentMegabytes(), 13, 'f', 1);
+                       .arg(ResidentMegabytes(), 13, 'f', 1);
             out.flush();
         }
         CurrentCustomStructure.reset();

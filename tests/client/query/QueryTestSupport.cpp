@@ -1,5 +1,6 @@
 #include "tests/client/query/QueryTestSupport.h"
 
+#include "client/query/SQLDBManager.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
@@ -14,6 +15,16 @@ void LoadStandardStructure(TTestDatabase& db)
     TStructureDBManager manager(db.db());
     CurrentStructure = manager.LoadStructure();
     CurrentCustomStructure = manager.LoadCustomStructure(CurrentStructure.get());
+}
+
+std::unique_ptr<TSQLBuilder> MemberListBuilder(const QSqlDatabase& db)
+{
+    TSQLDBManager manager(db);
+    auto builder = manager.LoadListBuilder({}, QStringLiteral("PartyMember"));
+    builder->SetMainTable(QStringLiteral("A01"));
+    builder->AddSort(
+        std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
+    return builder;
 }
 
 void UnloadStandardStructure()

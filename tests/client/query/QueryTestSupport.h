@@ -4,6 +4,7 @@
 
 #include "client/query/SQLBuilder.h"
 
+#include <QSqlDatabase>
 #include <QStringList>
 
 #include <memory>
@@ -13,6 +14,10 @@ class TTestDatabase;
 // Loads CurrentStructure and CurrentCustomStructure from the database.
 void LoadStandardStructure(TTestDatabase& db);
 void UnloadStandardStructure();
+
+// The member list of the standard stored query on A01, ordered by SORTID,
+// as the member manager opens it.
+std::unique_ptr<TSQLBuilder> MemberListBuilder(const QSqlDatabase& db);
 
 // "SET.ITEM"; "count:SET.ITEM" / "countd:SET.ITEM" for aggregates.
 std::shared_ptr<TSQLField> FieldFromText(const QString& text);

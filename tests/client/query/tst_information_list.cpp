@@ -87,15 +87,7 @@ private:
     std::unique_ptr<TSQLBuilder> m_builder;
     const int m_persons = 25;
 
-    std::unique_ptr<TSQLBuilder> memberList()
-    {
-        TSQLDBManager manager(m_db->db());
-        auto builder = manager.LoadListBuilder({}, QStringLiteral("PartyMember"));
-        builder->SetMainTable(QStringLiteral("A01"));
-        builder->AddSort(
-            std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
-        return builder;
-    }
+    std::unique_ptr<TSQLBuilder> memberList() { return MemberListBuilder(m_db->db()); }
     QString dbValue(const QString& sql) { return QueryValue(m_db->db(), sql).toString(); }
 
 private slots:

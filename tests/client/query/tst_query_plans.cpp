@@ -20,15 +20,7 @@ class TestQueryPlans : public QObject {
 
     std::unique_ptr<TTestDatabase> m_db;
 
-    std::unique_ptr<TSQLBuilder> memberList()
-    {
-        TSQLDBManager manager(m_db->db());
-        auto builder = manager.LoadListBuilder({}, QStringLiteral("PartyMember"));
-        builder->SetMainTable(QStringLiteral("A01"));
-        builder->AddSort(
-            std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
-        return builder;
-    }
+    std::unique_ptr<TSQLBuilder> memberList() { return MemberListBuilder(m_db->db()); }
 
     QString plan(const QString& sql)
     {
@@ -72,10 +64,14 @@ private slots:
         // A list of a hundred persons reads the latest education and post
         // records of those persons only, not of everybody.
         const QStringList latest{QStringLiteral("a08"), QStringLiteral("a98")};
-        QTest::newRow("an organization's subtree") << "subtree" << "a01_a0160" << latest;
-        QTest::newRow("one organization") << "organization" << "a01_a0160" << latest;
-        QTest::newRow("a name by a part of it") << "name" << "a01_a0101_trgm" << QStringList();
-        QTest::newRow("a name by its initials") << "initials" << "a01_akky" << QStringList();
+        QTest::newRow("an organization's subtree") << "subtree"
+                                                   << "a01_a0160" << latest;
+        QTest::newRow("one organization") << "organization"
+                                          << "a01_a0160" << latest;
+        QTest::newRow("a name by a part of it") << "name"
+                                                << "a01_a0101_trgm" << QStringList();
+        QTest::newRow("a name by its initials") << "initials"
+                                                << "a01_akky" << QStringList();
     }
     void memberStatementsUseIndexes()
     {
