@@ -5,6 +5,7 @@
 #include "client/org/OrgFunctions.h"
 #include "client/org/OrgScope.h"
 #include "client/org/OrgUnitOrder.h"
+#include "client/org/ui/FmOrgInnerTransfer.h"
 #include "client/org/ui/FmOrgRegCard.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
@@ -366,11 +367,25 @@ void TfmOrgManage::Dispatch(int id)
             ShowInfo(this, QStringLiteral("请先选择党组织！"));
             return;
         }
+        if (id == OrgFunction::InnerWholeTransfer) {
+            innerWholeTransfer();
+            return;
+        }
         break;
     default: break;
     }
     // The windows of these functions belong to other parts of the system.
     ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void TfmOrgManage::innerWholeTransfer()
+{
+    TFmOrgInnerTransfer window(ADOConParty(), this);
+    window.exec();
+    if (window.TransferDone()) {
+        LoadTree();
+        RefreshList();
+    }
 }
 
 void TfmOrgManage::newOrganization()

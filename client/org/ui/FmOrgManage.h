@@ -53,6 +53,7 @@ private:
     void moveSheetRow(bool up);
     void treeSelected(QTreeWidgetItem* node);
     void newOrganization();
+    void innerWholeTransfer();
     void modifyOrganization();
     void deleteOrganization();
     void exportTree();

@@ -5,6 +5,7 @@
 
 #include "client/org/OrgCode.h"
 #include "client/org/ui/FactoryInfo.h"
+#include "client/org/ui/FmOrgInnerTransfer.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/org/ui/FmOrgRegCard.h"
 #include "client/query/InformationListModel.h"
@@ -252,6 +253,41 @@ private slots:
         messages().clear();
         m->SearchByName(QStringLiteral("  "));
         QCOMPARE(messages(), QStringList{"请先输入党组织名称!"});
+    }
+
+    // 23177 opens the whole-organization transfer: the user picks the
+    // organization and its new parent, takes the proposed section, confirms,
+    // and the subtree with its members moves; the manager's tree follows.
+    void aBranchMovesUnderAnotherParent()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"), "121");
+        AddOrganization(db(), "001.001.001", "001.001", QStringLiteral("第一总支"), "611");
+        AddOrganization(db(), "001.001.001.001", "001.001.001", QStringLiteral("第一支部"));
+        AddOrganization(db(), "001.001.002", "001.001", QStringLiteral("第二总支"), "611");
+        AddOrganization(db(), "001.001.002.001", "001.001.002", QStringLiteral("第二支部"));
+        AddPerson(db(), "p1", "001.001.001.001");
+        m_fx->Login();
+        auto m = openManager();
+        m->SelectOrganization("001.001.001.001");
+        QString proposed;
+        OnModal<TFmOrgInnerTransfer>([&](TFmOrgInnerTransfer* w) {
+            // Refused without a destination, then below itself.
+            w->SourceTree()->setCurrentItem(w->SourceTree()->FindNodeById("001.001.001.001"));
+            QTest::mouseClick(w->OkButton(), Qt::LeftButton);
+            w->DestinationTree()->setCurrentItem(w->DestinationTree()->FindNodeById("001.001.002"));
+            proposed = w->SectionEdit()->text();
+            QTest::mouseClick(w->OkButton(), Qt::LeftButton);
+            w->close();
+        });
+        run(*m, 23177);
+        QCOMPARE(proposed, QStringLiteral("002"));
+        QCOMPARE(messages(),
+                 (QStringList{"请先选择目的党组织！", "是否要将'第一支部'转移到'第二总支'下？", "组织转移成功！"}));
+        QCOMPARE(QueryColumn(db(), "SELECT D0127 FROM D01 WHERE D0107 = '001.001.002.002'"),
+                 QStringList{"001.001.002"});
+        QCOMPARE(QueryColumn(db(), "SELECT A0160 FROM A01 WHERE A0000 = 'p1'"), QStringList{"001.001.002.002"});
+        QVERIFY(m->Tree()->FindNodeById("001.001.002.002"));
+        QVERIFY(!m->Tree()->FindNodeById("001.001.001.001"));
     }
 
     void sheetBelowTheList()
