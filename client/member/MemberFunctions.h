@@ -11,6 +11,7 @@ inline constexpr int NewMemberFromMenu = 23321;
 inline constexpr int NewMember = 23331;
 inline constexpr int DeleteMember = 23333;
 inline constexpr int Exit = 23339;
+inline constexpr int InnerTransfer = 23343;
 inline constexpr int TransferList = 23344;
 inline constexpr int Help = 23361;
 inline constexpr int CheckRun = 23371;
@@ -33,4 +34,5 @@ inline constexpr int Exit = 23439;
 namespace ApplicantFunction {
 inline const QString ModuleRoot = QStringLiteral("236");
 inline constexpr int Exit = 23632;
+inline constexpr int InnerTransfer = 23643;
 } // namespace ApplicantFunction

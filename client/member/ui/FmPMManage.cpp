@@ -4,6 +4,7 @@
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/TransferNotices.h"
+#include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
 #include "client/query/SQLBuilder.h"
@@ -285,6 +286,14 @@ void TfmPMManage::Dispatch(int id)
     }
     switch (id) {
     case MemberFunction::DeleteMember: deleteMember(); return;
+    case MemberFunction::InnerTransfer:
+    case ApplicantFunction::InnerTransfer:
+        if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(),
+                                                id == ApplicantFunction::InnerTransfer ? TTransferredPersons::Applicants
+                                                                                       : TTransferredPersons::Members,
+                                                this))
+            RefreshList();
+        return;
     case MemberFunction::Exit:
     case FormerMemberFunction::Exit:
     case ApplicantFunction::Exit: close(); return;

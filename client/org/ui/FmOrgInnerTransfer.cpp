@@ -78,6 +78,13 @@ TFmOrgInnerTransfer::TFmOrgInnerTransfer(QSqlDatabase db, QWidget* parent) : TFm
     loadTrees();
 }
 
+TFmOrgInnerTransfer::~TFmOrgInnerTransfer()
+{
+    // The trees clear themselves as they go; the window that listens is half
+    // gone by then.
+    m_destination->disconnect(this);
+}
+
 void TFmOrgInnerTransfer::loadTrees()
 {
     for (TFastTreeView* tree : {m_source, m_destination})

@@ -14,6 +14,7 @@ class TFmOrgInnerTransfer : public TFmBasicForm {
     Q_OBJECT
 public:
     explicit TFmOrgInnerTransfer(QSqlDatabase db, QWidget* parent = nullptr);
+    ~TFmOrgInnerTransfer() override;
 
     // Whether an organization was moved while the window was open.
     bool TransferDone() const { return m_transferDone; }

@@ -5,6 +5,7 @@
 
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/PersonUnits.h"
+#include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/member/ui/FmPMSearchResult.h"
 #include "client/member/ui/FmSetInfoItem.h"
@@ -309,6 +310,35 @@ private slots:
         got.sort();
         QCOMPARE(got, (QStringList{"P3", "P5"}));
         QCOMPARE(m_manager->StatusText(5), QStringLiteral("2"));
+    }
+
+    // 23343 opens the inner transfer: the clerk picks the branch, its member
+    // and the branch he goes to; the list follows.
+    void membersMoveToAnotherOrganization()
+    {
+        m_manager->SelectOrganization("001.001");
+        OnModal<TFmInnerCheckOut>([](TFmInnerCheckOut* w) {
+            w->SourceTree()->setCurrentItem(w->SourceTree()->FindNodeById("001.001"));
+            // The branch's own members: not its party group's, nor an applicant,
+            // an inflow or a former member.
+            QCOMPARE(w->PersonList()->count(), 1);
+            QTest::mouseClick(w->OkButton(), Qt::LeftButton); // no destination yet
+            w->DestinationTree()->setCurrentItem(w->DestinationTree()->FindNodeById("001.0011"));
+            QTest::mouseClick(w->OkButton(), Qt::LeftButton); // nobody chosen yet
+            w->PersonList()->selectAll();
+            QTest::mouseClick(w->OkButton(), Qt::LeftButton);
+            QCOMPARE(w->PersonList()->count(), 0);
+            w->close();
+        });
+        trigger(23343);
+        QCOMPARE(
+            TOrgWindowFixture::Messages(),
+            (QStringList{"请先选择调入组织！", "请先选择要调转的党员！", "是否要将所选人员转出？", "党员转出成功！"}));
+        QCOMPARE(QueryColumn(db(), "SELECT A0000 FROM A01 WHERE A0160 = '001.0011' ORDER BY A0000"),
+                 (QStringList{"P2", "P8"}));
+        QStringList left = listed();
+        left.sort();
+        QCOMPARE(left, (QStringList{"P3", "P5"}));
     }
 
     void checkRunAsksAboutTheOrganization()

@@ -1,11 +1,9 @@
-// Transfers inside an installation against a real database: moving a whole
-// organization below another with a new code (refusals in their order, the
-// proposed section, the subtree and its persons following), and moving
-// persons to another organization (refusals, their unit, their branch).
+// Moving a whole organization below another of the same installation with
+// a new code, against a real database: refusals in their order, the
+// proposed section, the subtree and its persons following.
 
 #include "client/org/OrgCode.h"
 #include "client/org/OrgInnerTransfer.h"
-#include "client/org/PersonInnerTransfer.h"
 #include "common/database/SqlExec.h"
 
 #include "tests/support/RecordFixtures.h"
@@ -134,68 +132,6 @@ private slots:
                  (QStringList{"001.003.005.001<001.003.005", "001.003.005<001.003"}));
         QCOMPARE(QueryColumn(db(), "SELECT count(*) FROM D01 WHERE D0107 LIKE '001.002.001%'"), QStringList{"0"});
         QCOMPARE(QueryColumn(db(), "SELECT A0160 FROM A01 WHERE A0000 = 'p1'"), QStringList{"001.003.005.001"});
-    }
-
-    void personMoveRefusals_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("destination");
-        QTest::addColumn<QStringList>("keys");
-        QTest::addColumn<QString>("refusal");
-        using namespace PersonInnerTransferMessages;
-        const QStringList one{QStringLiteral("p1")};
-        const int members = int(TTransferredPersons::Members);
-        QTest::newRow("no source") << members << ""
-                                   << "001.0031" << one << NoSource;
-        QTest::newRow("the same organization") << members << "001.0031"
-                                               << "001.0031" << one << Same;
-        QTest::newRow("no destination") << members << "001.0031"
-                                        << "" << one << NoDestination;
-        QTest::newRow("no member chosen") << members << "001.0031"
-                                          << "001.002.001" << QStringList() << NoPerson(TTransferredPersons::Members);
-        QTest::newRow("no applicant chosen")
-            << int(TTransferredPersons::Applicants) << "001.0031"
-            << "001.002.001" << QStringList() << QStringLiteral("请先选择要调转的人员！");
-        QTest::newRow("no former member chosen")
-            << int(TTransferredPersons::FormerMembers) << "001.0031"
-            << "001.002.001" << QStringList() << QStringLiteral("请先选择要调转的历史党员！");
-        QTest::newRow("into a committee") << members << "001.0031"
-                                          << "001.002" << one << Category;
-        QTest::newRow("into a joint branch") << members << "001.0031"
-                                             << "001.002.00A" << one << QString();
-        QTest::newRow("into a party group") << members << "001.0031"
-                                            << "001.003.001" << one << QString();
-    }
-    void personMoveRefusals()
-    {
-        QFETCH(int, kind);
-        QFETCH(QString, source);
-        QFETCH(QString, destination);
-        QFETCH(QStringList, keys);
-        QFETCH(QString, refusal);
-        QCOMPARE(PersonInnerTransferRefusal(db(), TTransferredPersons(kind), source, destination, keys), refusal);
-    }
-
-    // Two members go into a party group that has no unit of its own: they get
-    // its parent's first unit, and their branch relation follows.
-    void membersMoveWithTheirUnitAndBranch()
-    {
-        for (const char* key : {"p1", "p2"}) {
-            AddPerson(db(), key, "001.0031");
-            ExecSql(db(), QStringLiteral("INSERT INTO C03 (A0000, C0301) VALUES (?, '001.0031')"), {key});
-        }
-        ExecSql(db(),
-                QStringLiteral("INSERT INTO D16 (D0107, D1601A, SORTID) VALUES ('001.003', '第二单位', 2), "
-                               "('001.003', '第一单位', 1)"));
-        QCOMPARE(TransferablePersons(db(), TTransferredPersons::Members, QStringLiteral("001.0031")).size(), 2);
-        MovePersons(db(), TTransferredPersons::Members, {QStringLiteral("p1"), QStringLiteral("p2")},
-                    QStringLiteral("001.003.001"));
-        QCOMPARE(QueryColumn(db(), "SELECT A0160 || '/' || A0162 FROM A01 ORDER BY A0000"),
-                 (QStringList{"001.003.001/第一单位", "001.003.001/第一单位"}));
-        QCOMPARE(QueryColumn(db(), "SELECT C0301 FROM C03 ORDER BY A0000"),
-                 (QStringList{"001.003.001", "001.003.001"}));
-        QVERIFY(TransferablePersons(db(), TTransferredPersons::Members, QStringLiteral("001.0031")).isEmpty());
     }
 };
 

@@ -1,5 +1,6 @@
-#include "client/org/PersonInnerTransfer.h"
+#include "client/member/PersonInnerTransfer.h"
 
+#include "client/member/PersonUnits.h"
 #include "common/database/SqlExec.h"
 
 namespace {
@@ -18,16 +19,6 @@ QString kindText(TTransferredPersons kind, const QString& applicants, const QStr
 QString category(const QSqlDatabase& db, const QString& code)
 {
     return QueryValue(db, QStringLiteral("SELECT coalesce(trim(D0121), '') FROM D01 WHERE D0107 = ?"), {code})
-        .toString();
-}
-
-// The organization's first unit by the units' own order.
-QString firstUnit(const QSqlDatabase& db, const QString& code)
-{
-    return QueryValue(db,
-                      QStringLiteral("SELECT D1601A FROM D16 WHERE D0107 = ? AND coalesce(trim(D1601A), '') <> '' "
-                                     "ORDER BY SORTID, D1601A LIMIT 1"),
-                      {code})
         .toString();
 }
 
@@ -85,13 +76,7 @@ QString PersonInnerTransferRefusal(const QSqlDatabase& db, TTransferredPersons k
 
 QString TransferUnit(const QSqlDatabase& db, const QString& destination)
 {
-    const QString unit = firstUnit(db, destination);
-    if (!unit.isEmpty() || category(db, destination) != QLatin1String("711"))
-        return unit;
-    const QString parent =
-        QueryValue(db, QStringLiteral("SELECT coalesce(trim(D0127), '') FROM D01 WHERE D0107 = ?"), {destination})
-            .toString();
-    return parent.isEmpty() ? QString() : firstUnit(db, parent);
+    return PersonUnitNames(db, destination).value(0);
 }
 
 void MovePersons(const QSqlDatabase& db, TTransferredPersons kind, const QStringList& keys, const QString& destination)
