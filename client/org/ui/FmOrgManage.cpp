@@ -7,6 +7,7 @@
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FmOrgInnerTransfer.h"
 #include "client/org/ui/FmOrgRegCard.h"
+#include "client/org/ui/LeaderList.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
@@ -197,8 +198,10 @@ void TfmOrgManage::addSheetButtons()
     btnPickLeaders = button("btnPickLeaders", QStringLiteral("提取成员"));
     btnRowUp = button("btnRowUp", QStringLiteral("上  移"));
     btnRowDown = button("btnRowDown", QStringLiteral("下  移"));
-    connect(btnPickLeaders, &QPushButton::clicked, this,
-            [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("提取成员"))); });
+    connect(btnPickLeaders, &QPushButton::clicked, this, [this] {
+        if (TLeaderList::OpenLeaderList(ADOConParty(), Sheet()->CurrentKey(), this))
+            LoadSheet();
+    });
     connect(btnRowUp, &QPushButton::clicked, this, [this] { moveSheetRow(true); });
     connect(btnRowDown, &QPushButton::clicked, this, [this] { moveSheetRow(false); });
     connect(Sheet(), &TfmInforAggregateSheet::PgCtrlTableOnChange, this, &TfmOrgManage::sheetPageChanged);

@@ -8,6 +8,7 @@
 #include "client/org/ui/FmOrgInnerTransfer.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/org/ui/FmOrgRegCard.h"
+#include "client/org/ui/LeaderList.h"
 #include "client/query/InformationListModel.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
@@ -37,6 +38,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -288,6 +290,55 @@ private slots:
         QCOMPARE(QueryColumn(db(), "SELECT A0160 FROM A01 WHERE A0000 = 'p1'"), QStringList{"001.001.002.002"});
         QVERIFY(m->Tree()->FindNodeById("001.001.002.002"));
         QVERIFY(!m->Tree()->FindNodeById("001.001.001.001"));
+    }
+
+    // "提取成员" on the leadership page: the members' current party posts in
+    // the organization are listed; ticked ones join the team once.
+    void leadersComeFromTheMembersPosts()
+    {
+        AddOrganization(db(), "001.001", "", QStringLiteral("市委"), "121");
+        AddPerson(db(), "p1", "001.001");
+        AddPerson(db(), "p2", "001.001");
+        AddPerson(db(), "p3", "001.001", "1"); // an applicant holds no post here
+        ExecSql(db(), "UPDATE A01 SET A0101 = CASE A0000 WHEN 'p1' THEN '张三' WHEN 'p2' THEN '李四' ELSE '王五' END");
+        ExecSql(db(),
+                "INSERT INTO A02 (A0000, A0203, A0215, A0221, A0243, A0265) VALUES "
+                "('p1', '001.001', 'H01', '0101', '20200101', NULL), "
+                "('p2', '001.001', 'H02', NULL, '20210101', NULL), "
+                "('p2', '001.001', 'H03', NULL, '20150101', '20190101'), " // removed
+                "('p3', '001.001', 'H03', NULL, '20200101', NULL)");
+        m_fx->Login();
+        auto m = openManager();
+        m->SelectOrganization("001.001");
+        m->Sheet()->SetCurrentTable("D30");
+        auto* pick = m->findChild<QPushButton*>("btnPickLeaders");
+        QVERIFY(pick && !pick->isHidden());
+        const auto tickAndConfirm = [](QStringList* shown) {
+            OnModal<TLeaderList>([shown](TLeaderList* w) {
+                for (int i = 0; i < w->List()->topLevelItemCount(); ++i)
+                    *shown << w->List()->topLevelItem(i)->text(0) + '/' + w->List()->topLevelItem(i)->text(1);
+                QTest::mouseClick(w->OkButton(), Qt::LeftButton); // nothing ticked
+                for (int i = 0; i < w->List()->topLevelItemCount(); ++i)
+                    w->List()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+                QTest::mouseClick(w->OkButton(), Qt::LeftButton);
+            });
+        };
+        QStringList shown;
+        tickAndConfirm(&shown);
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QCOMPARE(shown, (QStringList{"张三/党委书记", "李四/党委副书记"}));
+        QCOMPARE(messages(), (QStringList{"请至少选中一个用户！", "张三 等信息添加成功!"}));
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT D3004 || '/' || D3007 || '/' || coalesce(D3014, '') || '/' || SORTID "
+                             "FROM D30 WHERE D0107 = '001.001' ORDER BY SORTID"),
+                 (QStringList{"张三/H01/0101/1", "李四/H02//2"}));
+        // Picked again: they are in the team already.
+        messages().clear();
+        shown.clear();
+        tickAndConfirm(&shown);
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QCOMPARE(messages(), (QStringList{"请至少选中一个用户！", "张三 等信息已经存在,请勿重复添加!"}));
+        QCOMPARE(QueryColumn(db(), "SELECT count(*) FROM D30"), QStringList{"2"});
     }
 
     void sheetBelowTheList()
