@@ -1,3 +1,4 @@
+#include "client/admin/ui/FmSysAdmin.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/records/OperationLog.h"
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     InstallCommandGuard();
     InstallOrgManager();
     InstallMemberManager();
+    InstallSystemAdministration();
     return RunClient(argc, argv);
 }

@@ -1,0 +1,40 @@
+#pragma once
+// The function numbers of the system administration console (rows of
+// T_FUNCTION below the top function 24; docs/function-tree.md), and how the
+// installation kind adjusts its menu.
+
+#include "common/config/DatabaseConfig.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+namespace AdminFunction {
+inline const QString ModuleRoot = QStringLiteral("24");
+inline constexpr int MenuFlag = 2;
+inline constexpr int Measures = 243;
+inline constexpr int QuickTidyUp = 2422;
+inline constexpr int Close = 2423;
+inline constexpr int Initialise = 2424;
+inline constexpr int FullTidyUp = 2426;
+inline constexpr int OlderEditionImport = 2427;
+inline constexpr int Backup = 2441;
+inline constexpr int Restore = 2442;
+inline constexpr int CodeMaintenance = 2451;
+inline constexpr int Rights = 2471;
+inline constexpr int LogView = 2472;
+} // namespace AdminFunction
+
+// What the installation kind changes in the console's menu: actions hidden,
+// actions shown, and captions replaced (the rights entry is the password
+// change where users are not administered here).
+struct TAdminMenuAdjustment {
+    QSet<int> Hidden;
+    QSet<int> Shown;
+    QHash<int, QString> Captions;
+};
+TAdminMenuAdjustment AdminMenuAdjustment(TVersionType kind);
+
+// Whether function 2471 administers the users (network server and area
+// installations) rather than changing the current user's password.
+bool AdministersUsers(TVersionType kind);

@@ -1,0 +1,28 @@
+#pragma once
+// "系统维护": the client's maintenance console. Its menu is the function
+// tree below 24 as far as the user's rights reach, adjusted by the
+// installation kind; each entry runs one numbered function.
+
+#include "client/shell/ui/FmBasicForm.h"
+
+#include <QHash>
+
+class QAction;
+class QMenuBar;
+
+class TFmSysAdmin : public TFmBasicForm {
+    Q_OBJECT
+public:
+    explicit TFmSysAdmin(QWidget* parent = nullptr);
+
+    // The menu action of a function; null when the user lacks it.
+    QAction* FunctionAction(int id) const { return m_actions.value(id); }
+    void Dispatch(int id);
+
+private:
+    QMenuBar* m_menu;
+    QHash<int, QAction*> m_actions;
+};
+
+// Lets the main window's "系统维护" open the console.
+void InstallSystemAdministration();
