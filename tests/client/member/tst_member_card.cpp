@@ -16,6 +16,7 @@
 #include "client/records/RecordSet.h"
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/VarnelApplication.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 
@@ -304,6 +305,44 @@ private slots:
             return;
         QCOMPARE(QueryColumn(db(), "SELECT coalesce(A0804, '-') FROM A08 WHERE A0000 = 'P1' ORDER BY ROW_ID"),
                  (QStringList{"-", "20060901", "-"}));
+    }
+
+    void failedSaveWritesNoSetAndKeepsTheEntries()
+    {
+        // The person's dependent rows fail at the end of the save: nothing of
+        // the five sets stays, and the card keeps the new member in edit.
+        ExecSql(db(), "ALTER PROCEDURE PRO_INSERTPERSONRECORD(varchar) RENAME TO PRO_INSERTPERSONRECORD_KEPT");
+        ExecSql(db(),
+                "CREATE PROCEDURE PRO_INSERTPERSONRECORD(_as_id varchar) LANGUAGE plpgsql AS $$ "
+                "BEGIN RAISE EXCEPTION 'broken' USING ERRCODE = 'XX000'; END $$");
+        QStringList errors;
+        const TErrorPresenter previous = SetErrorPresenter([&errors](const QString& m) { errors << m; });
+        auto card = newCard("001.001");
+        fillMember(*card, QStringLiteral("张三"));
+        click(*card, "btnSave");
+        SetErrorPresenter(previous);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(messages(), QStringList{});
+        for (const char* set : {"A01", "A08", "A98", "C02", "C03"})
+            QCOMPARE(
+                count(
+                    QStringLiteral("SELECT count(*) FROM %1 WHERE A0000 NOT IN ('P1', 'P2')").arg(QLatin1String(set))),
+                0);
+        QCOMPARE(card->RecordOfSet("A01")->State(), TDataSetState::dsInsert);
+        QCOMPARE(edit(*card, "A0101")->text(), QStringLiteral("张三"));
+
+        // Mended, the same entries save once, one row in each set.
+        ExecSql(db(), "DROP PROCEDURE PRO_INSERTPERSONRECORD(varchar)");
+        ExecSql(db(), "ALTER PROCEDURE PRO_INSERTPERSONRECORD_KEPT(varchar) RENAME TO PRO_INSERTPERSONRECORD");
+        messages().clear();
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        for (const char* set : {"A01", "A08", "A98", "C02", "C03"})
+            QCOMPARE(
+                count(
+                    QStringLiteral("SELECT count(*) FROM %1 WHERE A0000 NOT IN ('P1', 'P2')").arg(QLatin1String(set))),
+                1);
+        QCOMPARE(QueryColumn(db(), "SELECT SORTID FROM A01 WHERE A0101 = '张三'"), QStringList{"8"});
     }
 
     void cardButtonsNeedASavedPerson()
