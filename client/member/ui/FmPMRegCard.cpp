@@ -4,6 +4,7 @@
 #include "client/member/MemberCard.h"
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
+#include "client/member/ui/PersonUnitBox.h"
 #include "client/records/CardRecord.h"
 #include "client/records/RecordKey.h"
 #include "client/records/RecordProcedures.h"
@@ -37,20 +38,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("A0000");
-
-// A drop-down that learns its entries just before it opens; nothing can be
-// typed into it.
-class TUnitBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override
-    {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 // The layout, row by row: label, set, item, whether it is a code field.
 struct TCardItem {
@@ -123,8 +110,7 @@ void TFmPMRegCard::buildLayout()
         if (c.Code) {
             control = new TCustomDBLookUpCombox(basic);
         } else if (QLatin1String(c.Item) == QLatin1String("A0162")) {
-            auto* box = new TUnitBox(basic);
-            box->setEditable(false); // only the units of the organization
+            auto* box = new TPersonUnitBox(basic);
             box->BeforePopup = [this] { FillUnits(); };
             m_unitBox = box;
             control = box;

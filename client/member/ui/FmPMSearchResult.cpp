@@ -4,6 +4,7 @@
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
 #include "client/member/ui/FmPMRegCard.h"
+#include "client/member/ui/PersonUnitBox.h"
 #include "client/org/OrgScope.h"
 #include "client/query/GridExport.h"
 #include "client/query/SQLBuilder.h"
@@ -31,19 +32,6 @@ namespace {
 
 const QString kKey = QStringLiteral("A0000");
 const QString kName = QStringLiteral("A0101");
-
-// A drop-down that learns its entries just before it opens.
-class TPersonUnitBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override
-    {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 void showOnly(QComboBox* box, const QString& text)
 {
@@ -212,7 +200,6 @@ void TfmPMSearchResult::SheetControlsCreated()
     unit->setEnabled(false);
     auto* box = new TPersonUnitBox(unit->parentWidget());
     box->setObjectName(QStringLiteral("cbA0162"));
-    box->setEditable(false); // only the units of the organization
     box->setGeometry(unit->geometry());
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, SystemInfo().RequiredColor);
