@@ -345,6 +345,24 @@ private slots:
         QCOMPARE(QueryColumn(db(), "SELECT SORTID FROM A01 WHERE A0101 = '张三'"), QStringList{"8"});
     }
 
+    void networkInstallationLogsTheCard()
+    {
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient;
+        auto card = newCard("001.001");
+        fillMember(*card, QStringLiteral("张三"));
+        click(*card, "btnSave");
+        SystemInfo().VersionType = TVersionType::vtSingle;
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT LOGOPERATE || '|' || LOGTARGET || '|' || LOGTABLE || '|' || LOGSTATUS "
+                             "FROM LOGINFO"),
+                 QStringList{"党员管理|(001.001)张三|Card|0"});
+        // The entry names items of every set of the card.
+        const QString values = QueryValue(db(), "SELECT LOGNEWVALUE FROM LOGINFO").toString();
+        for (const char* value : {"张三", "20120701", "20120801", "20160701", "20150701"})
+            QVERIFY2(values.contains(QString::fromUtf8(value)), value);
+    }
+
     void cardButtonsNeedASavedPerson()
     {
         auto card = newCard("001.001");
