@@ -249,9 +249,8 @@ bool TFmPMRegCard::IsEditing() const
 {
     if (!QryRegCard())
         return false;
-    for (const TRecordSet* r : records())
-        if (r->State() == TDataSetState::dsInsert && r == QryRegCard())
-            return true;
+    if (QryRegCard()->State() == TDataSetState::dsInsert)
+        return true; // a new member
     for (const TRecordSet* r : records())
         if (r->IsEditing() && r->Modified())
             return true;

@@ -389,6 +389,17 @@ private slots:
         QCOMPARE(card->UnitBox()->count(), 1);
         QCOMPARE(card->UnitBox()->itemText(0), QStringLiteral("市第一机床厂"));
         QVERIFY(!card->UnitBox()->isEditable());
+        // The chosen unit is saved with the member, in the organization
+        // the card was opened on.
+        fillMember(*card, QStringLiteral("张三"));
+        card->UnitBox()->setCurrentIndex(0);
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT A0160 || '|' || A0162 || '|' || C0301 FROM A01 JOIN C03 USING (A0000) "
+                             "WHERE A0101 = '张三'"),
+                 QStringList{org + "|市第一机床厂|" + org});
+        QCOMPARE(card->UnitBox()->currentText(), QStringLiteral("市第一机床厂"));
     }
 
     void deleteMemberFromTheManager()
