@@ -10,6 +10,8 @@
 
 namespace {
 
+const IEditedRecord& valuesOf(const TSaveRequest& r) { return r.Values ? *r.Values : *r.Record; }
+
 // The first message of the checks, or empty. A value the rules cannot read
 // as a number refuses the save with the conversion's own text.
 QString checkMessage(const TSaveRequest& r)
@@ -21,9 +23,9 @@ QString checkMessage(const TSaveRequest& r)
     }
     const TRuleContext context{r.Db, r.Clock ? r.Clock : &SystemClock()};
     try {
-        QString m = CheckRecordRules(*r.Record, r.SetNames, context);
+        QString m = CheckRecordRules(valuesOf(r), r.SetNames, context);
         if (m.trimmed().isEmpty())
-            m = CheckCrossItemRules(*r.Record, r.SetNames, context);
+            m = CheckCrossItemRules(valuesOf(r), r.SetNames, context);
         return m.trimmed().isEmpty() ? QString() : m;
     } catch (const EConvertError& e) {
         return e.message();
@@ -33,9 +35,9 @@ QString checkMessage(const TSaveRequest& r)
 void note(const TSaveRequest& r)
 {
     if (r.CardSql.isEmpty())
-        NoteRecordChange(r.Db, *r.Record, r.Business, r.SetNames);
+        NoteRecordChange(r.Db, valuesOf(r), r.Business, r.SetNames);
     else
-        NoteCardChange(r.Db, *r.Record, r.Business, r.CardSql);
+        NoteCardChange(r.Db, valuesOf(r), r.Business, r.CardSql);
 }
 
 TSaveOutcome refused(const QString& message) { return {TSaveResult::Refused, message, nullptr}; }
@@ -48,6 +50,9 @@ TSaveOutcome failed() { return {TSaveResult::Failed, {}, std::current_exception(
 TSaveOutcome inTransaction(const TSaveRequest& r, const std::function<void()>& work)
 {
     const TRecordSet::TMemento before = r.Record->SaveState();
+    QList<TRecordSet::TMemento> companionsBefore;
+    for (const TRecordSet* c : r.Companions)
+        companionsBefore << c->SaveState();
     try {
         TTransaction tx(r.Db);
         work();
@@ -57,6 +62,8 @@ TSaveOutcome inTransaction(const TSaveRequest& r, const std::function<void()>& w
         // The transaction is rolled back by now, so the error entry that the
         // handler writes on the same connection stays.
         r.Record->RestoreState(before);
+        for (int i = 0; i < r.Companions.size(); ++i)
+            r.Companions[i]->RestoreState(companionsBefore.at(i));
         const QString explained = r.ExplainError ? r.ExplainError(e) : QString();
         if (!explained.isEmpty())
             return refused(explained);
@@ -70,7 +77,15 @@ TSaveOutcome inTransaction(const TSaveRequest& r, const std::function<void()>& w
 
 TSaveOutcome SaveRecord(const TSaveRequest& r)
 {
-    if (!r.Record || !r.Record->IsEditing())
+    const auto editing = [&r] {
+        if (r.Record->IsEditing())
+            return true;
+        for (const TRecordSet* c : r.Companions)
+            if (c->IsEditing())
+                return true;
+        return false;
+    };
+    if (!r.Record || !editing())
         return {}; // nothing is being edited
     try {
         const QString message = checkMessage(r);
@@ -82,10 +97,16 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
     }
     return inTransaction(r, [&r] {
         r.Record->Post();
-        SyncAfterSave(r.Db, *r.Record, r.SetNames, r.Mode);
-        // The updates may have changed the saved row itself (C02, C03): what
-        // is stored now is what the next edit starts from.
+        for (TRecordSet* c : r.Companions)
+            c->Post();
+        SyncAfterSave(r.Db, valuesOf(r), r.SetNames, r.Mode);
+        if (r.AfterSync)
+            r.AfterSync();
+        // The updates may have changed the saved rows themselves (C02, C03):
+        // what is stored now is what the next edit starts from.
         r.Record->RefreshCurrent();
+        for (TRecordSet* c : r.Companions)
+            c->RefreshCurrent();
         WriteLogEntry(r.Db, false);
     });
 }

@@ -12,12 +12,14 @@
 
 #include "client/check/Clock.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <exception>
 #include <functional>
 
+class IEditedRecord;
 class TRecordSet;
 
 struct TSaveRequest {
@@ -34,6 +36,15 @@ struct TSaveRequest {
     // refused with that text, the record still in edit and no error entry.
     // "" leaves the failure to the default handling.
     std::function<QString(const std::exception&)> ExplainError;
+    // A card over several sets: the records of the other sets, posted after
+    // Record in the same transaction (those not being edited are left
+    // alone), and the values of all of them as one record, which the rules,
+    // the log note and the cross-set updates read instead of Record.
+    QList<TRecordSet*> Companions;
+    const IEditedRecord* Values = nullptr;
+    // Further work of the save, in its transaction after the cross-set
+    // updates and before the log entry (a new person's dependent rows).
+    std::function<void()> AfterSync;
 };
 
 enum class TSaveResult { Saved, Refused, Failed };

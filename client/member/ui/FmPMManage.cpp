@@ -285,6 +285,9 @@ void TfmPMManage::Dispatch(int id)
         return;
     }
     switch (id) {
+    case MemberFunction::NewMemberFromMenu:
+    case MemberFunction::NewMember: newMember(); return;
+    case MemberFunction::ModifyMember: modifyMember(); return;
     case MemberFunction::DeleteMember: deleteMember(); return;
     case MemberFunction::InnerTransfer:
     case ApplicantFunction::InnerTransfer:
@@ -321,6 +324,14 @@ void TfmPMManage::Dispatch(int id)
     // The windows of these functions belong to other parts of the system.
     ShowInfo(this, FunctionNotAvailable(caption));
 }
+
+void TfmPMManage::newMember()
+{
+    OpenMemberCard(QStringLiteral("0"), SelectedOrgCode);
+    ShowCount();
+}
+
+void TfmPMManage::modifyMember() { OpenMemberCard(QStringLiteral("1"), SelectedOrgCode); }
 
 void TfmPMManage::deleteMember()
 {

@@ -60,6 +60,8 @@ private:
     void treeSelected(QTreeWidgetItem* node);
     void selectFirstNode();
     void setListMenu(bool withLocate);
+    void newMember();
+    void modifyMember();
     void deleteMember();
     void listSettings();
     void locateOrganization();

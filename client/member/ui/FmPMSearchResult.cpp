@@ -1,7 +1,10 @@
 #include "client/member/ui/FmPMSearchResult.h"
 
+#include "client/member/MemberFunctions.h"
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
+#include "client/member/ui/FmPMRegCard.h"
+#include "client/member/ui/PersonUnitBox.h"
 #include "client/org/OrgScope.h"
 #include "client/query/GridExport.h"
 #include "client/query/SQLBuilder.h"
@@ -10,9 +13,11 @@
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/FunctionMenu.h"
+#include "client/rights/ui/FunctionMenuBar.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
 #include <QComboBox>
@@ -27,19 +32,6 @@ namespace {
 
 const QString kKey = QStringLiteral("A0000");
 const QString kName = QStringLiteral("A0101");
-
-// A drop-down that learns its entries just before it opens.
-class TPersonUnitBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override
-    {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 void showOnly(QComboBox* box, const QString& text)
 {
@@ -66,13 +58,25 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
     btnSaveAS = AddButton(frame.Buttons, "btnSaveAS", QStringLiteral("另存为"));
     btnClose = AddButton(frame.Buttons, "btnClose", QStringLiteral("关闭"));
 
-    // The member card and the batch and print windows belong to other parts
-    // of the system.
+    // The batch and print windows belong to other parts of the system.
     const auto notYet = [this](QPushButton* b) {
         connect(b, &QPushButton::clicked, this, [this, b] { ShowInfo(this, FunctionNotAvailable(b->text())); });
     };
-    notYet(btnPMRegCard);
     notYet(btnPrint);
+    connect(btnPMRegCard, &QPushButton::clicked, this, [this] {
+        // The same right as modifying a member in the manager.
+        if (ListCount() == 0)
+            return;
+        const QSqlDatabase db = ADOConParty();
+        if (!CurrentUserHasFunction(db, MemberFunction::ModifyMember)) {
+            ShowInfo(this, QStringLiteral("您没有使用此功能的权限！"));
+            return;
+        }
+        const QString org = QueryValue(db, QStringLiteral("SELECT A0160 FROM A01 WHERE A01.A0000 = ?"), {CurrentKey()})
+                                .toString()
+                                .trimmed();
+        OpenMemberCard(QStringLiteral("1"), org);
+    });
     for (QPushButton* b : {btnBatchUpdate, btnBatchAdd})
         connect(b, &QPushButton::clicked, this, [this, b] {
             if (ListCount() > 0)
@@ -140,6 +144,28 @@ void TfmPMSearchResult::CurrentRowChanged(int row)
 
 QString TfmPMSearchResult::CurrentCategory() { return RowText(List()->currentIndex().row(), QStringLiteral("A0159")); }
 
+void TfmPMSearchResult::OpenMemberCard(const QString& mode, const QString& cardKey)
+{
+    TFmPMRegCard card(this);
+    card.SetCardMode(mode);
+    card.SetCardKey(cardKey);
+    if (mode == QLatin1String("1")) {
+        QStringList keys;
+        for (int row = 0; row < ListCount(); ++row)
+            keys << RowText(row, kKey);
+        card.SetSubSetKey(CurrentKey());
+        card.SetNavigationSet(keys, qMax(0, List()->currentIndex().row()));
+    }
+    try {
+        card.LoadCard();
+    } catch (const std::exception& e) {
+        ShowFailure(this, QStringLiteral("打开党员信息登记表出错！"), e);
+        return;
+    }
+    card.exec();
+    RefreshList();
+}
+
 QString TfmPMSearchResult::SubSetBeforePost(TRecordSet& record)
 {
     if (QString refusal = TFmBasicInfoMain::SubSetBeforePost(record); !refusal.isEmpty())
@@ -174,7 +200,6 @@ void TfmPMSearchResult::SheetControlsCreated()
     unit->setEnabled(false);
     auto* box = new TPersonUnitBox(unit->parentWidget());
     box->setObjectName(QStringLiteral("cbA0162"));
-    box->setEditable(false); // only the units of the organization
     box->setGeometry(unit->geometry());
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, SystemInfo().RequiredColor);

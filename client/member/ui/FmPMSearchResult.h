@@ -35,6 +35,10 @@ protected:
     void RequirePersonItems();
     // The person category (A0159) of the current row.
     QString CurrentCategory();
+    // The member card: mode "0" a new member of the organization cardKey;
+    // mode "1" the current row's person, the list as the card's navigation
+    // set. The list is refreshed afterwards.
+    void OpenMemberCard(const QString& mode, const QString& cardKey);
 
     QWidget* Panel6;
     QPushButton *btnPMRegCard, *btnBatchUpdate, *btnBatchAdd, *btnPrint, *btnSaveAS, *btnClose;

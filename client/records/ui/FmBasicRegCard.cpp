@@ -206,7 +206,7 @@ void TFmBasicRegCard::moveBy(int step)
     if (to < 0 || to >= m_navigationKeys.size())
         return;
     m_navigationPos = to;
-    m_cardKey = m_navigationKeys.at(to);
+    NavigatedTo(m_navigationKeys.at(to));
     LoadCard();
 }
 

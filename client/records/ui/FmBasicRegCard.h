@@ -59,6 +59,9 @@ protected:
     virtual void OpenRecord() = 0;
     // Saves the record; the card's checks and its follow-up work.
     virtual bool SaveRecordNow() = 0;
+    // Prior/next reached the key of the caller's list: the organization card
+    // takes it as CardKey; a person's card as its SubSetKey.
+    virtual void NavigatedTo(const QString& key) { m_cardKey = key; }
     // "撤  消": mode "1" undoes the changes, mode "0" starts a fresh new record.
     virtual void UndoRecord();
 

@@ -262,9 +262,9 @@ private slots:
         const QString unit = MemberMessages::ChooseMemberUnit;
         QTest::newRow("new member in a committee") << "001" << 23331 << unit;
         QTest::newRow("new member (change menu) in a committee") << "001.002" << 23321 << unit;
-        QTest::newRow("new member in a branch: not yet") << "001.001" << 23331 << "“新增党员”功能尚未提供。";
-        QTest::newRow("new member in a party group: not yet") << "001.001.001" << 23331 << "“新增党员”功能尚未提供。";
-        QTest::newRow("modify: not yet") << "001" << 23373 << "“修改党员”功能尚未提供。";
+        // New member and modify open the member card (tst_member_card).
+        QTest::newRow("batch add: not yet") << "001.001" << 23375 << "“批量增加”功能尚未提供。";
+        QTest::newRow("batch modify: not yet") << "001.001" << 23376 << "“批量修改”功能尚未提供。";
         QTest::newRow("transfer out: not yet") << "001" << 23342 << "“组织关系转出”功能尚未提供。";
     }
     void functionRefusals()

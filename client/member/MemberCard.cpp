@@ -1,0 +1,183 @@
+#include "client/member/MemberCard.h"
+
+#include "client/check/DateTexts.h"
+#include "client/check/RecordValues.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/DBField.h"
+#include "client/structure/DBTable.h"
+#include "client/structure/OpenStructure.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+
+const QString MemberCard::Sql = QStringLiteral(
+    "SELECT A01.A0000, A01.A0101, A01.AKKY, A01.A0160, A01.A0159, A01.A0104, A01.A0117, A01.A0107A, A01.A0107, "
+    "A01.A0141, A01.A0144, A01.A0111, A01.A0184, A01.A0134, A01.A0162, A01.A0121, A01.A0124, A01.A0181, A01.A0193, "
+    "A01.SORTID, A08.A0801, A08.A0804, A08.A0807, A08.A0837, A08.A0851, A98.A9801, A98.A9811, A98.A9821, A98.A9831, "
+    "C02.C0201A, C02.C0201, C02.C0211, C02.C0221A, C02.C0221, C02.C0217, C02.C0218, C02.C0227, C02.C0231, C02.C0247, "
+    "C02.C0257, C03.C0301, C03.C0307, C03.C0304, C03.C0321, C03.C0317, C03.C0323 FROM A01");
+
+const QStringList MemberCard::CopiedItems{QStringLiteral("A0160"), QStringLiteral("A0162"), QStringLiteral("A0117"),
+                                          QStringLiteral("A0111"), QStringLiteral("A0801"), QStringLiteral("A0807"),
+                                          QStringLiteral("A9801"), QStringLiteral("A9811"), QStringLiteral("A9831"),
+                                          QStringLiteral("C0218"), QStringLiteral("C0211"), QStringLiteral("C0304"),
+                                          QStringLiteral("C0307")};
+
+namespace {
+
+QString text(const IRecordValues& card, const char* item) { return card.Text(QLatin1String(item)).trimmed(); }
+
+TMemberCardRefusal refuse(const char* item, const QString& message) { return {QLatin1String(item), message}; }
+
+bool onlyOf(const QString& value, const QString& allowed)
+{
+    for (const QChar c : value)
+        if (!c.isDigit() && !allowed.contains(c))
+            return false;
+    return true;
+}
+
+// The date items in the order they are checked, with the name the message
+// gives them.
+struct TDateItem {
+    const char* Item;
+    const char* Name;
+};
+const TDateItem kDateItems[] = {
+    {"A0107A", "出生日期"},
+    {"A0144", "其他党团开始日期"},
+    {"A0804", "入学日期"},
+    {"A0807", "毕业(授予)日期"},
+    {"A0134", "参加工作日期"},
+    {"A9801", "工作岗位开始日期"},
+    {"C0201A", "加入Corvane组织日期"},
+    {"C0217", "转正日期"},
+    {"C0304", "进入党支部日期"},
+};
+
+// Characters a person's name never holds; they would also break the file
+// names of the person's documents.
+const QString kNameRefused = QStringLiteral("'\"\\/:*?<>|");
+
+// The first text item of the card longer than its column.
+TMemberCardRefusal tooLong(const IRecordValues& card)
+{
+    if (!CurrentStructure)
+        return {};
+    for (const QString& set : MemberCard::Sets) {
+        const TDBTable* table = CurrentStructure->FindTable(set);
+        if (!table)
+            continue;
+        for (int i = 0; i < table->FieldCount(); ++i) {
+            const TDBField* f = table->GetField(i);
+            if (f->FieldSize <= 0 || f->FieldType != dbftString || !card.HasItem(f->FieldName))
+                continue;
+            if (card.Text(f->FieldName).trimmed().size() > f->FieldSize)
+                return {f->FieldName, QStringLiteral("“%1”不能超过%2个字符！").arg(f->Caption).arg(f->FieldSize)};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
+{
+    const QString id = text(card, "A0184");
+    if (!id.isEmpty()) {
+        if (id.size() != 15 && id.size() != 18)
+            return refuse("A0184", QStringLiteral("“身份证号码”只能为15或18位！"));
+        if (!onlyOf(id, QStringLiteral("Xx")))
+            return refuse("A0184", QStringLiteral("“身份证号码”只能为数字或X！"));
+    }
+    const QString phone = text(card, "A0124");
+    if (!phone.isEmpty() && !onlyOf(phone, QStringLiteral("()-")))
+        return refuse("A0124", QStringLiteral("“联系电话”不为空时,只能为数字或(,),-！"));
+    if (text(card, "A0101").isEmpty())
+        return refuse("A0101", QStringLiteral("“姓名”不能为空！"));
+    for (const QChar c : text(card, "A0101"))
+        if (kNameRefused.contains(c))
+            return refuse("A0101", QStringLiteral("“姓名”不能含有引号或\\/:*?<>|等字符！"));
+    if (TMemberCardRefusal r = tooLong(card); !r.ok())
+        return r;
+    if (text(card, "A0104").isEmpty())
+        return refuse("A0104", QStringLiteral("“性别”不能为空！"));
+    if (text(card, "A0117").isEmpty())
+        return refuse("A0117", QStringLiteral("“民族”不能为空！"));
+    return {};
+}
+
+TMemberCardRefusal CheckMemberCardContent(const IRecordValues& card, const TClock& clock)
+{
+    if (text(card, "A0107A").isEmpty())
+        return refuse("A0107A", QStringLiteral("“出生日期”不能为空！"));
+    if (text(card, "A0111").isEmpty())
+        return refuse("A0111", QStringLiteral("“籍贯”不能为空！"));
+    if (text(card, "A0801").isEmpty())
+        return refuse("A0801", QStringLiteral("“学历”不能为空！"));
+    if (text(card, "A0801") != QLatin1String("9") && text(card, "A0804").isEmpty())
+        return refuse("A0804", QStringLiteral("“入学日期”不能为空！"));
+    if (text(card, "A9811").isEmpty())
+        return refuse("A9811", QStringLiteral("“工作岗位”不能为空！"));
+    if (text(card, "C0201A").isEmpty())
+        return refuse("C0201A", QStringLiteral("“加入Corvane日期”不能为空！"));
+    if (text(card, "C0304").isEmpty())
+        return refuse("C0304", QStringLiteral("“进入支部日期”不能为空！"));
+
+    const QString school = text(card, "A0804"), graduation = text(card, "A0807");
+    // Compared only as dates: a text that is no date is the format check's.
+    if (!school.isEmpty() && !graduation.isEmpty() && school != NoDate() && graduation != NoDate()
+        && IsValidDateText(QStringLiteral("A0804"), school, clock)
+        && IsValidDateText(QStringLiteral("A0807"), graduation, clock) && school > graduation)
+        return refuse("A0807", QStringLiteral("\"毕业日期\"应该晚于\"入学日期\"！"));
+
+    for (const TDateItem& d : kDateItems)
+        if (!IsValidDateText(QLatin1String(d.Item), text(card, d.Item), clock))
+            return refuse(d.Item, QStringLiteral("“%1”格式不正确！").arg(QString::fromUtf8(d.Name)));
+
+    const QString work = text(card, "A0134"), post = text(card, "A9801");
+    if (!work.isEmpty() && !post.isEmpty() && post != NoDate() && post < work)
+        return refuse("A0134", QStringLiteral("“参加工作日期”应早于“工作岗位开始日期”！"));
+
+    const QString other = text(card, "A0141"), otherDate = text(card, "A0144");
+    if (!other.isEmpty() && other != QLatin1String("12") && otherDate.isEmpty())
+        return refuse("A0144", QStringLiteral("\"其他党团\"中有其他党团名称必须填写\"开始时间\"！"));
+    if (!otherDate.isEmpty() && other.isEmpty())
+        return refuse("A0141", QStringLiteral("\"其他党团\"中有\"开始时间\"必须填写\"其他党团\"名称！"));
+
+    if (QString m = CheckNotBeyondNextYear(card, QStringLiteral("A0134"), QStringLiteral("参加工作日期"), clock);
+        !m.isEmpty())
+        return {QStringLiteral("A0134"), m};
+    if (QString m = CheckNotBeyondNextYear(card, QStringLiteral("A0144"), QStringLiteral("加入其他党团日期"), clock);
+        !m.isEmpty())
+        return {QStringLiteral("A0144"), m};
+    return {};
+}
+
+QVariant LatestRowId(const QSqlDatabase& db, const QString& set, const QString& personKey)
+{
+    // The views hold exactly the latest row of each person.
+    const QString view = set.toUpper() == QLatin1String("A08") ? QStringLiteral("VWA08")
+        : set.toUpper() == QLatin1String("A98")                ? QStringLiteral("VWA98")
+                                                               : QString();
+    if (view.isEmpty())
+        throw EVarnelError(QStringLiteral("信息集“%1”没有最新记录的视图。").arg(set));
+    return QueryValue(db, QStringLiteral("SELECT ROW_ID FROM %1 WHERE A0000 = ?").arg(view), {personKey.trimmed()});
+}
+
+int NextMemberSortId(const QSqlDatabase& db, const QString& orgCode)
+{
+    const QVariant max =
+        QueryValue(db,
+                   QStringLiteral("SELECT MAX(SORTID) FROM A01 WHERE A0160 = ? AND (A0159 = '4' OR A0159 = '5' OR "
+                                  "A0159 = '6')"),
+                   {orgCode.trimmed()});
+    return max.isNull() ? 1 : max.toInt() + 1;
+}
+
+bool MemberBasicsSaved(const IRecordValues& card)
+{
+    for (const char* item : {"A0160", "A0101", "A0104", "A0107A", "A0000"})
+        if (text(card, item).isEmpty())
+            return false;
+    return true;
+}

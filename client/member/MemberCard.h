@@ -1,0 +1,55 @@
+#pragma once
+// The rules of the member registration card, without windows: the items it
+// shows by set, the checks of its entries in their order (each naming the
+// item to focus), the values it fills in before a save, the person's latest
+// education and work post, and the items "复制输入" carries to the next
+// member.
+
+#include "client/check/Clock.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class IRecordValues;
+
+namespace MemberCard {
+// The sets of the card, the person's basic data first.
+inline const QStringList Sets{QStringLiteral("A01"), QStringLiteral("A08"), QStringLiteral("A98"),
+                              QStringLiteral("C02"), QStringLiteral("C03")};
+inline const QString SetNames = QStringLiteral("A01,A08,A98,C02,C03");
+// The card's items as "set.item", for the operation log's note.
+extern const QString Sql;
+// The items "复制输入" carries over to the next member of the same branch.
+extern const QStringList CopiedItems;
+inline const QString SaveFirst = QStringLiteral("请先填写并保存人员基本信息！");
+} // namespace MemberCard
+
+// A refused entry: the message and the item whose control takes the focus.
+struct TMemberCardRefusal {
+    QString Item;
+    QString Message;
+    bool ok() const { return Message.isEmpty(); }
+};
+
+// The identity number, the phone, the name and the first required items,
+// checked before the birth date is read from the identity number.
+TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card);
+// The rest, in order: required items, school dates, date texts, the start
+// of work before the post, the other party and its date, the year limits.
+TMemberCardRefusal CheckMemberCardContent(const IRecordValues& card, const TClock& clock = SystemClock());
+
+// The latest row of a multi-record set of the person (A08 by graduation,
+// A98 by the start of the post), by the rule of the latest-record views:
+// the greatest date text, texts that are not dates below every date, then
+// the greatest row identity. Invalid when the person has none.
+QVariant LatestRowId(const QSqlDatabase& db, const QString& set, const QString& personKey);
+
+// The next place (SORTID) among the members of the organization: one after
+// the largest, 1 for the first.
+int NextMemberSortId(const QSqlDatabase& db, const QString& orgCode);
+
+// Whether the person's basic data is saved, so that the windows of the
+// person's other sets may open: A0160, A0101, A0104, A0107A and A0000 filled.
+bool MemberBasicsSaved(const IRecordValues& card);
