@@ -10,6 +10,7 @@
 // Options: --members N per organization (default 50000), --rounds N (default 5).
 
 #include "bench/org/OrgTreeGenerator.h"
+#include "bench/support/BenchSupport.h"
 #include "client/member/ui/FmPMRegCard.h"
 #include "client/org/OrgReCode.h"
 #include "client/rights/RightManager.h"
