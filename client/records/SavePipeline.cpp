@@ -86,6 +86,8 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
         // The updates may have changed the saved row itself (C02, C03): what
         // is stored now is what the next edit starts from.
         r.Record->RefreshCurrent();
+        if (r.AfterWrite)
+            r.AfterWrite();
         WriteLogEntry(r.Db, false);
     });
 }
@@ -102,6 +104,8 @@ TSaveOutcome DeleteRecord(const TSaveRequest& r)
     }
     return inTransaction(r, [&r] {
         r.Record->Delete();
+        if (r.AfterWrite)
+            r.AfterWrite();
         WriteLogEntry(r.Db, false);
     });
 }

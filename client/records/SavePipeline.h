@@ -34,6 +34,9 @@ struct TSaveRequest {
     // refused with that text, the record still in edit and no error entry.
     // "" leaves the failure to the default handling.
     std::function<QString(const std::exception&)> ExplainError;
+    // More writing of the same user action, run inside its transaction after
+    // the row was written or deleted (a blank row after the last one went).
+    std::function<void()> AfterWrite;
 };
 
 enum class TSaveResult { Saved, Refused, Failed };
