@@ -3,7 +3,6 @@
 #include "client/records/BlankRows.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SaveErrorTexts.h"
-#include "client/records/SheetLabels.h"
 #include "client/records/SubSetRows.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/shell/DMComPty.h"

@@ -17,6 +17,7 @@
 #include "client/records/RecordSet.h"
 #include "client/records/SheetGridModel.h"
 #include "client/records/ui/FmSubSet.h"
+#include "client/shell/ui/ErrorHandler.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 
@@ -228,6 +229,29 @@ private slots:
         });
         trigger(MemberFunction::Rewards);
         QVERIFY(shown);
+    }
+
+    void blankRowIsWrittenWithTheDelete()
+    {
+        ExecSql(db(), "INSERT INTO A02 (A0000, A0215, A0243) VALUES (?, '01', '20200101')", {kPerson});
+        // The blank row cannot be written: the delete must not stand alone.
+        ExecSql(db(),
+                "CREATE FUNCTION refuse_row() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$ BEGIN RAISE EXCEPTION 'no new rows'; END $$");
+        ExecSql(db(), "CREATE TRIGGER refuse_row BEFORE INSERT ON A02 FOR EACH ROW EXECUTE FUNCTION refuse_row()");
+        QStringList errors;
+        const TErrorPresenter previous = SetErrorPresenter([&errors](const QString& m) { errors << m; });
+        answer<TFmSubSet>([&](TFmSubSet* w) {
+            TOrgWindowFixture::Answers() = {true};
+            QTest::mouseClick(w->btnDelete, Qt::LeftButton);
+            QCOMPARE(w->Record()->RecordCount(), 1);
+            QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        });
+        trigger(MemberFunction::Posts);
+        SetErrorPresenter(previous);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(rows("A02"), 1);
+        QCOMPARE(stored("A02", "A0215"), QStringLiteral("01"));
     }
 
     void deleteCancelledKeepsRow()
