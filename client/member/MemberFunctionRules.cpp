@@ -15,6 +15,14 @@ QString MemberFunctionRefusal(int id, const TMemberFunctionState& s)
     case MemberFunction::BatchAdd:
     case MemberFunction::BatchModify:
     case MemberFunction::Ordering: return s.listCount == 0 ? MemberMessages::NoMembers : QString();
+    case MemberFunction::Posts:
+    case MemberFunction::Appraisals:
+    case MemberFunction::Rewards:
+    case MemberFunction::Titles:
+    case MemberFunction::FlowingMember:
+    case MemberFunction::DifficultMember:
+    case MemberFunction::StayAbroad:
+    case MemberFunction::Photo:
     case MemberFunction::ModifyMember: return !s.hasNode || s.listCount == 0 ? MemberMessages::NoMembers : QString();
     case MemberFunction::CheckRun:
     case MemberFunction::FormerMembers: return s.hasNode ? QString() : MemberMessages::ChooseOrg;

@@ -24,6 +24,15 @@ inline constexpr int PrintMemberCards = 23392;
 inline constexpr int PrintIntroductionLetter = 23393;
 inline constexpr int PrintProofLetters = 23394;
 inline constexpr int ListSettings = 23399;
+// The current member's sub-sets, small cards and photo.
+inline constexpr int Posts = 23351;
+inline constexpr int Appraisals = 23352;
+inline constexpr int Rewards = 23353;
+inline constexpr int Titles = 23354;
+inline constexpr int FlowingMember = 23356;
+inline constexpr int DifficultMember = 23357;
+inline constexpr int StayAbroad = 23358;
+inline constexpr int Photo = 23359;
 } // namespace MemberFunction
 
 namespace FormerMemberFunction {

@@ -107,6 +107,8 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
         r.Record->RefreshCurrent();
         for (TRecordSet* c : r.Companions)
             c->RefreshCurrent();
+        if (r.AfterWrite)
+            r.AfterWrite();
         WriteLogEntry(r.Db, false);
     });
 }
@@ -123,6 +125,8 @@ TSaveOutcome DeleteRecord(const TSaveRequest& r)
     }
     return inTransaction(r, [&r] {
         r.Record->Delete();
+        if (r.AfterWrite)
+            r.AfterWrite();
         WriteLogEntry(r.Db, false);
     });
 }

@@ -45,6 +45,9 @@ struct TSaveRequest {
     // Further work of the save, in its transaction after the cross-set
     // updates and before the log entry (a new person's dependent rows).
     std::function<void()> AfterSync;
+    // More writing of the same user action, run inside its transaction after
+    // the row was written or deleted (a blank row after the last one went).
+    std::function<void()> AfterWrite;
 };
 
 enum class TSaveResult { Saved, Refused, Failed };

@@ -36,6 +36,14 @@ const QList<int> kDispatchedFunctions = {
     23183,
     23184,
     // member manager
+    23351,
+    23352,
+    23353,
+    23354,
+    23356,
+    23357,
+    23358,
+    23359,
     23311,
     23321,
     23323,
@@ -208,7 +216,7 @@ private slots:
         QTest::addColumn<QString>("rootTitle");
         QTest::addColumn<int>("groups");
         QTest::newRow("organizations") << 231 << QStringLiteral("党组织信息管理") << 7;
-        QTest::newRow("members") << 233 << QStringLiteral("党员信息管理") << 8;
+        QTest::newRow("members") << 233 << QStringLiteral("党员信息管理") << 9;
         QTest::newRow("applicants") << 236 << QStringLiteral("申请入党人信息管理") << 7;
         QTest::newRow("former members") << 234 << QStringLiteral("历史党员信息管理") << 5;
         QTest::newRow("system maintenance") << 24 << QStringLiteral("系统维护") << 10;
@@ -334,6 +342,12 @@ private slots:
                                << "动态统计";
         QTest::newRow("233112") << 233112 << "2331"
                                 << "党员信息一个单位组合统计";
+        QTest::newRow("23351") << 23351 << "2335"
+                               << "职务信息";
+        QTest::newRow("23358") << 23358 << "2335"
+                               << "出国出境";
+        QTest::newRow("23359") << 23359 << "2335"
+                               << "照片";
         QTest::newRow("2331922") << 2331922 << "23319"
                                  << "常用统计表39";
         QTest::newRow("236113") << 236113 << "2361"

@@ -7,6 +7,7 @@
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
+#include "client/member/ui/MemberRecordWindows.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
@@ -284,6 +285,9 @@ void TfmPMManage::Dispatch(int id)
         ShowInfo(this, refusal);
         return;
     }
+    // The current member's sub-sets, small cards and photo.
+    if (IsMemberRecordFunction(id))
+        return RunMemberRecordFunction(this, id, CurrentKey(), CurrentName());
     switch (id) {
     case MemberFunction::NewMemberFromMenu:
     case MemberFunction::NewMember: newMember(); return;

@@ -10,6 +10,7 @@
 #include "client/records/RecordSet.h"
 #include "client/records/SaveErrorTexts.h"
 #include "client/records/SavePipeline.h"
+#include "client/records/ui/FmSubSet.h"
 #include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/SystemInfo.h"
@@ -45,8 +46,6 @@ const QString kNameRefused = QStringLiteral("\\\"*:?|/<>");
 
 // Branch categories: only they hold appraisal dates.
 bool IsBranch(const QString& category) { return category == QLatin1String("631") || category == QLatin1String("632"); }
-
-QString NotAvailable(const QString& caption) { return QStringLiteral("“%1”功能尚未提供。").arg(caption); }
 
 } // namespace
 
@@ -503,12 +502,12 @@ void TFmOrgRegCard::OpenLeaders()
 {
     if (!requireSavedOrg(QStringLiteral("请先填写并保存党组织基本信息！")))
         return;
-    ShowInfo(this, NotAvailable(QStringLiteral("班子成员")));
+    ShowSubSet(this, QStringLiteral("班子成员"), QStringLiteral("PartyOrg"), QStringLiteral("D30"), savedOrgCode());
 }
 
 void TFmOrgRegCard::OpenRewards()
 {
     if (!requireSavedOrg(QStringLiteral("请先填写并保存党组织基本信息！")))
         return;
-    ShowInfo(this, NotAvailable(QStringLiteral("奖惩信息")));
+    ShowSubSet(this, QStringLiteral("奖惩信息"), QStringLiteral("PartyOrg"), QStringLiteral("D05"), savedOrgCode());
 }

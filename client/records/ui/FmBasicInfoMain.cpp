@@ -139,6 +139,12 @@ void TFmBasicInfoMain::SetUpSheet(const QString& keyItem)
     hooks.SubSetAfterPost = [this](TRecordSet& r) { SubSetAfterPost(r); };
     hooks.SubSetBeforeDelete = [this](TRecordSet& r) { return SubSetBeforeDelete(r); };
     hooks.SubSetAfterDelete = [this](TRecordSet& r) { SubSetAfterDelete(r); };
+    // A record keeps one row in each of the sets that need one: the blank
+    // row is written in the delete's own transaction.
+    hooks.SubSetWritesWith = [this](TRecordSet& r, bool deleted) {
+        if (deleted)
+            InsertBlankRowIfEmpty(r.Database(), r.TableName(), m_currentKey);
+    };
     hooks.SubSetPostError = [this](TRecordSet& r, TSaveResult result) { SubSetPostError(r, result); };
     hooks.ExplainSaveError = RecordListSaveErrorText;
     hooks.GridDblClick = [this](QTableView* grid) { SubSetGridDblClick(grid); };
@@ -207,8 +213,8 @@ bool TFmBasicInfoMain::SubSetBeforeDelete(TRecordSet&)
 
 void TFmBasicInfoMain::SubSetAfterDelete(TRecordSet& record)
 {
-    // A record keeps one row in each of the sets that need one.
-    if (InsertBlankRowIfEmpty(ADOConParty(), record.TableName(), m_currentKey))
+    // The blank row the delete left in place of the last one.
+    if (record.IsEmpty() && KeepsBlankRow(record.TableName()))
         record.Refresh();
 }
 

@@ -161,6 +161,8 @@ void TfmInforAggregateSheet::SetBusiness(TCustomBusiness* business)
             TCustomDBTable* custom = business->GetTable(i);
             if (!custom->Table)
                 continue;
+            if (!m_onlyTable.isEmpty() && custom->Table->Name.compare(m_onlyTable, Qt::CaseInsensitive) != 0)
+                continue;
             auto p = std::make_unique<TPage>();
             p->Table = custom->Table->Name.toUpper();
             p->Custom = custom;
@@ -663,7 +665,7 @@ QString TfmInforAggregateSheet::CheckPage(TRecordSet& record)
     return failure.Message;
 }
 
-TSaveRequest TfmInforAggregateSheet::request(TPage& p)
+TSaveRequest TfmInforAggregateSheet::request(TPage& p, bool deleting)
 {
     TSaveRequest r;
     r.Db = m_db;
@@ -673,6 +675,8 @@ TSaveRequest TfmInforAggregateSheet::request(TPage& p)
     r.Clock = m_clock;
     r.ExplainError = m_hooks.ExplainSaveError;
     TRecordSet* record = p.Record.get();
+    if (m_hooks.SubSetWritesWith)
+        r.AfterWrite = [this, record, deleting] { m_hooks.SubSetWritesWith(*record, deleting); };
     r.ItemChecks = [this, record] {
         QString message = CheckPage(*record);
         if (message.isEmpty() && m_hooks.SubSetBeforePost)
@@ -753,7 +757,7 @@ void TfmInforAggregateSheet::deleteClicked()
     }
     if (m_hooks.SubSetBeforeDelete && !m_hooks.SubSetBeforeDelete(r))
         return;
-    const TSaveResult result = ShowSaveOutcome(this, DeleteRecord(request(*p)));
+    const TSaveResult result = ShowSaveOutcome(this, DeleteRecord(request(*p, true)));
     if (result == TSaveResult::Saved) {
         if (m_hooks.SubSetAfterDelete)
             m_hooks.SubSetAfterDelete(r);

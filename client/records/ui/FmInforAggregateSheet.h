@@ -36,6 +36,8 @@ public:
     // "D0107" for organizations, "A0000" for persons.
     void SetKeyItem(const QString& item) { m_keyItem = item.toUpper(); }
     const QString& KeyItem() const { return m_keyItem; }
+    // Only this set's page, for a window of one set (before SetBusiness).
+    void RestrictToTable(const QString& table) { m_onlyTable = table.trimmed().toUpper(); }
     // One tab per set of the business, in its order (caption, the set's name
     // as hint), then page 0 is built.
     void SetBusiness(TCustomBusiness* business);
@@ -136,7 +138,7 @@ private:
     void editClicked();
     void focusChanged(QWidget* old, QWidget* now);
     bool contains(const QWidget* w) const;
-    TSaveRequest request(TPage& p);
+    TSaveRequest request(TPage& p, bool deleting = false);
 
     QSqlDatabase m_db;
     TCustomStructure* m_structure = nullptr;
@@ -146,6 +148,7 @@ private:
     QString m_keyItem;
     QString m_key;
     QString m_currentTable;
+    QString m_onlyTable;
     std::vector<std::unique_ptr<TPage>> m_pages; // PageQueries, PageSources
     QStringList m_builtTables;
     int m_lastPageIndex = -1;

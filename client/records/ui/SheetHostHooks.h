@@ -25,6 +25,9 @@ struct TSheetHostHooks {
     std::function<void(TRecordSet&)> SubSetAfterPost;
     std::function<bool(TRecordSet&)> SubSetBeforeDelete;
     std::function<void(TRecordSet&)> SubSetAfterDelete;
+    // More writing of a save or delete, inside its transaction (see
+    // TSaveRequest::AfterWrite); deleted is true for a delete.
+    std::function<void(TRecordSet&, bool deleted)> SubSetWritesWith;
     // A save or delete that was refused or failed; the pipeline has already
     // shown why, and the record is still in edit.
     std::function<void(TRecordSet&, TSaveResult)> SubSetPostError;

@@ -4,11 +4,15 @@
 // following, and bad entries are refused with their message, changing nothing.
 
 #include "client/org/ui/FmOrgRegCard.h"
+#include "client/records/RecordSet.h"
+#include "client/records/SheetGridModel.h"
+#include "client/records/ui/FmSubSet.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 
 #include "tests/client/org/OrgWindowFixture.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/RecordFixtures.h"
 
 #include <QApplication>
@@ -353,6 +357,57 @@ private slots:
         click(*card, "btnDeleteUnit");
         QCOMPARE(messages().last(), QStringLiteral("确定要删除 “甲厂” 的所有信息吗？"));
         QCOMPARE(QueryColumn(db(), order), (QStringList{"丙厂1", "乙厂2"}));
+    }
+
+    // "班子成员" and "奖惩信息" open the sub-set window of the organization's
+    // leaders and rewards: rows are added after the others, and a reward
+    // without its date is refused with the rule's message.
+    void leadersAndRewardsOpenSubSetWindow()
+    {
+        AddOrganization(db(), "001", "", "党委", "611");
+        ExecSql(db(), "INSERT INTO D30 (D0107, D3004, D3007, SORTID) VALUES ('001', '甲', '01', 4)");
+        auto card = openCard("1", "001");
+        const auto enter = [](TFmSubSet* w, const QString& item, const QString& value) {
+            auto* model = qobject_cast<TSheetGridModel*>(w->Grid()->model());
+            QVERIFY(model->setData(model->index(model->CurrentRow(), model->ColumnOf(item)), value));
+        };
+        bool shown = false;
+        OnModal<TFmSubSet>([&](TFmSubSet* w) {
+            shown = true;
+            QCOMPARE(w->windowTitle(), QStringLiteral("班子成员"));
+            QCOMPARE(w->Set(), QStringLiteral("D30"));
+            QCOMPARE(w->Key(), QStringLiteral("001"));
+            QCOMPARE(w->Record()->RecordCount(), 1);
+            QTest::mouseClick(w->btnInsert, Qt::LeftButton);
+            enter(w, "D3004", "乙");
+            enter(w, "D3007", "02");
+            QTest::mouseClick(w->btnPost, Qt::LeftButton);
+            QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        });
+        click(*card, "btnLeaders");
+        QVERIFY(shown);
+        QCOMPARE(QueryColumn(db(), "SELECT D3004 || SORTID FROM D30 WHERE D0107 = '001' ORDER BY SORTID"),
+                 (QStringList{"甲4", "乙5"}));
+
+        messages().clear();
+        shown = false;
+        OnModal<TFmSubSet>([&](TFmSubSet* w) {
+            shown = true;
+            QCOMPARE(w->windowTitle(), QStringLiteral("奖惩信息"));
+            QCOMPARE(w->Set(), QStringLiteral("D05"));
+            QTest::mouseClick(w->btnInsert, Qt::LeftButton);
+            enter(w, "D0501", "01");
+            QTest::mouseClick(w->btnPost, Qt::LeftButton);
+            QCOMPARE(messages(), QStringList{QStringLiteral("必须同时填写\"奖惩名称\" 和 \"奖惩日期\" ！")});
+            QCOMPARE(w->Record()->State(), TDataSetState::dsInsert);
+            enter(w, "D0507", "20200101");
+            QTest::mouseClick(w->btnPost, Qt::LeftButton);
+            QCOMPARE(messages().last(), QStringLiteral("保存成功！"));
+            QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        });
+        click(*card, "btnRewards");
+        QVERIFY(shown);
+        QCOMPARE(QueryColumn(db(), "SELECT D0501 || D0507 FROM D05 WHERE D0107 = '001'"), QStringList{"0120200101"});
     }
 };
 
