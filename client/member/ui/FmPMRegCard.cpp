@@ -2,8 +2,10 @@
 
 #include "client/check/DateTexts.h"
 #include "client/member/MemberCard.h"
+#include "client/member/MemberFunctions.h"
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
+#include "client/member/ui/MemberRecordWindows.h"
 #include "client/member/ui/PersonUnitBox.h"
 #include "client/records/CardRecord.h"
 #include "client/records/RecordKey.h"
@@ -467,18 +469,19 @@ bool TFmPMRegCard::requireSavedPerson()
     return false;
 }
 
-void TFmPMRegCard::notYetAvailable(const QString& caption)
+void TFmPMRegCard::openPersonWindow(int functionId)
 {
     if (requireSavedPerson())
-        ShowInfo(this, FunctionNotAvailable(caption));
+        RunMemberRecordFunction(this, functionId, QryRegCard()->Text(QStringLiteral("A0000")).trimmed(),
+                                QryRegCard()->Text(QStringLiteral("A0101")).trimmed());
 }
 
-// The windows of the person's sets and small cards belong to another part
-// of the system; until they are there each button says so.
-void TFmPMRegCard::OpenPosts() { notYetAvailable(QStringLiteral("职务信息")); }
-void TFmPMRegCard::OpenAppraisals() { notYetAvailable(QStringLiteral("民主评议")); }
-void TFmPMRegCard::OpenRewards() { notYetAvailable(QStringLiteral("奖惩情况")); }
-void TFmPMRegCard::OpenTitles() { notYetAvailable(QStringLiteral("技术职务")); }
-void TFmPMRegCard::OpenFlowing() { notYetAvailable(QStringLiteral("流动党员")); }
-void TFmPMRegCard::OpenDifficulty() { notYetAvailable(QStringLiteral("困难党员")); }
-void TFmPMRegCard::OpenAbroad() { notYetAvailable(QStringLiteral("出国出境")); }
+// The person's other sets and small cards, each through its function, so
+// the user's right is checked as from the manager's menu.
+void TFmPMRegCard::OpenPosts() { openPersonWindow(MemberFunction::Posts); }
+void TFmPMRegCard::OpenAppraisals() { openPersonWindow(MemberFunction::Appraisals); }
+void TFmPMRegCard::OpenRewards() { openPersonWindow(MemberFunction::Rewards); }
+void TFmPMRegCard::OpenTitles() { openPersonWindow(MemberFunction::Titles); }
+void TFmPMRegCard::OpenFlowing() { openPersonWindow(MemberFunction::FlowingMember); }
+void TFmPMRegCard::OpenDifficulty() { openPersonWindow(MemberFunction::DifficultMember); }
+void TFmPMRegCard::OpenAbroad() { openPersonWindow(MemberFunction::StayAbroad); }

@@ -58,7 +58,7 @@ private:
     void fillBeforeSave();
     bool focusItem(const QString& item);
     bool requireSavedPerson();
-    void notYetAvailable(const QString& caption);
+    void openPersonWindow(int functionId);
     QList<TRecordSet*> records() const;
     QString controlText(const QWidget* control) const;
     void setControlText(QWidget* control, const QString& value);

@@ -10,10 +10,12 @@
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/member/ui/FmPMRegCard.h"
+#include "client/member/ui/FrmSmallCards.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
+#include "client/records/ui/FmSubSet.h"
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/VarnelApplication.h"
@@ -371,8 +373,22 @@ private slots:
         fillMember(*card, QStringLiteral("张三"));
         click(*card, "btnSave");
         messages().clear();
+        // Once saved, the buttons open the person's windows.
+        bool opened = false;
+        OnModal<TfrmAbroadCondition>([&opened](TfrmAbroadCondition* w) {
+            opened = true;
+            w->close();
+        });
         click(*card, "btnAbroad");
-        QCOMPARE(messages(), QStringList{"“出国出境”功能尚未提供。"});
+        QVERIFY(opened);
+        QVERIFY(messages().isEmpty());
+        opened = false;
+        OnModal<TFmSubSet>([&opened](TFmSubSet* w) {
+            opened = true;
+            w->close();
+        });
+        click(*card, "btnPosts");
+        QVERIFY(opened);
     }
 
     void unitDropDownOffersTheOrganizationsUnits_data()
