@@ -7,6 +7,7 @@
 #include "client/member/PersonUnits.h"
 #include "client/member/ui/MemberRecordWindows.h"
 #include "client/member/ui/PersonUnitBox.h"
+#include "client/member/ui/PhotoBox.h"
 #include "client/records/CardRecord.h"
 #include "client/records/RecordKey.h"
 #include "client/records/RecordProcedures.h"
@@ -135,7 +136,14 @@ void TFmPMRegCard::buildLayout()
     auto* org = new QLineEdit(basic);
     org->setObjectName(QStringLiteral("DBEdit_A01_A0160"));
     org->hide();
-    layout->addWidget(basic);
+    // The photo beside the basic data: shown for a saved person and
+    // replaced from here.
+    m_photo = new TPhotoBox(Body);
+    m_photo->setObjectName(QStringLiteral("PhotoBox"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(basic, 1);
+    top->addWidget(m_photo, 0, Qt::AlignTop);
+    layout->addLayout(top);
 
     auto* sets = new QHBoxLayout;
     const auto setButton = [&](const char* objectName, const char* caption, void (TFmPMRegCard::*open)()) {
@@ -297,6 +305,7 @@ void TFmPMRegCard::OpenRecord()
         m_c03->SetValue(QStringLiteral("C0301"), CardKey().trimmed());
     }
     btnInsert->setVisible(isNew);
+    m_photo->SetPersonKey(key);
     loadControls();
     paintRequired();
 }

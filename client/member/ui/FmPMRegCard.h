@@ -12,6 +12,7 @@
 
 class QComboBox;
 class TCardRecord;
+class TPhotoBox;
 
 class TFmPMRegCard : public TFmBasicRegCard {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     // The unit drop-down (A0162) learns the units of the person's
     // organization, as opening it does.
     QComboBox* UnitBox() const { return m_unitBox; }
+    TPhotoBox* PhotoBox() const { return m_photo; }
     void FillUnits();
 
     // The windows of the person's other sets, one per button.
@@ -66,4 +68,5 @@ private:
     std::unique_ptr<TRecordSet> m_a08, m_a98, m_c02, m_c03;
     std::unique_ptr<TCardRecord> m_values;
     QComboBox* m_unitBox = nullptr;
+    TPhotoBox* m_photo = nullptr;
 };

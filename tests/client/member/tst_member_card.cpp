@@ -11,6 +11,7 @@
 #include "client/member/ui/FmPMManage.h"
 #include "client/member/ui/FmPMRegCard.h"
 #include "client/member/ui/FrmSmallCards.h"
+#include "client/member/ui/PhotoBox.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -389,6 +391,29 @@ private slots:
         });
         click(*card, "btnPosts");
         QVERIFY(opened);
+    }
+
+    // The photo sits on the card: none for a new member, attached and shown
+    // once he is saved, and there again when his card opens next time.
+    void photoOnTheCard()
+    {
+        auto card = newCard("001.001");
+        QVERIFY(!card->PhotoBox()->btnChange->isEnabled());
+        fillMember(*card, QStringLiteral("张三"));
+        click(*card, "btnSave");
+        QVERIFY(card->PhotoBox()->btnChange->isEnabled());
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("me.png"));
+        QImage image(40, 50, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        QVERIFY(card->PhotoBox()->Attach(picture));
+        QCOMPARE(card->PhotoBox()->Shown().size(), QSize(40, 50));
+        const QString key = card->PhotoBox()->PersonKey();
+        QVERIFY(!key.isEmpty());
+        card->LoadCard();
+        QCOMPARE(card->PhotoBox()->PersonKey(), key);
+        QVERIFY(!card->PhotoBox()->Shown().isNull());
     }
 
     void unitDropDownOffersTheOrganizationsUnits_data()
