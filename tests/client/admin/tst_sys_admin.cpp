@@ -1,17 +1,25 @@
 // The system administration console: its menu follows the installation
 // kind, and the rights entry reaches the user administration on a network
-// server and the password change elsewhere, as a user opens them.
+// server (where a clerk is added) and the password change elsewhere, as a
+// user opens them.
 
 #include "client/admin/AdminFunctions.h"
 #include "client/admin/ui/FmSysAdmin.h"
+#include "client/rights/RightManager.h"
 #include "client/rights/ui/FmSingleRightManagerUserForm.h"
+#include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/rights/ui/FrmRightManagerForm.h"
+#include "client/rights/ui/FrmRigthManagerUserForm.h"
 #include "client/shell/SystemInfo.h"
+#include "client/structure/ui/FastTreeView.h"
 
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/ModalWindows.h"
+#include "tests/support/RecordFixtures.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -59,16 +67,34 @@ private slots:
     // same entry changes his own password.
     void rightsEntryOpensTheUserAdministration()
     {
+        AddOrganization(m_fx->db(), "001", "", QStringLiteral("市委"), "121");
         SystemInfo().VersionType = TVersionType::vtNetWorkServer;
         TFmSysAdmin window;
         window.show();
-        int users = -1;
-        OnModal<TfrmRightManagerForm>([&users](TfrmRightManagerForm* w) {
-            users = w->findChild<QTreeWidget*>()->topLevelItemCount();
+        // The administrator adds a clerk bound to the committee.
+        OnModal<TfrmRightManagerForm>([](TfrmRightManagerForm* w) {
+            OnModal<TfrmRigthManagerUserForm>([](TfrmRigthManagerUserForm* dialog) {
+                dialog->edtUserLog->setText(QStringLiteral("lisi"));
+                dialog->edtUserName->setText(QStringLiteral("李四"));
+                dialog->edtPassword->setText(QStringLiteral("Abc123"));
+                dialog->edtConfirm->setText(QStringLiteral("Abc123"));
+                OnModal<TfrmChoosePartyOrg>([](TfrmChoosePartyOrg* chooser) {
+                    QTreeWidgetItem* node = chooser->TreeView->FindNodeById(QStringLiteral("001"));
+                    chooser->ClickNode(node);
+                    chooser->TreeView->setCurrentItem(node);
+                    chooser->btnOk->click();
+                });
+                dialog->btnChooseOrg->click();
+                dialog->btnOk->click();
+            });
+            w->btnNew->click();
             w->close();
         });
         window.FunctionAction(AdminFunction::Rights)->trigger();
-        QVERIFY(users >= 1); // the administrator himself at least
+        QVERIFY(TOrgWindowFixture::Messages().contains(QStringLiteral("新用户:李四 增加成功！")));
+        const auto clerk = TRightDBManager(m_fx->db()).GetUserByLog(QStringLiteral("lisi"));
+        QVERIFY(clerk);
+        QCOMPARE(clerk->OrgCode, QStringLiteral("001"));
 
         SystemInfo().VersionType = TVersionType::vtSingle;
         TFmSysAdmin standAlone;
