@@ -1,5 +1,6 @@
 #include "client/org/LeaderList.h"
 
+#include "client/records/SubSetRows.h"
 #include "common/database/SqlExec.h"
 
 QList<TLeaderCandidate> LeaderCandidates(const QSqlDatabase& db, const QString& orgCode)
@@ -37,9 +38,7 @@ TLeadersAdded AddLeaders(const QSqlDatabase& db, const QString& orgCode, const Q
                                                 "ORDER BY ROW_ID LIMIT 1"),
                                  {c.PersonKey, c.Post, c.PostDate});
         const bool found = post.next();
-        const int sortId =
-            QueryValue(db, QStringLiteral("SELECT coalesce(max(SORTID), 0) + 1 FROM D30 WHERE D0107 = ?"), {orgCode})
-                .toInt();
+        const int sortId = NextSortId(db, QStringLiteral("D30"), QStringLiteral("D0107"), orgCode);
         ExecSql(db,
                 QStringLiteral("INSERT INTO D30 (D0107, D3001, D3004, D3011, D3014, D3017, D3021, D3007, SORTID) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -2,6 +2,7 @@
 
 #include "client/check/DateTexts.h"
 #include "client/records/RecordSet.h"
+#include "common/database/SqlExec.h"
 
 QString SubSetKeyItem(const QString& businessName)
 {
@@ -29,4 +30,13 @@ bool IsBlankSubSetRow(const TRecordSet& record, int row, const QString& keyItem)
 bool AddWaitsForBlankRow(const TRecordSet& record, const QString& keyItem)
 {
     return record.RecordCount() == 1 && IsBlankSubSetRow(record, 0, keyItem);
+}
+
+int NextSortId(const QSqlDatabase& db, const QString& set, const QString& keyItem, const QString& recordKey)
+{
+    return QueryValue(db,
+                      QStringLiteral("SELECT coalesce(max(SORTID), 0) + 1 FROM %1 WHERE %2 = ?")
+                          .arg(CheckedIdentifier(set), CheckedIdentifier(keyItem)),
+                      {recordKey})
+        .toInt();
 }

@@ -15,12 +15,10 @@
 
 namespace {
 
-const TNodeDataItem* chosen(const TFastTreeView* tree)
+QString chosenCode(const TFastTreeView* tree)
 {
-    return tree->currentItem() ? TFastTreeView::NodeData(tree->currentItem()) : nullptr;
+    return tree->CurrentNodeData() ? tree->CurrentNodeData()->Id : QString();
 }
-
-QString chosenCode(const TFastTreeView* tree) { return chosen(tree) ? chosen(tree)->Id : QString(); }
 
 } // namespace
 
@@ -118,9 +116,9 @@ void TFmInnerCheckOut::describeChoice()
     QString text;
     if (!picked.isEmpty())
         text = picked.first()->text() + (picked.size() > 1 ? QStringLiteral("等人") : QString());
-    if (const TNodeDataItem* s = chosen(m_source))
+    if (const TNodeDataItem* s = m_source->CurrentNodeData())
         text += QStringLiteral("  从：") + s->Text;
-    if (const TNodeDataItem* d = chosen(m_destination))
+    if (const TNodeDataItem* d = m_destination->CurrentNodeData())
         text += QStringLiteral("  到：") + d->Text;
     m_choice->setText(text.trimmed());
 }

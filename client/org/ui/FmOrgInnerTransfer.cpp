@@ -19,14 +19,11 @@ namespace {
 
 QString chosenCode(const TFastTreeView* tree)
 {
-    const TNodeDataItem* data = tree->currentItem() ? TFastTreeView::NodeData(tree->currentItem()) : nullptr;
-    return data ? data->Id : QString();
+    return tree->CurrentNodeData() ? tree->CurrentNodeData()->Id : QString();
 }
-
 QString chosenName(const TFastTreeView* tree)
 {
-    const TNodeDataItem* data = tree->currentItem() ? TFastTreeView::NodeData(tree->currentItem()) : nullptr;
-    return data ? data->Text : QString();
+    return tree->CurrentNodeData() ? tree->CurrentNodeData()->Text : QString();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "client/query/SubtreeRestriction.h"
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
+#include "client/records/SubSetRows.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/shell/DMComPty.h"
@@ -148,9 +149,8 @@ void TfmOrgSearchResult::SubSetAfterInsert(TRecordSet& record)
     TFmBasicInfoMain::SubSetAfterInsert(record);
     if (record.TableName() == QLatin1String("D30")) {
         // A new leader stands after the others.
-        const QVariant max = QueryValue(
-            ADOConParty(), QStringLiteral("SELECT MAX(SORTID) AS MAXSORTID FROM D30 WHERE D0107 = ?"), {CurrentKey()});
-        record.SetValue(QStringLiteral("SORTID"), (max.isNull() ? 0 : max.toInt()) + 1);
+        record.SetValue(QStringLiteral("SORTID"),
+                        NextSortId(ADOConParty(), QStringLiteral("D30"), QStringLiteral("D0107"), CurrentKey()));
         record.SetValue(QStringLiteral("D3007"), QString());
     }
 }

@@ -101,10 +101,7 @@ void TFmSubSet::OpenSet(const QString& businessName, const QString& set, const Q
         r->BeforePost = [set, keyItem, recordKey](TRecordSet& record) {
             if (record.State() != TDataSetState::dsInsert || !record.IsNull(QStringLiteral("SORTID")))
                 return;
-            const QVariant max =
-                QueryValue(record.Database(),
-                           QStringLiteral("SELECT MAX(SORTID) FROM %1 WHERE %2 = ?").arg(set, keyItem), {recordKey});
-            record.SetValue(QStringLiteral("SORTID"), (max.isNull() ? 0 : max.toInt()) + 1);
+            record.SetValue(QStringLiteral("SORTID"), NextSortId(record.Database(), set, keyItem, recordKey));
         };
     }
     updateInsert();

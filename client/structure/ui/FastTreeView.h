@@ -43,6 +43,8 @@ public:
     // Id / ExtraText of the node at that position of the whole tree in
     // depth-first order ("" when there is none or it has no data).
     QString NodeIdAt(int index) const;
+    // The data of the current node; null when none is current.
+    const TNodeDataItem* CurrentNodeData() const { return currentItem() ? NodeData(currentItem()) : nullptr; }
     QString NodeExtraAt(int index) const;
 
     bool IsChecked(const QTreeWidgetItem* node) const;
