@@ -63,7 +63,7 @@ template <typename Line> void forEachRow(TInformationListModel& model, Line line
     for (int c = 0; c < columns; ++c)
         texts << model.Column(c).Caption;
     line(-1, texts);
-    for (int r = 0; r < model.rowCount(); ++r) {
+    for (int r = 0, rows = model.TotalRowCount(); r < rows; ++r) {
         texts.clear();
         for (int c = 0; c < columns; ++c)
             texts << model.DisplayText(r, c);

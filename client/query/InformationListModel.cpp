@@ -1,45 +1,21 @@
 #include "client/query/InformationListModel.h"
 
 #include "client/check/ItemChecks.h"
+#include "client/query/ListReader.h"
 #include "client/query/SQLBuilder.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SavePipeline.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
+#include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
-#include <QAtomicInt>
-#include <QSqlError>
-#include <QSqlQuery>
-
-namespace {
-
-QAtomicInt cursorNumber;
-
-QSqlQuery execPlain(const QSqlDatabase& db, const QString& sql)
-{
-    // Cursor commands cannot be prepared; they carry no values of their own
-    // (the list statement's literals are quoted by the builder).
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw DatabaseErrorFrom(q.lastError());
-    return q;
-}
-
-} // namespace
+#include <QPointer>
 
 TInformationListModel::TInformationListModel(QObject* parent) : QAbstractTableModel(parent) { }
 
-TInformationListModel::~TInformationListModel()
-{
-    try {
-        closeCursor();
-    } catch (const EVarnelError&) {
-        // The connection is gone: so is the cursor.
-    }
-}
+TInformationListModel::~TInformationListModel() = default;
 
 void TInformationListModel::SetConnection(QSqlDatabase db)
 {
@@ -93,23 +69,78 @@ void TInformationListModel::Open(TSQLBuilder& builder, bool useViews)
     m_codes.DropRecordSets();
     BuildColumns(builder);
     const QString sql = builder.BuildSQL(false, useViews, true);
-    const QString cursor = QStringLiteral("VARNEL_LIST_%1").arg(cursorNumber.fetchAndAddRelaxed(1));
-    execPlain(m_db, QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR %2").arg(cursor, sql));
+    const int generation = ++m_generation;
+    // The count arrives on the reader's thread; the model takes it on its own.
+    QPointer<TInformationListModel> self(this);
+    auto counted = [self, generation] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation] {
+                if (self && self->m_generation == generation && self->m_reader)
+                    self->applyCount();
+            },
+            Qt::QueuedConnection);
+    };
+    auto reader = std::make_unique<TListReader>(PgParamsOf(m_db), sql, m_pageSize, counted);
     beginResetModel();
-    m_cursor = cursor;
+    m_reader = std::move(reader);
     m_sql = sql;
-    m_rowCount = execPlain(m_db, QStringLiteral("MOVE FORWARD ALL IN %1").arg(cursor)).numRowsAffected();
+    m_rowCount = int(m_reader->RowCount());
     endResetModel();
+    if (m_reader->IsCounted())
+        emit rowsCounted(m_rowCount);
 }
 
-void TInformationListModel::closeCursor()
+bool TInformationListModel::IsCounted() const { return !m_reader || m_reader->IsCounted(); }
+
+void TInformationListModel::growTo(qint64 rows)
 {
-    if (m_cursor.isEmpty())
+    if (rows <= m_rowCount)
         return;
-    const QString cursor = m_cursor;
-    m_cursor.clear();
-    if (m_db.isOpen())
-        execPlain(m_db, QStringLiteral("CLOSE %1").arg(cursor));
+    beginInsertRows({}, m_rowCount, int(rows) - 1);
+    m_rowCount = int(rows);
+    endInsertRows();
+}
+
+void TInformationListModel::applyCount()
+{
+    try {
+        growTo(m_reader->WaitForCount());
+    } catch (const EVarnelError& e) {
+        emit errorOccurred(e.message());
+        return;
+    }
+    emit rowsCounted(m_rowCount);
+}
+
+int TInformationListModel::TotalRowCount()
+{
+    if (!m_reader)
+        return 0;
+    if (!m_reader->IsCounted() || m_reader->RowCount() != m_rowCount) {
+        growTo(m_reader->WaitForCount());
+        emit rowsCounted(m_rowCount);
+    }
+    return m_rowCount;
+}
+
+bool TInformationListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_reader && !m_reader->IsCounted();
+}
+
+void TInformationListModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        // Reading the page after the last row known brings it in.
+        row(m_rowCount);
+    } catch (const EVarnelError& e) {
+        emit errorOccurred(e.message());
+        return;
+    }
+    growTo(m_reader->RowCount());
 }
 
 void TInformationListModel::Close()
@@ -120,12 +151,8 @@ void TInformationListModel::Close()
     m_edits.clear();
     m_rowCount = 0;
     m_sql.clear();
-    try {
-        closeCursor();
-    } catch (const EVarnelError&) {
-        endResetModel();
-        throw;
-    }
+    ++m_generation;
+    m_reader.reset();
     endResetModel();
 }
 
@@ -151,24 +178,9 @@ const TInformationListModel::TRow& TInformationListModel::row(int r)
     const int page = r / m_pageSize;
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
-        execPlain(m_db, QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(qint64(page) * m_pageSize).arg(m_cursor));
-        QSqlQuery q = execPlain(m_db, QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_pageSize).arg(m_cursor));
-        std::vector<TRow> rows;
-        rows.reserve(size_t(m_pageSize));
-        const int fields = int(m_columns.empty()
-                                   ? 0
-                                   : std::max_element(
-                                         m_columns.begin(), m_columns.end(),
-                                         [](auto& a, auto& b) {
-                                             return a.SourceIndex < b.SourceIndex;
-                                         })->SourceIndex
-                                       + 1);
-        while (q.next()) {
-            TRow values(fields);
-            for (int i = 0; i < fields; ++i)
-                values[i] = q.value(i);
-            rows.push_back(std::move(values));
-        }
+        if (!m_reader)
+            throw EVarnelError(QStringLiteral("列表没有打开。"));
+        std::vector<TRow> rows = m_reader->Fetch(qint64(page) * m_pageSize, m_pageSize);
         while (int(m_recent.size()) >= m_maxPages) {
             m_pages.remove(m_recent.back());
             m_recent.pop_back();

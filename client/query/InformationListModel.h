@@ -2,9 +2,12 @@
 // The rows of an information list: the columns come from an SQL builder's
 // items, coded items show their code texts, and rows are read lazily.
 //
-// The list statement runs as a server-side scroll cursor; the model keeps
-// only a bounded number of row pages (least recently used are dropped), so
-// memory stays flat however many rows the list has. Cells of the edited set
+// The list statement is read by a TListReader: the first page at once, the
+// rest from a server-side scroll cursor prepared and counted in the
+// background. Until the count is known the model grows as the view fetches
+// more; then it has all its rows. It keeps only a bounded number of row
+// pages (least recently used are dropped), so memory stays flat however many
+// rows the list has. Cells of the edited set
 // can be changed: each change is a save of that set's row through the save
 // pipeline (its checks, rules, cross-set updates and log entry).
 
@@ -17,8 +20,10 @@
 #include <QVector>
 
 #include <list>
+#include <memory>
 #include <vector>
 
+class TListReader;
 class TDBField;
 class TSQLBuilder;
 
@@ -51,7 +56,13 @@ public:
     // empty) and opens it. Throws on database errors.
     void Open(TSQLBuilder& builder, bool useViews = true);
     void Close();
-    bool IsOpen() const { return !m_cursor.isEmpty(); }
+    bool IsOpen() const { return m_reader != nullptr; }
+    // Whether the number of rows is known; until then rowCount() is the rows
+    // read so far and rowsCounted follows.
+    bool IsCounted() const;
+    // All rows of the list, waiting for the count when needed. Throws when
+    // the count failed.
+    int TotalRowCount();
     const QString& Statement() const { return m_sql; }
 
     // Editing: the cells of items of this set, addressed by the key item,
@@ -86,8 +97,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    bool canFetchMore(const QModelIndex& parent = {}) const override;
+    void fetchMore(const QModelIndex& parent = {}) override;
 
 signals:
+    // The list's number of rows is known (and rowCount() says it).
+    void rowsCounted(int rows);
     // A change or read refused or failed; the message says why.
     void errorOccurred(const QString& message);
 
@@ -95,14 +110,16 @@ private:
     using TRow = QVector<QVariant>;
     const TRow& row(int r);
     QVariant sourceValue(int r, int sourceIndex);
-    void closeCursor();
+    void applyCount();
+    void growTo(qint64 rows);
 
     QSqlDatabase m_db;
     TCodeTexts m_codes;
     std::vector<TListColumn> m_columns;
     QVector<int> m_visible;
     QString m_sql;
-    QString m_cursor;
+    std::unique_ptr<TListReader> m_reader;
+    int m_generation = 0; // which opening a background count belongs to
     int m_rowCount = 0;
     int m_pageSize = 500;
     int m_maxPages = 8;

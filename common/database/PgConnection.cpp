@@ -78,6 +78,17 @@ void TPgConnection::execScript(const QString& sql)
     PQclear(res);
 }
 
+void TPgResultFree::operator()(PGresult* result) const { PQclear(result); }
+
+TPgResult TPgConnection::execResult(const QString& sql)
+{
+    TPgResult res(PQexec(m_conn, sql.toUtf8().constData()));
+    const ExecStatusType st = PQresultStatus(res.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw resultError(m_conn, res.get());
+    return res;
+}
+
 QString TPgConnection::queryValue(const QString& sql, const QStringList& params)
 {
     std::vector<QByteArray> storage;

@@ -3,7 +3,15 @@
 
 #include <QStringList>
 
+#include <memory>
+
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+struct TPgResultFree {
+    void operator()(PGresult* result) const;
+};
+using TPgResult = std::unique_ptr<PGresult, TPgResultFree>;
 
 // A direct libpq connection, for what Qt SQL cannot do well: COPY, scripts of
 // many statements, and pings. Closed when it goes out of scope. Like every
@@ -25,6 +33,9 @@ public:
     // Runs one statement with bound text parameters; returns the first
     // column of the first row, or a null string.
     QString queryValue(const QString& sql, const QStringList& params = {});
+    // Runs one statement (simple query protocol) and hands over its result
+    // for reading with libpq. Throws EDatabaseError like execScript().
+    TPgResult execResult(const QString& sql);
     // COPY table (columns) FROM STDIN in text format; rows are tab-separated
     // lines already escaped with copyEscape().
     void copyIn(const QString& copyStatement, const QByteArray& data);

@@ -26,6 +26,17 @@ QSqlDatabase OpenQtConnection(const QString& connectionName, const TPgParams& pa
     return db;
 }
 
+TPgParams PgParamsOf(const QSqlDatabase& db)
+{
+    TPgParams params;
+    params.host = db.hostName();
+    params.port = db.port() > 0 ? db.port() : params.port;
+    params.database = db.databaseName();
+    params.user = db.userName();
+    params.password = db.password();
+    return params;
+}
+
 void CloseQtConnection(const QString& connectionName)
 {
     if (!QSqlDatabase::contains(connectionName))

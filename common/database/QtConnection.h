@@ -12,5 +12,8 @@ inline constexpr const char* kConnectionOptions = "-c standard_conforming_string
 // with kConnectionOptions. Throws EDatabaseError when the server cannot be
 // reached or refuses.
 QSqlDatabase OpenQtConnection(const QString& connectionName, const TPgParams& params);
+// Where and as whom an open Qt connection is connected, for a second
+// connection of the same session (a list's reader).
+TPgParams PgParamsOf(const QSqlDatabase& db);
 // Closes and removes the named connection; nothing when it does not exist.
 void CloseQtConnection(const QString& connectionName);

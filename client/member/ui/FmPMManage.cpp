@@ -126,7 +126,7 @@ void TfmPMManage::buildListMenu()
 
 void TfmPMManage::setListMenu(bool withLocate)
 {
-    m_listMenu = ListCount() > 0 ? m_popup : nullptr;
+    m_listMenu = RowsRead() > 0 ? m_popup : nullptr;
     m_locate->setVisible(withLocate);
 }
 
@@ -237,7 +237,7 @@ void TfmPMManage::RefreshList()
 void TfmPMManage::ShowCount()
 {
     TfmPMSearchResult::ShowCount();
-    m_panels[5]->setText(QString::number(ListCount()));
+    m_panels[5]->setText(ListCountText());
 }
 
 void TfmPMManage::locateOrganization()
@@ -279,7 +279,7 @@ void TfmPMManage::Dispatch(int id)
     TMemberFunctionState state;
     state.hasNode = !SelectedOrgCode.isEmpty() && TWvParty->currentItem();
     state.nodeCategory = SelectedOrgCategory;
-    state.listCount = ListCount();
+    state.listCount = RowsRead();
     state.rowPersonCategory = CurrentCategory();
     if (const QString refusal = MemberFunctionRefusal(id, state); !refusal.isEmpty()) {
         ShowInfo(this, refusal);

@@ -50,6 +50,8 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
     const TResultFrame frame = BuildResultFrame();
     Panel6 = frame.Panel;
     StatusBar = frame.Status;
+    // A large list is counted in the background: the labels follow.
+    connect(List()->ListModel(), &TInformationListModel::rowsCounted, this, [this] { ShowCount(); });
     lblCount = frame.Count;
     btnPMRegCard = AddButton(frame.Buttons, "btnPMRegCard", QStringLiteral("修改党员"));
     btnBatchUpdate = AddButton(frame.Buttons, "btnBatchUpdate", QStringLiteral("批量修改"));
@@ -65,7 +67,7 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
     notYet(btnPrint);
     connect(btnPMRegCard, &QPushButton::clicked, this, [this] {
         // The same right as modifying a member in the manager.
-        if (ListCount() == 0)
+        if (RowsRead() == 0)
             return;
         const QSqlDatabase db = ADOConParty();
         if (!CurrentUserHasFunction(db, MemberFunction::ModifyMember)) {
@@ -79,7 +81,7 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
     });
     for (QPushButton* b : {btnBatchUpdate, btnBatchAdd})
         connect(b, &QPushButton::clicked, this, [this, b] {
-            if (ListCount() > 0)
+            if (RowsRead() > 0)
                 ShowInfo(this, FunctionNotAvailable(b->text()));
         });
     connect(List(), &QAbstractItemView::doubleClicked, this, [this] {
@@ -112,7 +114,7 @@ bool TfmPMSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const 
     SetUpSheet(kKey);
     SetListBuilder(SQLBuilder()->Clone());
     OpenBuilder(*ListBuilder());
-    if (ListCount() == 0) {
+    if (RowsRead() == 0) {
         ShowInfo(this, QStringLiteral("没有查到符合条件的信息！"));
         return false;
     }
@@ -120,7 +122,7 @@ bool TfmPMSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const 
     return true;
 }
 
-void TfmPMSearchResult::ShowCount() { lblCount->setText(QString::number(ListCount())); }
+void TfmPMSearchResult::ShowCount() { lblCount->setText(ListCountText()); }
 
 void TfmPMSearchResult::RefreshList()
 {

@@ -312,7 +312,7 @@ void TfmOrgManage::CurrentRowChanged(int row)
 void TfmOrgManage::ShowCount()
 {
     TfmOrgSearchResult::ShowCount();
-    m_panels[5]->setText(QString::number(ListCount()));
+    m_panels[5]->setText(ListCountText());
 }
 
 void TfmOrgManage::SearchByName(const QString& name)
@@ -359,7 +359,7 @@ void TfmOrgManage::Dispatch(int id)
     case OrgFunction::TreeImport: importTree(); return;
     case OrgFunction::Help: showHelp(); return;
     case OrgFunction::BatchModify:
-        if (ListCount() == 0) {
+        if (RowsRead() == 0) {
             ShowInfo(this, QStringLiteral("当前列表中没有信息，不能进行批量修改！"));
             return;
         }

@@ -31,6 +31,8 @@ TfmOrgSearchResult::TfmOrgSearchResult(QWidget* parent) : TFmBasicInfoMain(paren
     const TResultFrame frame = BuildResultFrame();
     Panel6 = frame.Panel;
     StatusBar = frame.Status;
+    // A large list is counted in the background: the labels follow.
+    connect(List()->ListModel(), &TInformationListModel::rowsCounted, this, [this] { ShowCount(); });
     lblCount = frame.Count;
     btnPMRegCard = AddButton(frame.Buttons, "btnPMRegCard", QStringLiteral("修改组织"));
     btnBatchUpdate = AddButton(frame.Buttons, "btnBatchUpdate", QStringLiteral("批量修改"));
@@ -72,7 +74,7 @@ bool TfmOrgSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const
     SetUpSheet(QStringLiteral("D0107"));
     SetListBuilder(SQLBuilder()->Clone());
     OpenBuilder(*ListBuilder());
-    if (ListCount() == 0) {
+    if (RowsRead() == 0) {
         ShowInfo(this, QStringLiteral("没有查到符合条件的信息！"));
         return false;
     }
@@ -80,7 +82,7 @@ bool TfmOrgSearchResult::PrepareList(std::unique_ptr<TSQLBuilder> builder, const
     return true;
 }
 
-void TfmOrgSearchResult::ShowCount() { lblCount->setText(QString::number(ListCount())); }
+void TfmOrgSearchResult::ShowCount() { lblCount->setText(ListCountText()); }
 
 void TfmOrgSearchResult::RefreshList()
 {

@@ -75,7 +75,20 @@ void TFmBasicInfoMain::OpenList(std::unique_ptr<TSQLBuilder> builder, const QStr
 
 int TFmBasicInfoMain::ListCount() const
 {
+    return InformationList->ListModel()->IsOpen() ? InformationList->ListModel()->TotalRowCount() : 0;
+}
+
+int TFmBasicInfoMain::RowsRead() const
+{
     return InformationList->ListModel()->IsOpen() ? InformationList->ListModel()->rowCount() : 0;
+}
+
+QString TFmBasicInfoMain::ListCountText() const
+{
+    TInformationListModel* model = InformationList->ListModel();
+    if (model->IsOpen() && !model->IsCounted())
+        return QStringLiteral("%1+").arg(model->rowCount());
+    return QString::number(RowsRead());
 }
 
 void TFmBasicInfoMain::RequireListItem(const QString& set, const QString& item)
@@ -91,12 +104,12 @@ void TFmBasicInfoMain::OpenBuilder(TSQLBuilder& builder)
     InformationList->Open(builder, true);
     connect(InformationList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { CurrentRowChanged(current.isValid() ? current.row() : -1); });
-    SelectRow(ListCount() > 0 ? 0 : -1);
+    SelectRow(RowsRead() > 0 ? 0 : -1);
 }
 
 void TFmBasicInfoMain::SelectRow(int row)
 {
-    if (row < 0 || row >= ListCount()) {
+    if (row < 0 || row >= RowsRead()) {
         CurrentRowChanged(-1);
         return;
     }
@@ -110,7 +123,7 @@ void TFmBasicInfoMain::SelectRow(int row)
 
 QString TFmBasicInfoMain::RowText(int row, const QString& item)
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= RowsRead())
         return {};
     return InformationList->ListModel()->RawValue(row, item).toString().trimmed();
 }
@@ -199,7 +212,7 @@ void TFmBasicInfoMain::SubSetAfterInsert(TRecordSet& record)
 
 QString TFmBasicInfoMain::SubSetBeforePost(TRecordSet&)
 {
-    if (ListCount() == 0)
+    if (RowsRead() == 0)
         return QStringLiteral("列表没有信息,不能保存修改!");
     return {};
 }
@@ -270,7 +283,7 @@ void TFmBasicInfoMain::SortByColumn(int column)
 
 bool TFmBasicInfoMain::DeleteWholeRecord(const QString& key)
 {
-    if (ListCount() == 0)
+    if (RowsRead() == 0)
         return false;
     if (!AskConfirm(this, QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(m_currentName), false))
         return false;

@@ -48,7 +48,13 @@ public:
 
     TInformationList* List() const { return InformationList; }
     TfmInforAggregateSheet* Sheet() const { return fmInforAggregateSheet; }
+    // All rows of the list (waits for the count of a large list).
     int ListCount() const;
+    // The rows read so far: all of them once counted; enough to tell an empty
+    // list or address a row the user sees.
+    int RowsRead() const;
+    // The count for a label: "1500+" while a large list is still counted.
+    QString ListCountText() const;
     const QString& Key() const { return m_currentKey; }
     const QString& Name() const { return m_currentName; }
     // Writes every row of the list to the file; the format follows the

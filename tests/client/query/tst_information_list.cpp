@@ -144,6 +144,7 @@ private slots:
         auto builder = memberList();
         model.Open(*builder);
         QCOMPARE(model.CachedRowCount(), 0);
+        QCOMPARE(model.TotalRowCount(), m_persons);
         for (int r = 0; r < model.rowCount(); ++r) {
             QCOMPARE(model.RawValue(r, QStringLiteral("A0000")).toString(),
                      QStringLiteral("P%1").arg(r + 1, 2, 10, QLatin1Char('0')));
@@ -151,6 +152,41 @@ private slots:
         }
         // Back to the start after the first pages were dropped.
         QCOMPARE(model.RawValue(0, QStringLiteral("A0000")).toString(), QStringLiteral("P01"));
+        model.Close();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void largeListsGrowAndAreCountedFromOneSnapshot()
+    {
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        model.SetPageSize(4);
+        QSignalSpy counted(&model, &TInformationListModel::rowsCounted);
+        model.Open(*memberList());
+        // The first page shows at once; the count follows.
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.RawValue(3, QStringLiteral("A0000")).toString(), QStringLiteral("P04"));
+        // A person entered after the list opened, ordered first, is in none
+        // of its pages, whether read before the cursor is ready or after.
+        ExecSql(m_db->db(),
+                QStringLiteral("INSERT INTO A01 (A0000, A0101, A0159, A0160, SORTID) "
+                               "VALUES ('P00', '新党员', '5', '001', 0)"));
+        const auto removeNewcomer =
+            qScopeGuard([this] { ExecSql(m_db->db(), QStringLiteral("DELETE FROM A01 WHERE A0000 = 'P00'")); });
+        if (model.canFetchMore()) {
+            model.fetchMore();
+            QCOMPARE(model.rowCount(), 8);
+        }
+        QCOMPARE(model.RawValue(4, QStringLiteral("A0000")).toString(), QStringLiteral("P05"));
+        QVERIFY(counted.wait(10000) || !counted.isEmpty());
+        QCOMPARE(counted.last().first().toInt(), m_persons);
+        QCOMPARE(model.rowCount(), m_persons);
+        QVERIFY(!model.canFetchMore());
+        for (int r : {0, 12, 24})
+            QCOMPARE(model.RawValue(r, QStringLiteral("A0000")).toString(),
+                     QStringLiteral("P%1").arg(r + 1, 2, 10, QLatin1Char('0')));
+        // Closed while a count runs: nothing waits for it.
+        model.Open(*memberList());
         model.Close();
         QCOMPARE(model.rowCount(), 0);
     }
@@ -165,6 +201,7 @@ private slots:
         builder->AddFieldByName(QStringLiteral("A02"), QStringLiteral("A0215"));
         builder->AddFieldByName(QStringLiteral("A01"), QStringLiteral("A0193"));
         model.Open(*builder, false);
+        model.TotalRowCount(); // every row addressable
         model.SetEditTarget(QStringLiteral("A01"), QStringLiteral("A0000"));
         model.SetEditable(true);
         const int name = model.ColumnOf(QStringLiteral("A0101"));

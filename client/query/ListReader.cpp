@@ -1,0 +1,182 @@
+#include "client/query/ListReader.h"
+
+#include "common/database/PgConnection.h"
+#include "common/errors/VarnelError.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <libpq-fe.h>
+
+namespace {
+
+constexpr const char* kCursorName = "varnel_list";
+
+// The value of one field as the Qt driver gives it: numbers as numbers,
+// dates as dates, everything else as text; NULL as a null value.
+QVariant fieldValue(const PGresult* res, int row, int column)
+{
+    if (PQgetisnull(res, row, column))
+        return {};
+    const char* text = PQgetvalue(res, row, column);
+    switch (PQftype(res, column)) {
+    case 16: // bool
+        return text[0] == 't';
+    case 21: // int2
+    case 23: // int4
+        return QByteArray(text).toInt();
+    case 20: // int8
+        return QByteArray(text).toLongLong();
+    case 700: // float4
+    case 701: // float8
+    case 1700: // numeric
+        return QByteArray(text).toDouble();
+    case 1082: // date
+        return QDate::fromString(QString::fromLatin1(text), Qt::ISODate);
+    case 1114: // timestamp
+    case 1184: // timestamptz
+        return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+    default: return QString::fromUtf8(text);
+    }
+}
+
+std::vector<TListReader::TRow> rowsOf(const PGresult* res)
+{
+    const int rows = PQntuples(res);
+    const int columns = PQnfields(res);
+    std::vector<TListReader::TRow> out;
+    out.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        TListReader::TRow values(columns);
+        for (int c = 0; c < columns; ++c)
+            values[c] = fieldValue(res, r, c);
+        out.push_back(std::move(values));
+    }
+    return out;
+}
+
+} // namespace
+
+TListReader::TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted)
+    : m_sql(sql)
+{
+    firstRows = qMax(1, firstRows);
+    m_first = std::make_unique<TPgConnection>(params);
+    m_first->execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    const QString snapshot = m_first->queryValue(QStringLiteral("SELECT pg_export_snapshot()"));
+    m_firstRows = rowsOf(m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows)).get());
+    m_seen = qint64(m_firstRows.size());
+    std::promise<qint64> done;
+    m_count = done.get_future().share();
+    if (m_seen < firstRows) {
+        // All rows are here: no cursor, no count, no open transaction.
+        done.set_value(m_seen);
+        m_allHeld = true;
+        m_first.reset();
+        return;
+    }
+    m_worker = std::thread(&TListReader::count, this, params, sql, snapshot, std::move(done), std::move(counted));
+}
+
+TListReader::~TListReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cancelLock);
+        m_stopping = true;
+    }
+    // A cancel that arrives between two statements is lost: repeat it until
+    // the worker has stopped.
+    while (m_worker.joinable() && m_count.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        {
+            std::lock_guard<std::mutex> lock(m_cancelLock);
+            if (m_cancel) {
+                char message[256];
+                PQcancel(m_cancel, message, sizeof message);
+            }
+        }
+        m_count.wait_for(std::chrono::milliseconds(20));
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void TListReader::count(const TPgParams& params, const QString& sql, const QString& snapshot, std::promise<qint64> done,
+                        std::function<void()> counted)
+{
+    try {
+        auto conn = std::make_unique<TPgConnection>(params);
+        const auto step = [&](const QString& statement) {
+            {
+                std::lock_guard<std::mutex> lock(m_cancelLock);
+                if (m_stopping)
+                    throw EDatabaseError(QStringLiteral("列表已关闭。"), QStringLiteral("57014"));
+                if (!m_cancel)
+                    m_cancel = PQgetCancel(conn->handle());
+            }
+            return conn->execResult(statement);
+        };
+        step(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        step(QStringLiteral("SET TRANSACTION SNAPSHOT %1").arg(conn->quotedLiteral(snapshot)));
+        // The cursor is read through to count it: plan it for all its rows.
+        step(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
+        step(QStringLiteral("DECLARE %1 SCROLL CURSOR FOR %2").arg(QLatin1String(kCursorName), sql));
+        const TPgResult moved = step(QStringLiteral("MOVE FORWARD ALL IN %1").arg(QLatin1String(kCursorName)));
+        const qint64 rows = QByteArray(PQcmdTuples(moved.get())).toLongLong();
+        m_cursor = std::move(conn);
+        done.set_value(rows);
+    } catch (...) {
+        done.set_exception(std::current_exception());
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_cancelLock);
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
+        m_cancel = nullptr;
+    }
+    if (counted)
+        counted();
+}
+
+bool TListReader::IsCounted() const
+{
+    return m_count.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+}
+
+qint64 TListReader::RowCount() const
+{
+    if (IsCounted()) {
+        try {
+            return m_count.get();
+        } catch (const EVarnelError&) {
+            return m_seen;
+        }
+    }
+    return m_seen;
+}
+
+qint64 TListReader::WaitForCount() { return m_count.get(); }
+
+std::vector<TListReader::TRow> TListReader::Fetch(qint64 from, int count)
+{
+    count = qMax(1, count);
+    std::vector<TRow> rows;
+    const qint64 held = qint64(m_firstRows.size());
+    if (from + count <= held || m_allHeld) {
+        // The first rows, or all of them when the statement had no more.
+        const qint64 end = qMin(held, from + count);
+        if (from < end)
+            rows.assign(m_firstRows.begin() + from, m_firstRows.begin() + end);
+    } else if (IsCounted()) {
+        m_count.get(); // a failed count fails the read with its reason
+        // The cursor holds the rows now: the snapshot is no longer needed.
+        m_first.reset();
+        m_cursor->execResult(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(from).arg(QLatin1String(kCursorName)));
+        rows = rowsOf(
+            m_cursor->execResult(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(QLatin1String(kCursorName)))
+                .get());
+    } else {
+        rows = rowsOf(m_first->execResult(m_sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(from)).get());
+    }
+    m_seen = qMax(m_seen, from + qint64(rows.size()));
+    return rows;
+}

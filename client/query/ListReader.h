@@ -1,0 +1,69 @@
+#pragma once
+// The rows of a list statement, read for a list window whatever its size.
+//
+// A scroll cursor is planned for all of its rows: ordered, it yields nothing
+// before it has joined and sorted every one, and a held cursor copies them
+// all before the first screen. So the first rows come from the statement
+// itself with a LIMIT, which costs what the bare statement's first rows cost,
+// while a second connection declares the scroll cursor and counts its rows in
+// the background. Both read one snapshot: the first connection exports it and
+// keeps its transaction open until the cursor has imported it. Until the
+// cursor is ready, later pages are read with OFFSET on the first connection;
+// afterwards every page is one MOVE and one FETCH, and the rows stay on the
+// server.
+
+#include "common/database/PgParams.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TPgConnection;
+typedef struct pg_cancel PGcancel;
+
+class TListReader {
+public:
+    using TRow = QVector<QVariant>;
+
+    // Opens the statement and reads its first `firstRows` rows. When there
+    // are more, the count starts in the background and `counted` is called,
+    // from the background thread, once it is known or has failed. Throws
+    // EDatabaseError when the statement cannot run.
+    TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted = {});
+    // Stops a count still running and closes both connections.
+    ~TListReader();
+    TListReader(const TListReader&) = delete;
+    TListReader& operator=(const TListReader&) = delete;
+
+    // Rows from..from+count-1 (fewer at the end); each row holds every column
+    // of the statement. Throws EDatabaseError.
+    std::vector<TRow> Fetch(qint64 from, int count);
+    bool IsCounted() const;
+    // The number of rows: exact once counted, the rows seen so far before.
+    qint64 RowCount() const;
+    // Waits for the count; throws what made it fail.
+    qint64 WaitForCount();
+
+private:
+    void count(const TPgParams& params, const QString& sql, const QString& snapshot, std::promise<qint64> done,
+               std::function<void()> counted);
+
+    std::unique_ptr<TPgConnection> m_first; // holds the snapshot until the cursor is ready
+    std::unique_ptr<TPgConnection> m_cursor; // the worker's, read only once m_count is ready
+    QString m_sql;
+    std::vector<TRow> m_firstRows;
+    bool m_allHeld = false; // the statement had no more rows than the first
+    qint64 m_seen = 0;
+    std::shared_future<qint64> m_count;
+    std::thread m_worker;
+    std::mutex m_cancelLock;
+    PGcancel* m_cancel = nullptr;
+    bool m_stopping = false;
+};
