@@ -2,6 +2,7 @@
 // its bare counterpart:
 //  - the member list of a prefecture of 100,000 members opened to its first
 //    screen, beside the same ordered statement's first rows read plainly;
+//  - the whole list counted (in the background), beside a plain COUNT(*);
 //  - scrolling through the whole list screen by screen (painting every
 //    screen), and the same rows' texts read through the list's model alone,
 //    each beside one plain fetch of all its rows;
@@ -31,6 +32,7 @@
 #include "client/structure/StructureDBManager.h"
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
+#include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
 #include "tests/support/TestDatabase.h"
@@ -140,8 +142,14 @@ int main(int argc, char** argv)
         grid.show();
         app.processEvents();
         const qint64 openMs = timer.elapsed();
+        // The rest is counted in the background while the first screen shows.
+        grid.ListModel()->TotalRowCount();
+        const qint64 countedMs = timer.elapsed();
         const int screenRows = qMax(1, grid.verticalScrollBar()->pageStep());
         const qint64 bareFirstMs = plainRead(db, sql, screenRows, &firstRows);
+        timer.restart();
+        QueryValue(db, QStringLiteral("SELECT COUNT(*) FROM (%1) AS list").arg(sql));
+        const qint64 bareCountMs = timer.elapsed();
 
         timer.restart();
         QScrollBar* bar = grid.verticalScrollBar();
@@ -174,6 +182,11 @@ int main(int argc, char** argv)
         out << "figure                                   Varnel ms      bare ms    ratio\n";
         out << QStringLiteral("open list, first screen (%1 rows)").arg(grid.ListModel()->rowCount()).leftJustified(40)
             << QStringLiteral("%1 %2 %3\n").arg(openMs, 10).arg(bareFirstMs, 12).arg(ratio(openMs, bareFirstMs), 8);
+        out << QStringLiteral("all rows counted, from the opening").leftJustified(40)
+            << QStringLiteral("%1 %2 %3\n")
+                   .arg(countedMs, 10)
+                   .arg(bareCountMs, 12)
+                   .arg(ratio(countedMs, bareCountMs), 8);
         out << QStringLiteral("scroll through all rows").leftJustified(40)
             << QStringLiteral("%1 %2 %3\n").arg(scrollMs, 10).arg(bareAllMs, 12).arg(ratio(scrollMs, bareAllMs), 8);
         out << QStringLiteral("every row's texts through the model").leftJustified(40)

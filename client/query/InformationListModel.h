@@ -121,8 +121,8 @@ private:
     std::unique_ptr<TListReader> m_reader;
     int m_generation = 0; // which opening a background count belongs to
     int m_rowCount = 0;
-    int m_pageSize = 500;
-    int m_maxPages = 8;
+    int m_pageSize = 100;
+    int m_maxPages = 40;
     QHash<int, std::vector<TRow>> m_pages;
     std::list<int> m_recent; // page numbers, most recent first
     QHash<int, QHash<int, QVariant>> m_edits; // row → source index → value written

@@ -6,10 +6,12 @@
 #include "client/shell/WindowSettings.h"
 #include "client/shell/ui/MessageBoxes.h"
 
+#include <QCache>
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -50,21 +52,69 @@ public:
         model->setData(index, code, Qt::EditRole);
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // The selected and the current cell look as the style draws them;
+        // every other cell is its background and one line of text, whose
+        // laid-out glyphs are kept: scrolling a long list paints thousands of
+        // screens of mostly repeated texts (codes, organization names).
+        if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus))
+            return QStyledItemDelegate::paint(painter, option, index);
+        const QBrush background = backgroundOf(index);
+        if (background.style() != Qt::NoBrush)
+            painter->fillRect(option.rect, background);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const QRect area = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+        QStaticText* laid = m_laidOut.object(text);
+        if (!laid || laid->textFormat() != Qt::PlainText) {
+            laid = new QStaticText(text);
+            laid->setTextFormat(Qt::PlainText);
+            laid->setPerformanceHint(QStaticText::AggressiveCaching);
+            laid->prepare(QTransform(), option.font);
+            m_laidOut.insert(text, laid);
+        }
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(m_grid->OddEvenRowDifColor() ? QColor(Qt::black) : option.palette.color(QPalette::Text));
+        if (laid->size().width() > area.width()) {
+            painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
+        } else {
+            const qreal top = area.top() + (area.height() - laid->size().height()) / 2;
+            painter->setClipRect(option.rect);
+            painter->drawStaticText(QPointF(area.left(), top), *laid);
+        }
+        painter->restore();
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (m_grid->OddEvenRowDifColor()) {
-            // Record numbers count from 1: odd records in the tip colour.
-            option->backgroundBrush = (index.row() + 1) % 2 ? QColor(255, 255, 225) : QColor(214, 223, 247);
+        const QBrush background = backgroundOf(index);
+        if (background.style() != Qt::NoBrush)
+            option->backgroundBrush = background;
+        if (m_grid->OddEvenRowDifColor())
             option->palette.setColor(QPalette::Text, Qt::black);
-        } else if (m_grid->ListModel()->Column(index.column()).Required) {
-            option->backgroundBrush = SystemInfo().RequiredColor;
-        }
     }
 
 private:
+    static constexpr int kTextMargin = 3;
+
+    QBrush backgroundOf(const QModelIndex& index) const
+    {
+        // Record numbers count from 1: odd records in the tip colour.
+        if (m_grid->OddEvenRowDifColor())
+            return (index.row() + 1) % 2 ? QColor(255, 255, 225) : QColor(214, 223, 247);
+        if (m_grid->ListModel()->Column(index.column()).Required)
+            return SystemInfo().RequiredColor;
+        return {};
+    }
+
     TInformationList* m_grid;
+    mutable QCache<QString, QStaticText> m_laidOut{20000};
 };
 
 } // namespace
