@@ -226,6 +226,36 @@ int main(int argc, char** argv)
             app.processEvents();
             out << QStringLiteral("open the member manager on %1").arg(facts.bigPrefecture).leftJustified(40)
                 << QStringLiteral("%1   (%2 listed)\n").arg(timer.elapsed(), 10).arg(manager.ListCount());
+            out.flush();
+
+            // The largest branch chosen in the tree, and a name part searched
+            // in the whole prefecture, each beside its statement's first rows.
+            const QString branch = QueryValue(db,
+                                              QStringLiteral("SELECT A0160 FROM A01 WHERE A0160 LIKE ? GROUP BY A0160 "
+                                                             "ORDER BY COUNT(*) DESC, A0160 LIMIT 1"),
+                                              {facts.bigPrefecture + QStringLiteral(".%")})
+                                       .toString();
+            const int screen = qMax(1, manager.List()->verticalScrollBar()->pageStep());
+            const auto timedList = [&](const QString& figure, const std::function<void()>& open) {
+                QElapsedTimer listTimer;
+                listTimer.start();
+                open();
+                app.processEvents();
+                const qint64 ms = listTimer.elapsed();
+                int read = 0;
+                const qint64 bare = plainRead(db, manager.List()->ListModel()->Statement(), screen, &read);
+                out << figure.leftJustified(40)
+                    << QStringLiteral("%1 %2 %3   (%4 listed)\n")
+                           .arg(ms, 10)
+                           .arg(bare, 12)
+                           .arg(ratio(ms, bare), 8)
+                           .arg(manager.ListCountText());
+            };
+            timedList(QStringLiteral("member manager: choose branch %1").arg(branch),
+                      [&] { manager.SelectOrganization(branch); });
+            manager.SelectOrganization(facts.bigPrefecture);
+            timedList(QStringLiteral("member manager: search \"王\" in %1").arg(facts.bigPrefecture),
+                      [&] { manager.SearchByName(QStringLiteral("王")); });
         }
         CurrentCustomStructure.reset();
         CurrentStructure.reset();
