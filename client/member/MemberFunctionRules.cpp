@@ -2,6 +2,7 @@
 
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
+#include "client/transfer/DataManager.h"
 
 QString MemberFunctionRefusal(int id, const TMemberFunctionState& s)
 {
@@ -73,8 +74,4 @@ QString TransferNoticeText(int mask, bool allowShort)
     return text + QStringLiteral("现在是否办理？");
 }
 
-bool OrgCategoryGetsTransferNotices(const QString& orgCategory)
-{
-    static const QStringList kSilent{"631", "632", "711", "799", "413", "423"};
-    return !kSilent.contains(orgCategory.trimmed());
-}
+bool OrgCategoryGetsTransferNotices(const QString& orgCategory) { return !IsBranchLevelCategory(orgCategory); }

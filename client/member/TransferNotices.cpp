@@ -4,8 +4,6 @@
 
 QStringList PendingTransferFlags(const QSqlDatabase& db, const QString& orgCode)
 {
-    if (!QueryValue(db, QStringLiteral("SELECT to_regclass('sys_partymember_transfer') IS NOT NULL")).toBool())
-        return {};
     const QString code = orgCode.trimmed();
     QSqlQuery q = ExecSql(db,
                           QStringLiteral("SELECT flag FROM sys_partymember_transfer "

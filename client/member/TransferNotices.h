@@ -8,7 +8,7 @@
 
 // The distinct flags of the transfers waiting on the organization: requests
 // it sent out (flags 0, 2, 3, 4, 6, 9) and requests addressed to it (1), in
-// flag order. Empty while the installation keeps no transfer table.
+// flag order.
 QStringList PendingTransferFlags(const QSqlDatabase& db, const QString& orgCode);
 
 // The category (D0121) of an organization; empty when it does not exist.

@@ -23,8 +23,10 @@
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
+#include "client/transfer/ExpiredTransfers.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
 
 #include <QAction>
 #include <QFile>
@@ -264,6 +266,27 @@ void TfmPMManage::ShowTransferNotices()
     // no transfers of their own.
     if (!OrgCategoryGetsTransferNotices(OrgCategoryOf(db, user.OrgCode)))
         return;
+    const TVersionType kind = SystemInfo().VersionType;
+    const bool network = kind != TVersionType::vtSingle && kind != TVersionType::vtArea;
+    if (network && !user.IsSystemUser && CurrentUserHasFunction(db, MemberFunction::TransferList)) {
+        // Transfers of the user's subtree that the receiver let run out: the
+        // persons may come back as they were before.
+        const QString today = QueryValue(db, QStringLiteral("SELECT to_char(current_date, 'YYYY-MM-DD')")).toString();
+        const QList<TExpiredTransfer> expired = FindExpiredTransfers(db, user.OrgCode, today);
+        if (!expired.isEmpty()) {
+            TransferNoticeShown = true;
+            if (AskConfirm(this, expired.first().PersonName + QStringLiteral("已过有效期,是否处理？"))) {
+                try {
+                    ReturnExpiredTransfers(db, expired);
+                } catch (const EVarnelError& e) {
+                    ShowFailure(this, e.message(), e);
+                    return;
+                }
+                RefreshList();
+            }
+            return;
+        }
+    }
     TransferNoticeMask = ::TransferNoticeMask(PendingTransferFlags(db, user.OrgCode));
     const QString text = TransferNoticeText(TransferNoticeMask, !user.IsSystemUser);
     if (text.isEmpty())

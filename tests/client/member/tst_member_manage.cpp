@@ -526,7 +526,7 @@ private slots:
                                         << "有党员需要转入组织关系;\r\n现在是否办理？";
         QTest::newRow("another organization's") << "001" << false << QStringList{"0:001.002:"} << QString();
         QTest::newRow("branch users are not reminded") << "001.001" << false << QStringList{"0:001.001:"} << QString();
-        QTest::newRow("no transfer table") << "001" << false << QStringList{} << QString();
+        QTest::newRow("no transfers") << "001" << false << QStringList{} << QString();
     }
     void transferRemindersOncePerWindow()
     {
@@ -534,13 +534,12 @@ private slots:
         QFETCH(bool, systemUser);
         QFETCH(QStringList, rows);
         QFETCH(QString, question);
-        if (!rows.isEmpty())
+        for (int i = 0; i < rows.size(); ++i)
             ExecSql(db(),
-                    "CREATE TABLE sys_partymember_transfer (flag varchar(2), comeoutorgname varchar(70), "
-                    "receiveorgname varchar(70))");
-        for (const QString& row : rows)
-            ExecSql(db(), "INSERT INTO sys_partymember_transfer VALUES (?, ?, ?)",
-                    {row.section(u':', 0, 0), row.section(u':', 1, 1), row.section(u':', 2, 2)});
+                    "INSERT INTO sys_partymember_transfer (partymemberid, flag, comeoutorgname, receiveorgname) "
+                    "VALUES (?, ?, ?, ?)",
+                    {QStringLiteral("T%1").arg(i), rows[i].section(u':', 0, 0), rows[i].section(u':', 1, 1),
+                     rows[i].section(u':', 2, 2)});
         SystemInfo().CurrentUser.OrgCode = userOrg;
         SystemInfo().CurrentUser.IsSystemUser = systemUser;
         m_manager->ShowTransferNotices();
@@ -549,6 +548,42 @@ private slots:
         if (!question.isEmpty())
             expected << question << QStringLiteral("“转接信息列表”功能尚未提供。");
         QCOMPARE(TOrgWindowFixture::Messages(), expected);
+    }
+
+    // On a network installation a transfer of the user's subtree that ran out
+    // before the receiver accepted it is offered first: yes takes the persons
+    // back as they were, and only pending transfers of his subtree.
+    void expiredTransfersComeBack()
+    {
+        const TVersionType kept = SystemInfo().VersionType;
+        const auto restore = qScopeGuard([kept] { SystemInfo().VersionType = kept; });
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient;
+        SystemInfo().CurrentUser.OrgCode = QStringLiteral("001");
+        SystemInfo().CurrentUser.IsSystemUser = false;
+        ExecSql(db(),
+                "INSERT INTO C03 (A0000, C0317, C0321, C0327) VALUES ('P2', '20260101', '214', '乙党委'), "
+                "('P6', '20260101', '214', '丙党委'), ('P8', '20260101', '214', '丁党委')");
+        const auto transfer = [this](const char* person, const char* sender, const char* flag, const char* until) {
+            ExecSql(db(),
+                    "INSERT INTO sys_partymember_transfer (partymemberid, partymembername, comeoutorgname, flag, "
+                    "usabledate, personstatus, oldoutdate, oldouttype) VALUES (?, ?, ?, ?, ?, '4', '20200101', '213')",
+                    {QString::fromLatin1(person), QStringLiteral("人员") + QString::fromLatin1(person),
+                     QString::fromLatin1(sender), QString::fromLatin1(flag), QString::fromLatin1(until)});
+        };
+        transfer("P2", "001", "1", "2020-01-01"); // ran out: comes back
+        transfer("P6", "001", "3", "2020-01-01"); // accepted already: stays
+        transfer("P8", "002", "1", "2020-01-01"); // another organization's
+        transfer("P1", "001", "0", "2999-01-01"); // still valid
+        TOrgWindowFixture::Answers() << true;
+        m_manager->ShowTransferNotices();
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"人员P2已过有效期,是否处理？"});
+        QCOMPARE(QueryColumn(db(), "SELECT partymemberid FROM sys_partymember_transfer ORDER BY 1"),
+                 (QStringList{"P1", "P6", "P8"}));
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT A0000 || ':' || A0159 || ':' || coalesce(C0317, '-') || ':' || "
+                             "coalesce(C0321, '-') || ':' || coalesce(C0327, '-') "
+                             "FROM A01 JOIN C03 USING (A0000) ORDER BY 1"),
+                 (QStringList{"P2:4:20200101:213:-", "P6:5:20260101:214:丙党委", "P8:5:20260101:214:丁党委"}));
     }
 
     void transferReminderTexts_data()
