@@ -58,12 +58,13 @@ const TDateItem kDateItems[] = {
 // names of the person's documents.
 const QString kNameRefused = QStringLiteral("'\"\\/:*?<>|");
 
-// The first text item of the card longer than its column.
-TMemberCardRefusal tooLong(const IRecordValues& card)
+} // namespace
+
+TMemberCardRefusal CheckCardTextLengths(const IRecordValues& card, const QStringList& sets)
 {
     if (!CurrentStructure)
         return {};
-    for (const QString& set : MemberCard::Sets) {
+    for (const QString& set : sets) {
         const TDBTable* table = CurrentStructure->FindTable(set);
         if (!table)
             continue;
@@ -78,9 +79,7 @@ TMemberCardRefusal tooLong(const IRecordValues& card)
     return {};
 }
 
-} // namespace
-
-TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
+TMemberCardRefusal CheckIdentityNumber(const IRecordValues& card)
 {
     const QString id = text(card, "A0184");
     if (!id.isEmpty()) {
@@ -89,15 +88,29 @@ TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
         if (!onlyOf(id, QStringLiteral("Xx")))
             return refuse("A0184", QStringLiteral("“身份证号码”只能为数字或X！"));
     }
+    return {};
+}
+
+TMemberCardRefusal CheckPersonNameCharacters(const IRecordValues& card)
+{
+    for (const QChar c : text(card, "A0101"))
+        if (kNameRefused.contains(c))
+            return refuse("A0101", QStringLiteral("“姓名”不能含有引号或\\/:*?<>|等字符！"));
+    return {};
+}
+
+TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
+{
+    if (TMemberCardRefusal r = CheckIdentityNumber(card); !r.ok())
+        return r;
     const QString phone = text(card, "A0124");
     if (!phone.isEmpty() && !onlyOf(phone, QStringLiteral("()-")))
         return refuse("A0124", QStringLiteral("“联系电话”不为空时,只能为数字或(,),-！"));
     if (text(card, "A0101").isEmpty())
         return refuse("A0101", QStringLiteral("“姓名”不能为空！"));
-    for (const QChar c : text(card, "A0101"))
-        if (kNameRefused.contains(c))
-            return refuse("A0101", QStringLiteral("“姓名”不能含有引号或\\/:*?<>|等字符！"));
-    if (TMemberCardRefusal r = tooLong(card); !r.ok())
+    if (TMemberCardRefusal r = CheckPersonNameCharacters(card); !r.ok())
+        return r;
+    if (TMemberCardRefusal r = CheckCardTextLengths(card, MemberCard::Sets); !r.ok())
         return r;
     if (text(card, "A0104").isEmpty())
         return refuse("A0104", QStringLiteral("“性别”不能为空！"));

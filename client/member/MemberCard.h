@@ -33,6 +33,13 @@ struct TMemberCardRefusal {
     bool ok() const { return Message.isEmpty(); }
 };
 
+// The characters of the name (no quotes, no \/:*?<>|); empty name passes.
+TMemberCardRefusal CheckPersonNameCharacters(const IRecordValues& card);
+// The first text item of the sets longer than its column.
+TMemberCardRefusal CheckCardTextLengths(const IRecordValues& card, const QStringList& sets);
+// The identity number: 15 or 18 characters, digits and X only.
+TMemberCardRefusal CheckIdentityNumber(const IRecordValues& card);
+
 // The identity number, the phone, the name and the first required items,
 // checked before the birth date is read from the identity number.
 TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card);

@@ -88,3 +88,25 @@ void RunMemberRecordFunction(QWidget* owner, int id, const QString& personKey, c
     }
     ShowModalWindow(std::move(card), owner);
 }
+
+void RunApplicantRecordFunction(QWidget* owner, int id, const QString& personKey, const QString&)
+{
+    const auto it = subSetFunctions().constFind(id);
+    if (it == subSetFunctions().constEnd() || id == MemberFunction::Appraisals)
+        return;
+    const QSqlDatabase db = ADOConParty();
+    if (!CurrentUserHasFunction(db, ApplicantFunction::ModifyApplicant)
+        && !CurrentUserHasFunction(db, ApplicantFunction::NewApplicant)) {
+        ShowInfo(owner, QStringLiteral("您没有使用此功能的权限！"));
+        return;
+    }
+    const QString key = personKey.trimmed();
+    if (key.isEmpty() || !QueryHasRows(db, QStringLiteral("SELECT 1 FROM A01 WHERE A0000 = ?"), {key})) {
+        ShowInfo(owner, QStringLiteral("请先填写并保存人员基本信息！"));
+        return;
+    }
+    ShowSubSet(owner, it->Title, QStringLiteral("ApplyPartyMember"), it->Set, key, [](TRecordSet& r) {
+        DeriveMemberRowValues(r);
+        return QString();
+    });
+}
