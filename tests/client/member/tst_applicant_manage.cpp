@@ -21,8 +21,12 @@
 #include "client/records/RecordSet.h"
 #include "client/records/SavePipeline.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/records/ui/FmSubSet.h"
 #include "client/rights/RightManager.h"
+#include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FrmFlashJacket.h"
+#include "client/structure/DBField.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 
@@ -546,6 +550,116 @@ private slots:
         QCOMPARE(listed(*members), QStringList{});
         members->SelectOrganization("001.002");
         QCOMPARE(members->ListCount(), 0);
+    }
+
+    // The category conditions of a member list give way; every other
+    // condition, and a bracket a category shares with another item, stays.
+    void categoryConditionsGiveWay_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("kept"); // item:value of the conditions left
+        QTest::newRow("member condition and a sex") << "members" << QStringList{"A0104:1"};
+        QTest::newRow("a lone category") << "lone" << QStringList{"A0104:1"};
+        QTest::newRow("category sharing a bracket") << "shared" << QStringList{"A0159:5", "A0101:张", "A0104:1"};
+    }
+    void categoryConditionsGiveWay()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, kept);
+        std::unique_ptr<TSQLBuilder> made = listBuilder(db(), QStringLiteral("PartyMember"));
+        TSQLBuilder& builder = *made;
+        builder.ClearConditions();
+        if (kind == QLatin1String("members"))
+            AddMemberBaseCondition(builder);
+        else if (kind == QLatin1String("lone"))
+            builder.AddCondition(ItemCondition("A01", "A0159", coEqual, "5"));
+        else {
+            builder.AddCondition(ItemCondition("A01", "A0159", coEqual, "5", clOr, "("));
+            builder.AddCondition(ItemCondition("A01", "A0101", coContain, "张", clAnd, {}, ")"));
+        }
+        builder.AddCondition(ItemCondition("A01", "A0104", coEqual, "1"));
+        RemovePersonCategoryConditions(builder);
+        QStringList left;
+        for (int i = 0; i < builder.ConditionCount(); ++i)
+            left << builder.GetCondition(i)->Item->FieldName + ":" + builder.GetCondition(i)->Value;
+        QCOMPARE(left, kept);
+    }
+
+    // A clerk of a branch sees his branch's applicants only, whatever
+    // organization is asked for.
+    void clerkSeesHisSubtreeOnly()
+    {
+        TUser clerk;
+        clerk.UserId = 20;
+        clerk.UserLog = QStringLiteral("clerk");
+        clerk.UserName = QStringLiteral("王小明");
+        clerk.OrgCode = QStringLiteral("001.002");
+        QVERIFY(TRightDBManager(db()).AddUser(clerk, QStringLiteral("Secret99")));
+        m_fx->Login(QStringLiteral("clerk"));
+        auto manager = openApplicants("001.001");
+        QVERIFY(manager);
+        QCOMPARE(manager->SelectedCode(), QStringLiteral("001.002"));
+        QCOMPARE(listed(*manager), QStringList{"A3"});
+        manager->SearchByName(QStringLiteral("人员"));
+        QCOMPARE(listed(*manager), QStringList{"A3"});
+        TfmAppPMSearchResult found;
+        QVERIFY(found.PrepareList(listBuilder(db(), QStringLiteral("ApplyPartyMember")),
+                                  QStringLiteral("ApplyPartyMember")));
+        QCOMPARE(found.ListCount(), 1);
+    }
+
+    // The card's buttons open the applicant's own sets once he is saved;
+    // "复制输入" starts the next applicant of the same organization.
+    void cardButtonsAndCopyInput()
+    {
+        auto manager = openApplicants("001.001.001");
+        QVERIFY(manager);
+        QStringList seen;
+        OnModal<TFmApplyPMRegCard>([&](TFmApplyPMRegCard* card) {
+            TCloseAtEnd closing{card};
+            QVERIFY(!card->findChild<QPushButton*>("btnAppraisals")); // members only
+            click(*card, "btnTitles");
+            seen << messages();
+            messages().clear();
+            fillApplicant(*card, QStringLiteral("孙七"));
+            click(*card, "btnSave");
+            messages().clear();
+            OnModal<TFmSubSet>([&seen](TFmSubSet* sub) {
+                seen << sub->windowTitle();
+                sub->close();
+            });
+            click(*card, "btnPosts");
+            click(*card, "btnCopy");
+            seen << qobject_cast<QLineEdit*>(control(*card, "A0101"))->text()
+                 << qobject_cast<TCustomDBLookUpCombox*>(control(*card, "A0801"))->Code()
+                 << qobject_cast<QLineEdit*>(control(*card, "A9801"))->text();
+            fillApplicant(*card, QStringLiteral("周八"), {{"A0184", "11010119990101123X"}});
+            click(*card, "btnSave");
+            TOrgWindowFixture::Answers() = {false};
+            card->close();
+        });
+        click(*manager, "btnInsert");
+        QCOMPARE(seen, (QStringList{"请先填写并保存人员基本信息！", "职务信息", "", "21", "20200801"}));
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT A0101 || '|' || A0160 || '|' || SORTID FROM A01 WHERE A0101 IN ('孙七', "
+                             "'周八') ORDER BY SORTID"),
+                 (QStringList{"孙七|001.001.001|1", "周八|001.001.001|2"}));
+    }
+
+    // The main window's applicant command opens the applicant manager.
+    void mainWindowOpensTheApplicantManager()
+    {
+        InstallApplicantManager();
+        QString title;
+        OnModal<TfmAppPMManage>([&title](TfmAppPMManage* manager) {
+            title = manager->windowTitle();
+            manager->close();
+        });
+        TfrmFlashJacket window;
+        window.Start(TVersionType::vtSingle);
+        window.handleCommand(QString::number(LauncherCommand::Applicants), QStringLiteral("show"));
+        QCOMPARE(title, QStringLiteral("申请入党人信息管理"));
+        TfrmFlashJacket::SetOpener(LauncherCommand::Applicants, {});
     }
 
     void formerMemberManager()
