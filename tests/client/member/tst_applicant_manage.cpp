@@ -14,6 +14,7 @@
 #include "client/member/ui/FmAppPMManage.h"
 #include "client/member/ui/FmApplyPMRegCard.h"
 #include "client/member/ui/FmHisPMManage.h"
+#include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
@@ -36,6 +37,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -660,6 +662,59 @@ private slots:
         window.handleCommand(QString::number(LauncherCommand::Applicants), QStringLiteral("show"));
         QCOMPARE(title, QStringLiteral("申请入党人信息管理"));
         TfrmFlashJacket::SetOpener(LauncherCommand::Applicants, {});
+    }
+
+    // The inner transfer of each manager moves its own kind of person.
+    void innerTransferOfEachKind()
+    {
+        QStringList seen;
+        const auto note = [&seen] {
+            OnModal<TFmInnerCheckOut>([&seen](TFmInnerCheckOut* w) {
+                QStringList captions;
+                for (QLabel* l : w->findChildren<QLabel*>())
+                    captions << l->text();
+                seen << (captions.contains(QStringLiteral("转出人员"))           ? QStringLiteral("applicants")
+                             : captions.contains(QStringLiteral("转出历史党员")) ? QStringLiteral("former")
+                                                                                 : QStringLiteral("members"));
+                w->close();
+            });
+        };
+        auto applicants = openApplicants("001.001");
+        QVERIFY(applicants);
+        note();
+        trigger(*applicants, ApplicantFunction::InnerTransfer);
+        auto members = openMembers("001.001");
+        QVERIFY(members);
+        OnModal<TfmHisPMManage>([&](TfmHisPMManage* former) {
+            TCloseAtEnd closing{former};
+            note();
+            click(*former, "btnInnerTransfer");
+            former->close();
+        });
+        trigger(*members, MemberFunction::FormerMembers);
+        QCOMPARE(seen, (QStringList{"applicants", "former"}));
+    }
+
+    // Former members found by a search: their list, its card button with
+    // the former-member manager's right, and its export.
+    void formerMemberSearchResult()
+    {
+        auto builder = listBuilder(db(), QStringLiteral("PartyMember"));
+        AddFormerMemberBaseCondition(*builder);
+        TExporting<TfmHisPMSearchResult> found;
+        QVERIFY(found.PrepareList(std::move(builder), QStringLiteral("PartyMember")));
+        QCOMPARE(found.windowTitle(), QStringLiteral("历史党员查询结果"));
+        QCOMPARE(found.ListCount(), 1);
+        QTemporaryDir dir;
+        found.File = dir.filePath("found");
+        click(found, "btnSaveAS");
+        QFile file(dir.filePath("found.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("人员F1")));
+        ExecSql(db(), "UPDATE T_RIGHTS_FUN SET RIGHTS = 0 WHERE FUNID = ?", {FormerMemberFunction::ModifyMember});
+        messages().clear();
+        click(found, "btnPMRegCard");
+        QCOMPARE(messages(), QStringList{QStringLiteral("您没有使用此功能的权限！")});
     }
 
     void formerMemberManager()
