@@ -20,15 +20,17 @@ QString text(const IRecordValues& card, const char* item) { return card.Text(QLa
 
 TMemberCardRefusal refuse(const char* item, const QString& message) { return {QLatin1String(item), message}; }
 
-struct TDateItem {
-    const char* Item;
-    const char* Name;
-};
-const TDateItem kDateItems[] = {
-    {"A0107A", "出生日期"},      {"A0144", "其他党团开始日期"},     {"A0804", "入学日期"},
-    {"A0807", "毕业(授予)日期"}, {"A0134", "参加工作日期"},         {"A9801", "工作岗位开始日期"},
-    {"C0101", "申请入党日期"},   {"C0177", "列为入党积极分子日期"}, {"C0181", "列为发展对象日期"},
-    {"C0123", "最近培训日期"},
+const QList<QPair<QString, QString>> kDateItems{
+    {QStringLiteral("A0107A"), QStringLiteral("出生日期")},
+    {QStringLiteral("A0144"), QStringLiteral("其他党团开始日期")},
+    {QStringLiteral("A0804"), QStringLiteral("入学日期")},
+    {QStringLiteral("A0807"), QStringLiteral("毕业(授予)日期")},
+    {QStringLiteral("A0134"), QStringLiteral("参加工作日期")},
+    {QStringLiteral("A9801"), QStringLiteral("工作岗位开始日期")},
+    {QStringLiteral("C0101"), QStringLiteral("申请入党日期")},
+    {QStringLiteral("C0177"), QStringLiteral("列为入党积极分子日期")},
+    {QStringLiteral("C0181"), QStringLiteral("列为发展对象日期")},
+    {QStringLiteral("C0123"), QStringLiteral("最近培训日期")},
 };
 
 // "yyyyMMdd" or "yyyyMM" as (year, month, day); false for anything else.
@@ -64,29 +66,16 @@ TMemberCardRefusal CheckApplicantCardEntries(const IRecordValues& card)
 
 TMemberCardRefusal CheckApplicantCardContent(const IRecordValues& card, const TClock& clock)
 {
-    if (text(card, "A0107A").isEmpty())
-        return refuse("A0107A", QStringLiteral("“出生日期”不能为空！"));
-    if (text(card, "A0111").isEmpty())
-        return refuse("A0111", QStringLiteral("“籍贯”不能为空！"));
-    if (text(card, "A0801").isEmpty())
-        return refuse("A0801", QStringLiteral("“学历”不能为空！"));
-    if (text(card, "A0801") != QLatin1String("9") && text(card, "A0804").isEmpty())
-        return refuse("A0801", QStringLiteral("“入学日期”不能为空！"));
-    if (text(card, "A9811").isEmpty())
-        return refuse("A9811", QStringLiteral("“工作岗位”不能为空！"));
+    if (TMemberCardRefusal r = CheckPersonRequiredItems(card, QStringLiteral("A0801")); !r.ok())
+        return r;
     if (text(card, "C0101").isEmpty())
         return refuse("C0101", QStringLiteral("“申请入党日期”不能为空！"));
-
     if (TMemberCardRefusal r = CheckIdentityNumber(card); !r.ok())
         return r;
-
-    for (const TDateItem& d : kDateItems)
-        if (!IsValidDateText(QLatin1String(d.Item), text(card, d.Item), clock))
-            return refuse(d.Item, QStringLiteral("“%1”格式不正确！").arg(QString::fromUtf8(d.Name)));
-
-    const QString work = text(card, "A0134"), post = text(card, "A9801");
-    if (!work.isEmpty() && !post.isEmpty() && post != NoDate() && post < work)
-        return refuse("A0134", QStringLiteral("“参加工作日期”应早于“工作岗位开始日期”！"));
+    if (TMemberCardRefusal r = CheckCardDateTexts(card, kDateItems, clock); !r.ok())
+        return r;
+    if (TMemberCardRefusal r = CheckWorkBeforePost(card); !r.ok())
+        return r;
 
     const QString applied = text(card, "C0101"), born = text(card, "A0107A");
     if (!applied.isEmpty() && !born.isEmpty() && applied != NoDate() && born != NoDate()) {
@@ -97,17 +86,9 @@ TMemberCardRefusal CheckApplicantCardContent(const IRecordValues& card, const TC
             return {QString(), ApplicantCard::TooYoung};
     }
 
-    const QString other = text(card, "A0141"), otherDate = text(card, "A0144");
-    if (!other.isEmpty() && other != QLatin1String("12") && otherDate.isEmpty())
-        return refuse("A0144", QStringLiteral("\"其他党团\"中有其他党团名称必须填写\"开始时间\"！"));
-
-    if (QString m = CheckNotBeyondNextYear(card, QStringLiteral("A0134"), QStringLiteral("参加工作日期"), clock);
-        !m.isEmpty())
-        return {QStringLiteral("A0134"), m};
-    if (QString m = CheckNotBeyondNextYear(card, QStringLiteral("A0144"), QStringLiteral("加入其他党团日期"), clock);
-        !m.isEmpty())
-        return {QStringLiteral("A0144"), m};
-    return {};
+    if (TMemberCardRefusal r = CheckOtherPartyDate(card); !r.ok())
+        return r;
+    return CheckCardYearLimits(card, clock);
 }
 
 int AgeInWholeYears(const QString& birthDate, const QString& onDate)
