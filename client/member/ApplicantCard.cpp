@@ -51,17 +51,7 @@ bool dateParts(const QString& t, int& year, int& month, int& day)
 
 TMemberCardRefusal CheckApplicantCardEntries(const IRecordValues& card)
 {
-    if (text(card, "A0101").isEmpty())
-        return refuse("A0101", QStringLiteral("“姓名”不能为空！"));
-    if (TMemberCardRefusal r = CheckPersonNameCharacters(card); !r.ok())
-        return r;
-    if (TMemberCardRefusal r = CheckCardTextLengths(card, ApplicantCard::Sets); !r.ok())
-        return r;
-    if (text(card, "A0104").isEmpty())
-        return refuse("A0104", QStringLiteral("“性别”不能为空！"));
-    if (text(card, "A0117").isEmpty())
-        return refuse("A0117", QStringLiteral("“民族”不能为空！"));
-    return {};
+    return CheckPersonNameAndKind(card, ApplicantCard::Sets);
 }
 
 TMemberCardRefusal CheckApplicantCardContent(const IRecordValues& card, const TClock& clock)

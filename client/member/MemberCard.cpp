@@ -102,11 +102,16 @@ TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
     const QString phone = text(card, "A0124");
     if (!phone.isEmpty() && !onlyOf(phone, QStringLiteral("()-")))
         return refuse("A0124", QStringLiteral("“联系电话”不为空时,只能为数字或(,),-！"));
+    return CheckPersonNameAndKind(card, MemberCard::Sets);
+}
+
+TMemberCardRefusal CheckPersonNameAndKind(const IRecordValues& card, const QStringList& sets)
+{
     if (text(card, "A0101").isEmpty())
         return refuse("A0101", QStringLiteral("“姓名”不能为空！"));
     if (TMemberCardRefusal r = CheckPersonNameCharacters(card); !r.ok())
         return r;
-    if (TMemberCardRefusal r = CheckCardTextLengths(card, MemberCard::Sets); !r.ok())
+    if (TMemberCardRefusal r = CheckCardTextLengths(card, sets); !r.ok())
         return r;
     if (text(card, "A0104").isEmpty())
         return refuse("A0104", QStringLiteral("“性别”不能为空！"));

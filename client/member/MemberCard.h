@@ -44,6 +44,9 @@ TMemberCardRefusal CheckIdentityNumber(const IRecordValues& card);
 
 // The parts of a person's card checks that the member and applicant cards
 // share, each in its place of their order:
+// the name (filled, its characters), the length of every text of the sets,
+// the sex and the ethnicity;
+TMemberCardRefusal CheckPersonNameAndKind(const IRecordValues& card, const QStringList& sets);
 // the birth date, native place, education, school start (unless the
 // education is "9"; its refusal focuses schoolFocus) and work post;
 TMemberCardRefusal CheckPersonRequiredItems(const IRecordValues& card, const QString& schoolFocus);
