@@ -41,10 +41,6 @@ namespace {
 const QString kKey = QStringLiteral("A0000");
 const QString kOrg = QStringLiteral("A0160");
 
-} // namespace
-
-namespace {
-
 const TPersonManagerKind& memberManagerKind()
 {
     static const TPersonManagerKind kind{
