@@ -554,6 +554,41 @@ private slots:
         QCOMPARE(members->ListCount(), 0);
     }
 
+    // A new applicant's place follows the applicants of his organization
+    // only: members and former members keep their own order.
+    void placeAmongTheApplicants()
+    {
+        ExecSql(db(), "UPDATE A01 SET SORTID = 7 WHERE A0000 = 'A1'");
+        ExecSql(db(), "UPDATE A01 SET SORTID = 20 WHERE A0000 IN ('M1', 'F1')");
+        QCOMPARE(NextApplicantSortId(db(), "001.001"), 8);
+        QCOMPARE(NextApplicantSortId(db(), " 001.001 "), 8);
+        QCOMPARE(NextApplicantSortId(db(), "001"), 1);
+    }
+
+    // Education "9" needs no school start; the dates left empty are saved
+    // as "<无>".
+    void emptyDatesAreSavedAsNone()
+    {
+        auto manager = openApplicants("001.001");
+        QVERIFY(manager);
+        bool ran = false;
+        OnModal<TFmApplyPMRegCard>([&](TFmApplyPMRegCard* card) {
+            ran = true;
+            TCloseAtEnd closing{card};
+            fillApplicant(*card, QStringLiteral("吴九"),
+                          {{"A0801", "9"}, {"A0837", ""}, {"A0804", ""}, {"A0807", ""}, {"A9801", ""}});
+            click(*card, "btnSave");
+            QCOMPARE(messages(), QStringList{"保存成功！"});
+            card->close();
+        });
+        click(*manager, "btnInsert");
+        QVERIFY(ran);
+        const QString key = value("SELECT A0000 FROM A01 WHERE A0101 = '吴九'");
+        QCOMPARE(value("SELECT A0801 || '|' || A0804 || '|' || A0807 FROM A08 WHERE A0000 = ?", {key}),
+                 QStringLiteral("9|<无>|<无>"));
+        QCOMPARE(value("SELECT A9811 || '|' || A9801 FROM A98 WHERE A0000 = ?", {key}), QStringLiteral("011|<无>"));
+    }
+
     // The category conditions of a member list give way; every other
     // condition, and a bracket a category shares with another item, stays.
     void categoryConditionsGiveWay_data()
