@@ -62,6 +62,7 @@ void TfmAppPMManage::Dispatch(int id)
     case ApplicantFunction::DeleteApplicant: DeletePerson(); return;
     case ApplicantFunction::ListSettings: ChooseListColumns(); return;
     case ApplicantFunction::Exit: close(); return;
+    case ApplicantFunction::Help: ShowHelpPage(QStringLiteral("2.4")); return;
     case ApplicantFunction::InnerTransfer:
         if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(), TTransferredPersons::Applicants, this))
             RefreshList();

@@ -105,6 +105,7 @@ void TfmHisPMManage::Dispatch(int id)
     case FormerMemberFunction::ModifyMember: ModifyPerson(); return;
     case FormerMemberFunction::DeleteMember: DeletePerson(); return;
     case FormerMemberFunction::Exit: close(); return;
+    case FormerMemberFunction::Help: ShowHelpPage(QStringLiteral("2.3")); return;
     case FormerMemberFunction::StructureDocument:
         if (!QFile::exists(ProgramDir() + QStringLiteral("信息结构体系(党员管理信息群).chm"))) {
             ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));

@@ -346,7 +346,7 @@ void TfmPMManage::Dispatch(int id)
         RefreshList();
         return;
     }
-    case MemberFunction::Help: showHelp(); return;
+    case MemberFunction::Help: ShowHelpPage(QStringLiteral("2.3")); return;
     case MemberFunction::ListSettings: ChooseListColumns(); return;
     case MemberFunction::PrintMemberCards:
     case MemberFunction::PrintProofLetters: {
@@ -401,9 +401,9 @@ void TfmPMManage::ChooseListColumns()
         treeSelected(node);
 }
 
-void TfmPMManage::showHelp()
+void TfmPMManage::ShowHelpPage(const QString& page)
 {
-    if (!QFile::exists(ProgramDir() + QStringLiteral("help/2.3.htm"))) {
+    if (!QFile::exists(ProgramDir() + QStringLiteral("help/%1.htm").arg(page))) {
         ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));
         return;
     }

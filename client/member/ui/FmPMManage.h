@@ -76,6 +76,8 @@ protected:
     void ModifyPerson();
     void DeletePerson();
     void ChooseListColumns();
+    // The help page of the manager ("2.3" members, "2.4" applicants).
+    void ShowHelpPage(const QString& page);
     void ShowCount() override;
     void showEvent(QShowEvent* event) override;
 
@@ -86,7 +88,6 @@ private:
     void selectFirstNode();
     void setListMenu(bool withLocate);
     void locateOrganization();
-    void showHelp();
 
     TFastTreeView* TWvParty;
     QLineEdit* edtName;

@@ -447,6 +447,8 @@ private slots:
             << "001" << ApplicantFunction::DeleteApplicant << MemberMessages::NoApplicants;
         QTest::newRow("modify with an empty list")
             << "001" << ApplicantFunction::ModifyApplicant << MemberMessages::NoApplicants;
+        QTest::newRow("help page missing beside the program")
+            << "001.001" << ApplicantFunction::Help << QStringLiteral("文件不存在或被破坏，请和服务商联系！");
         QTest::newRow("roster not built yet")
             << "001.001" << ApplicantFunction::ActivistRoster << QStringLiteral("“打印积极分子名册”功能尚未提供。");
     }
