@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -470,6 +471,13 @@ private slots:
         manager->findChild<QLineEdit*>("edtName")->setText(QStringLiteral(" wsq "));
         click(*manager, "btnName");
         QCOMPARE(listed(*manager), QStringList{"A2"});
+        // The found applicant's organization is found in the tree.
+        QVERIFY(manager->ListMenu());
+        QAction* locate = nullptr;
+        for (QAction* a : manager->ListMenu()->actions())
+            if (a->text() == QStringLiteral("定位党组织"))
+                locate = a;
+        QVERIFY(locate && locate->isVisible());
         QTemporaryDir dir;
         manager->File = dir.filePath("applicants");
         manager->SaveAs();
@@ -478,6 +486,9 @@ private slots:
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY(text.contains(QStringLiteral("王申请")));
         QVERIFY(!text.contains(QStringLiteral("人员A1")));
+        locate->trigger();
+        QCOMPARE(manager->SelectedCode(), QStringLiteral("001.001.001"));
+        QCOMPARE(listed(*manager), QStringList{"A2"});
     }
 
     void applicantSearchResultOpensTheApplicantCard()
