@@ -1,4 +1,5 @@
 #include "client/admin/ui/FmSysAdmin.h"
+#include "client/member/ui/FmAppPMManage.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/records/OperationLog.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     InstallCommandGuard();
     InstallOrgManager();
     InstallMemberManager();
+    InstallApplicantManager();
     InstallSystemAdministration();
     return RunClient(argc, argv);
 }

@@ -157,7 +157,10 @@ void c01(TSyncPlanner& p, const IRecordValues& r)
             p.createJoining(approved, QStringLiteral("111"), org);
         if (!p.s.HasC03)
             p.createBranch(org, approved, QStringLiteral("001"));
-        p.setCategoryAndOrg(QStringLiteral("4"), org);
+        // The approval makes an applicant probationary; a person who is a
+        // member already, or has left, keeps his category.
+        if (IsApplicantCategory(p.s.A0159))
+            p.setCategoryAndOrg(QStringLiteral("4"), org);
     }
 }
 
@@ -344,4 +347,10 @@ QString LeavingTypeOfAppraisal(const QString& appraisal)
 QString LeavingTypeOfPunishment(const QString& punishment)
 {
     return punishment == QLatin1String("4315") ? QStringLiteral("251") : QString();
+}
+
+bool IsApplicantCategory(const QString& personCategory)
+{
+    const QString c = personCategory.trimmed();
+    return c.isEmpty() || c == QLatin1String("1") || c == QLatin1String("2") || c == QLatin1String("3");
 }

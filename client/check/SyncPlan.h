@@ -36,3 +36,7 @@ QString PunishmentOfLeavingType(const QString& leavingType); // C0231 -> A1404
 QString PunishmentOfAppraisal(const QString& appraisal); // C0604 -> A1404
 QString LeavingTypeOfAppraisal(const QString& appraisal); // C0604 -> C0231
 QString LeavingTypeOfPunishment(const QString& punishment); // A1404 -> C0231
+
+// Whether a person of this category (A0159) is an applicant: applied "1",
+// activist "2", development object "3", or not yet given a category.
+bool IsApplicantCategory(const QString& personCategory);

@@ -38,32 +38,29 @@ bool onlyOf(const QString& value, const QString& allowed)
 
 // The date items in the order they are checked, with the name the message
 // gives them.
-struct TDateItem {
-    const char* Item;
-    const char* Name;
-};
-const TDateItem kDateItems[] = {
-    {"A0107A", "出生日期"},
-    {"A0144", "其他党团开始日期"},
-    {"A0804", "入学日期"},
-    {"A0807", "毕业(授予)日期"},
-    {"A0134", "参加工作日期"},
-    {"A9801", "工作岗位开始日期"},
-    {"C0201A", "加入Corvane组织日期"},
-    {"C0217", "转正日期"},
-    {"C0304", "进入党支部日期"},
+const QList<QPair<QString, QString>> kDateItems{
+    {QStringLiteral("A0107A"), QStringLiteral("出生日期")},
+    {QStringLiteral("A0144"), QStringLiteral("其他党团开始日期")},
+    {QStringLiteral("A0804"), QStringLiteral("入学日期")},
+    {QStringLiteral("A0807"), QStringLiteral("毕业(授予)日期")},
+    {QStringLiteral("A0134"), QStringLiteral("参加工作日期")},
+    {QStringLiteral("A9801"), QStringLiteral("工作岗位开始日期")},
+    {QStringLiteral("C0201A"), QStringLiteral("加入Corvane组织日期")},
+    {QStringLiteral("C0217"), QStringLiteral("转正日期")},
+    {QStringLiteral("C0304"), QStringLiteral("进入党支部日期")},
 };
 
 // Characters a person's name never holds; they would also break the file
 // names of the person's documents.
 const QString kNameRefused = QStringLiteral("'\"\\/:*?<>|");
 
-// The first text item of the card longer than its column.
-TMemberCardRefusal tooLong(const IRecordValues& card)
+} // namespace
+
+TMemberCardRefusal CheckCardTextLengths(const IRecordValues& card, const QStringList& sets)
 {
     if (!CurrentStructure)
         return {};
-    for (const QString& set : MemberCard::Sets) {
+    for (const QString& set : sets) {
         const TDBTable* table = CurrentStructure->FindTable(set);
         if (!table)
             continue;
@@ -78,9 +75,7 @@ TMemberCardRefusal tooLong(const IRecordValues& card)
     return {};
 }
 
-} // namespace
-
-TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
+TMemberCardRefusal CheckIdentityNumber(const IRecordValues& card)
 {
     const QString id = text(card, "A0184");
     if (!id.isEmpty()) {
@@ -89,15 +84,34 @@ TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
         if (!onlyOf(id, QStringLiteral("Xx")))
             return refuse("A0184", QStringLiteral("“身份证号码”只能为数字或X！"));
     }
-    const QString phone = text(card, "A0124");
-    if (!phone.isEmpty() && !onlyOf(phone, QStringLiteral("()-")))
-        return refuse("A0124", QStringLiteral("“联系电话”不为空时,只能为数字或(,),-！"));
-    if (text(card, "A0101").isEmpty())
-        return refuse("A0101", QStringLiteral("“姓名”不能为空！"));
+    return {};
+}
+
+TMemberCardRefusal CheckPersonNameCharacters(const IRecordValues& card)
+{
     for (const QChar c : text(card, "A0101"))
         if (kNameRefused.contains(c))
             return refuse("A0101", QStringLiteral("“姓名”不能含有引号或\\/:*?<>|等字符！"));
-    if (TMemberCardRefusal r = tooLong(card); !r.ok())
+    return {};
+}
+
+TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
+{
+    if (TMemberCardRefusal r = CheckIdentityNumber(card); !r.ok())
+        return r;
+    const QString phone = text(card, "A0124");
+    if (!phone.isEmpty() && !onlyOf(phone, QStringLiteral("()-")))
+        return refuse("A0124", QStringLiteral("“联系电话”不为空时,只能为数字或(,),-！"));
+    return CheckPersonNameAndKind(card, MemberCard::Sets);
+}
+
+TMemberCardRefusal CheckPersonNameAndKind(const IRecordValues& card, const QStringList& sets)
+{
+    if (text(card, "A0101").isEmpty())
+        return refuse("A0101", QStringLiteral("“姓名”不能为空！"));
+    if (TMemberCardRefusal r = CheckPersonNameCharacters(card); !r.ok())
+        return r;
+    if (TMemberCardRefusal r = CheckCardTextLengths(card, sets); !r.ok())
         return r;
     if (text(card, "A0104").isEmpty())
         return refuse("A0104", QStringLiteral("“性别”不能为空！"));
@@ -106,7 +120,7 @@ TMemberCardRefusal CheckMemberCardEntries(const IRecordValues& card)
     return {};
 }
 
-TMemberCardRefusal CheckMemberCardContent(const IRecordValues& card, const TClock& clock)
+TMemberCardRefusal CheckPersonRequiredItems(const IRecordValues& card, const QString& schoolFocus)
 {
     if (text(card, "A0107A").isEmpty())
         return refuse("A0107A", QStringLiteral("“出生日期”不能为空！"));
@@ -115,9 +129,52 @@ TMemberCardRefusal CheckMemberCardContent(const IRecordValues& card, const TCloc
     if (text(card, "A0801").isEmpty())
         return refuse("A0801", QStringLiteral("“学历”不能为空！"));
     if (text(card, "A0801") != QLatin1String("9") && text(card, "A0804").isEmpty())
-        return refuse("A0804", QStringLiteral("“入学日期”不能为空！"));
+        return {schoolFocus, QStringLiteral("“入学日期”不能为空！")};
     if (text(card, "A9811").isEmpty())
         return refuse("A9811", QStringLiteral("“工作岗位”不能为空！"));
+    return {};
+}
+
+TMemberCardRefusal CheckCardDateTexts(const IRecordValues& card, const QList<QPair<QString, QString>>& items,
+                                      const TClock& clock)
+{
+    for (const auto& [item, name] : items)
+        if (!IsValidDateText(item, card.Text(item).trimmed(), clock))
+            return {item, QStringLiteral("“%1”格式不正确！").arg(name)};
+    return {};
+}
+
+TMemberCardRefusal CheckWorkBeforePost(const IRecordValues& card)
+{
+    const QString work = text(card, "A0134"), post = text(card, "A9801");
+    if (!work.isEmpty() && !post.isEmpty() && post != NoDate() && post < work)
+        return refuse("A0134", QStringLiteral("“参加工作日期”应早于“工作岗位开始日期”！"));
+    return {};
+}
+
+TMemberCardRefusal CheckOtherPartyDate(const IRecordValues& card)
+{
+    const QString other = text(card, "A0141");
+    if (!other.isEmpty() && other != QLatin1String("12") && text(card, "A0144").isEmpty())
+        return refuse("A0144", QStringLiteral("\"其他党团\"中有其他党团名称必须填写\"开始时间\"！"));
+    return {};
+}
+
+TMemberCardRefusal CheckCardYearLimits(const IRecordValues& card, const TClock& clock)
+{
+    if (QString m = CheckNotBeyondNextYear(card, QStringLiteral("A0134"), QStringLiteral("参加工作日期"), clock);
+        !m.isEmpty())
+        return {QStringLiteral("A0134"), m};
+    if (QString m = CheckNotBeyondNextYear(card, QStringLiteral("A0144"), QStringLiteral("加入其他党团日期"), clock);
+        !m.isEmpty())
+        return {QStringLiteral("A0144"), m};
+    return {};
+}
+
+TMemberCardRefusal CheckMemberCardContent(const IRecordValues& card, const TClock& clock)
+{
+    if (TMemberCardRefusal r = CheckPersonRequiredItems(card, QStringLiteral("A0804")); !r.ok())
+        return r;
     if (text(card, "C0201A").isEmpty())
         return refuse("C0201A", QStringLiteral("“加入Corvane日期”不能为空！"));
     if (text(card, "C0304").isEmpty())
@@ -130,27 +187,15 @@ TMemberCardRefusal CheckMemberCardContent(const IRecordValues& card, const TCloc
         && IsValidDateText(QStringLiteral("A0807"), graduation, clock) && school > graduation)
         return refuse("A0807", QStringLiteral("\"毕业日期\"应该晚于\"入学日期\"！"));
 
-    for (const TDateItem& d : kDateItems)
-        if (!IsValidDateText(QLatin1String(d.Item), text(card, d.Item), clock))
-            return refuse(d.Item, QStringLiteral("“%1”格式不正确！").arg(QString::fromUtf8(d.Name)));
-
-    const QString work = text(card, "A0134"), post = text(card, "A9801");
-    if (!work.isEmpty() && !post.isEmpty() && post != NoDate() && post < work)
-        return refuse("A0134", QStringLiteral("“参加工作日期”应早于“工作岗位开始日期”！"));
-
-    const QString other = text(card, "A0141"), otherDate = text(card, "A0144");
-    if (!other.isEmpty() && other != QLatin1String("12") && otherDate.isEmpty())
-        return refuse("A0144", QStringLiteral("\"其他党团\"中有其他党团名称必须填写\"开始时间\"！"));
-    if (!otherDate.isEmpty() && other.isEmpty())
+    if (TMemberCardRefusal r = CheckCardDateTexts(card, kDateItems, clock); !r.ok())
+        return r;
+    if (TMemberCardRefusal r = CheckWorkBeforePost(card); !r.ok())
+        return r;
+    if (TMemberCardRefusal r = CheckOtherPartyDate(card); !r.ok())
+        return r;
+    if (!text(card, "A0144").isEmpty() && text(card, "A0141").isEmpty())
         return refuse("A0141", QStringLiteral("\"其他党团\"中有\"开始时间\"必须填写\"其他党团\"名称！"));
-
-    if (QString m = CheckNotBeyondNextYear(card, QStringLiteral("A0134"), QStringLiteral("参加工作日期"), clock);
-        !m.isEmpty())
-        return {QStringLiteral("A0134"), m};
-    if (QString m = CheckNotBeyondNextYear(card, QStringLiteral("A0144"), QStringLiteral("加入其他党团日期"), clock);
-        !m.isEmpty())
-        return {QStringLiteral("A0144"), m};
-    return {};
+    return CheckCardYearLimits(card, clock);
 }
 
 QVariant LatestRowId(const QSqlDatabase& db, const QString& set, const QString& personKey)

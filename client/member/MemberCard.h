@@ -7,6 +7,8 @@
 
 #include "client/check/Clock.h"
 
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,31 @@ struct TMemberCardRefusal {
     QString Message;
     bool ok() const { return Message.isEmpty(); }
 };
+
+// The characters of the name (no quotes, no \/:*?<>|); empty name passes.
+TMemberCardRefusal CheckPersonNameCharacters(const IRecordValues& card);
+// The first text item of the sets longer than its column.
+TMemberCardRefusal CheckCardTextLengths(const IRecordValues& card, const QStringList& sets);
+// The identity number: 15 or 18 characters, digits and X only.
+TMemberCardRefusal CheckIdentityNumber(const IRecordValues& card);
+
+// The parts of a person's card checks that the member and applicant cards
+// share, each in its place of their order:
+// the name (filled, its characters), the length of every text of the sets,
+// the sex and the ethnicity;
+TMemberCardRefusal CheckPersonNameAndKind(const IRecordValues& card, const QStringList& sets);
+// the birth date, native place, education, school start (unless the
+// education is "9"; its refusal focuses schoolFocus) and work post;
+TMemberCardRefusal CheckPersonRequiredItems(const IRecordValues& card, const QString& schoolFocus);
+// the date texts of the items (item, name for the message), in order;
+TMemberCardRefusal CheckCardDateTexts(const IRecordValues& card, const QList<QPair<QString, QString>>& items,
+                                      const TClock& clock);
+// the start of work not after the start of the post;
+TMemberCardRefusal CheckWorkBeforePost(const IRecordValues& card);
+// the other party's start date when one is named;
+TMemberCardRefusal CheckOtherPartyDate(const IRecordValues& card);
+// the start of work and of the other party before next year.
+TMemberCardRefusal CheckCardYearLimits(const IRecordValues& card, const TClock& clock);
 
 // The identity number, the phone, the name and the first required items,
 // checked before the birth date is read from the identity number.

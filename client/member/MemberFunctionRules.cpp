@@ -35,6 +35,32 @@ QString MemberFunctionRefusal(int id, const TMemberFunctionState& s)
     }
 }
 
+QString ApplicantFunctionRefusal(int id, const TMemberFunctionState& s)
+{
+    switch (id) {
+    case ApplicantFunction::NewApplicant:
+        return s.hasNode && HoldsMembers(s.nodeCategory) ? QString() : MemberMessages::ChooseMemberUnit;
+    case ApplicantFunction::DeleteApplicant:
+    case ApplicantFunction::BatchModify:
+    case ApplicantFunction::BatchAdd: return s.listCount == 0 ? MemberMessages::NoApplicants : QString();
+    case ApplicantFunction::ModifyApplicant:
+        return !s.hasNode || s.listCount == 0 ? MemberMessages::NoApplicants : QString();
+    case ApplicantFunction::CheckRun: return s.hasNode ? QString() : MemberMessages::ChooseOrgForCheck;
+    default: return {};
+    }
+}
+
+QString FormerMemberFunctionRefusal(int id, const TMemberFunctionState& s)
+{
+    switch (id) {
+    case FormerMemberFunction::DeleteMember:
+    case FormerMemberFunction::IntroductionLetter: return s.listCount == 0 ? MemberMessages::NoMembers : QString();
+    case FormerMemberFunction::ModifyMember:
+        return !s.hasNode || s.listCount == 0 ? MemberMessages::NoMembers : QString();
+    default: return {};
+    }
+}
+
 int TransferNoticeMask(const QList<QString>& flags)
 {
     int mask = 0;

@@ -13,6 +13,9 @@ inline const QString ChooseOrg = QStringLiteral("请先选择党组织！");
 inline const QString InflowRefused = QStringLiteral("流入党员不能使用此功能！");
 inline const QString NameEmpty = QStringLiteral("请先输入姓名或姓名简拼!");
 inline const QString NameWithoutOrg = QStringLiteral("请先选中要查询的党组织!");
+inline const QString NoApplicants = QStringLiteral("列表中没有申请入党人信息！");
+inline const QString ChooseOrgForCheck = QStringLiteral("请先选择组织！");
+inline const QString NotInThisEdition = QStringLiteral("此功能在测试版中暂未提供！");
 } // namespace MemberMessages
 
 // The manager as a function finds it.
@@ -25,6 +28,9 @@ struct TMemberFunctionState {
 
 // The refusal of the function in this state, or empty when it may run.
 QString MemberFunctionRefusal(int functionId, const TMemberFunctionState& state);
+// The same for the applicant manager and the former-member manager.
+QString ApplicantFunctionRefusal(int functionId, const TMemberFunctionState& state);
+QString FormerMemberFunctionRefusal(int functionId, const TMemberFunctionState& state);
 
 // The reminder bits of the pending transfer flags of the user's
 // organization: "0" 1, "1" 2, "2" 4, "3" and "4" 8, "6" 16, "9" 32.

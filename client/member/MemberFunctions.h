@@ -37,11 +37,34 @@ inline constexpr int Photo = 23359;
 
 namespace FormerMemberFunction {
 inline const QString ModuleRoot = QStringLiteral("234");
+inline constexpr int Roster = 23427;
+inline constexpr int DeleteMember = 23433;
+inline constexpr int GeneralSearch = 23437;
 inline constexpr int Exit = 23439;
+inline constexpr int Help = 23461;
+inline constexpr int About = 23463;
+inline constexpr int StructureDocument = 23464;
+inline constexpr int Support = 23465;
+inline constexpr int ModifyMember = 23473;
+inline constexpr int IntroductionLetter = 23491;
 } // namespace FormerMemberFunction
 
 namespace ApplicantFunction {
 inline const QString ModuleRoot = QStringLiteral("236");
 inline constexpr int Exit = 23632;
+inline constexpr int TransferOut = 23641;
+inline constexpr int TransferIn = 23642;
 inline constexpr int InnerTransfer = 23643;
+inline constexpr int Help = 23661;
+inline constexpr int NewApplicant = 23671;
+inline constexpr int DeleteApplicant = 23672;
+inline constexpr int ModifyApplicant = 23673;
+inline constexpr int CheckRun = 23675;
+inline constexpr int BatchModify = 23676;
+inline constexpr int GeneralSearch = 23682;
+inline constexpr int ActivistRoster = 23691;
+inline constexpr int DevelopmentObjectRoster = 23692;
+inline constexpr int ApplicantRoster = 23693;
+inline constexpr int BatchAdd = 23694;
+inline constexpr int ListSettings = 23699;
 } // namespace ApplicantFunction

@@ -3,6 +3,8 @@
 #include "client/query/SQLBuilder.h"
 #include "client/query/SubtreeRestriction.h"
 #include "client/structure/CurrentStructure.h"
+#include "client/structure/DBField.h"
+#include "client/structure/DBTable.h"
 #include "client/structure/OpenStructure.h"
 #include "common/errors/VarnelError.h"
 
@@ -38,6 +40,56 @@ void AddMemberBaseCondition(TSQLBuilder& builder)
     builder.AddCondition(condition(QStringLiteral("A0159"), coEqual, QStringLiteral("4"), clOr));
     builder.AddCondition(
         condition(QStringLiteral("A0159"), coEqual, QStringLiteral("7"), clAnd, {}, QStringLiteral(")")));
+}
+
+void AddApplicantBaseCondition(TSQLBuilder& builder)
+{
+    builder.AddCondition(condition(QStringLiteral("A0159"), coEqual, QStringLiteral("1"), clOr, QStringLiteral("(")));
+    builder.AddCondition(condition(QStringLiteral("A0159"), coEqual, QStringLiteral("2"), clOr));
+    builder.AddCondition(
+        condition(QStringLiteral("A0159"), coEqual, QStringLiteral("3"), clAnd, {}, QStringLiteral(")")));
+}
+
+void AddFormerMemberBaseCondition(TSQLBuilder& builder)
+{
+    builder.AddCondition(condition(QStringLiteral("A0159"), coEqual, QStringLiteral("6"), clAnd, QStringLiteral("("),
+                                   QStringLiteral(")")));
+}
+
+void RemovePersonCategoryConditions(TSQLBuilder& builder)
+{
+    const auto isCategory = [&builder](int i) {
+        const TDBField* item = builder.GetCondition(i)->Item;
+        return item && item->Table && item->FieldName.compare(QLatin1String("A0159"), Qt::CaseInsensitive) == 0
+            && item->Table->Name.compare(QLatin1String("A01"), Qt::CaseInsensitive) == 0;
+    };
+    const auto depth = [](const QString& brackets) { return int(brackets.count(u'(')) - int(brackets.count(u')')); };
+    int i = 0;
+    while (i < builder.ConditionCount()) {
+        // The run of category conditions from here to where its brackets close.
+        int level = 0, end = i;
+        bool removable = false;
+        for (int j = i; j < builder.ConditionCount() && isCategory(j); ++j) {
+            const TSQLCondition* c = builder.GetCondition(j);
+            level += depth(c->LBracket);
+            if (level < 0)
+                break; // closes a bracket opened before the run
+            level += depth(c->RBracket);
+            if (level == 0) {
+                end = j;
+                removable = true;
+                break;
+            }
+            if (level < 0)
+                break;
+        }
+        if (!removable) {
+            ++i;
+            continue;
+        }
+        for (int j = end; j >= i; --j)
+            builder.DeleteCondition(j);
+    }
 }
 
 bool ListsSubordinateMembers(const QString& orgCategory)

@@ -15,6 +15,14 @@ bool IsInflowMember(const QString& personCategory);
 
 // Adds the bracketed condition "A0159 is 5, 4 or 7".
 void AddMemberBaseCondition(TSQLBuilder& builder);
+// Applicants: the bracketed condition "A0159 is 1, 2 or 3".
+void AddApplicantBaseCondition(TSQLBuilder& builder);
+// Former members: A0159 is 6.
+void AddFormerMemberBaseCondition(TSQLBuilder& builder);
+// Removes the conditions on the person category (A0159) that stand alone
+// or fill a bracket of their own, keeping every other condition, so that a
+// list of members can be turned into a list of another kind of person.
+void RemovePersonCategoryConditions(TSQLBuilder& builder);
 
 // Whether an organization of this category (D0121) lists the members of its
 // party groups too: branches (631), joint branches (632) and unorganized

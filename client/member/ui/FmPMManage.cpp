@@ -4,6 +4,7 @@
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/TransferNotices.h"
+#include "client/member/ui/FmHisPMManage.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
@@ -42,12 +43,36 @@ namespace {
 const QString kKey = QStringLiteral("A0000");
 const QString kOrg = QStringLiteral("A0160");
 
+const TPersonManagerKind& memberManagerKind()
+{
+    static const TPersonManagerKind kind{
+        QStringLiteral("TfmPMManage"),
+        QStringLiteral("党员信息管理"),
+        MemberFunction::ModuleRoot,
+        MemberFunction::NewMember,
+        MemberFunction::ModifyMember,
+        MemberFunction::DeleteMember,
+        MemberFunction::ListSettings,
+        QStringLiteral("新增党员"),
+        QStringLiteral("修改党员"),
+        QStringLiteral("删除党员"),
+        {QStringLiteral("A0160"), QStringLiteral("SORTID"), QStringLiteral("A0101")},
+        {QStringLiteral("党员出党"), QStringLiteral("党员死亡"), QStringLiteral("停止党籍"), QStringLiteral("-"),
+         QStringLiteral("打印党员卡片"), QStringLiteral("打印组织关系介绍信"), QStringLiteral("打印党员证明信")},
+        true,
+    };
+    return kind;
+}
+
 } // namespace
 
-TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
+TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMManage(memberManagerKind(), parent) { }
+
+TfmPMManage::TfmPMManage(const TPersonManagerKind& kind, QWidget* parent)
+    : TfmPMSearchResult(parent), m_transferNotices(kind.TransferNotices), m_sorts(kind.Sorts)
 {
-    setObjectName(QStringLiteral("TfmPMManage"));
-    setWindowTitle(QStringLiteral("党员信息管理"));
+    setObjectName(kind.ObjectName);
+    setWindowTitle(kind.Title);
     Panel6->hide();
     StatusBar->hide();
     const TManagerFrame frame = BuildManagerFrame(QStringLiteral("姓名"),
@@ -58,10 +83,7 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
     btnName = frame.Search;
     TWvParty = frame.Tree;
     m_panels = frame.Panels;
-    btnInsert = AddButton(frame.Top, "btnInsert", QStringLiteral("新增党员"));
-    btnModify = AddButton(frame.Top, "btnModify", QStringLiteral("修改党员"));
-    btnDelete = AddButton(frame.Top, "btnDelete", QStringLiteral("删除党员"));
-    btnListSet = AddButton(frame.Top, "btnListSet", QStringLiteral("列表设置"));
+    m_top = frame.Top;
 
     connect(btnName, &QPushButton::clicked, this, [this] { SearchByName(edtName->text()); });
     connect(edtName, &QLineEdit::returnPressed, btnName, &QPushButton::click);
@@ -71,8 +93,9 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
             treeSelected(node);
     });
     disconnect(List(), &QAbstractItemView::doubleClicked, nullptr, nullptr);
-    connect(List(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (QAction* a = m_actions.value(MemberFunction::ModifyMember))
+    const int modify = kind.ModifyFunction;
+    connect(List(), &QAbstractItemView::doubleClicked, this, [this, modify] {
+        if (QAction* a = m_actions.value(modify))
             a->trigger();
     });
     List()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -82,37 +105,49 @@ TfmPMManage::TfmPMManage(QWidget* parent) : TfmPMSearchResult(parent)
         PrepareListMenu();
         m_listMenu->popup(List()->viewport()->mapToGlobal(at));
     });
-    buildFunctions();
-    buildListMenu();
+    buildFunctions(kind);
+    buildListMenu(kind.RowItems);
     AddSaveAsToSystemMenu(MainMenu);
 }
 
-void TfmPMManage::buildFunctions()
+QPushButton* TfmPMManage::AddTopButton(const char* name, const QString& caption)
 {
-    m_actions = BuildDispatchedFunctionMenu(this, MemberFunction::ModuleRoot, MainMenu, 2, ADOConParty(),
+    return AddButton(m_top, name, caption);
+}
+
+void TfmPMManage::buildFunctions(const TPersonManagerKind& kind)
+{
+    m_actions = BuildDispatchedFunctionMenu(this, kind.ModuleRoot, MainMenu, 2, ADOConParty(),
                                             [this](int id) { Dispatch(id); });
-    BindButtonToFunction(btnInsert, m_actions, MemberFunction::NewMember);
-    BindButtonToFunction(btnModify, m_actions, MemberFunction::ModifyMember);
-    BindButtonToFunction(btnDelete, m_actions, MemberFunction::DeleteMember);
-    BindButtonToFunction(btnListSet, m_actions, MemberFunction::ListSettings);
+    // Each button runs its function's action, so the right is checked as
+    // from the menu.
+    const auto button = [this](const char* name, const QString& caption, int function) -> QPushButton* {
+        if (function == 0)
+            return nullptr;
+        QPushButton* b = AddButton(m_top, name, caption);
+        BindButtonToFunction(b, m_actions, function);
+        return b;
+    };
+    btnInsert = button("btnInsert", kind.NewCaption, kind.NewFunction);
+    btnModify = button("btnModify", kind.ModifyCaption, kind.ModifyFunction);
+    btnDelete = button("btnDelete", kind.DeleteCaption, kind.DeleteFunction);
+    btnListSet = button("btnListSet", QStringLiteral("列表设置"), kind.ListSettingsFunction);
     // The transfer list serves networked installations only.
-    const TVersionType kind = SystemInfo().VersionType;
-    if (kind == TVersionType::vtSingle || kind == TVersionType::vtArea)
+    const TVersionType versionKind = SystemInfo().VersionType;
+    if (versionKind == TVersionType::vtSingle || versionKind == TVersionType::vtArea)
         if (QAction* a = m_actions.value(MemberFunction::TransferList)) {
             a->setVisible(false);
             a->setEnabled(false);
         }
 }
 
-void TfmPMManage::buildListMenu()
+void TfmPMManage::buildListMenu(const QStringList& rowItems)
 {
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("ListPopup"));
-    // The member changes and prints of the row; their windows belong to
-    // other parts of the system.
-    for (const char* caption :
-         {"党员出党", "党员死亡", "停止党籍", "-", "打印党员卡片", "打印组织关系介绍信", "打印党员证明信"}) {
-        const QString text = QString::fromUtf8(caption);
+    // The changes and prints of the row; their windows belong to other
+    // parts of the system.
+    for (const QString& text : rowItems) {
         if (text == QLatin1String("-")) {
             m_popup->addSeparator();
             continue;
@@ -120,7 +155,8 @@ void TfmPMManage::buildListMenu()
         QAction* a = m_popup->addAction(text);
         connect(a, &QAction::triggered, this, [this, text] { ShowInfo(this, FunctionNotAvailable(text)); });
     }
-    m_popup->addSeparator();
+    if (!rowItems.isEmpty())
+        m_popup->addSeparator();
     m_popup->addAction(SaveAsAction());
     m_locate = m_popup->addAction(QStringLiteral("定位党组织"));
     connect(m_locate, &QAction::triggered, this, &TfmPMManage::locateOrganization);
@@ -153,9 +189,8 @@ bool TfmPMManage::PrepareList(std::unique_ptr<TSQLBuilder> builder, const QStrin
     RequirePersonItems();
     while (SQLBuilder()->SortCount() > 0)
         SQLBuilder()->DeleteSort(0);
-    for (const char* item : {"A0160", "SORTID", "A0101"})
-        SQLBuilder()->AddSort(
-            std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QLatin1String(item))));
+    for (const QString& item : m_sorts)
+        SQLBuilder()->AddSort(std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), item)));
     AddBaseCondition();
     List()->SetBusinessName(businessName);
     SetUpSheet(kKey);
@@ -252,13 +287,13 @@ void TfmPMManage::locateOrganization()
 void TfmPMManage::showEvent(QShowEvent* event)
 {
     TfmPMSearchResult::showEvent(event);
-    if (!TransferNoticeShown)
+    if (m_transferNotices && !TransferNoticeShown)
         QTimer::singleShot(0, this, &TfmPMManage::ShowTransferNotices);
 }
 
 void TfmPMManage::ShowTransferNotices()
 {
-    if (TransferNoticeShown)
+    if (TransferNoticeShown || !m_transferNotices)
         return;
     const TUser& user = SystemInfo().CurrentUser;
     const QSqlDatabase db = ADOConParty();
@@ -296,15 +331,20 @@ void TfmPMManage::ShowTransferNotices()
         ShowInfo(this, FunctionNotAvailable(QStringLiteral("转接信息列表")));
 }
 
-void TfmPMManage::Dispatch(int id)
+TMemberFunctionState TfmPMManage::FunctionState()
 {
-    const QString caption = m_actions.value(id) ? m_actions.value(id)->text() : QString::number(id);
     TMemberFunctionState state;
     state.hasNode = !SelectedOrgCode.isEmpty() && TWvParty->currentItem();
     state.nodeCategory = SelectedOrgCategory;
     state.listCount = RowsRead();
     state.rowPersonCategory = CurrentCategory();
-    if (const QString refusal = MemberFunctionRefusal(id, state); !refusal.isEmpty()) {
+    return state;
+}
+
+void TfmPMManage::Dispatch(int id)
+{
+    const QString caption = m_actions.value(id) ? m_actions.value(id)->text() : QString::number(id);
+    if (const QString refusal = MemberFunctionRefusal(id, FunctionState()); !refusal.isEmpty()) {
         ShowInfo(this, refusal);
         return;
     }
@@ -313,22 +353,24 @@ void TfmPMManage::Dispatch(int id)
         return RunMemberRecordFunction(this, id, CurrentKey(), CurrentName());
     switch (id) {
     case MemberFunction::NewMemberFromMenu:
-    case MemberFunction::NewMember: newMember(); return;
-    case MemberFunction::ModifyMember: modifyMember(); return;
-    case MemberFunction::DeleteMember: deleteMember(); return;
+    case MemberFunction::NewMember: NewPerson(); return;
+    case MemberFunction::ModifyMember: ModifyPerson(); return;
+    case MemberFunction::DeleteMember: DeletePerson(); return;
     case MemberFunction::InnerTransfer:
-    case ApplicantFunction::InnerTransfer:
-        if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(),
-                                                id == ApplicantFunction::InnerTransfer ? TTransferredPersons::Applicants
-                                                                                       : TTransferredPersons::Members,
-                                                this))
+        if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(), TTransferredPersons::Members, this))
             RefreshList();
         return;
-    case MemberFunction::Exit:
-    case FormerMemberFunction::Exit:
-    case ApplicantFunction::Exit: close(); return;
-    case MemberFunction::Help: showHelp(); return;
-    case MemberFunction::ListSettings: listSettings(); return;
+    case MemberFunction::Exit: close(); return;
+    case MemberFunction::FormerMembers: {
+        // The former members of the selected organization, from a copy of
+        // this list's builder: this manager keeps its own conditions.
+        TfmHisPMManage former(this);
+        former.OpenHistory(SQLBuilder()->Clone(), BusinessName(), SelectedOrgCode);
+        RefreshList();
+        return;
+    }
+    case MemberFunction::Help: ShowHelpPage(QStringLiteral("2.3")); return;
+    case MemberFunction::ListSettings: ChooseListColumns(); return;
     case MemberFunction::PrintMemberCards:
     case MemberFunction::PrintProofLetters: {
         // The members are chosen here; the printing of their templates
@@ -352,15 +394,15 @@ void TfmPMManage::Dispatch(int id)
     ShowInfo(this, FunctionNotAvailable(caption));
 }
 
-void TfmPMManage::newMember()
+void TfmPMManage::NewPerson()
 {
     OpenMemberCard(QStringLiteral("0"), SelectedOrgCode);
     ShowCount();
 }
 
-void TfmPMManage::modifyMember() { OpenMemberCard(QStringLiteral("1"), SelectedOrgCode); }
+void TfmPMManage::ModifyPerson() { OpenMemberCard(QStringLiteral("1"), SelectedOrgCode); }
 
-void TfmPMManage::deleteMember()
+void TfmPMManage::DeletePerson()
 {
     if (DeleteWholeRecord(CurrentKey())) {
         RefreshList();
@@ -368,7 +410,7 @@ void TfmPMManage::deleteMember()
     }
 }
 
-void TfmPMManage::listSettings()
+void TfmPMManage::ChooseListColumns()
 {
     TfmSetInfoItem dialog(*SQLBuilder(), BusinessName(), this);
     if (dialog.exec() != QDialog::Accepted)
@@ -382,9 +424,9 @@ void TfmPMManage::listSettings()
         treeSelected(node);
 }
 
-void TfmPMManage::showHelp()
+void TfmPMManage::ShowHelpPage(const QString& page)
 {
-    if (!QFile::exists(ProgramDir() + QStringLiteral("help/2.3.htm"))) {
+    if (!QFile::exists(ProgramDir() + QStringLiteral("help/%1.htm").arg(page))) {
         ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));
         return;
     }

@@ -9,6 +9,7 @@
 // ListBuilder is what the list shows: SQLBuilder and the selected
 // organization (or the name search), and any column sort.
 
+#include "client/member/MemberFunctionRules.h"
 #include "client/member/ui/FmPMSearchResult.h"
 
 #include <QHash>
@@ -19,6 +20,19 @@ class QMenu;
 class QMenuBar;
 class QTreeWidgetItem;
 class TFastTreeView;
+
+// What the managers of members, applicants and former members do not
+// share: names, the module of their menu, the functions of their buttons
+// (0: no such button), the sorting of the list, the pop-up items of the
+// current row and whether they remind of pending transfers.
+struct TPersonManagerKind {
+    QString ObjectName, Title, ModuleRoot;
+    int NewFunction = 0, ModifyFunction = 0, DeleteFunction = 0, ListSettingsFunction = 0;
+    QString NewCaption, ModifyCaption, DeleteCaption;
+    QStringList Sorts;
+    QStringList RowItems; // "-" a separator
+    bool TransferNotices = false;
+};
 
 class TfmPMManage : public TfmPMSearchResult {
     Q_OBJECT
@@ -31,7 +45,7 @@ public:
     void AddBaseCondition() override;
 
     // Runs a function of the menu by its number (as its action does).
-    void Dispatch(int functionId);
+    virtual void Dispatch(int functionId);
     QAction* FunctionAction(int functionId) const { return m_actions.value(functionId); }
 
     void LoadTree();
@@ -51,25 +65,34 @@ public:
     void ShowTransferNotices();
 
 protected:
+    TfmPMManage(const TPersonManagerKind& kind, QWidget* parent);
+    // The manager as a function finds it.
+    TMemberFunctionState FunctionState();
+    const QString& SelectedName() const { return SelectedOrgName; }
+    QPushButton* AddTopButton(const char* name, const QString& caption);
+    // The card for a new person of the selected organization, the card of
+    // the current person, deleting him, and the list's columns.
+    void NewPerson();
+    void ModifyPerson();
+    void DeletePerson();
+    void ChooseListColumns();
+    // The help page of the manager ("2.3" members, "2.4" applicants).
+    void ShowHelpPage(const QString& page);
     void ShowCount() override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildFunctions();
-    void buildListMenu();
+    void buildFunctions(const TPersonManagerKind& kind);
+    void buildListMenu(const QStringList& rowItems);
     void treeSelected(QTreeWidgetItem* node);
     void selectFirstNode();
     void setListMenu(bool withLocate);
-    void newMember();
-    void modifyMember();
-    void deleteMember();
-    void listSettings();
     void locateOrganization();
-    void showHelp();
 
     TFastTreeView* TWvParty;
     QLineEdit* edtName;
-    QPushButton *btnName, *btnInsert, *btnModify, *btnDelete, *btnListSet;
+    QPushButton *btnName, *btnInsert = nullptr, *btnModify = nullptr, *btnDelete = nullptr, *btnListSet = nullptr;
+    QHBoxLayout* m_top;
     QMenuBar* MainMenu;
     QMenu* m_popup;
     QMenu* m_listMenu = nullptr;
@@ -83,6 +106,8 @@ private:
     bool NameSearchActive = false;
     int TransferNoticeMask = 0;
     bool TransferNoticeShown = false;
+    bool m_transferNotices;
+    QStringList m_sorts;
 };
 
 // Makes the member manager the opener of the main window's member command.

@@ -42,34 +42,52 @@ namespace {
 
 const QString kKey = QStringLiteral("A0000");
 
-// The layout, row by row: label, set, item, whether it is a code field.
-struct TCardItem {
-    const char* Label;
-    const char* Set;
-    const char* Item;
-    bool Code;
-};
-const TCardItem kLayout[] = {
-    {"姓      名", "A01", "A0101", false},         {"性      别", "A01", "A0104", true},
-    {"民      族", "A01", "A0117", true},          {"出生 日 期", "A01", "A0107A", false},
-    {"籍      贯", "A01", "A0111", true},          {"居民身份证号", "A01", "A0184", false},
-    {"参加工作日期", "A01", "A0134", false},       {"组织关系所在单位", "A01", "A0162", false},
-    {"家 庭 住 址", "A01", "A0121", false},        {"户口所在派出所", "A01", "A0181", false},
-    {"联 系 电 话", "A01", "A0124", false},        {"月交纳党费金额(元)", "A01", "A0193", false},
-    {"其 他 党 团", "A01", "A0141", true},         {"其他党团开始日期", "A01", "A0144", false},
-    {"学      历", "A08", "A0801", true},          {"入学 日 期", "A08", "A0804", false},
-    {"毕业(授予)日期", "A08", "A0807", false},     {"学      位", "A08", "A0851", true},
-    {"教育 类 别", "A08", "A0837", true},          {"工作 岗 位", "A98", "A9811", true},
-    {"工作岗位开始日期", "A98", "A9801", false},   {"新社会阶层人员", "A98", "A9821", true},
-    {"一线 情 况", "A98", "A9831", true},          {"加入Corvane组织日期", "C02", "C0201A", false},
-    {"加入Corvane组织类型", "C02", "C0211", true}, {"转 正 日 期", "C02", "C0217", false},
-    {"转 正 情 况", "C02", "C0218", true},         {"进入党支部日期", "C03", "C0304", false},
-    {"进入党支部类型", "C03", "C0307", true},
-};
-
-const char* const kRequired[] = {"A0101", "A0104", "A0117", "A0107A", "A0111", "A0141", "A0801",
-                                 "A0804", "A0807", "A9801", "A9811",  "A9821", "A9831", "C0201A",
-                                 "C0211", "C0217", "C0218", "C0304",  "C0307", "A0162"};
+// The member card: layout row by row (label, set, item, whether it is a
+// code field).
+const TPersonCardForm& memberCardForm()
+{
+    static const TPersonCardForm form{
+        QStringLiteral("TFmPMRegCard"),
+        QStringLiteral("党员信息登记表"),
+        QStringLiteral("PartyMember"),
+        QStringLiteral("党员基本信息"),
+        MemberCard::Sets,
+        MemberCard::SetNames,
+        MemberCard::Sql,
+        {
+            {"姓      名", "A01", "A0101", false},         {"性      别", "A01", "A0104", true},
+            {"民      族", "A01", "A0117", true},          {"出生 日 期", "A01", "A0107A", false},
+            {"籍      贯", "A01", "A0111", true},          {"居民身份证号", "A01", "A0184", false},
+            {"参加工作日期", "A01", "A0134", false},       {"组织关系所在单位", "A01", "A0162", false},
+            {"家 庭 住 址", "A01", "A0121", false},        {"户口所在派出所", "A01", "A0181", false},
+            {"联 系 电 话", "A01", "A0124", false},        {"月交纳党费金额(元)", "A01", "A0193", false},
+            {"其 他 党 团", "A01", "A0141", true},         {"其他党团开始日期", "A01", "A0144", false},
+            {"学      历", "A08", "A0801", true},          {"入学 日 期", "A08", "A0804", false},
+            {"毕业(授予)日期", "A08", "A0807", false},     {"学      位", "A08", "A0851", true},
+            {"教育 类 别", "A08", "A0837", true},          {"工作 岗 位", "A98", "A9811", true},
+            {"工作岗位开始日期", "A98", "A9801", false},   {"新社会阶层人员", "A98", "A9821", true},
+            {"一线 情 况", "A98", "A9831", true},          {"加入Corvane组织日期", "C02", "C0201A", false},
+            {"加入Corvane组织类型", "C02", "C0211", true}, {"转 正 日 期", "C02", "C0217", false},
+            {"转 正 情 况", "C02", "C0218", true},         {"进入党支部日期", "C03", "C0304", false},
+            {"进入党支部类型", "C03", "C0307", true},
+        },
+        {"A0101", "A0104", "A0117", "A0107A", "A0111", "A0141", "A0801", "A0804", "A0807", "A9801",
+         "A9811", "A9821", "A9831", "C0201A", "C0211", "C0217", "C0218", "C0304", "C0307", "A0162"},
+        MemberCard::CopiedItems,
+        {
+            {"btnPosts", "职务信息", MemberFunction::Posts},
+            {"btnAppraisals", "民主评议", MemberFunction::Appraisals},
+            {"btnRewards", "奖惩情况", MemberFunction::Rewards},
+            {"btnTitles", "技术职务", MemberFunction::Titles},
+            {"btnFlowing", "流动党员", MemberFunction::FlowingMember},
+            {"btnDifficulty", "困难党员", MemberFunction::DifficultMember},
+            {"btnAbroad", "出国出境", MemberFunction::StayAbroad},
+        },
+        QStringLiteral("C03.C0301"),
+        true,
+    };
+    return form;
+}
 
 bool hasRow(const TRecordSet* r) { return r && (r->RecNo() >= 0 || r->State() == TDataSetState::dsInsert); }
 
@@ -85,12 +103,14 @@ std::unique_ptr<TRecordSet> recordOf(const QSqlDatabase& db, const QString& set)
 
 } // namespace
 
-TFmPMRegCard::TFmPMRegCard(QWidget* parent) : TFmBasicRegCard(parent)
+TFmPMRegCard::TFmPMRegCard(QWidget* parent) : TFmPMRegCard(memberCardForm(), parent) { }
+
+TFmPMRegCard::TFmPMRegCard(const TPersonCardForm& form, QWidget* parent) : TFmBasicRegCard(parent), m_form(form)
 {
-    setObjectName(QStringLiteral("TFmPMRegCard"));
-    setWindowTitle(QStringLiteral("党员信息登记表"));
+    setObjectName(m_form.ObjectName);
+    setWindowTitle(m_form.Title);
     resize(820, 600);
-    SetCardBusiness(QStringLiteral("PartyMember"));
+    SetCardBusiness(m_form.Business);
     buildLayout();
     BindControls();
     btnCopy->show();
@@ -104,10 +124,10 @@ void TFmPMRegCard::buildLayout()
 {
     auto* layout = new QVBoxLayout(Body);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* basic = new QGroupBox(QStringLiteral("党员基本信息"), Body);
+    auto* basic = new QGroupBox(m_form.GroupCaption, Body);
     auto* grid = new QGridLayout(basic);
     int at = 0;
-    for (const TCardItem& c : kLayout) {
+    for (const TPersonCardForm::TItem& c : m_form.Layout) {
         const QString name = QStringLiteral("DBEdit_%1_%2").arg(QLatin1String(c.Set), QLatin1String(c.Item));
         QWidget* control = nullptr;
         if (c.Code) {
@@ -135,31 +155,27 @@ void TFmPMRegCard::buildLayout()
     // The organization the person belongs to is kept, not shown.
     auto* org = new QLineEdit(basic);
     org->setObjectName(QStringLiteral("DBEdit_A01_A0160"));
+    org->setEnabled(false);
     org->hide();
+    auto* top = new QHBoxLayout;
+    top->addWidget(basic, 1);
     // The photo beside the basic data: shown for a saved person and
     // replaced from here.
     m_photo = new TPhotoBox(Body);
     m_photo->setObjectName(QStringLiteral("PhotoBox"));
-    auto* top = new QHBoxLayout;
-    top->addWidget(basic, 1);
+    m_photo->setVisible(m_form.Photo);
     top->addWidget(m_photo, 0, Qt::AlignTop);
     layout->addLayout(top);
 
     auto* sets = new QHBoxLayout;
-    const auto setButton = [&](const char* objectName, const char* caption, void (TFmPMRegCard::*open)()) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), Body);
-        b->setObjectName(QLatin1String(objectName));
+    for (const TPersonCardForm::TButton& button : m_form.Buttons) {
+        auto* b = new QPushButton(QString::fromUtf8(button.Caption), Body);
+        b->setObjectName(QLatin1String(button.Name));
         b->setAutoDefault(false);
         sets->addWidget(b);
-        connect(b, &QPushButton::clicked, this, open);
-    };
-    setButton("btnPosts", "职务信息", &TFmPMRegCard::OpenPosts);
-    setButton("btnAppraisals", "民主评议", &TFmPMRegCard::OpenAppraisals);
-    setButton("btnRewards", "奖惩情况", &TFmPMRegCard::OpenRewards);
-    setButton("btnTitles", "技术职务", &TFmPMRegCard::OpenTitles);
-    setButton("btnFlowing", "流动党员", &TFmPMRegCard::OpenFlowing);
-    setButton("btnDifficulty", "困难党员", &TFmPMRegCard::OpenDifficulty);
-    setButton("btnAbroad", "出国出境", &TFmPMRegCard::OpenAbroad);
+        const int function = button.Function;
+        connect(b, &QPushButton::clicked, this, [this, function] { openPersonWindow(function); });
+    }
     sets->addStretch();
     layout->addLayout(sets);
     layout->addStretch();
@@ -168,17 +184,18 @@ void TFmPMRegCard::buildLayout()
 void TFmPMRegCard::paintRequired()
 {
     const QColor required = SystemInfo().RequiredColor;
-    for (const char* item : kRequired)
-        if (QWidget* w = ItemControl(QLatin1String(item)))
+    for (const QString& item : m_form.Required)
+        if (QWidget* w = ItemControl(item))
             PaintEntry(w, required);
 }
 
 QList<TRecordSet*> TFmPMRegCard::records() const
 {
     QList<TRecordSet*> all;
-    for (TRecordSet* r : {QryRegCard(), m_a08.get(), m_a98.get(), m_c02.get(), m_c03.get()})
-        if (r)
-            all << r;
+    if (QryRegCard())
+        all << QryRegCard();
+    for (const auto& r : m_others)
+        all << r.get();
     return all;
 }
 
@@ -284,28 +301,30 @@ void TFmPMRegCard::OpenRecord()
     a01->Open({{kKey, key}});
     if (!isNew && a01->IsEmpty())
         throw EVarnelError(QStringLiteral("该党员不存在！"));
-    m_a08 = recordOf(db, QStringLiteral("A08"));
-    m_a98 = recordOf(db, QStringLiteral("A98"));
-    for (TRecordSet* latest : {m_a08.get(), m_a98.get()}) {
-        // The card edits the latest education and the latest work post.
-        const QVariant row = isNew ? QVariant() : LatestRowId(db, latest->TableName(), key);
-        latest->Open({{QLatin1String(kRowIdColumn), row.isNull() ? QVariant(qlonglong(-1)) : row}, {kKey, key}});
+    m_others.clear();
+    for (const QString& set : m_form.Sets.mid(1)) {
+        auto r = recordOf(db, set);
+        if (set == QLatin1String("A08") || set == QLatin1String("A98")) {
+            // The card edits the latest education and the latest work post.
+            const QVariant row = isNew ? QVariant() : LatestRowId(db, set, key);
+            r->Open({{QLatin1String(kRowIdColumn), row.isNull() ? QVariant(qlonglong(-1)) : row}, {kKey, key}});
+        } else {
+            r->Open({{kKey, key}});
+        }
+        m_others.push_back(std::move(r));
     }
-    m_c02 = recordOf(db, QStringLiteral("C02"));
-    m_c02->Open({{kKey, key}});
-    m_c03 = recordOf(db, QStringLiteral("C03"));
-    m_c03->Open({{kKey, key}});
     SetRecord(std::move(a01));
-    m_values = std::make_unique<TCardRecord>(
-        QList<const TRecordSet*>{QryRegCard(), m_a08.get(), m_a98.get(), m_c02.get(), m_c03.get()});
+    QList<const TRecordSet*> all;
+    for (const TRecordSet* r : records())
+        all << r;
+    m_values = std::make_unique<TCardRecord>(all);
     if (isNew) {
         QryRegCard()->Insert();
-        QryRegCard()->SetValue(QStringLiteral("A0160"), CardKey().trimmed());
-        m_c03->Insert();
-        m_c03->SetValue(QStringLiteral("C0301"), CardKey().trimmed());
+        setOrganization(CardKey().trimmed());
     }
     btnInsert->setVisible(isNew);
-    m_photo->SetPersonKey(key);
+    if (m_form.Photo)
+        m_photo->SetPersonKey(key);
     loadControls();
     paintRequired();
 }
@@ -332,33 +351,51 @@ bool TFmPMRegCard::focusItem(const QString& item)
     return true;
 }
 
-void TFmPMRegCard::fillBeforeSave()
+void TFmPMRegCard::setOrganization(const QString& org)
+{
+    QryRegCard()->SetValue(QStringLiteral("A0160"), org);
+    TRecordSet* r = RecordOfSet(m_form.BranchItem.section(u'.', 0, 0));
+    if (!r)
+        return;
+    if (!r->IsEditing()) {
+        if (hasRow(r))
+            r->Edit();
+        else
+            r->Insert();
+    }
+    r->SetValue(m_form.BranchItem.section(u'.', 1), org);
+}
+
+TMemberCardRefusal TFmPMRegCard::CheckEntries() { return CheckMemberCardEntries(*m_values); }
+
+TMemberCardRefusal TFmPMRegCard::CheckContent() { return CheckMemberCardContent(*m_values); }
+
+int TFmPMRegCard::NextSortId(const QSqlDatabase& db, const QString& orgCode) { return NextMemberSortId(db, orgCode); }
+
+void TFmPMRegCard::OpenPersonWindow(int functionId, const QString& personKey, const QString& personName)
+{
+    RunMemberRecordFunction(this, functionId, personKey, personName);
+}
+
+void TFmPMRegCard::FillBeforeSave()
 {
     TRecordSet& a01 = *QryRegCard();
-    if (a01.Text(QStringLiteral("A0160")).trimmed().isEmpty())
-        a01.SetValue(QStringLiteral("A0160"), CardKey().trimmed());
+    TRecordSet& a08 = *RecordOfSet(QStringLiteral("A08"));
+    TRecordSet& c02 = *RecordOfSet(QStringLiteral("C02"));
+    TRecordSet& c03 = *RecordOfSet(QStringLiteral("C03"));
     const QString org = a01.Text(QStringLiteral("A0160")).trimmed();
-    if (m_c03->Text(QStringLiteral("C0301")).trimmed().isEmpty())
-        m_c03->SetValue(QStringLiteral("C0301"), org);
-    if (a01.Text(kKey).trimmed().isEmpty())
-        a01.SetValue(kKey, NewGuidText());
-    const QString key = a01.Text(kKey).trimmed();
-    const QString initials = PinyinTableOf(a01.Database()).Initials(a01.Text(QStringLiteral("A0101")).trimmed());
-    if (a01.Text(QStringLiteral("AKKY")) != initials)
-        a01.SetValue(QStringLiteral("AKKY"), initials);
-    for (TRecordSet* r : {&a01, m_a08.get(), m_c02.get()})
+    if (c03.Text(QStringLiteral("C0301")).trimmed().isEmpty())
+        c03.SetValue(QStringLiteral("C0301"), org);
+    for (TRecordSet* r : {&a01, &a08, &c02})
         DeriveMemberRowValues(*r);
     // Joined in this branch: the branch is where he joined.
-    if (m_c03->Text(QStringLiteral("C0307")).trimmed() == QLatin1String("001")
-        && m_c02->Text(QStringLiteral("C0257")).trimmed() != org)
-        m_c02->SetValue(QStringLiteral("C0257"), org);
-    for (TRecordSet* r : {m_a08.get(), m_a98.get(), m_c02.get(), m_c03.get()})
-        if (r->Text(kKey).trimmed().isEmpty())
-            r->SetValue(kKey, key); // the person's rows come with him
-    for (const auto& [r, item] :
-         {qMakePair(m_a08.get(), QStringLiteral("A0807")), qMakePair(m_a98.get(), QStringLiteral("A9801")),
-          qMakePair(m_c03.get(), QStringLiteral("C0304"))})
-        if (r->Text(item).trimmed().isEmpty())
+    if (c03.Text(QStringLiteral("C0307")).trimmed() == QLatin1String("001")
+        && c02.Text(QStringLiteral("C0257")).trimmed() != org)
+        c02.SetValue(QStringLiteral("C0257"), org);
+    for (const auto& [set, item] : {qMakePair(QStringLiteral("A08"), QStringLiteral("A0807")),
+                                    qMakePair(QStringLiteral("A98"), QStringLiteral("A9801")),
+                                    qMakePair(QStringLiteral("C03"), QStringLiteral("C0304"))})
+        if (TRecordSet* r = RecordOfSet(set); r->Text(item).trimmed().isEmpty())
             r->SetValue(item, NoDate());
 }
 
@@ -380,15 +417,16 @@ bool TFmPMRegCard::SaveRecordNow()
     TSaveRequest req;
     req.Db = db;
     req.Record = QryRegCard();
-    req.Companions = {m_a08.get(), m_a98.get(), m_c02.get(), m_c03.get()};
+    for (const auto& r : m_others)
+        req.Companions.append(r.get());
     req.Values = m_values.get();
-    req.Business = QStringLiteral("PartyMember");
-    req.SetNames = MemberCard::SetNames;
+    req.Business = m_form.Business;
+    req.SetNames = m_form.SetNames;
     req.Mode = QStringLiteral("1");
-    req.CardSql = MemberCard::Sql;
+    req.CardSql = m_form.Sql;
     req.ExplainError = RegCardSaveErrorText;
     req.ItemChecks = [this]() -> QString {
-        TMemberCardRefusal refusal = CheckMemberCardEntries(*m_values);
+        TMemberCardRefusal refusal = CheckEntries();
         if (refusal.ok()) {
             // The birth date an identity number holds, when none is given.
             TRecordSet& a01 = *QryRegCard();
@@ -399,20 +437,34 @@ bool TFmPMRegCard::SaveRecordNow()
                     setControlText(ItemControl(QStringLiteral("A0107A")), birth);
                 }
             }
-            refusal = CheckMemberCardContent(*m_values);
+            refusal = CheckContent();
         }
         if (!refusal.ok()) {
             focusItem(refusal.Item);
             return refusal.Message;
         }
-        fillBeforeSave();
+        // What every kind of person's card fills in: the organization, a
+        // new key, the name's initials, the person key of every row.
+        TRecordSet& a01 = *QryRegCard();
+        if (a01.Text(QStringLiteral("A0160")).trimmed().isEmpty())
+            a01.SetValue(QStringLiteral("A0160"), CardKey().trimmed());
+        if (a01.Text(kKey).trimmed().isEmpty())
+            a01.SetValue(kKey, NewGuidText());
+        const QString initials = PinyinTableOf(a01.Database()).Initials(a01.Text(QStringLiteral("A0101")).trimmed());
+        if (a01.Text(QStringLiteral("AKKY")) != initials)
+            a01.SetValue(QStringLiteral("AKKY"), initials);
+        FillBeforeSave();
+        const QString key = a01.Text(kKey).trimmed();
+        for (const auto& r : m_others)
+            if (r->Text(kKey).trimmed().isEmpty())
+                r->SetValue(kKey, key); // the person's rows come with him
         return {};
     };
     // The place among the organization's members is taken in the save's
     // transaction, so that it counts the members as they are stored then.
-    QryRegCard()->BeforePost = [db](TRecordSet& a01) {
+    QryRegCard()->BeforePost = [this, db](TRecordSet& a01) {
         if (a01.Text(QStringLiteral("SORTID")).trimmed().isEmpty())
-            a01.SetValue(QStringLiteral("SORTID"), NextMemberSortId(db, a01.Text(QStringLiteral("A0160"))));
+            a01.SetValue(QStringLiteral("SORTID"), NextSortId(db, a01.Text(QStringLiteral("A0160"))));
     };
     req.AfterSync = [this, db] { InsertPersonRecord(db, QryRegCard()->Text(kKey).trimmed()); };
     const TSaveResult result = ShowSaveOutcome(this, SaveRecord(req));
@@ -443,19 +495,17 @@ void TFmPMRegCard::CopyInput()
     if (!AskToSave())
         return;
     QList<QPair<QString, QString>> noted;
-    for (const QString& item : MemberCard::CopiedItems)
+    for (const QString& item : m_form.CopiedItems)
         if (QWidget* w = ItemControl(item))
             noted << qMakePair(item, controlText(w));
     SetCardMode(QStringLiteral("0"));
     LoadCard();
     for (const auto& [item, value] : noted)
         setControlText(ItemControl(item), value);
-    // The new member belongs where the noted one does.
+    // The new person belongs where the noted one does.
     const QString org = controlText(ItemControl(QStringLiteral("A0160")));
-    if (!org.isEmpty()) {
-        QryRegCard()->SetValue(QStringLiteral("A0160"), org);
-        m_c03->SetValue(QStringLiteral("C0301"), org);
-    }
+    if (!org.isEmpty())
+        setOrganization(org);
 }
 
 void TFmPMRegCard::FillUnits()
@@ -481,8 +531,8 @@ bool TFmPMRegCard::requireSavedPerson()
 void TFmPMRegCard::openPersonWindow(int functionId)
 {
     if (requireSavedPerson())
-        RunMemberRecordFunction(this, functionId, QryRegCard()->Text(QStringLiteral("A0000")).trimmed(),
-                                QryRegCard()->Text(QStringLiteral("A0101")).trimmed());
+        OpenPersonWindow(functionId, QryRegCard()->Text(QStringLiteral("A0000")).trimmed(),
+                         QryRegCard()->Text(QStringLiteral("A0101")).trimmed());
 }
 
 // The person's other sets and small cards, each through its function, so

@@ -6,13 +6,42 @@
 // rows; a new person gets his key, initials and place in the organization
 // then. From the card the user reaches the person's other sets.
 
+#include "client/member/MemberCard.h"
 #include "client/records/ui/FmBasicRegCard.h"
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class TCardRecord;
 class TPhotoBox;
+
+// What a kind of person's card shows: its sets (the person's basic data
+// first), the layout, the items painted as required, the items "复制输入"
+// carries, the buttons to the person's other records and their functions.
+struct TPersonCardForm {
+    struct TItem {
+        const char* Label;
+        const char* Set;
+        const char* Item;
+        bool Code;
+    };
+    struct TButton {
+        const char* Name;
+        const char* Caption;
+        int Function;
+    };
+    QString ObjectName, Title, Business, GroupCaption;
+    QStringList Sets;
+    QString SetNames; // the sets the cross-set updates follow
+    QString Sql; // the card's items, for the operation log
+    QList<TItem> Layout;
+    QStringList Required;
+    QStringList CopiedItems;
+    QList<TButton> Buttons;
+    QString BranchItem; // the item of the person's organization in his branch or application set
+    bool Photo = false;
+};
 
 class TFmPMRegCard : public TFmBasicRegCard {
     Q_OBJECT
@@ -47,6 +76,20 @@ public:
     void OpenAbroad();
 
 protected:
+    TFmPMRegCard(const TPersonCardForm& form, QWidget* parent);
+    const TPersonCardForm& Form() const { return m_form; }
+    // The card's entries as one record of all its sets.
+    const TCardRecord& Values() const { return *m_values; }
+    // The checks before the birth date is read from the identity number,
+    // and the rest.
+    virtual TMemberCardRefusal CheckEntries();
+    virtual TMemberCardRefusal CheckContent();
+    // The values filled in before a save.
+    virtual void FillBeforeSave();
+    // The place of a new person among those of his organization.
+    virtual int NextSortId(const QSqlDatabase& db, const QString& orgCode);
+    // Opens the window of one of the person's other records.
+    virtual void OpenPersonWindow(int functionId, const QString& personKey, const QString& personName);
     void OpenRecord() override;
     bool SaveRecordNow() override;
     void UndoRecord() override;
@@ -57,7 +100,7 @@ private:
     void paintRequired();
     void loadControls();
     void storeControls();
-    void fillBeforeSave();
+    void setOrganization(const QString& org);
     bool focusItem(const QString& item);
     bool requireSavedPerson();
     void openPersonWindow(int functionId);
@@ -65,7 +108,8 @@ private:
     QString controlText(const QWidget* control) const;
     void setControlText(QWidget* control, const QString& value);
 
-    std::unique_ptr<TRecordSet> m_a08, m_a98, m_c02, m_c03;
+    TPersonCardForm m_form;
+    std::vector<std::unique_ptr<TRecordSet>> m_others; // the sets after A01, in the form's order
     std::unique_ptr<TCardRecord> m_values;
     QComboBox* m_unitBox = nullptr;
     TPhotoBox* m_photo = nullptr;

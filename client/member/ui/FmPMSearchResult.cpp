@@ -1,8 +1,10 @@
 #include "client/member/ui/FmPMSearchResult.h"
 
+#include "client/member/ApplicantCard.h"
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
+#include "client/member/ui/FmApplyPMRegCard.h"
 #include "client/member/ui/FmPMRegCard.h"
 #include "client/member/ui/PersonUnitBox.h"
 #include "client/org/OrgScope.h"
@@ -43,7 +45,8 @@ void showOnly(QComboBox* box, const QString& text)
 
 } // namespace
 
-TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
+TfmPMSearchResult::TfmPMSearchResult(QWidget* parent)
+    : TFmBasicInfoMain(parent), m_modifyFunction(MemberFunction::ModifyMember)
 {
     setObjectName(QStringLiteral("TfmPMSearchResult"));
     setWindowTitle(QStringLiteral("党员查询结果"));
@@ -66,11 +69,11 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent) : TFmBasicInfoMain(parent)
     };
     notYet(btnPrint);
     connect(btnPMRegCard, &QPushButton::clicked, this, [this] {
-        // The same right as modifying a member in the manager.
+        // The same right as modifying the person in the manager.
         if (RowsRead() == 0)
             return;
         const QSqlDatabase db = ADOConParty();
-        if (!CurrentUserHasFunction(db, MemberFunction::ModifyMember)) {
+        if (!CurrentUserHasFunction(db, m_modifyFunction)) {
             ShowInfo(this, QStringLiteral("您没有使用此功能的权限！"));
             return;
         }
@@ -146,9 +149,19 @@ void TfmPMSearchResult::CurrentRowChanged(int row)
 
 QString TfmPMSearchResult::CurrentCategory() { return RowText(List()->currentIndex().row(), QStringLiteral("A0159")); }
 
+bool TfmPMSearchResult::ListsApplicants() const { return BusinessName() == QLatin1String("ApplyPartyMember"); }
+
+std::unique_ptr<TFmPMRegCard> TfmPMSearchResult::MakeCard()
+{
+    if (ListsApplicants())
+        return std::make_unique<TFmApplyPMRegCard>(this);
+    return std::make_unique<TFmPMRegCard>(this);
+}
+
 void TfmPMSearchResult::OpenMemberCard(const QString& mode, const QString& cardKey)
 {
-    TFmPMRegCard card(this);
+    const std::unique_ptr<TFmPMRegCard> made = MakeCard();
+    TFmPMRegCard& card = *made;
     card.SetCardMode(mode);
     card.SetCardKey(cardKey);
     if (mode == QLatin1String("1")) {
@@ -161,7 +174,7 @@ void TfmPMSearchResult::OpenMemberCard(const QString& mode, const QString& cardK
     try {
         card.LoadCard();
     } catch (const std::exception& e) {
-        ShowFailure(this, QStringLiteral("打开党员信息登记表出错！"), e);
+        ShowFailure(this, QStringLiteral("打开%1出错！").arg(card.windowTitle()), e);
         return;
     }
     card.exec();
@@ -172,6 +185,11 @@ QString TfmPMSearchResult::SubSetBeforePost(TRecordSet& record)
 {
     if (QString refusal = TFmBasicInfoMain::SubSetBeforePost(record); !refusal.isEmpty())
         return refusal;
+    // An application record's later stages need the earlier ones; the
+    // sheet's own checks, the set's rules and the log follow as for any row.
+    if (ListsApplicants() && record.TableName().compare(QLatin1String("C01"), Qt::CaseInsensitive) == 0)
+        if (QString refusal = C01DependencyRefusal(record); !refusal.isEmpty())
+            return refusal;
     DeriveMemberRowValues(record);
     return {};
 }
@@ -234,4 +252,19 @@ void TfmPMSearchResult::SheetControlsCreated()
         record->SetValue(QStringLiteral("A0162"), text);
         unit->setText(text);
     });
+}
+
+TfmAppPMSearchResult::TfmAppPMSearchResult(QWidget* parent) : TfmPMSearchResult(parent)
+{
+    setObjectName(QStringLiteral("TfmAppPMSearchResult"));
+    setWindowTitle(QStringLiteral("申请人查询结果"));
+    btnPMRegCard->setText(QStringLiteral("修改人员"));
+    SetModifyFunction(ApplicantFunction::ModifyApplicant);
+}
+
+TfmHisPMSearchResult::TfmHisPMSearchResult(QWidget* parent) : TfmPMSearchResult(parent)
+{
+    setObjectName(QStringLiteral("TfmHisPMSearchResult"));
+    setWindowTitle(QStringLiteral("历史党员查询结果"));
+    SetModifyFunction(FormerMemberFunction::ModifyMember);
 }

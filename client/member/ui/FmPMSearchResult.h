@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QStatusBar;
 class QWidget;
+class TFmPMRegCard;
 
 class TfmPMSearchResult : public TFmBasicInfoMain {
     Q_OBJECT
@@ -35,13 +36,37 @@ protected:
     void RequirePersonItems();
     // The person category (A0159) of the current row.
     QString CurrentCategory();
-    // The member card: mode "0" a new member of the organization cardKey;
+    // The person's card: mode "0" a new person of the organization cardKey;
     // mode "1" the current row's person, the list as the card's navigation
     // set. The list is refreshed afterwards.
     void OpenMemberCard(const QString& mode, const QString& cardKey);
+    // The card of the list's kind of person: the applicant card for
+    // "ApplyPartyMember", the member card otherwise.
+    virtual std::unique_ptr<TFmPMRegCard> MakeCard();
+    // Whether the list holds applicants.
+    bool ListsApplicants() const;
+    // The function whose right the card button needs ("修改党员").
+    void SetModifyFunction(int functionId) { m_modifyFunction = functionId; }
 
     QWidget* Panel6;
     QPushButton *btnPMRegCard, *btnBatchUpdate, *btnBatchAdd, *btnPrint, *btnSaveAS, *btnClose;
     QStatusBar* StatusBar;
     QLabel* lblCount;
+
+private:
+    int m_modifyFunction;
+};
+
+// The list of applicants found by a search ("申请人查询结果").
+class TfmAppPMSearchResult : public TfmPMSearchResult {
+    Q_OBJECT
+public:
+    explicit TfmAppPMSearchResult(QWidget* parent = nullptr);
+};
+
+// The list of former members found by a search ("历史党员查询结果").
+class TfmHisPMSearchResult : public TfmPMSearchResult {
+    Q_OBJECT
+public:
+    explicit TfmHisPMSearchResult(QWidget* parent = nullptr);
 };

@@ -43,6 +43,31 @@ std::unique_ptr<TFrmPersonSetCard> smallCard(int id, QWidget* owner)
     }
 }
 
+// Whether a window of the person's own records may open: the user has the
+// right and the key names a saved person; else says why.
+bool mayOpen(QWidget* owner, const QSqlDatabase& db, bool hasRight, const QString& key)
+{
+    if (!hasRight) {
+        ShowInfo(owner, QStringLiteral("您没有使用此功能的权限！"));
+        return false;
+    }
+    if (key.isEmpty() || !QueryHasRows(db, QStringLiteral("SELECT 1 FROM A01 WHERE A0000 = ?"), {key})) {
+        ShowInfo(owner, QStringLiteral("请先填写并保存人员基本信息！"));
+        return false;
+    }
+    return true;
+}
+
+std::function<QString(TRecordSet&)> derivedDates()
+{
+    // A person's rows derive their completed dates (A1407 from A1407A)
+    // before the rules read them.
+    return [](TRecordSet& r) {
+        DeriveMemberRowValues(r);
+        return QString();
+    };
+}
+
 } // namespace
 
 bool IsMemberRecordFunction(int id)
@@ -56,22 +81,11 @@ void RunMemberRecordFunction(QWidget* owner, int id, const QString& personKey, c
     if (!IsMemberRecordFunction(id))
         return;
     const QSqlDatabase db = ADOConParty();
-    if (!CurrentUserHasFunction(db, id)) {
-        ShowInfo(owner, QStringLiteral("您没有使用此功能的权限！"));
-        return;
-    }
     const QString key = personKey.trimmed();
-    if (key.isEmpty() || !QueryHasRows(db, QStringLiteral("SELECT 1 FROM A01 WHERE A0000 = ?"), {key})) {
-        ShowInfo(owner, QStringLiteral("请先填写并保存人员基本信息！"));
+    if (!mayOpen(owner, db, CurrentUserHasFunction(db, id), key))
         return;
-    }
     if (const auto it = subSetFunctions().constFind(id); it != subSetFunctions().constEnd()) {
-        // A person's rows derive their completed dates (A1407 from A1407A)
-        // before the rules read them.
-        ShowSubSet(owner, it->Title, QStringLiteral("PartyMember"), it->Set, key, [](TRecordSet& r) {
-            DeriveMemberRowValues(r);
-            return QString();
-        });
+        ShowSubSet(owner, it->Title, QStringLiteral("PartyMember"), it->Set, key, derivedDates());
         return;
     }
     if (id == MemberFunction::Photo) {
@@ -87,4 +101,17 @@ void RunMemberRecordFunction(QWidget* owner, int id, const QString& personKey, c
         return;
     }
     ShowModalWindow(std::move(card), owner);
+}
+
+void RunApplicantRecordFunction(QWidget* owner, int id, const QString& personKey, const QString&)
+{
+    const auto it = subSetFunctions().constFind(id);
+    if (it == subSetFunctions().constEnd() || id == MemberFunction::Appraisals)
+        return;
+    const QSqlDatabase db = ADOConParty();
+    const QString key = personKey.trimmed();
+    const bool hasRight = CurrentUserHasFunction(db, ApplicantFunction::ModifyApplicant)
+        || CurrentUserHasFunction(db, ApplicantFunction::NewApplicant);
+    if (mayOpen(owner, db, hasRight, key))
+        ShowSubSet(owner, it->Title, QStringLiteral("ApplyPartyMember"), it->Set, key, derivedDates());
 }

@@ -15,3 +15,10 @@ bool IsMemberRecordFunction(int functionId);
 // Opens the function's window modally for the person; a user without the
 // right, or a key that names no person, gets a message instead.
 void RunMemberRecordFunction(QWidget* owner, int functionId, const QString& personKey, const QString& personName = {});
+
+// The applicant card's windows of the same sets (titles, posts, rewards;
+// the member's function numbers name them) for an applicant, on the
+// applicant business; the user needs the right to enter or modify
+// applicants.
+void RunApplicantRecordFunction(QWidget* owner, int functionId, const QString& personKey,
+                                const QString& personName = {});

@@ -77,14 +77,53 @@ private slots:
         QCOMPARE(p.value("SELECT C0301 || '/' || C0304 || '/' || C0307 FROM C03 WHERE A0000 = ?"),
                  QStringLiteral("001.002/20200401/001"));
 
-        // With a joining row, the application no longer sets 1 to 3, but
-        // an approval still makes the person probationary.
+        // With a joining row, the application no longer sets 1 to 3, and
+        // the approval of his application does not demote a full member.
         ExecSql(t.db(), QStringLiteral("UPDATE A01 SET A0159 = '5'"));
         p.save("C01", QVariantMap{{"C0101", "20200101"}, {"C0104", "001.002"}});
         QCOMPARE(p.category(), QStringLiteral("5"));
         p.save("C01", c01);
-        QCOMPARE(p.category(), QStringLiteral("4"));
+        QCOMPARE(p.category(), QStringLiteral("5"));
         QCOMPARE(p.count("C02 WHERE A0000 = ?"), 1);
+    }
+
+    // Saving an approved application again leaves members and former
+    // members as they are; only applicants become probationary.
+    void approvalPromotesOnlyApplicants_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("applied") << "1"
+                                 << "4";
+        QTest::newRow("activist") << "2"
+                                  << "4";
+        QTest::newRow("development object") << "3"
+                                            << "4";
+        QTest::newRow("probationary") << "4"
+                                      << "4";
+        QTest::newRow("full member") << "5"
+                                     << "5";
+        QTest::newRow("former member") << "6"
+                                       << "6";
+        QTest::newRow("inflow member") << "7"
+                                       << "7";
+    }
+    void approvalPromotesOnlyApplicants()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        TTestDatabase t;
+        TPerson p(t.db());
+        p.save("C01", QVariantMap{{"C0101", "20200101"}, {"C0104", "001.002"}});
+        ExecSql(t.db(), QStringLiteral("UPDATE A01 SET A0159 = ?"), {before});
+        p.save("C01",
+               QVariantMap{{"C0101", "20200101"},
+                           {"C0104", "001.002"},
+                           {"C0177", "20200201"},
+                           {"C0181", "20200301"},
+                           {"C0184", "20200401"},
+                           {"C0187", "20200501"}});
+        QCOMPARE(p.category(), after);
     }
 
     void joiningSetsCategory()

@@ -1,0 +1,94 @@
+#include "client/member/ui/FmAppPMManage.h"
+
+#include "client/member/MemberFunctionRules.h"
+#include "client/member/MemberFunctions.h"
+#include "client/member/MemberListConditions.h"
+#include "client/member/ui/FmInnerCheckOut.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/SQLDBManager.h"
+#include "client/rights/FunctionMenu.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/LauncherCommands.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FrmFlashJacket.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "common/database/SqlExec.h"
+
+#include <QAction>
+
+namespace {
+
+const TPersonManagerKind& applicantManagerKind()
+{
+    static const TPersonManagerKind kind{
+        QStringLiteral("TfmAppPMManage"),
+        QStringLiteral("申请入党人信息管理"),
+        ApplicantFunction::ModuleRoot,
+        ApplicantFunction::NewApplicant,
+        ApplicantFunction::ModifyApplicant,
+        ApplicantFunction::DeleteApplicant,
+        ApplicantFunction::ListSettings,
+        QStringLiteral("新增申请人"),
+        QStringLiteral("修改申请人"),
+        QStringLiteral("删除申请人"),
+        {QStringLiteral("A0160"), QStringLiteral("A0101")},
+        {},
+        false,
+    };
+    return kind;
+}
+
+} // namespace
+
+TfmAppPMManage::TfmAppPMManage(QWidget* parent) : TfmPMManage(applicantManagerKind(), parent)
+{
+    btnPMRegCard->setText(QStringLiteral("修改人员"));
+    SetModifyFunction(ApplicantFunction::ModifyApplicant);
+}
+
+void TfmAppPMManage::AddBaseCondition() { AddApplicantBaseCondition(*SQLBuilder()); }
+
+void TfmAppPMManage::Dispatch(int id)
+{
+    const QAction* action = FunctionAction(id);
+    const QString caption = action ? action->text() : QString::number(id);
+    if (const QString refusal = ApplicantFunctionRefusal(id, FunctionState()); !refusal.isEmpty()) {
+        ShowInfo(this, refusal);
+        return;
+    }
+    switch (id) {
+    case ApplicantFunction::NewApplicant: NewPerson(); return;
+    case ApplicantFunction::ModifyApplicant: ModifyPerson(); return;
+    case ApplicantFunction::DeleteApplicant: DeletePerson(); return;
+    case ApplicantFunction::ListSettings: ChooseListColumns(); return;
+    case ApplicantFunction::Exit: close(); return;
+    case ApplicantFunction::Help: ShowHelpPage(QStringLiteral("2.4")); return;
+    case ApplicantFunction::InnerTransfer:
+        if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(), TTransferredPersons::Applicants, this))
+            RefreshList();
+        return;
+    case ApplicantFunction::CheckRun:
+        if (!AskConfirm(this, QStringLiteral("是否要对“%1”信息进行校核？").arg(SelectedName())))
+            return;
+        break;
+    default: break;
+    }
+    // The windows of these functions belong to other parts of the system.
+    ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void InstallApplicantManager()
+{
+    TfrmFlashJacket::SetOpener(LauncherCommand::Applicants, [](QWidget* owner) {
+        const QSqlDatabase db = ADOConParty();
+        if (!QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01"))) {
+            ShowInfo(owner, MemberMessages::NoOrganizations);
+            return;
+        }
+        auto builder =
+            TSQLDBManager(db).LoadListBuilder(SystemInfo().CurrentUser.UserLog, QStringLiteral("ApplyPartyMember"));
+        builder->SetMainTable(QStringLiteral("A01"));
+        TfmAppPMManage manager(owner);
+        manager.OpenList(std::move(builder), QStringLiteral("ApplyPartyMember"));
+    });
+}
