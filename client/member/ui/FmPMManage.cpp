@@ -4,6 +4,7 @@
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/TransferNotices.h"
+#include "client/member/ui/BatchWindows.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
@@ -306,6 +307,10 @@ void TfmPMManage::Dispatch(int id)
     case ApplicantFunction::Exit: close(); return;
     case MemberFunction::Help: showHelp(); return;
     case MemberFunction::ListSettings: listSettings(); return;
+    case MemberFunction::BatchAdd:
+        if (ListBuilder() && RunBatchAdd(this, id, 1, *ListBuilder()))
+            RefreshList();
+        return;
     case MemberFunction::PrintMemberCards:
     case MemberFunction::PrintProofLetters: {
         // The members are chosen here; the printing of their templates

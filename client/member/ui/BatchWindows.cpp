@@ -1,0 +1,26 @@
+#include "client/member/ui/BatchWindows.h"
+
+#include "client/member/ui/FmBatAdd.h"
+#include "client/rights/ui/FunctionMenuBar.h"
+#include "client/shell/DMComPty.h"
+#include "client/shell/ui/MessageBoxes.h"
+
+namespace {
+
+bool permitted(QWidget* owner, int functionId)
+{
+    if (CurrentUserHasFunction(ADOConParty(), functionId))
+        return true;
+    ShowInfo(owner, QStringLiteral("您没有使用此功能的权限！"));
+    return false;
+}
+
+} // namespace
+
+bool RunBatchAdd(QWidget* owner, int functionId, int kind, const TSQLBuilder& listBuilder)
+{
+    if (!permitted(owner, functionId))
+        return false;
+    TFmBatAdd window(owner);
+    return window.OpenBatchAdd(kind, listBuilder) == QDialog::Accepted;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The member windows that change many records at once, as the managers'
+// functions and the search result's buttons open them for the current list.
+// The user's right to the function is checked again whatever path opened it.
+
+class QWidget;
+class TSQLBuilder;
+
+// "批量增加" over the list's persons: kind 1 members, 2 applicants. True
+// when rows were added (the caller refreshes its list).
+bool RunBatchAdd(QWidget* owner, int functionId, int kind, const TSQLBuilder& listBuilder);

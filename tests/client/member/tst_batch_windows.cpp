@@ -1,0 +1,240 @@
+// Changing many records at once from the member manager, as a user works:
+// batch add of a work post or an appraisal to every listed member, all or
+// nothing, each row through the same rules and cross-set updates as a
+// single save.
+
+#include "client/member/MemberFunctions.h"
+#include "client/member/ui/FmBatAdd.h"
+#include "client/member/ui/FmPMManage.h"
+#include "client/query/SQLBuilder.h"
+#include "client/query/SQLDBManager.h"
+#include "client/shell/SystemInfo.h"
+#include "client/structure/ui/CustomDBLookUpCombox.h"
+#include "common/database/SqlExec.h"
+
+#include "tests/client/org/OrgWindowFixture.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/RecordFixtures.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QStringList kPersons{"p1", "p2", "p3"};
+
+std::unique_ptr<TSQLBuilder> listBuilder(const QSqlDatabase& db)
+{
+    auto builder = TSQLDBManager(db).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyMember"));
+    builder->SetMainTable(QStringLiteral("A01"));
+    return builder;
+}
+
+// Answers the next modal window of type W; a check that fails inside still
+// closes it, so the test goes on.
+template <class W> void answer(std::function<void(W*)> work)
+{
+    OnModal<W>([work](W* w) {
+        work(w);
+        if (w->isVisible())
+            static_cast<QDialog*>(w)->done(QDialog::Rejected);
+    });
+}
+
+// "C0601=20230101;C0603=30" entered into the window's fields.
+void enter(TFmBatAdd* w, const QString& values)
+{
+    for (const QString& part : values.split(u';', Qt::SkipEmptyParts)) {
+        const QString item = part.section(u'=', 0, 0), value = part.section(u'=', 1);
+        QWidget* field = w->ItemField(item);
+        QVERIFY2(field, qPrintable(item));
+        if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(field)) {
+            QVERIFY2(box->CommitCode(value), qPrintable(part));
+        } else {
+            auto* edit = qobject_cast<QLineEdit*>(field);
+            QVERIFY(edit);
+            edit->clear();
+            QTest::keyClicks(edit, value);
+        }
+    }
+}
+
+} // namespace
+
+class TestBatchWindows : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TOrgWindowFixture> m_fx;
+    std::unique_ptr<TfmPMManage> m_manager;
+    QSqlDatabase db() const { return m_fx->db(); }
+    QStringList& messages() { return TOrgWindowFixture::Messages(); }
+    int count(const QString& sql, const QVariantList& binds = {}) { return QueryValue(db(), sql, binds).toInt(); }
+    void trigger(int id)
+    {
+        QAction* action = m_manager->FunctionAction(id);
+        QVERIFY2(action, qPrintable(QString::number(id)));
+        action->trigger();
+    }
+    // Opens batch add from the manager, chooses the set, enters the values
+    // and saves; the window closes whatever happened.
+    void batchAdd(int setIndex, const QString& values)
+    {
+        bool shown = false;
+        answer<TFmBatAdd>([&](TFmBatAdd* w) {
+            shown = true;
+            QCOMPARE(w->PersonCount(), kPersons.size());
+            w->cbxSet->setCurrentIndex(setIndex);
+            enter(w, values);
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        });
+        trigger(MemberFunction::BatchAdd);
+        QVERIFY(shown);
+    }
+
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<TOrgWindowFixture>();
+        AddOrganization(db(), "001", "", "一支部", "631");
+        for (const QString& key : kPersons)
+            AddPerson(db(), key, "001");
+        AddOrganization(db(), "002", "", "二支部", "631");
+        AddPerson(db(), "q1", "002");
+        m_manager = std::make_unique<TfmPMManage>();
+        QVERIFY(m_manager->PrepareList(listBuilder(db()), QStringLiteral("PartyMember")));
+        m_manager->SelectOrganization(QStringLiteral("001"));
+        QCOMPARE(m_manager->ListCount(), kPersons.size());
+        messages().clear();
+    }
+    void cleanup()
+    {
+        m_manager.reset();
+        m_fx.reset();
+        SystemInfo().VersionType = TVersionType::vtSingle;
+    }
+
+    void punishingAppraisalRecordsPunishmentForEveryPerson()
+    {
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient; // the log is kept
+        const int logBefore = count(QStringLiteral("SELECT count(*) FROM LOGINFO"));
+        batchAdd(1, QStringLiteral("C0601=20230101;C0602=20230201;C0603=30;C0604=11;C0607=21"));
+        QCOMPARE(messages(), QStringList{QStringLiteral("增加成功")});
+        for (const QString& key : kPersons) {
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM C06 WHERE A0000 = ? AND C0601 = '20230101' "
+                                          "AND C0604 = '11'"),
+                           {key}),
+                     1);
+            // The cross-set update of a single save: the punishment row.
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A14 WHERE A0000 = ? AND A1404 = '4311' "
+                                          "AND A1407 = '20230201' AND A1417 = '21'"),
+                           {key}),
+                     1);
+        }
+        // Only the listed persons, and one log entry for the whole action.
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM C06 WHERE A0000 = 'q1' AND C0601 <> ''")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM LOGINFO")) - logBefore, 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM LOGINFO WHERE LOGACTION = '批量增加'")), 1);
+    }
+
+    // One person's refusal stops the batch: the person is named and nothing
+    // of it stays, not even what was written for the persons before.
+    void refusalNamesPersonAndWritesNothing_data()
+    {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rule: second appraisal without result")
+            << 1 << "C0601=20230101"
+            << "人员p2：一个人不能存在两条以上没有“评议结果”的“民主评议”记录！";
+        QTest::newRow("post starting on the same date") << 0 << "A9801=20200101;A9811=011"
+                                                        << "人员p2：已存在此信息,请勿重复添加";
+    }
+    void refusalNamesPersonAndWritesNothing()
+    {
+        QFETCH(int, set);
+        QFETCH(QString, values);
+        QFETCH(QString, message);
+        // p1 holds an open post, p2 an appraisal without result and a post
+        // starting on 20200101.
+        ExecSql(db(), QStringLiteral("INSERT INTO A98 (A0000, A9801, A9811) VALUES ('p1', '20150101', '011')"));
+        ExecSql(db(), QStringLiteral("INSERT INTO A98 (A0000, A9801, A9811) VALUES ('p2', '20200101', '011')"));
+        ExecSql(db(), QStringLiteral("INSERT INTO C06 (A0000, C0601) VALUES ('p2', '20220101')"));
+        const int posts = count(QStringLiteral("SELECT count(*) FROM A98"));
+        const int appraisals = count(QStringLiteral("SELECT count(*) FROM C06"));
+        batchAdd(set, values);
+        QCOMPARE(messages(), QStringList{message});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A98")), posts);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM C06")), appraisals);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A98 WHERE A0000 = 'p1' AND COALESCE(A9804, '') = ''")), 1);
+    }
+
+    void postWithoutStopEndsOpenPostsAndDropsBlankRows()
+    {
+        ExecSql(db(), QStringLiteral("INSERT INTO A98 (A0000, A9801, A9811) VALUES ('p1', '20150101', '011')"));
+        ExecSql(db(), QStringLiteral("INSERT INTO A98 (A0000, A9801, A9811) VALUES ('p3', '20210101', '011')"));
+        ExecSql(db(), QStringLiteral("INSERT INTO A98 (A0000) VALUES ('p2')")); // a blank row
+        batchAdd(0, QStringLiteral("A9801=20200101;A9811=021"));
+        QCOMPARE(messages(), QStringList{QStringLiteral("增加成功")});
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT A9804 FROM A98 WHERE A0000 = 'p1' AND A9801 = '20150101'")),
+                 QStringList{QStringLiteral("20200101")});
+        // A post that began later stays open; the blank row is gone.
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A98 WHERE A0000 = 'p3' AND COALESCE(A9804, '') = ''")), 2);
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT A9801 FROM A98 WHERE A0000 = 'p2'")),
+                 QStringList{QStringLiteral("20200101")});
+    }
+
+    void badEntriesAreRefusedBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("no start") << 0 << "A9811=011"
+                                  << "必须填写开始日期"
+                                  << "A9801";
+        QTest::newRow("start of wrong shape") << 0 << "A9801=2020011;A9811=011"
+                                              << "必须填写正确的开始日期"
+                                              << "A9801";
+        QTest::newRow("no post") << 0 << "A9801=20200101"
+                                 << "必须填写工作岗位"
+                                 << "A9811";
+        QTest::newRow("stop before start") << 0 << "A9801=20200101;A9804=20191231;A9811=011"
+                                           << "必须填写正确的结束日期"
+                                           << "A9804";
+        QTest::newRow("no appraisal start") << 1 << "C0602=20230201"
+                                            << "必须填写开展评议日期"
+                                            << "C0601";
+        QTest::newRow("appraisal end not a date") << 1 << "C0601=20230101;C0602=20231399"
+                                                  << "必须填写正确的结束评议日期"
+                                                  << "C0602";
+        QTest::newRow("appraisal end before start") << 1 << "C0601=20230101;C0602=20221231"
+                                                    << "结束评议日期不能早于开始评议日期"
+                                                    << "C0602";
+    }
+    void badEntriesAreRefusedBeforeAnythingIsWritten()
+    {
+        QFETCH(int, set);
+        QFETCH(QString, values);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        bool shown = false;
+        answer<TFmBatAdd>([&](TFmBatAdd* w) {
+            shown = true;
+            w->cbxSet->setCurrentIndex(set);
+            enter(w, values);
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            QCOMPARE(messages(), QStringList{message});
+            QVERIFY(w->isVisible()); // the entries stay for another try
+            QCOMPARE(w->focusWidget(), w->ItemField(focus));
+        });
+        trigger(MemberFunction::BatchAdd);
+        QVERIFY(shown);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A98")) + count(QStringLiteral("SELECT count(*) FROM C06")),
+                 0);
+    }
+};
+
+QTEST_MAIN(TestBatchWindows)
+#include "tst_batch_windows.moc"
