@@ -5,8 +5,8 @@
 #include "client/records/OperationLog.h"
 #include "client/records/RecordConflict.h"
 #include "client/records/RecordKey.h"
-#include "client/structure/Business.h"
 #include "client/structure/CurrentStructure.h"
+#include "client/structure/CustomStructure.h"
 #include "client/structure/DBTable.h"
 #include "client/structure/LookupSourceInfo.h"
 #include "client/structure/OpenStructure.h"
@@ -74,13 +74,16 @@ QList<const TDBField*> BatchModifyItems(const QString& business, const QString& 
 
 QStringList BatchModifySets(const QString& business, bool withOrgCode)
 {
+    // The sets the business shows, as its custom structure chooses them.
     QStringList sets;
-    const TBusiness* b = CurrentStructure ? CurrentStructure->FindBusiness(business) : nullptr;
+    const TCustomBusiness* b = CurrentCustomStructure ? CurrentCustomStructure->FindBusiness(business) : nullptr;
     if (!b)
         return sets;
-    for (int i = 0; i < b->TableCount(); ++i)
-        if (!BatchModifyItems(business, b->GetTable(i)->Name, withOrgCode).isEmpty())
-            sets << b->GetTable(i)->Name;
+    for (int i = 0; i < b->TableCount(); ++i) {
+        const QString set = b->GetTable(i)->Name().toUpper();
+        if (!BatchModifyItems(business, set, withOrgCode).isEmpty())
+            sets << set;
+    }
     return sets;
 }
 

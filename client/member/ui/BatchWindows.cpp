@@ -1,6 +1,7 @@
 #include "client/member/ui/BatchWindows.h"
 
 #include "client/member/ui/FmBatAdd.h"
+#include "client/records/ui/FmBatModify.h"
 #include "client/rights/ui/FunctionMenuBar.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -23,4 +24,15 @@ bool RunBatchAdd(QWidget* owner, int functionId, int kind, const TSQLBuilder& li
         return false;
     TFmBatAdd window(owner);
     return window.OpenBatchAdd(kind, listBuilder) == QDialog::Accepted;
+}
+
+void RunBatchModify(QWidget* owner, int functionId, const QString& business, const QString& set, const QString& orgCode,
+                    const TSQLBuilder& listBuilder)
+{
+    if (!permitted(owner, functionId))
+        return;
+    TFmBatModify window(owner);
+    window.SetBatchBuilder(listBuilder);
+    window.SetOrgCode(orgCode);
+    window.OpenBatchModify(business, set);
 }

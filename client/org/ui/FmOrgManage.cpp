@@ -13,6 +13,7 @@
 #include "client/query/ui/InformationList.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordSet.h"
+#include "client/records/ui/FmBatModify.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FunctionMenuBar.h"
@@ -363,7 +364,15 @@ void TfmOrgManage::Dispatch(int id)
             ShowInfo(this, QStringLiteral("当前列表中没有信息，不能进行批量修改！"));
             return;
         }
-        break;
+        if (CurrentUserHasFunction(ADOConParty(), id) && ListBuilder()) {
+            TFmBatModify window(this);
+            window.SetBatchBuilder(*ListBuilder());
+            window.OpenBatchModify(QStringLiteral("PartyOrg"), QStringLiteral("D01"));
+            RefreshList();
+        } else {
+            ShowInfo(this, QStringLiteral("您没有使用此功能的权限！"));
+        }
+        return;
     case OrgFunction::CheckRun:
     case OrgFunction::InnerWholeTransfer:
         if (SelectedOrgCode.isEmpty()) {

@@ -8,7 +8,11 @@
 #include "client/member/ui/FmPMManage.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/records/BatchModify.h"
+#include "client/records/ui/FmBatModify.h"
 #include "client/shell/SystemInfo.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/OpenStructure.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 
@@ -17,9 +21,11 @@
 #include "tests/support/RecordFixtures.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -62,6 +68,15 @@ void enter(TFmBatAdd* w, const QString& values)
     }
 }
 
+// Clicks the grid's row with the modifier, as a user picks rows.
+void clickRow(TFmBatModify* w, int row, Qt::KeyboardModifiers modifiers)
+{
+    QTableView* grid = w->Grid();
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QVERIFY(cell.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
 } // namespace
 
 class TestBatchWindows : public QObject {
@@ -91,6 +106,24 @@ class TestBatchWindows : public QObject {
         });
         trigger(MemberFunction::BatchAdd);
         QVERIFY(shown);
+    }
+
+    // Members' C02: p1 and p2 full members, p3 flowing in; all with a
+    // full-membership date.
+    void seedMembership()
+    {
+        ExecSql(db(), QStringLiteral("UPDATE A01 SET A0159 = '7' WHERE A0000 = 'p3'"));
+        for (const QString& key : kPersons)
+            ExecSql(db(), QStringLiteral("INSERT INTO C02 (A0000, C0217) VALUES (?, '20100101')"), {key});
+        ExecSql(db(), QStringLiteral("INSERT INTO C02 (A0000, C0217) VALUES ('q1', '20100101')"));
+    }
+    QString category(const QString& key)
+    {
+        return QueryValue(db(), QStringLiteral("SELECT A0159 FROM A01 WHERE A0000 = ?"), {key}).toString();
+    }
+    QString fullDate(const QString& key)
+    {
+        return QueryValue(db(), QStringLiteral("SELECT C0217 FROM C02 WHERE A0000 = ?"), {key}).toString();
     }
 
 private slots:
@@ -233,6 +266,222 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A98")) + count(QStringLiteral("SELECT count(*) FROM C06")),
                  0);
+    }
+
+    void batchModifySelectedRowsFollowsUpCategory()
+    {
+        seedMembership();
+        bool shown = false;
+        answer<TFmBatModify>([&](TFmBatModify* w) {
+            shown = true;
+            // The person's organization is never offered; the unit is, for
+            // the manager's organization.
+            w->ChooseSet(QStringLiteral("A01"));
+            QVERIFY(!w->OfferedItems().contains(QStringLiteral("A0160")));
+            QVERIFY(!w->OfferedItems().contains(QStringLiteral("A0159")));
+            QVERIFY(w->OfferedItems().contains(QStringLiteral("A0162")));
+            w->ChooseSet(QStringLiteral("C02"));
+            w->ChooseItem(QStringLiteral("C0217"));
+            QCOMPARE(w->Rows().RowCount(), kPersons.size()); // only the listed organization's persons
+            QVERIFY(w->chkAll->isChecked());
+            clickRow(w, 0, Qt::ControlModifier);
+            clickRow(w, 2, Qt::ControlModifier);
+            QVERIFY(!w->chkAll->isChecked());
+            QTest::mouseClick(w->btnApply, Qt::LeftButton);
+            QVERIFY(messages().isEmpty());
+            QCOMPARE(fullDate("p1"), QStringLiteral("20100101")); // pending until saved
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            QCOMPARE(messages(), (QStringList{QStringLiteral("是否保存所做的修改？"), QStringLiteral("保存成功！")}));
+        });
+        trigger(MemberFunction::BatchModify);
+        QVERIFY(shown);
+        QCOMPARE(fullDate("p1"), QString(""));
+        QCOMPARE(fullDate("p2"), QStringLiteral("20100101"));
+        QCOMPARE(fullDate("p3"), QString(""));
+        QCOMPARE(fullDate("q1"), QStringLiteral("20100101"));
+        // Probationary without the date; a member flowing in keeps his category.
+        QCOMPARE(category("p1"), QStringLiteral("4"));
+        QCOMPARE(category("p2"), QStringLiteral("5"));
+        QCOMPARE(category("p3"), QStringLiteral("7"));
+    }
+
+    // Bad input in the window: a clear message and nothing written.
+    void batchModifyRefusesBadInput_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("date of wrong shape") << "C02"
+                                             << "C0217"
+                                             << "2020011"
+                                             << "“转正日期 ”格式不正确!";
+        QTest::newRow("impossible date") << "C02"
+                                         << "C0217"
+                                         << "20200230"
+                                         << "“转正日期 ”格式不正确!";
+        QTest::newRow("not a number") << "A01"
+                                      << "A0193"
+                                      << "1.2.3"
+                                      << "“月交纳党费金额(元)”必须填写数字！";
+    }
+    void batchModifyRefusesBadInput()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        seedMembership();
+        bool shown = false;
+        answer<TFmBatModify>([&](TFmBatModify* w) {
+            shown = true;
+            w->ChooseSet(set);
+            w->ChooseItem(item);
+            auto* edit = qobject_cast<QLineEdit*>(w->ValueEditor());
+            QVERIFY(edit);
+            QTest::keyClicks(edit, value);
+            QTest::mouseClick(w->btnApply, Qt::LeftButton);
+            QCOMPARE(messages(), QStringList{message});
+            QVERIFY(!w->Rows().HasPending());
+        });
+        trigger(MemberFunction::BatchModify);
+        QVERIFY(shown);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM C02 WHERE C0217 = '20100101'")), 4);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A01 WHERE A0193 IS NOT NULL")), 0);
+    }
+
+    void batchModifyRefusesRowChangedMeanwhile()
+    {
+        seedMembership();
+        bool shown = false;
+        answer<TFmBatModify>([&](TFmBatModify* w) {
+            shown = true;
+            w->ChooseSet(QStringLiteral("C02"));
+            w->ChooseItem(QStringLiteral("C0217"));
+            QTest::keyClicks(qobject_cast<QLineEdit*>(w->ValueEditor()), QStringLiteral("20120101"));
+            QTest::mouseClick(w->btnApply, Qt::LeftButton);
+            // Another user changes p2's row before the save.
+            ExecSql(db(), QStringLiteral("UPDATE C02 SET C0218 = '1' WHERE A0000 = 'p2'"));
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            QCOMPARE(messages().size(), 2);
+            QCOMPARE(messages().at(1),
+                     QStringLiteral("“人员p2”的信息已被其他用户修改或删除，没有保存任何修改，请重新打开批量修改！"));
+            QVERIFY(w->Rows().HasPending()); // the changes stay in the grid
+        });
+        trigger(MemberFunction::BatchModify);
+        QVERIFY(shown);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM C02 WHERE C0217 = '20100101'")), 4);
+    }
+
+    // The value checks behind the window, for values it cannot type.
+    void batchValueRefusal_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("code outside the table") << "A01"
+                                                << "A0141"
+                                                << "ZZ"
+                                                << "“其他党团”的代码“ZZ”不在代码表中！";
+        QTest::newRow("grouping code") << "C02"
+                                       << "C0231"
+                                       << "2"
+                                       << "“离开Corvane类型”的代码“2”不在代码表中！";
+        QTest::newRow("organization code emptied") << "C02"
+                                                   << "C0257"
+                                                   << ""
+                                                   << "不允许修改为空值！";
+        QTest::newRow("organization code") << "C02"
+                                           << "C0257"
+                                           << "001"
+                                           << "";
+        QTest::newRow("unknown organization") << "C02"
+                                              << "C0257"
+                                              << "009"
+                                              << "“入党时所在党组织”的代码“009”不在代码表中！";
+        QTest::newRow("other code emptied") << "A01"
+                                            << "A0141"
+                                            << ""
+                                            << "";
+        QTest::newRow("unit of the organization") << "A01"
+                                                  << "A0162"
+                                                  << "一厂"
+                                                  << "";
+        QTest::newRow("unit elsewhere") << "A01"
+                                        << "A0162"
+                                        << "二厂"
+                                        << "“组织关系所在单位”必须是本组织的单位！";
+        QTest::newRow("number") << "A01"
+                                << "A0193"
+                                << "12.5"
+                                << "";
+    }
+    void batchValueRefusal()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        ExecSql(db(), QStringLiteral("INSERT INTO D16 (D0107, D1601A) VALUES ('001', '一厂'), ('002', '二厂')"));
+        const TDBField* field = CurrentStructure->FindField(set, item);
+        QVERIFY(field);
+        QCOMPARE(BatchValueRefusal(db(), *field, value, QStringLiteral("001")), message);
+    }
+
+    // Only probationary and full members follow their full-membership date.
+    void categoryFollowUp_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("branchLeaving");
+        QTest::newRow("date given: full") << "4"
+                                          << "C0217"
+                                          << "20200101"
+                                          << "5"
+                                          << "20200101";
+        QTest::newRow("date cleared: probationary") << "5"
+                                                    << "C0217"
+                                                    << ""
+                                                    << "4"
+                                                    << "20200101";
+        QTest::newRow("former stays former") << "6"
+                                             << "C0217"
+                                             << ""
+                                             << "6"
+                                             << "20200101";
+        QTest::newRow("flowing in stays") << "7"
+                                          << "C0217"
+                                          << "20200101"
+                                          << "7"
+                                          << "20200101";
+        QTest::newRow("branch leaving cleared") << "4"
+                                                << "C0317"
+                                                << ""
+                                                << "5"
+                                                << "";
+        QTest::newRow("former keeps branch leaving") << "6"
+                                                     << "C0317"
+                                                     << ""
+                                                     << "6"
+                                                     << "20200101";
+    }
+    void categoryFollowUp()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(QString, after);
+        QFETCH(QString, branchLeaving);
+        ExecSql(db(), QStringLiteral("UPDATE A01 SET A0159 = ? WHERE A0000 = 'p1'"), {before});
+        ExecSql(db(), QStringLiteral("INSERT INTO C02 (A0000, C0217) VALUES ('p1', '20100101')"));
+        ExecSql(db(), QStringLiteral("INSERT INTO C03 (A0000, C0317, C0321) VALUES ('p1', '20200101', '003')"));
+        FollowUpPersonCategory(db(), QStringLiteral("p1"), item, value);
+        QCOMPARE(category("p1"), after);
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT C0317 FROM C03 WHERE A0000 = 'p1'")).toString(),
+                 branchLeaving);
     }
 };
 
