@@ -1,5 +1,6 @@
 #include "client/member/ui/BatchWindows.h"
 
+#include "client/admin/ui/FmManageID.h"
 #include "client/member/ui/FmBatAdd.h"
 #include "client/records/ui/FmBatModify.h"
 #include "client/rights/ui/FunctionMenuBar.h"
@@ -35,4 +36,14 @@ void RunBatchModify(QWidget* owner, int functionId, const QString& business, con
     window.SetBatchBuilder(listBuilder);
     window.SetOrgCode(orgCode);
     window.OpenBatchModify(business, set);
+}
+
+void RunMemberOrdering(QWidget* owner, int functionId, const QString& orgCode, const TSQLBuilder& listBuilder)
+{
+    if (!permitted(owner, functionId))
+        return;
+    TFmManageID window(owner);
+    window.setWindowTitle(QStringLiteral("党员排序"));
+    window.SetSQLBuilder(listBuilder);
+    window.OpenManageID(QStringLiteral("PartyMember"), QStringLiteral("1"), orgCode);
 }

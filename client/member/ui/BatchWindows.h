@@ -15,3 +15,5 @@ bool RunBatchAdd(QWidget* owner, int functionId, int kind, const TSQLBuilder& li
 // gives its organization, which allows the unit item.
 void RunBatchModify(QWidget* owner, int functionId, const QString& business, const QString& set, const QString& orgCode,
                     const TSQLBuilder& listBuilder);
+// "党员排序": the list's members by the sort numbers the user types.
+void RunMemberOrdering(QWidget* owner, int functionId, const QString& orgCode, const TSQLBuilder& listBuilder);

@@ -302,6 +302,12 @@ void TfmPMManage::Dispatch(int id)
                                                 this))
             RefreshList();
         return;
+    case MemberFunction::Ordering:
+        if (ListBuilder()) {
+            RunMemberOrdering(this, id, SelectedOrgCode, *ListBuilder());
+            RefreshList();
+        }
+        return;
     case MemberFunction::BatchModify:
         if (ListBuilder()) {
             RunBatchModify(this, id, BusinessName(), QStringLiteral("A01"), SelectedOrgCode, *ListBuilder());
