@@ -6,6 +6,8 @@
 #include "client/member/MemberFunctions.h"
 #include "client/member/ui/FmBatAdd.h"
 #include "client/member/ui/FmPMManage.h"
+#include "client/org/OrgFunctions.h"
+#include "client/org/ui/FmOrgManage.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/records/BatchModify.h"
@@ -482,6 +484,40 @@ private slots:
         QCOMPARE(category("p1"), after);
         QCOMPARE(QueryValue(db(), QStringLiteral("SELECT C0317 FROM C03 WHERE A0000 = 'p1'")).toString(),
                  branchLeaving);
+    }
+
+    // The organization manager changes its listed organizations the same way.
+    void batchModifyOrganizations()
+    {
+        // The manager lists the selected organization with its siblings.
+        AddOrganization(db(), "001.001", "001", "一小组", "632");
+        AddOrganization(db(), "001.002", "001", "二小组", "632");
+        TfmOrgManage manager;
+        auto builder = TSQLDBManager(db()).LoadListBuilder(QStringLiteral("admin"), QStringLiteral("PartyOrg"));
+        builder->SetMainTable(QStringLiteral("D01"));
+        QVERIFY(manager.PrepareList(std::move(builder), QStringLiteral("PartyOrg")));
+        manager.SelectOrganization(QStringLiteral("001.001"));
+        QCOMPARE(manager.ListCount(), 2);
+        messages().clear();
+        bool shown = false;
+        answer<TFmBatModify>([&](TFmBatModify* w) {
+            shown = true;
+            QVERIFY(!w->OfferedItems().contains(QStringLiteral("D0107")));
+            QVERIFY(!w->OfferedItems().contains(QStringLiteral("D0127")));
+            QVERIFY(!w->OfferedItems().contains(QStringLiteral("D0101")));
+            w->ChooseItem(QStringLiteral("D0123"));
+            auto* box = qobject_cast<TCustomDBLookUpCombox*>(w->ValueEditor());
+            QVERIFY(box);
+            QVERIFY(box->CommitCode(QStringLiteral("2")));
+            QTest::mouseClick(w->btnApply, Qt::LeftButton);
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            QCOMPARE(messages(), (QStringList{QStringLiteral("是否保存所做的修改？"), QStringLiteral("保存成功！")}));
+        });
+        manager.FunctionAction(OrgFunction::BatchModify)->trigger();
+        QVERIFY(shown);
+        QCOMPARE(
+            QueryColumn(db(), QStringLiteral("SELECT D0107 || '=' || COALESCE(D0123, '') FROM D01 ORDER BY D0107")),
+            (QStringList{"001=", "001.001=2", "001.002=2", "002="}));
     }
 };
 
