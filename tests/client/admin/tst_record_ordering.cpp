@@ -202,6 +202,26 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(sortIds(order.arg("002")), (QStringList{"5", "5", "9"}));
     }
+
+    // The organization manager asks for the right again whatever path runs
+    // the function; nothing opens without it.
+    void organizationRightIsCheckedWhenFunctionRuns_data()
+    {
+        QTest::addColumn<int>("function");
+        for (int id : {OrgFunction::LeaderOrdering, OrgFunction::UnitOrdering, OrgFunction::BatchModify})
+            QTest::newRow(qPrintable(QString::number(id))) << id;
+    }
+    void organizationRightIsCheckedWhenFunctionRuns()
+    {
+        QFETCH(int, function);
+        TfmOrgManage manager;
+        QVERIFY(manager.PrepareList(listBuilder(db(), "PartyOrg", "D01"), QStringLiteral("PartyOrg")));
+        manager.SelectOrganization(QStringLiteral("001"));
+        messages().clear();
+        ExecSql(db(), "UPDATE T_RIGHTS_FUN SET RIGHTS = 0 WHERE FUNID = ?", {function});
+        manager.Dispatch(function);
+        QCOMPARE(messages(), QStringList{QStringLiteral("您没有使用此功能的权限！")});
+    }
 };
 
 QTEST_MAIN(TestRecordOrdering)

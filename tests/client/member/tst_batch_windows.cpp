@@ -4,6 +4,7 @@
 // single save.
 
 #include "client/member/MemberFunctions.h"
+#include "client/member/ui/BatchWindows.h"
 #include "client/member/ui/FmBatAdd.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/OrgFunctions.h"
@@ -518,6 +519,35 @@ private slots:
         QCOMPARE(
             QueryColumn(db(), QStringLiteral("SELECT D0107 || '=' || COALESCE(D0123, '') FROM D01 ORDER BY D0107")),
             (QStringList{"001=", "001.001=2", "001.002=2", "002="}));
+    }
+
+    // The right is withdrawn after the menu was built: every path that opens
+    // the windows asks again, and nothing opens.
+    void rightIsCheckedWhenFunctionRuns_data()
+    {
+        QTest::addColumn<int>("function");
+        for (int id : {MemberFunction::BatchAdd, MemberFunction::BatchModify, MemberFunction::Ordering})
+            QTest::newRow(qPrintable(QString::number(id))) << id;
+    }
+    void rightIsCheckedWhenFunctionRuns()
+    {
+        QFETCH(int, function);
+        ExecSql(db(), "UPDATE T_RIGHTS_FUN SET RIGHTS = 0 WHERE FUNID = ?", {function});
+        const QString refused = QStringLiteral("您没有使用此功能的权限！");
+        trigger(function);
+        QCOMPARE(messages(), QStringList{refused});
+        messages().clear();
+        m_manager->Dispatch(function);
+        QCOMPARE(messages(), QStringList{refused});
+        messages().clear();
+        auto builder = listBuilder(db());
+        if (function == MemberFunction::BatchAdd)
+            QVERIFY(!RunBatchAdd(m_manager.get(), function, 1, *builder));
+        else if (function == MemberFunction::BatchModify)
+            RunBatchModify(m_manager.get(), function, "PartyMember", "A01", "001", *builder);
+        else
+            RunMemberOrdering(m_manager.get(), function, "001", *builder);
+        QCOMPARE(messages(), QStringList{refused});
     }
 };
 
