@@ -176,12 +176,15 @@ void TBatchModifyRows::Load(const QSqlDatabase& db, const QString& business, con
     }
     m_rows = rows;
     m_pending.clear();
+    m_sorted = false;
 }
+
+QString TBatchModifyRows::identityOf(int row) const { return m_rows.at(row).Identity.toString(); }
 
 QVariant TBatchModifyRows::Value(int row, const QString& item) const
 {
     const QString name = item.toUpper();
-    const auto pending = m_pending.constFind(row);
+    const auto pending = m_pending.constFind(identityOf(row));
     if (pending != m_pending.constEnd() && pending->contains(name))
         return pending->value(name);
     return m_rows.at(row).Values.value(name);
@@ -194,7 +197,25 @@ void TBatchModifyRows::SetPending(const QList<int>& rows, const QString& item, c
         throw EVarnelError(QStringLiteral("信息集%1中没有信息项%2。").arg(m_set, name));
     for (int row : rows)
         if (row >= 0 && row < m_rows.size())
-            m_pending[row].insert(name, value);
+            m_pending[identityOf(row)].insert(name, value);
+}
+
+void TBatchModifyRows::SortBy(const QString& item, bool descending)
+{
+    m_sorted = true;
+    m_sortItem = item.toUpper();
+    m_sortDescending = descending;
+    const auto shown = [this](const TRow& r) {
+        if (m_sortItem.isEmpty())
+            return r.Name;
+        const auto pending = m_pending.constFind(r.Identity.toString());
+        if (pending != m_pending.constEnd() && pending->contains(m_sortItem))
+            return pending->value(m_sortItem).toString();
+        return r.Values.value(m_sortItem).toString();
+    };
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TRow& a, const TRow& b) {
+        return descending ? shown(b) < shown(a) : shown(a) < shown(b);
+    });
 }
 
 void TBatchModifyRows::DiscardPending() { m_pending.clear(); }
@@ -204,13 +225,16 @@ void TBatchModifyRows::Save(const QSqlDatabase& db, const QString& countText)
     if (m_pending.isEmpty())
         return;
     NoteBatchModify(db, m_business, m_set, countText);
-    QList<int> rows = m_pending.keys();
-    std::sort(rows.begin(), rows.end());
+    // The changed rows in the order shown; pending values by row identity.
+    QList<int> rows;
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_pending.contains(identityOf(row)))
+            rows << row;
     {
         TTransaction tx(db);
         for (int row : rows) {
             const TRow& r = m_rows.at(row);
-            const QHash<QString, QVariant>& values = m_pending.value(row);
+            const QHash<QString, QVariant> values = m_pending.value(identityOf(row));
             QStringList assignments;
             QVariantList binds;
             for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
@@ -231,14 +255,18 @@ void TBatchModifyRows::Save(const QSqlDatabase& db, const QString& countText)
             for (int row : rows)
                 for (const char* item : {"C0217", "C0317", "C0321"}) {
                     const QString name = QLatin1String(item);
-                    if (m_pending.value(row).contains(name))
-                        FollowUpPersonCategory(db, m_rows.at(row).OwnerKey, name,
-                                               m_pending.value(row).value(name).toString());
+                    const QHash<QString, QVariant> values = m_pending.value(identityOf(row));
+                    if (values.contains(name))
+                        FollowUpPersonCategory(db, m_rows.at(row).OwnerKey, name, values.value(name).toString());
                 }
         WriteLogEntry(db, false);
         tx.commit();
     }
+    const QString sortItem = m_sortItem;
+    const bool sorted = m_sorted, descending = m_sortDescending;
     Load(db, m_business, m_set, m_recordsSql);
+    if (sorted)
+        SortBy(sortItem, descending);
 }
 
 void FollowUpPersonCategory(const QSqlDatabase& db, const QString& personKey, const QString& item, const QString& value)

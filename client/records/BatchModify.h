@@ -75,6 +75,9 @@ public:
     // Holds the value for the rows (by identity) until Save or Discard.
     void SetPending(const QList<int>& rows, const QString& item, const QVariant& value);
     void DiscardPending();
+    // Orders the rows by the value shown for the item ("" the name), pending
+    // values held by their rows; ties keep their order.
+    void SortBy(const QString& item, bool descending);
 
     // Writes every pending value in one transaction, then the category
     // follow-up of the changed persons and the log entry. A row changed or
@@ -88,9 +91,12 @@ private:
     QString m_business, m_set, m_keyColumn, m_ownerItem;
     QStringList m_items;
     QList<TRow> m_rows;
-    // row index -> item -> value; one item per user action, but several
-    // actions may be pending before the save.
-    QHash<int, QHash<QString, QVariant>> m_pending;
+    QString identityOf(int row) const;
+    // row identity -> item -> value; several actions may be pending before
+    // the save.
+    QHash<QString, QHash<QString, QVariant>> m_pending;
+    QString m_sortItem;
+    bool m_sorted = false, m_sortDescending = false;
     QString m_recordsSql; // to read the rows again after a save
 };
 

@@ -71,6 +71,9 @@ TFmBatModify::TFmBatModify(QWidget* parent) : QDialog(parent)
     grdRows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdRows->viewport()->installEventFilter(this);
+    // A click on a column title sorts by it, a second click the other way.
+    grdRows->horizontalHeader()->setSectionsClickable(true);
+    connect(grdRows->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFmBatModify::SortByColumn);
     layout->addWidget(grdRows, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -158,6 +161,7 @@ void TFmBatModify::setChosen(int index)
         return;
     if (m_rows.HasPending() && m_rows.Set() != set)
         m_rows.DiscardPending(); // another set's grid: what was pending there goes
+    m_sortColumn = -1;
     loadRows(set);
     const QSignalBlocker block(cbxItem);
     cbxItem->clear();
@@ -332,6 +336,17 @@ bool TFmBatModify::SaveChanges()
     fillGrid();
     ShowInfo(this, QStringLiteral("保存成功！"));
     return true;
+}
+
+void TFmBatModify::SortByColumn(int column)
+{
+    if (column < 0 || column > m_rows.Items().size())
+        return;
+    m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
+    m_sortColumn = column;
+    m_rows.SortBy(column == 0 ? QString() : m_rows.Items().at(column - 1), m_sortDescending);
+    grdRows->clearSelection();
+    fillGrid();
 }
 
 void TFmBatModify::UndoChanges()

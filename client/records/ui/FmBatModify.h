@@ -54,6 +54,8 @@ public:
     bool ApplyValue();
     bool SaveChanges();
     void UndoChanges();
+    // A click on the column's title (0 the name column).
+    void SortByColumn(int column);
 
     QComboBox *cbxSet, *cbxItem, *cbxUnit;
     QLineEdit* edtValue;
@@ -80,4 +82,6 @@ private:
     TBatchModifyRows m_rows;
     QString m_business, m_orgCode;
     const TClock* m_clock = nullptr;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
 };

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -78,6 +79,14 @@ void clickRow(TFmBatModify* w, int row, Qt::KeyboardModifiers modifiers)
     const QRect cell = grid->visualRect(grid->model()->index(row, 0));
     QVERIFY(cell.isValid());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+// Clicks a column title of the grid.
+void clickTitle(TFmBatModify* w, int column)
+{
+    QHeaderView* header = w->Grid()->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 } // namespace
@@ -548,6 +557,43 @@ private slots:
         else
             RunMemberOrdering(m_manager.get(), function, "001", *builder);
         QCOMPARE(messages(), QStringList{refused});
+    }
+
+    // Sorting the grid by a column title keeps each pending value with its
+    // row: the value follows the person, not the place in the grid.
+    void sortedGridKeepsPendingValuesWithTheirRows()
+    {
+        seedMembership();
+        bool shown = false;
+        answer<TFmBatModify>([&](TFmBatModify* w) {
+            shown = true;
+            w->ChooseSet(QStringLiteral("C02"));
+            w->ChooseItem(QStringLiteral("C0217"));
+            const auto names = [w] {
+                QStringList n;
+                for (int r = 0; r < w->Grid()->model()->rowCount(); ++r)
+                    n << w->Grid()->model()->index(r, 0).data().toString();
+                return n;
+            };
+            clickTitle(w, 0);
+            clickTitle(w, 0);
+            QCOMPARE(names(), (QStringList{"人员p3", "人员p2", "人员p1"}));
+            clickRow(w, 0, Qt::ControlModifier);
+            QTest::keyClicks(qobject_cast<QLineEdit*>(w->ValueEditor()), QStringLiteral("20120101"));
+            QTest::mouseClick(w->btnApply, Qt::LeftButton);
+            clickTitle(w, 0);
+            QCOMPARE(names(), (QStringList{"人员p1", "人员p2", "人员p3"}));
+            const int column = int(w->Rows().Items().indexOf(QStringLiteral("C0217"))) + 1;
+            QCOMPARE(w->Grid()->model()->index(2, column).data().toString(), QStringLiteral("20120101"));
+            QCOMPARE(w->Grid()->model()->index(0, column).data().toString(), QStringLiteral("20100101"));
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            QCOMPARE(messages().last(), QStringLiteral("保存成功！"));
+        });
+        trigger(MemberFunction::BatchModify);
+        QVERIFY(shown);
+        QCOMPARE(fullDate("p1"), QStringLiteral("20100101"));
+        QCOMPARE(fullDate("p2"), QStringLiteral("20100101"));
+        QCOMPARE(fullDate("p3"), QStringLiteral("20120101"));
     }
 };
 
