@@ -4,6 +4,7 @@
 #include "client/org/OrgUnitOrder.h"
 #include "client/records/RecordConflict.h"
 #include "client/shell/DMComPty.h"
+#include "client/shell/ui/FmBasicForm.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
@@ -59,7 +60,7 @@ QString caption(const QString& set, const QString& item)
 
 } // namespace
 
-TFmManageID::TFmManageID(QWidget* parent) : QDialog(parent)
+TFmManageID::TFmManageID(QWidget* parent) : TFmBasicForm(parent)
 {
     setObjectName(QStringLiteral("TFmManageID"));
     auto* layout = new QHBoxLayout(this);
@@ -72,11 +73,7 @@ TFmManageID::TFmManageID(QWidget* parent) : QDialog(parent)
     layout->addWidget(grdRows, 1);
     auto* buttons = new QVBoxLayout;
     const auto button = [this, buttons](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
+        return AddCommandButton(this, buttons, name, text);
     };
     btnUp = button("btnUp", QStringLiteral("上  移"));
     btnDown = button("btnDown", QStringLiteral("下  移"));

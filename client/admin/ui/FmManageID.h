@@ -5,8 +5,7 @@
 // which swaps it with its neighbour after the rows were numbered 1..n.
 
 #include "client/query/SQLBuilder.h"
-
-#include <QDialog>
+#include "client/shell/ui/FmBasicForm.h"
 
 #include <memory>
 
@@ -14,7 +13,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 
-class TFmManageID : public QDialog {
+class TFmManageID : public TFmBasicForm {
     Q_OBJECT
 public:
     explicit TFmManageID(QWidget* parent = nullptr);

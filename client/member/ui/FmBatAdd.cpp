@@ -3,6 +3,7 @@
 #include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/ui/EntryColours.h"
+#include "client/shell/ui/FmBasicForm.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
@@ -41,7 +42,7 @@ const TPanelField kAppraisalFields[] = {{"C0601", "开展评议日期", true, tr
 
 } // namespace
 
-TFmBatAdd::TFmBatAdd(QWidget* parent) : QDialog(parent)
+TFmBatAdd::TFmBatAdd(QWidget* parent) : TFmBasicForm(parent)
 {
     setObjectName(QStringLiteral("TFmBatAdd"));
     setWindowTitle(QStringLiteral("批量增加"));
@@ -60,11 +61,7 @@ TFmBatAdd::TFmBatAdd(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     const auto button = [this, buttons](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
+        return AddCommandButton(this, buttons, name, text);
     };
     btnSave = button("btnSave", QStringLiteral("保 存"));
     btnUndo = button("btnUndo", QStringLiteral("撤  销"));

@@ -4,8 +4,8 @@
 // (kind 1) choose either set; applicants (kind 2) add work posts only.
 
 #include "client/member/BatchAdd.h"
+#include "client/shell/ui/FmBasicForm.h"
 
-#include <QDialog>
 #include <QHash>
 
 class QComboBox;
@@ -13,7 +13,7 @@ class QPushButton;
 class QStackedWidget;
 class TSQLBuilder;
 
-class TFmBatAdd : public QDialog {
+class TFmBatAdd : public TFmBasicForm {
     Q_OBJECT
 public:
     explicit TFmBatAdd(QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "client/query/SQLBuilder.h"
 #include "client/records/RecordConflict.h"
 #include "client/shell/DMComPty.h"
+#include "client/shell/ui/FmBasicForm.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CodeChoiceRule.h"
 #include "client/structure/CurrentStructure.h"
@@ -31,7 +32,7 @@
 
 #include <algorithm>
 
-TFmBatModify::TFmBatModify(QWidget* parent) : QDialog(parent)
+TFmBatModify::TFmBatModify(QWidget* parent) : TFmBasicForm(parent)
 {
     setObjectName(QStringLiteral("TFmBatModify"));
     setWindowTitle(QStringLiteral("批量修改"));
@@ -82,11 +83,7 @@ TFmBatModify::TFmBatModify(QWidget* parent) : QDialog(parent)
     buttons->addWidget(lblCount);
     buttons->addStretch(1);
     const auto button = [this, buttons](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
+        return AddCommandButton(this, buttons, name, text);
     };
     btnApply = button("btnApply", QStringLiteral("开始处理"));
     btnSave = button("btnSave", QStringLiteral("保  存"));
@@ -272,7 +269,7 @@ bool TFmBatModify::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         chkAll->setChecked(!(mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)));
     }
-    return QDialog::eventFilter(watched, event);
+    return TFmBasicForm::eventFilter(watched, event);
 }
 
 bool TFmBatModify::ApplyValue()

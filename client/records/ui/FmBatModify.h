@@ -5,8 +5,7 @@
 
 #include "client/check/Clock.h"
 #include "client/records/BatchModify.h"
-
-#include <QDialog>
+#include "client/shell/ui/FmBasicForm.h"
 
 #include <memory>
 
@@ -22,7 +21,7 @@ class TCustomDBLookUpCombox;
 class TDBField;
 class TSQLBuilder;
 
-class TFmBatModify : public QDialog {
+class TFmBatModify : public TFmBasicForm {
     Q_OBJECT
 public:
     explicit TFmBatModify(QWidget* parent = nullptr);
