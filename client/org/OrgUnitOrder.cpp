@@ -14,11 +14,13 @@ QString OrderedSet(const QString& set)
     return name;
 }
 
-void renumber(const QSqlDatabase& db, const QString& set, const QVector<qint64>& rows)
+// Each row is addressed by the organization as well as its identity, so
+// nothing outside the organization is ever renumbered.
+void renumber(const QSqlDatabase& db, const QString& set, const QString& orgCode, const QVector<qint64>& rows)
 {
-    const QString sql = QStringLiteral("UPDATE %1 SET SORTID = ? WHERE ROW_ID = ?").arg(set);
+    const QString sql = QStringLiteral("UPDATE %1 SET SORTID = ? WHERE ROW_ID = ? AND D0107 = ?").arg(set);
     for (int i = 0; i < rows.size(); ++i)
-        ExecSql(db, sql, {i + 1, rows.at(i)});
+        ExecSql(db, sql, {i + 1, rows.at(i), orgCode});
 }
 
 } // namespace
@@ -38,7 +40,7 @@ QVector<qint64> OrderedRows(const QSqlDatabase& db, const QString& set, const QS
 void RenumberRows(const QSqlDatabase& db, const QString& set, const QString& orgCode)
 {
     TTransaction tx(db);
-    renumber(db, OrderedSet(set), OrderedRows(db, set, orgCode));
+    renumber(db, OrderedSet(set), orgCode, OrderedRows(db, set, orgCode));
     tx.commit();
 }
 
@@ -51,7 +53,7 @@ bool MoveRow(const QSqlDatabase& db, const QString& set, const QString& orgCode,
     const bool moved = at >= 0 && to >= 0 && to < rows.size();
     if (moved)
         rows.swapItemsAt(at, to);
-    renumber(db, OrderedSet(set), rows);
+    renumber(db, OrderedSet(set), orgCode, rows);
     tx.commit();
     return moved;
 }

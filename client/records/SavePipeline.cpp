@@ -91,7 +91,8 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
         const QString message = checkMessage(r);
         if (!message.isEmpty())
             return refused(message);
-        note(r);
+        if (!r.PartOfBatch)
+            note(r);
     } catch (const std::exception&) {
         return failed();
     }
@@ -109,7 +110,8 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
             c->RefreshCurrent();
         if (r.AfterWrite)
             r.AfterWrite();
-        WriteLogEntry(r.Db, false);
+        if (!r.PartOfBatch)
+            WriteLogEntry(r.Db, false);
     });
 }
 

@@ -48,6 +48,10 @@ struct TSaveRequest {
     // More writing of the same user action, run inside its transaction after
     // the row was written or deleted (a blank row after the last one went).
     std::function<void()> AfterWrite;
+    // One row of a larger user action (a batch over many persons): the
+    // caller notes the action and writes its one log entry in its own
+    // enclosing transaction; this save neither notes nor writes an entry.
+    bool PartOfBatch = false;
 };
 
 enum class TSaveResult { Saved, Refused, Failed };

@@ -4,6 +4,7 @@
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/TransferNotices.h"
+#include "client/member/ui/BatchWindows.h"
 #include "client/member/ui/FmHisPMManage.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmSetInfoItem.h"
@@ -371,6 +372,22 @@ void TfmPMManage::Dispatch(int id)
     }
     case MemberFunction::Help: ShowHelpPage(QStringLiteral("2.3")); return;
     case MemberFunction::ListSettings: ChooseListColumns(); return;
+    case MemberFunction::Ordering:
+        if (ListBuilder()) {
+            RunMemberOrdering(this, id, SelectedOrgCode, *ListBuilder());
+            RefreshList();
+        }
+        return;
+    case MemberFunction::BatchModify:
+        if (ListBuilder()) {
+            RunBatchModify(this, id, BusinessName(), QStringLiteral("A01"), SelectedOrgCode, *ListBuilder());
+            RefreshList();
+        }
+        return;
+    case MemberFunction::BatchAdd:
+        if (ListBuilder() && RunBatchAdd(this, id, 1, *ListBuilder()))
+            RefreshList();
+        return;
     case MemberFunction::PrintMemberCards:
     case MemberFunction::PrintProofLetters: {
         // The members are chosen here; the printing of their templates

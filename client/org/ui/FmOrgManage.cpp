@@ -1,5 +1,6 @@
 #include "client/org/ui/FmOrgManage.h"
 
+#include "client/admin/ui/FmManageID.h"
 #include "client/exchange/OrgTreeTransfer.h"
 #include "client/org/OrgDeletion.h"
 #include "client/org/OrgFunctions.h"
@@ -13,6 +14,7 @@
 #include "client/query/ui/InformationList.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordSet.h"
+#include "client/records/ui/FmBatModify.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FunctionMenuBar.h"
@@ -363,7 +365,17 @@ void TfmOrgManage::Dispatch(int id)
             ShowInfo(this, QStringLiteral("当前列表中没有信息，不能进行批量修改！"));
             return;
         }
-        break;
+        if (CurrentUserHasFunction(ADOConParty(), id) && ListBuilder()) {
+            TFmBatModify window(this);
+            window.SetBatchBuilder(*ListBuilder());
+            window.OpenBatchModify(QStringLiteral("PartyOrg"), QStringLiteral("D01"));
+            RefreshList();
+        } else {
+            ShowInfo(this, QStringLiteral("您没有使用此功能的权限！"));
+        }
+        return;
+    case OrgFunction::LeaderOrdering:
+    case OrgFunction::UnitOrdering: orderRows(id); return;
     case OrgFunction::CheckRun:
     case OrgFunction::InnerWholeTransfer:
         if (SelectedOrgCode.isEmpty()) {
@@ -379,6 +391,25 @@ void TfmOrgManage::Dispatch(int id)
     }
     // The windows of these functions belong to other parts of the system.
     ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void TfmOrgManage::orderRows(int id)
+{
+    // The leaders or units of the organization whose sheet is shown.
+    const QString code = !CurrentKey().isEmpty() ? CurrentKey() : SelectedOrgCode;
+    if (code.isEmpty()) {
+        ShowInfo(this, QStringLiteral("请先选择党组织！"));
+        return;
+    }
+    if (!CurrentUserHasFunction(ADOConParty(), id)) {
+        ShowInfo(this, QStringLiteral("您没有使用此功能的权限！"));
+        return;
+    }
+    const bool leaders = id == OrgFunction::LeaderOrdering;
+    TFmManageID window(this);
+    window.setWindowTitle(leaders ? QStringLiteral("班子成员排序") : QStringLiteral("单位排序"));
+    window.OpenManageID(QStringLiteral("PartyOrg"), leaders ? QStringLiteral("2") : QStringLiteral("3"), code);
+    LoadSheet();
 }
 
 void TfmOrgManage::innerWholeTransfer()

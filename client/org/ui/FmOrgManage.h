@@ -54,6 +54,7 @@ private:
     void treeSelected(QTreeWidgetItem* node);
     void newOrganization();
     void innerWholeTransfer();
+    void orderRows(int functionId);
     void modifyOrganization();
     void deleteOrganization();
     void exportTree();

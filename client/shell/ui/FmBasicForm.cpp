@@ -1,5 +1,8 @@
 #include "client/shell/ui/FmBasicForm.h"
 
+#include <QBoxLayout>
+#include <QPushButton>
+
 TFmBasicForm::TFmBasicForm(QWidget* parent)
     : QDialog(parent), m_place(new TWindowPlace(this, TWindowPlacement::Centred))
 {
@@ -24,4 +27,13 @@ int ShowModalWindow(std::unique_ptr<QDialog> window, QWidget* owner, bool hideOw
         }
     } showAgain{hide ? owner : nullptr};
     return window->exec();
+}
+
+QPushButton* AddCommandButton(QWidget* owner, QBoxLayout* layout, const char* objectName, const QString& caption)
+{
+    auto* button = new QPushButton(caption, owner);
+    button->setObjectName(QLatin1String(objectName));
+    button->setAutoDefault(false);
+    layout->addWidget(button);
+    return button;
 }

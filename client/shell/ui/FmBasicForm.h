@@ -5,6 +5,9 @@
 
 #include <memory>
 
+class QBoxLayout;
+class QPushButton;
+
 // The plain base window of the client's windows: its caption until a derived
 // window sets its own, its designed size, the client's font. It opens where
 // the user last left it, otherwise centred over its owner (or the screen),
@@ -25,3 +28,7 @@ private:
 // is hidden meanwhile and shown again when the window closes (also when the
 // window's code throws). Returns the window's result code.
 int ShowModalWindow(std::unique_ptr<QDialog> window, QWidget* owner = nullptr, bool hideOwner = false);
+
+// A command button appended to a window's button row, named for tests and
+// dispatch; never the default button, so Enter stays with the entries.
+QPushButton* AddCommandButton(QWidget* owner, QBoxLayout* layout, const char* objectName, const QString& caption);

@@ -263,8 +263,7 @@ private slots:
         QTest::newRow("new member in a committee") << "001" << 23331 << unit;
         QTest::newRow("new member (change menu) in a committee") << "001.002" << 23321 << unit;
         // New member and modify open the member card (tst_member_card).
-        QTest::newRow("batch add: not yet") << "001.001" << 23375 << "“批量增加”功能尚未提供。";
-        QTest::newRow("batch modify: not yet") << "001.001" << 23376 << "“批量修改”功能尚未提供。";
+        // Batch add and batch modify open their windows (tst_batch_windows).
         QTest::newRow("transfer out: not yet") << "001" << 23342 << "“组织关系转出”功能尚未提供。";
     }
     void functionRefusals()
