@@ -3,6 +3,7 @@
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
+#include "client/member/ui/BatchWindows.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
@@ -66,6 +67,16 @@ void TfmAppPMManage::Dispatch(int id)
     case ApplicantFunction::InnerTransfer:
         if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(), TTransferredPersons::Applicants, this))
             RefreshList();
+        return;
+    case ApplicantFunction::BatchAdd:
+        if (ListBuilder() && RunBatchAdd(this, id, 2, *ListBuilder()))
+            RefreshList();
+        return;
+    case ApplicantFunction::BatchModify:
+        if (ListBuilder()) {
+            RunBatchModify(this, id, BusinessName(), QStringLiteral("A01"), SelectedCode(), *ListBuilder());
+            RefreshList();
+        }
         return;
     case ApplicantFunction::CheckRun:
         if (!AskConfirm(this, QStringLiteral("是否要对“%1”信息进行校核？").arg(SelectedName())))

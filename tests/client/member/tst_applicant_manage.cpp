@@ -13,6 +13,7 @@
 #include "client/member/MemberListConditions.h"
 #include "client/member/ui/FmAppPMManage.h"
 #include "client/member/ui/FmApplyPMRegCard.h"
+#include "client/member/ui/FmBatAdd.h"
 #include "client/member/ui/FmHisPMManage.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmPMManage.h"
@@ -21,6 +22,7 @@
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SavePipeline.h"
+#include "client/records/ui/FmBatModify.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/records/ui/FmSubSet.h"
 #include "client/rights/RightManager.h"
@@ -448,6 +450,10 @@ private slots:
             << "001" << ApplicantFunction::DeleteApplicant << MemberMessages::NoApplicants;
         QTest::newRow("modify with an empty list")
             << "001" << ApplicantFunction::ModifyApplicant << MemberMessages::NoApplicants;
+        QTest::newRow("batch add with an empty list")
+            << "001" << ApplicantFunction::BatchAdd << MemberMessages::NoApplicants;
+        QTest::newRow("batch modify with an empty list")
+            << "001" << ApplicantFunction::BatchModify << MemberMessages::NoApplicants;
         QTest::newRow("help page missing beside the program")
             << "001.001" << ApplicantFunction::Help << QStringLiteral("文件不存在或被破坏，请和服务商联系！");
         QTest::newRow("roster not built yet")
@@ -462,6 +468,30 @@ private slots:
         QVERIFY(manager);
         trigger(*manager, function);
         QCOMPARE(messages(), QStringList{message});
+    }
+
+    // Batch add (work posts only) and batch modify serve the applicants of
+    // the list.
+    void batchWindowsServeTheListedApplicants()
+    {
+        auto manager = openApplicants("001.001");
+        QVERIFY(manager);
+        const int listed = manager->ListCount();
+        QVERIFY(listed > 0);
+        bool added = false, modified = false;
+        OnModal<TFmBatAdd>([&](TFmBatAdd* w) {
+            added = w->PersonCount() == listed && w->windowTitle() == QStringLiteral("批量增加");
+            w->done(QDialog::Rejected);
+        });
+        trigger(*manager, ApplicantFunction::BatchAdd);
+        OnModal<TFmBatModify>([&](TFmBatModify* w) {
+            modified = true;
+            w->done(QDialog::Rejected);
+        });
+        trigger(*manager, ApplicantFunction::BatchModify);
+        QVERIFY(added);
+        QVERIFY(modified);
+        QCOMPARE(messages(), QStringList{});
     }
 
     void nameSearchAndExport()
