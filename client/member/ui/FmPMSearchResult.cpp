@@ -4,6 +4,7 @@
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
+#include "client/member/ui/BatchWindows.h"
 #include "client/member/ui/FmApplyPMRegCard.h"
 #include "client/member/ui/FmPMRegCard.h"
 #include "client/member/ui/PersonUnitBox.h"
@@ -82,11 +83,19 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent)
                                 .trimmed();
         OpenMemberCard(QStringLiteral("1"), org);
     });
-    for (QPushButton* b : {btnBatchUpdate, btnBatchAdd})
-        connect(b, &QPushButton::clicked, this, [this, b] {
-            if (RowsRead() > 0)
-                ShowInfo(this, FunctionNotAvailable(b->text()));
-        });
+    // Batch work over the found persons, under the rights of the manager's
+    // batch functions.
+    connect(btnBatchAdd, &QPushButton::clicked, this, [this] {
+        if (RowsRead() > 0 && ListBuilder()
+            && RunBatchAdd(this, m_batchAddFunction, ListsApplicants() ? 2 : 1, *ListBuilder()))
+            RefreshList();
+    });
+    connect(btnBatchUpdate, &QPushButton::clicked, this, [this] {
+        if (RowsRead() == 0 || !ListBuilder())
+            return;
+        RunBatchModify(this, m_batchModifyFunction, BusinessName(), QStringLiteral("A01"), QString(), *ListBuilder());
+        RefreshList();
+    });
     connect(List(), &QAbstractItemView::doubleClicked, this, [this] {
         if (Panel6->isVisible())
             btnPMRegCard->click();
@@ -260,6 +269,7 @@ TfmAppPMSearchResult::TfmAppPMSearchResult(QWidget* parent) : TfmPMSearchResult(
     setWindowTitle(QStringLiteral("申请人查询结果"));
     btnPMRegCard->setText(QStringLiteral("修改人员"));
     SetModifyFunction(ApplicantFunction::ModifyApplicant);
+    SetBatchFunctions(ApplicantFunction::BatchAdd, ApplicantFunction::BatchModify);
 }
 
 TfmHisPMSearchResult::TfmHisPMSearchResult(QWidget* parent) : TfmPMSearchResult(parent)

@@ -6,6 +6,7 @@
 // items before saving; the person's unit is chosen from the units of his
 // organization.
 
+#include "client/member/MemberFunctions.h"
 #include "client/records/ui/FmBasicInfoMain.h"
 
 class QLabel;
@@ -47,6 +48,12 @@ protected:
     bool ListsApplicants() const;
     // The function whose right the card button needs ("修改党员").
     void SetModifyFunction(int functionId) { m_modifyFunction = functionId; }
+    // The functions whose rights "批量增加" and "批量修改" need.
+    void SetBatchFunctions(int addFunction, int modifyFunction)
+    {
+        m_batchAddFunction = addFunction;
+        m_batchModifyFunction = modifyFunction;
+    }
 
     QWidget* Panel6;
     QPushButton *btnPMRegCard, *btnBatchUpdate, *btnBatchAdd, *btnPrint, *btnSaveAS, *btnClose;
@@ -55,6 +62,8 @@ protected:
 
 private:
     int m_modifyFunction;
+    int m_batchAddFunction = MemberFunction::BatchAdd;
+    int m_batchModifyFunction = MemberFunction::BatchModify;
 };
 
 // The list of applicants found by a search ("申请人查询结果").

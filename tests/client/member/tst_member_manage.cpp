@@ -5,6 +5,7 @@
 
 #include "client/member/MemberFunctionRules.h"
 #include "client/member/PersonUnits.h"
+#include "client/member/ui/FmBatAdd.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/member/ui/FmPMSearchResult.h"
@@ -15,6 +16,7 @@
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmBasicInfoMain.h"
+#include "client/records/ui/FmBatModify.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
@@ -637,8 +639,22 @@ private slots:
         QCOMPARE(found.ListCount(), 2);
         QCOMPARE(found.findChild<QLabel*>("lblCount")->text(), QStringLiteral("2"));
         QCOMPARE(found.Sheet()->CurrentKey(), found.Key());
+        // Batch modify and batch add work on the found persons.
+        int batchRows = -1;
+        OnModal<TFmBatModify>([&](TFmBatModify* w) {
+            batchRows = w->findChild<QTableView*>() ? w->findChild<QTableView*>()->model()->rowCount() : -1;
+            w->done(QDialog::Rejected);
+        });
         QTest::mouseClick(found.findChild<QPushButton*>("btnBatchUpdate"), Qt::LeftButton);
-        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"“批量修改”功能尚未提供。"});
+        QCOMPARE(batchRows, 2);
+        int batchPersons = -1;
+        OnModal<TFmBatAdd>([&](TFmBatAdd* w) {
+            batchPersons = w->PersonCount();
+            w->done(QDialog::Rejected);
+        });
+        QTest::mouseClick(found.findChild<QPushButton*>("btnBatchAdd"), Qt::LeftButton);
+        QCOMPARE(batchPersons, 2);
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{});
 
         QTemporaryDir dir;
         found.File = dir.filePath("members");
