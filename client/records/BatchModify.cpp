@@ -288,3 +288,16 @@ void FollowUpPersonCategory(const QSqlDatabase& db, const QString& personKey, co
     ExecSql(db, setCategory, {full.isEmpty() ? "4" : "5", personKey});
     ExecSql(db, QStringLiteral("UPDATE C03 SET C0317 = '', C0321 = '' WHERE A0000 = ?"), {personKey});
 }
+
+QString BatchModifyCodeCondition(const QString& business, const QString& item, const QString& codeTable)
+{
+    const QString name = item.trimmed().toUpper();
+    if (name == QLatin1String("C0307"))
+        return QStringLiteral("(CODE LIKE '11%' OR CODE LIKE '12%' OR CODE LIKE '13%' OR CODE LIKE '14%' "
+                              "OR CODE LIKE '15%' OR CODE LIKE '16%' OR CODE LIKE '17%' OR CODE IN ('001', '002'))");
+    if (name == QLatin1String("C0321"))
+        return QStringLiteral("(CODE > '2' OR CODE IN ('003', '004', '005'))");
+    // No record is edited here: the filter depends on no other item.
+    return CodeListCondition(codeTable.trimmed().toUpper(),
+                             CodeFieldFilter(business, name, [](const QString&) { return QString(); }));
+}

@@ -43,6 +43,11 @@ QString BatchValueRefusal(const QSqlDatabase& db, const TDBField& item, const QS
 // What the item stores for the entered text: NULL for an empty number, the
 // text otherwise.
 QVariant BatchStoredValue(const TDBField& item, const QString& value);
+// The condition on the code list offered for the item: the change types of
+// an organization relation coming in (C0307) and going out (C0321) have
+// their own; other items their code filter with leaf codes only (nothing
+// more for organizations). Empty: the whole list.
+QString BatchModifyCodeCondition(const QString& business, const QString& item, const QString& codeTable);
 
 class TBatchModifyRows {
 public:

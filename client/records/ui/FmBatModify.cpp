@@ -9,6 +9,7 @@
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
+#include "client/structure/LookupSourceInfo.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
@@ -216,6 +217,10 @@ void TFmBatModify::itemChosen(int)
             cbxUnit->addItem(q.value(0).toString());
         m_editors->setCurrentWidget(cbxUnit);
     } else if (item->Lookup && !item->Lookup->FromTable.isEmpty()) {
+        // The list of the new item, filtered from the start.
+        cbxCode->SetCodeTable(QString());
+        const QString condition = BatchModifyCodeCondition(m_business, item->FieldName, item->Lookup->FromTable);
+        cbxCode->SetFilter(condition.isEmpty() ? std::nullopt : std::optional(TLookupFilter{condition, {}}));
         cbxCode->SetCodeTable(item->Lookup->FromTable);
         cbxCode->SetChoiceRule(CodeChoiceRuleFor(item->Lookup->FromTable, item->FieldName, item->Caption));
         cbxCode->SetCode(QString());

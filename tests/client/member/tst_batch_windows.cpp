@@ -15,6 +15,7 @@
 #include "client/records/ui/FmBatModify.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
+#include "client/structure/LookupSource.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
@@ -315,6 +316,49 @@ private slots:
         QCOMPARE(category("p1"), QStringLiteral("4"));
         QCOMPARE(category("p2"), QStringLiteral("5"));
         QCOMPARE(category("p3"), QStringLiteral("7"));
+    }
+
+    // The code list offers what the item admits: the relation's change types
+    // coming in and going out have lists of their own; others leaf codes only.
+    void codeListsOfferTheItemsCodes()
+    {
+        bool shown = false;
+        answer<TFmBatModify>([&](TFmBatModify* w) {
+            shown = true;
+            auto* box = w->findChild<TCustomDBLookUpCombox*>(QStringLiteral("cbxCode"));
+            QVERIFY(box);
+            const auto offered = [box] {
+                QStringList codes;
+                for (int r = 0; box->Source() && r < box->Source()->RowCount(); ++r)
+                    codes << box->Source()->Key(r).trimmed();
+                return codes;
+            };
+            w->ChooseSet(QStringLiteral("C03"));
+            w->ChooseItem(QStringLiteral("C0307"));
+            const QStringList in = offered();
+            QVERIFY(!in.isEmpty());
+            for (const QString& code : in)
+                QVERIFY2(code == QLatin1String("001") || code == QLatin1String("002")
+                             || (code.size() >= 2 && code.left(2) >= QLatin1String("11")
+                                 && code.left(2) <= QLatin1String("17")),
+                         qPrintable(code));
+            w->ChooseItem(QStringLiteral("C0321"));
+            const QStringList out = offered();
+            QVERIFY(!out.isEmpty());
+            for (const QString& code : out)
+                QVERIFY2(code > QLatin1String("2") || code == QLatin1String("003") || code == QLatin1String("004")
+                             || code == QLatin1String("005"),
+                         qPrintable(code));
+            w->ChooseSet(QStringLiteral("C02"));
+            w->ChooseItem(QStringLiteral("C0231"));
+            const QStringList reasons = offered();
+            QVERIFY(!reasons.isEmpty());
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KZ72 WHERE CODE_LEAF = '0' AND CODE = ANY(?)"),
+                           {QVariant(QStringLiteral("{%1}").arg(reasons.join(u',')))}),
+                     0);
+        });
+        trigger(MemberFunction::BatchModify);
+        QVERIFY(shown);
     }
 
     // Bad input in the window: a clear message and nothing written.
