@@ -2,6 +2,8 @@
 
 #include "client/admin/RecordOrdering.h"
 #include "client/org/OrgUnitOrder.h"
+#include "client/query/CodeTexts.h"
+#include "client/query/CodeTexts.h"
 #include "client/records/RecordConflict.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/ui/FmBasicForm.h"
@@ -36,20 +38,14 @@ QStringList listedItems(const QString& kind)
     return {"A0101", "A0117"};
 }
 
-// The texts of a coded item's codes; empty for an item without a code table.
+// The texts of a coded item's codes, as every list shows them; empty for an
+// item without a code table.
 QHash<QString, QString> codeTexts(const QString& set, const QString& item)
 {
-    QHash<QString, QString> texts;
     const TDBField* f = CurrentStructure ? CurrentStructure->FindField(set, item) : nullptr;
     if (!f || !f->Lookup || f->Lookup->FromTable.isEmpty() || f->Lookup->DisplayField.isEmpty())
-        return texts;
-    QSqlQuery q = ExecSql(ADOConParty(),
-                          QStringLiteral("SELECT %1, %2 FROM %3")
-                              .arg(CheckedIdentifier(f->Lookup->FromField), CheckedIdentifier(f->Lookup->DisplayField),
-                                   CheckedIdentifier(f->Lookup->FromTable)));
-    while (q.next())
-        texts.insert(q.value(0).toString().trimmed(), q.value(1).toString());
-    return texts;
+        return {};
+    return TCodeTexts(ADOConParty()).Table(*f->Lookup);
 }
 
 QString caption(const QString& set, const QString& item)
