@@ -3,7 +3,6 @@
 #include "client/admin/RecordOrdering.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/query/CodeTexts.h"
-#include "client/query/CodeTexts.h"
 #include "client/records/RecordConflict.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/ui/FmBasicForm.h"
