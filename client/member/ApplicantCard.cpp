@@ -2,6 +2,7 @@
 
 #include "client/check/DateTexts.h"
 #include "client/check/RecordValues.h"
+#include "client/member/MemberCard.h"
 #include "common/database/SqlExec.h"
 
 const QString ApplicantCard::Sql = QStringLiteral(
@@ -125,10 +126,5 @@ QString C01DependencyRefusal(const IRecordValues& c01)
 
 int NextApplicantSortId(const QSqlDatabase& db, const QString& orgCode)
 {
-    const QVariant max =
-        QueryValue(db,
-                   QStringLiteral("SELECT MAX(SORTID) FROM A01 WHERE A0160 = ? AND (A0159 = '1' OR A0159 = '2' OR "
-                                  "A0159 = '3')"),
-                   {orgCode.trimmed()});
-    return max.isNull() ? 1 : max.toInt() + 1;
+    return NextPersonSortId(db, orgCode, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
 }

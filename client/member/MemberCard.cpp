@@ -209,14 +209,17 @@ QVariant LatestRowId(const QSqlDatabase& db, const QString& set, const QString& 
     return QueryValue(db, QStringLiteral("SELECT ROW_ID FROM %1 WHERE A0000 = ?").arg(view), {personKey.trimmed()});
 }
 
+int NextPersonSortId(const QSqlDatabase& db, const QString& orgCode, const QStringList& categories)
+{
+    const QVariant max = QueryValue(
+        db, QStringLiteral("SELECT MAX(SORTID) FROM A01 WHERE A0160 = ? AND A0159 = ANY(string_to_array(?, ','))"),
+        {orgCode.trimmed(), categories.join(u',')});
+    return max.isNull() ? 1 : max.toInt() + 1;
+}
+
 int NextMemberSortId(const QSqlDatabase& db, const QString& orgCode)
 {
-    const QVariant max =
-        QueryValue(db,
-                   QStringLiteral("SELECT MAX(SORTID) FROM A01 WHERE A0160 = ? AND (A0159 = '4' OR A0159 = '5' OR "
-                                  "A0159 = '6')"),
-                   {orgCode.trimmed()});
-    return max.isNull() ? 1 : max.toInt() + 1;
+    return NextPersonSortId(db, orgCode, {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")});
 }
 
 bool MemberBasicsSaved(const IRecordValues& card)

@@ -76,6 +76,8 @@ QVariant LatestRowId(const QSqlDatabase& db, const QString& set, const QString& 
 // The next place (SORTID) among the members of the organization: one after
 // the largest, 1 for the first.
 int NextMemberSortId(const QSqlDatabase& db, const QString& orgCode);
+// The same among the persons of the given categories.
+int NextPersonSortId(const QSqlDatabase& db, const QString& orgCode, const QStringList& categories);
 
 // Whether the person's basic data is saved, so that the windows of the
 // person's other sets may open: A0160, A0101, A0104, A0107A and A0000 filled.
