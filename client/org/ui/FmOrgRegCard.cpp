@@ -5,7 +5,10 @@
 #include "client/org/OrgProcedures.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/OrgUnitOrder.h"
+#include "client/org/UnitGridEdits.h"
+#include "client/org/UnitInfoStore.h"
 #include "client/org/ui/FactoryInfo.h"
+#include "client/query/CodeTexts.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SaveErrorTexts.h"
@@ -16,6 +19,9 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/EntryColours.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/DBField.h"
+#include "client/structure/OpenStructure.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -30,7 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -125,11 +131,19 @@ void TFmOrgRegCard::buildLayout()
     auto* unitLayout = new QHBoxLayout(units);
     m_units = new QTableView(units);
     m_units->setObjectName(QStringLiteral("QryOrgUnitInfo"));
-    m_units->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Cells are edited by typing (a double click opens the unit dialog);
+    // the changes wait for "保存单位" or "撤销修改".
+    m_units->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_units->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_units->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_unitModel = new QSqlQueryModel(this);
+    m_unitModel = new QStandardItemModel(this);
     m_units->setModel(m_unitModel);
+    connect(m_unitModel, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (m_loadingUnits)
+            return;
+        m_editedUnitRows.insert(item->row());
+        showUnitEditState();
+    });
     unitLayout->addWidget(m_units, 1);
     auto* unitButtons = new QVBoxLayout;
     const auto unitButton = [&](const char* objectName, const QString& caption) {
@@ -140,6 +154,8 @@ void TFmOrgRegCard::buildLayout()
         return b;
     };
     btnAddUnit = unitButton("btnAddUnit", QStringLiteral("新增单位"));
+    btnSaveUnits = unitButton("btnSaveUnits", QStringLiteral("保存单位"));
+    btnCancelUnits = unitButton("btnCancelUnits", QStringLiteral("撤销修改"));
     btnDeleteUnit = unitButton("btnDeleteUnit", QStringLiteral("删除单位"));
     btnUnitUp = unitButton("btnUnitUp", QStringLiteral("上  移"));
     btnUnitDown = unitButton("btnUnitDown", QStringLiteral("下  移"));
@@ -150,6 +166,8 @@ void TFmOrgRegCard::buildLayout()
     unitLayout->addLayout(unitButtons);
     layout->addWidget(units, 1);
     connect(btnAddUnit, &QPushButton::clicked, this, &TFmOrgRegCard::AddUnit);
+    connect(btnSaveUnits, &QPushButton::clicked, this, &TFmOrgRegCard::SaveUnits);
+    connect(btnCancelUnits, &QPushButton::clicked, this, &TFmOrgRegCard::CancelUnitEdits);
     connect(m_units, &QTableView::doubleClicked, this, &TFmOrgRegCard::EditUnit);
     connect(btnDeleteUnit, &QPushButton::clicked, this, &TFmOrgRegCard::DeleteUnit);
     connect(btnUnitUp, &QPushButton::clicked, this, [this] { MoveUnit(true); });
@@ -194,6 +212,7 @@ void TFmOrgRegCard::categoryChanged()
 
 void TFmOrgRegCard::OpenRecord()
 {
+    OfferUnitSave();
     const QSqlDatabase db = ADOConParty();
     SetRecord(std::make_unique<TRecordSet>(db, QStringLiteral("D01"), TRecordKey{QStringLiteral("D0107")}));
     const QString key = CardKey().trimmed();
@@ -385,6 +404,8 @@ void TFmOrgRegCard::UndoRecord()
 
 void TFmOrgRegCard::AppendNew()
 {
+    if (!OfferUnitSave())
+        return;
     if (!AskToSave())
         return;
     // Another new organization below the parent of the one just entered.
@@ -396,6 +417,7 @@ void TFmOrgRegCard::AppendNew()
 
 void TFmOrgRegCard::CardClosing()
 {
+    OfferUnitSave();
     if (m_newRecordPending || !QryRegCard() || QryRegCard()->IsEmpty()) {
         m_cardResult = QStringList{QString(), QString(), QString(), QString()};
         return;
@@ -408,14 +430,128 @@ void TFmOrgRegCard::CardClosing()
 
 void TFmOrgRegCard::reloadUnits()
 {
-    QSqlQuery q(ADOConParty());
-    q.prepare(QStringLiteral("SELECT ROW_ID, D1601A AS \"单位名称\", SORTID AS \"排序号\" FROM D16 "
-                             "WHERE D16.D0107 = ? ORDER BY D16.SORTID NULLS LAST, ROW_ID"));
-    q.addBindValue(savedOrgCode());
-    if (!q.exec())
-        throw DatabaseErrorFrom(q.lastError());
-    m_unitModel->setQuery(std::move(q));
+    const QStringList& items = UnitInfoItems();
+    QSqlQuery q = ExecSql(ADOConParty(),
+                          QStringLiteral("SELECT ROW_ID, SORTID, %1 FROM D16 WHERE D16.D0107 = ? "
+                                         "ORDER BY D16.SORTID NULLS LAST, ROW_ID")
+                              .arg(items.join(u',')),
+                          {savedOrgCode()});
+    m_loadingUnits = true;
+    m_unitModel->clear();
+    m_editedUnitRows.clear();
+    // Columns: the row (hidden), the name, the place, then the other items.
+    QStringList titles{QStringLiteral("ROW_ID"), QStringLiteral("单位名称"), QStringLiteral("排序号")};
+    QList<const TDBField*> fields;
+    TCodeTexts codes(ADOConParty());
+    for (const QString& item : items) {
+        const TDBField* f = CurrentStructure ? CurrentStructure->FindField(QStringLiteral("D16"), item) : nullptr;
+        fields << f;
+        if (item != QLatin1String("D1601A"))
+            titles << (f && !f->Caption.isEmpty() ? f->Caption : item);
+    }
+    m_unitModel->setHorizontalHeaderLabels(titles);
+    // All rows first: the code texts are read on the same connection.
+    QList<QStringList> stored;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < items.size() + 2; ++i)
+            values << q.value(i).toString();
+        stored << values;
+    }
+    for (const QStringList& values : stored) {
+        QList<QStandardItem*> row;
+        auto* id = new QStandardItem(values[0]);
+        id->setEditable(false);
+        auto* place = new QStandardItem(values[1]);
+        place->setEditable(false);
+        QList<QStandardItem*> rest;
+        QStandardItem* name = nullptr;
+        for (int i = 0; i < items.size(); ++i) {
+            const QString value = values[i + 2];
+            auto* cell = new QStandardItem(value);
+            cell->setData(items[i], kUnitItemRole);
+            cell->setData(value, kUnitCodeRole);
+            const TDBField* f = fields[i];
+            if (f && f->Lookup && !f->Lookup->FromTable.isEmpty()) {
+                // Codes are chosen in the unit dialog; the grid shows their text.
+                cell->setText(value.trimmed().isEmpty() ? QString() : codes.Text(*f->Lookup, value.trimmed()));
+                cell->setEditable(false);
+            }
+            if (items[i] == QLatin1String("D1601A"))
+                name = cell;
+            else
+                rest << cell;
+        }
+        row << id << name << place << rest;
+        m_unitModel->appendRow(row);
+    }
     m_units->hideColumn(0);
+    m_loadingUnits = false;
+    showUnitEditState();
+}
+
+void TFmOrgRegCard::showUnitEditState()
+{
+    const bool edited = !m_editedUnitRows.isEmpty();
+    btnSaveUnits->setEnabled(edited);
+    btnCancelUnits->setEnabled(edited);
+}
+
+bool TFmOrgRegCard::SaveUnits()
+{
+    if (m_editedUnitRows.isEmpty())
+        return true;
+    if (!requireSavedOrg(QStringLiteral("请先保存党组织基本信息！")))
+        return false;
+    QList<TUnitRowEdit> rows;
+    QList<int> ordered = m_editedUnitRows.values();
+    std::sort(ordered.begin(), ordered.end());
+    for (int r : ordered) {
+        TUnitRowEdit edit;
+        edit.Row = r;
+        edit.Old.RowId = m_unitModel->item(r, 0)->text().toLongLong();
+        for (int c = 1; c < m_unitModel->columnCount(); ++c) {
+            const QStandardItem* cell = m_unitModel->item(r, c);
+            const QString item = cell ? cell->data(kUnitItemRole).toString() : QString();
+            if (item.isEmpty())
+                continue;
+            const QString stored = cell->data(kUnitCodeRole).toString();
+            edit.Old.Values.insert(item, stored);
+            edit.Values.insert(item, cell->isEditable() ? cell->text() : stored);
+        }
+        rows << edit;
+    }
+    TUnitEditRefusal refusal;
+    try {
+        refusal = SaveUnitEdits(ADOConParty(), savedOrgCode(), rows);
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, QStringLiteral("保存失败！"), e);
+        return false;
+    }
+    if (refusal.Refused()) {
+        ShowInfo(this, refusal.Message);
+        for (int c = 1; c < m_unitModel->columnCount(); ++c)
+            if (m_unitModel->item(refusal.Row, c)
+                && m_unitModel->item(refusal.Row, c)->data(kUnitItemRole).toString() == refusal.Item)
+                m_units->setCurrentIndex(m_unitModel->index(refusal.Row, c));
+        return false;
+    }
+    ShowInfo(this, QStringLiteral("保存成功！"));
+    m_cardChanged = 1;
+    reloadUnits();
+    return true;
+}
+
+void TFmOrgRegCard::CancelUnitEdits() { reloadUnits(); }
+
+bool TFmOrgRegCard::OfferUnitSave()
+{
+    if (m_editedUnitRows.isEmpty())
+        return true;
+    if (AskConfirm(this, QStringLiteral("单位信息已经修改,是否保存？")))
+        return SaveUnits();
+    reloadUnits();
+    return true;
 }
 
 bool TFmOrgRegCard::requireSavedOrg(const QString& message)

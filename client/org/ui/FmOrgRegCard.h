@@ -8,11 +8,12 @@
 
 #include "client/records/ui/FmBasicRegCard.h"
 
+#include <QSet>
 #include <QStringList>
 
 class QGroupBox;
 class QLineEdit;
-class QSqlQueryModel;
+class QStandardItemModel;
 class QTableView;
 class TCustomDBLookUpCombox;
 
@@ -37,6 +38,15 @@ public:
     // "新  增" of a new child: another new organization below the same parent.
     void AppendNew();
     void AddUnit();
+    // "保存单位": the units changed in the grid, checked and stored together;
+    // false when refused (the message shown, the cell focused, edits kept).
+    bool SaveUnits();
+    // "撤销修改": the units as stored.
+    void CancelUnitEdits();
+    // Before the card leaves the record: changed units are offered for
+    // saving ("单位信息已经修改,是否保存？"); No drops them. False when the
+    // save was refused.
+    bool OfferUnitSave();
     // Double click on the units grid: the row's unit, a new one on a blank row.
     void EditUnit();
     void DeleteUnit();
@@ -58,6 +68,7 @@ private:
     void paintRequired();
     void categoryChanged();
     void reloadUnits();
+    void showUnitEditState();
     // The unit dialog (mode 1 new, 2 the named unit); units reload afterwards.
     void openUnit(int mode, const QString& unit);
     void afterNewSaved();
@@ -69,7 +80,12 @@ private:
 
     QLineEdit* m_codeEdit = nullptr;
     QTableView* m_units = nullptr;
-    QSqlQueryModel* m_unitModel = nullptr;
+    QStandardItemModel* m_unitModel = nullptr;
+    static constexpr int kUnitItemRole = Qt::UserRole + 1; // the cell's item
+    static constexpr int kUnitCodeRole = Qt::UserRole + 2; // the value as stored
+    QSet<int> m_editedUnitRows;
+    bool m_loadingUnits = false;
+    QPushButton *btnSaveUnits = nullptr, *btnCancelUnits = nullptr;
     QPushButton *btnAddUnit = nullptr, *btnDeleteUnit = nullptr, *btnUnitUp = nullptr, *btnUnitDown = nullptr;
     QPushButton *btnLeaders = nullptr, *btnRewards = nullptr;
 

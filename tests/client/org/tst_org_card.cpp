@@ -359,6 +359,75 @@ private slots:
         QCOMPARE(QueryColumn(db(), order), (QStringList{"丙厂1", "乙厂2"}));
     }
 
+    // Units are edited in the grid by typing; the changes wait for "保存单位"
+    // (checked like the unit dialog, all rows together) or "撤销修改", and are
+    // offered for saving before the card leaves the organization.
+    void unitsAreEditedInTheGrid()
+    {
+        AddOrganization(db(), "001.001", "");
+        ExecSql(db(),
+                "INSERT INTO D16 (D0107, D1601A, D1631, D1634, D1691, D1692, SORTID) VALUES "
+                "('001.001', '甲厂', '11', 'A', 10, 2, 1), ('001.001', '乙厂', '11', 'A', 8, 1, 2)");
+        auto card = openCard("1", "001.001");
+        QAbstractItemModel* units = card->UnitsGrid()->model();
+        const auto cell = [units](int row, const char* item) {
+            for (int c = 0; c < units->columnCount(); ++c)
+                if (units->index(row, c).data(Qt::UserRole + 1).toString() == QLatin1String(item))
+                    return units->index(row, c);
+            return QModelIndex();
+        };
+        const auto stored = [this] {
+            return QueryColumn(db(), "SELECT D1601A || ':' || D1691 || ':' || D1692 FROM D16 ORDER BY SORTID");
+        };
+        const QStringList before{"甲厂:10:2", "乙厂:8:1"};
+        auto* save = card->findChild<QPushButton*>("btnSaveUnits");
+        auto* cancel = card->findChild<QPushButton*>("btnCancelUnits");
+        QVERIFY(!save->isEnabled() && !cancel->isEnabled());
+        QVERIFY(units->setData(cell(0, "D1691"), "20"));
+        QVERIFY(save->isEnabled() && cancel->isEnabled());
+        click(*card, "btnCancelUnits");
+        QCOMPARE(cell(0, "D1691").data().toString(), QStringLiteral("10"));
+        QVERIFY(!save->isEnabled());
+
+        // Refused: nothing written, the edits stay, the cell is current.
+        const QList<std::tuple<const char*, const char*, QString>> refused{
+            {"D1692", "30", "35岁以下在岗职工数应该小于等于在岗职工数!"},
+            {"D1692", "x1", "“35岁以下在岗职工数”只能填写数字！"},
+            {"D1601A", "乙厂", "该单位信息已经存在!"},
+            {"D1601A", " ", "单位名称不能为空!"}};
+        for (const auto& [item, value, message] : refused) {
+            click(*card, "btnCancelUnits");
+            messages().clear();
+            QVERIFY(units->setData(cell(0, item), QString::fromUtf8(value)));
+            click(*card, "btnSaveUnits");
+            QCOMPARE(messages(), QStringList{message});
+            QCOMPARE(stored(), before);
+            QVERIFY(save->isEnabled());
+            QCOMPARE(card->UnitsGrid()->currentIndex(), cell(0, item));
+        }
+
+        // Two rows saved together; a renamed unit's persons follow it.
+        click(*card, "btnCancelUnits");
+        AddPerson(db(), "P1", "001.001");
+        ExecSql(db(), "UPDATE A01 SET A0162 = '甲厂' WHERE A0000 = 'P1'");
+        messages().clear();
+        QVERIFY(units->setData(cell(0, "D1601A"), "甲工厂"));
+        QVERIFY(units->setData(cell(1, "D1691"), "9"));
+        click(*card, "btnSaveUnits");
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(stored(), (QStringList{"甲工厂:10:2", "乙厂:9:1"}));
+        QCOMPARE(QueryColumn(db(), "SELECT A0162 FROM A01 WHERE A0000 = 'P1'"), QStringList{"甲工厂"});
+        QCOMPARE(card->CardChanged(), 1);
+
+        // Leaving with changes asks; No drops them.
+        messages().clear();
+        QVERIFY(units->setData(cell(1, "D1691"), "7"));
+        TOrgWindowFixture::Answers() << false;
+        card->close();
+        QCOMPARE(messages(), QStringList{"单位信息已经修改,是否保存？"});
+        QCOMPARE(stored(), (QStringList{"甲工厂:10:2", "乙厂:9:1"}));
+    }
+
     // "班子成员" and "奖惩信息" open the sub-set window of the organization's
     // leaders and rewards: rows are added after the others, and a reward
     // without its date is refused with the rule's message.
