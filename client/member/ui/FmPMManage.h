@@ -88,6 +88,8 @@ private:
     void selectFirstNode();
     void setListMenu(bool withLocate);
     void locateOrganization();
+    // The member change of the function for the current row's person.
+    void changeCurrentMember(int function);
 
     TFastTreeView* TWvParty;
     QLineEdit* edtName;
