@@ -134,9 +134,12 @@ QList<TTransferRow> ListTransfers(const QSqlDatabase& db, const TUser& user, TTr
         e.OldOutType = t(q.value(10));
         e.Flag = t(q.value(11));
         e.PartyType = t(q.value(12));
-        row.FromText = displayName(db, e.OrgCode, e.OrgName);
-        row.ToText = displayName(db, e.ReceiveOrgCode, e.ReceiveOrgName);
         rows.append(row);
+    }
+    // The names are read once the records are: one statement at a time.
+    for (TTransferRow& row : rows) {
+        row.FromText = displayName(db, row.Entry.OrgCode, row.Entry.OrgName);
+        row.ToText = displayName(db, row.Entry.ReceiveOrgCode, row.Entry.ReceiveOrgName);
     }
     return rows;
 }

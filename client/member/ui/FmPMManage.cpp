@@ -26,6 +26,7 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "client/transfer/ExpiredTransfers.h"
+#include "client/transfer/ui/FrmTransferInfoList.h"
 #include "client/transfer/ui/PartyMemberChange.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/SqlExec.h"
@@ -357,7 +358,7 @@ void TfmPMManage::ShowTransferNotices()
         return;
     TransferNoticeShown = true;
     if (AskConfirm(this, text))
-        ShowInfo(this, FunctionNotAvailable(QStringLiteral("转接信息列表")));
+        openTransferList();
 }
 
 TMemberFunctionState TfmPMManage::FunctionState()
@@ -391,6 +392,7 @@ void TfmPMManage::Dispatch(int id)
         if (TPartyMemberChange::Execute(ADOConParty(), memberChangeKind(id), QString(), this))
             RefreshList();
         return;
+    case MemberFunction::TransferList: openTransferList(); return;
     case MemberFunction::InnerTransfer:
         if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(), TTransferredPersons::Members, this))
             RefreshList();
@@ -451,6 +453,17 @@ void TfmPMManage::changeCurrentMember(int function)
     if (key.isEmpty() || IsInflowMember(CurrentCategory()))
         return;
     if (TPartyMemberChange::Execute(ADOConParty(), memberChangeKind(function), key, this))
+        RefreshList();
+}
+
+void TfmPMManage::openTransferList()
+{
+    // The reminder opens the list as the menu does: under the list's right.
+    if (!CurrentUserHasFunction(ADOConParty(), MemberFunction::TransferList)) {
+        ShowInfo(this, QStringLiteral("您没有使用此功能的权限！"));
+        return;
+    }
+    if (TfrmTransferInfoList::Execute(ADOConParty(), this))
         RefreshList();
 }
 

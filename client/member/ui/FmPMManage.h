@@ -90,6 +90,8 @@ private:
     void locateOrganization();
     // The member change of the function for the current row's person.
     void changeCurrentMember(int function);
+    // The transfer list, under its right; the list refreshes after a change.
+    void openTransferList();
 
     TFastTreeView* TWvParty;
     QLineEdit* edtName;
