@@ -10,6 +10,7 @@
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/FastTreeView.h"
+#include "client/transfer/ui/FrmTransferInfoList.h"
 #include "client/transfer/ui/PartyMemberChange.h"
 #include "common/database/SqlExec.h"
 
@@ -329,6 +330,33 @@ private slots:
         QCOMPARE(TOrgWindowFixture::Messages(),
                  (QStringList{"请选中党员", "人员P2,张三", "确定人员P2已死亡吗?", "保存成功"}));
         QCOMPARE(state("P2"), QStringLiteral("6|20200315|20200315|213|-|20200315|005|001.001"));
+    }
+
+    // The member manager's menu opens the transfer list on a network
+    // installation; a branch's user is refused it.
+    void transferListFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("userOrg");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("committee") << "001" << true;
+        QTest::newRow("branch") << "001.001" << false;
+    }
+    void transferListFromTheMenu()
+    {
+        QFETCH(QString, userOrg);
+        QFETCH(bool, opens);
+        SystemInfo().CurrentUser.OrgCode = userOrg;
+        int opened = 0;
+        if (opens)
+            OnModal<TfrmTransferInfoList>([&opened](TfrmTransferInfoList* list) {
+                ++opened;
+                list->close();
+            });
+        QAction* action = m_manager->FunctionAction(23344);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        QCOMPARE(opened, opens ? 1 : 0);
+        QCOMPARE(TOrgWindowFixture::Messages(), opens ? QStringList{} : QStringList{"没有权限使用此项功能！"});
     }
 
     // The right of the change's function is checked when the pop-up runs it.
