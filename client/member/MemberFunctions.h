@@ -9,6 +9,10 @@ namespace MemberFunction {
 inline const QString ModuleRoot = QStringLiteral("233");
 inline constexpr int NewMemberFromMenu = 23321;
 inline constexpr int NewMember = 23331;
+// The member changes: leaving the party, death, stopped membership.
+inline constexpr int LeaveParty = 23323;
+inline constexpr int Death = 23324;
+inline constexpr int StopMembership = 23325;
 inline constexpr int DeleteMember = 23333;
 inline constexpr int Exit = 23339;
 inline constexpr int InnerTransfer = 23343;

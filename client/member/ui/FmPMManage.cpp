@@ -26,6 +26,8 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "client/transfer/ExpiredTransfers.h"
+#include "client/transfer/ui/FrmTransferInfoList.h"
+#include "client/transfer/ui/PartyMemberChange.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -63,6 +65,27 @@ const TPersonManagerKind& memberManagerKind()
         true,
     };
     return kind;
+}
+
+// The function of a member change by its pop-up caption; 0 for others.
+int memberChangeFunction(const QString& caption)
+{
+    if (caption == QStringLiteral("党员出党"))
+        return MemberFunction::LeaveParty;
+    if (caption == QStringLiteral("党员死亡"))
+        return MemberFunction::Death;
+    if (caption == QStringLiteral("停止党籍"))
+        return MemberFunction::StopMembership;
+    return 0;
+}
+
+TMemberChangeKind memberChangeKind(int function)
+{
+    switch (function) {
+    case MemberFunction::Death: return TMemberChangeKind::Death;
+    case MemberFunction::StopMembership: return TMemberChangeKind::Stop;
+    default: return TMemberChangeKind::Leave;
+    }
 }
 
 } // namespace
@@ -154,6 +177,12 @@ void TfmPMManage::buildListMenu(const QStringList& rowItems)
             continue;
         }
         QAction* a = m_popup->addAction(text);
+        // The member changes of the row run under the rights of their
+        // functions, checked again each time.
+        if (const int change = memberChangeFunction(text); change != 0) {
+            BindFunctionAction(a, change, ADOConParty(), [this, change] { changeCurrentMember(change); });
+            continue;
+        }
         connect(a, &QAction::triggered, this, [this, text] { ShowInfo(this, FunctionNotAvailable(text)); });
     }
     if (!rowItems.isEmpty())
@@ -329,7 +358,7 @@ void TfmPMManage::ShowTransferNotices()
         return;
     TransferNoticeShown = true;
     if (AskConfirm(this, text))
-        ShowInfo(this, FunctionNotAvailable(QStringLiteral("转接信息列表")));
+        openTransferList();
 }
 
 TMemberFunctionState TfmPMManage::FunctionState()
@@ -357,6 +386,13 @@ void TfmPMManage::Dispatch(int id)
     case MemberFunction::NewMember: NewPerson(); return;
     case MemberFunction::ModifyMember: ModifyPerson(); return;
     case MemberFunction::DeleteMember: DeletePerson(); return;
+    case MemberFunction::LeaveParty:
+    case MemberFunction::Death:
+    case MemberFunction::StopMembership:
+        if (TPartyMemberChange::Execute(ADOConParty(), memberChangeKind(id), QString(), this))
+            RefreshList();
+        return;
+    case MemberFunction::TransferList: openTransferList(); return;
     case MemberFunction::InnerTransfer:
         if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(), TTransferredPersons::Members, this))
             RefreshList();
@@ -409,6 +445,26 @@ void TfmPMManage::Dispatch(int id)
     }
     // The windows of these functions belong to other parts of the system.
     ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void TfmPMManage::changeCurrentMember(int function)
+{
+    const QString key = CurrentKey();
+    if (key.isEmpty() || IsInflowMember(CurrentCategory()))
+        return;
+    if (TPartyMemberChange::Execute(ADOConParty(), memberChangeKind(function), key, this))
+        RefreshList();
+}
+
+void TfmPMManage::openTransferList()
+{
+    // The reminder opens the list as the menu does: under the list's right.
+    if (!CurrentUserHasFunction(ADOConParty(), MemberFunction::TransferList)) {
+        ShowInfo(this, QStringLiteral("您没有使用此功能的权限！"));
+        return;
+    }
+    if (TfrmTransferInfoList::Execute(ADOConParty(), this))
+        RefreshList();
 }
 
 void TfmPMManage::NewPerson()

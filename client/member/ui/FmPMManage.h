@@ -88,6 +88,10 @@ private:
     void selectFirstNode();
     void setListMenu(bool withLocate);
     void locateOrganization();
+    // The member change of the function for the current row's person.
+    void changeCurrentMember(int function);
+    // The transfer list, under its right; the list refreshes after a change.
+    void openTransferList();
 
     TFastTreeView* TWvParty;
     QLineEdit* edtName;

@@ -21,6 +21,7 @@
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/FastTreeView.h"
+#include "client/transfer/ui/FrmTransferInfoList.h"
 #include "common/database/SqlExec.h"
 
 #include "tests/client/org/OrgWindowFixture.h"
@@ -543,12 +544,20 @@ private slots:
                      rows[i].section(u':', 2, 2)});
         SystemInfo().CurrentUser.OrgCode = userOrg;
         SystemInfo().CurrentUser.IsSystemUser = systemUser;
+        // Yes opens the transfer list.
+        int listsOpened = 0;
+        if (!question.isEmpty())
+            OnModal<TfrmTransferInfoList>([&listsOpened](TfrmTransferInfoList* list) {
+                ++listsOpened;
+                list->close();
+            });
         m_manager->ShowTransferNotices();
         m_manager->ShowTransferNotices();
         QStringList expected;
         if (!question.isEmpty())
-            expected << question << QStringLiteral("“转接信息列表”功能尚未提供。");
+            expected << question;
         QCOMPARE(TOrgWindowFixture::Messages(), expected);
+        QCOMPARE(listsOpened, question.isEmpty() ? 0 : 1);
     }
 
     // On a network installation a transfer of the user's subtree that ran out
