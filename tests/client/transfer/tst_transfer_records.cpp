@@ -12,6 +12,23 @@
 
 #include <QtTest>
 
+namespace {
+
+TTransferEntry entryOf(const QString& id, const QString& name, const QString& org, const QString& orgName,
+                       const QString& receiver = {}, const QString& receiverName = {})
+{
+    TTransferEntry e;
+    e.PartyMemberId = id;
+    e.PartyMemberName = name;
+    e.OrgCode = org;
+    e.OrgName = orgName;
+    e.ReceiveOrgCode = receiver;
+    e.ReceiveOrgName = receiverName;
+    return e;
+}
+
+} // namespace
+
 class TestTransferRecords : public QObject {
     Q_OBJECT
     std::unique_ptr<TTestDatabase> m_database;
@@ -76,11 +93,11 @@ private slots:
     void senderDecidesTheFirstFlag()
     {
         TDataManager manager(db());
-        TTransferEntry fromCommittee{"P1", "张三", "001.001", "一支部", "001.002.001", "乙一支部"};
+        TTransferEntry fromCommittee = entryOf("P1", "张三", "001.001", "一支部", "001.002.001", "乙一支部");
         fromCommittee.PersonStatus = "5";
         manager.AddTransfer(fromCommittee, "001");
         QCOMPARE(transferRow("P1"), QStringLiteral("001/001.002/乙一支部/11"));
-        TTransferEntry fromBranch{"P2", "李四", "001.001", "一支部", "001.002", "乙党委"};
+        TTransferEntry fromBranch = entryOf("P2", "李四", "001.001", "一支部", "001.002", "乙党委");
         manager.AddTransfer(fromBranch, "001.001");
         QCOMPARE(fromBranch.OrgCode, QStringLiteral("001"));
         QCOMPARE(transferRow("P2"), QStringLiteral("001/001.002/乙党委/00"));
@@ -111,7 +128,7 @@ private slots:
         AddPerson(db(), "P1", "001.001", category);
         ExecSql(db(), "INSERT INTO C03 (A0000, C0301) VALUES ('P1', '001.001')");
         ExecSql(db(), "INSERT INTO A02 (A0000, A0215) VALUES ('P1', 'x')");
-        TTransferEntry entry{"P1", "张三", "001", "一支部"};
+        TTransferEntry entry = entryOf("P1", "张三", "001", "一支部");
         entry.PersonStatus = category;
         entry.OutDate = "20261201";
         QString got;
