@@ -6,10 +6,18 @@
 namespace {
 
 // The record of the person, accepted by an organization of the subtree.
-const QString kAcceptedWhere =
-    QStringLiteral("PARTYMEMBERID = ? AND left(RECEIVEORGNAME, length(?)) = ? AND FLAG IN ('3', '5')");
+// The subtree of a code is the code and what begins with it and "."; no
+// root (a system user without an organization) reaches every organization.
+const QString kSubtree =
+    QStringLiteral("(? = '' OR RECEIVEORGNAME = ? OR left(RECEIVEORGNAME, length(?) + 1) = ? || '.')");
+const QString kAcceptedWhere = QStringLiteral("PARTYMEMBERID = ? AND FLAG IN ('3', '5') AND ") + kSubtree;
 
-bool inSubtree(const QString& code, const QString& root) { return code.startsWith(root); }
+QVariantList subtreeBinds(const QString& root) { return {root, root, root, root}; }
+
+bool inSubtree(const QString& code, const QString& root)
+{
+    return root.isEmpty() || code == root || code.startsWith(root + u'.');
+}
 
 } // namespace
 
@@ -62,7 +70,8 @@ int TransferOutByNetwork(const QSqlDatabase& db, QList<TTransferEntry>& entries,
         sending.UsableDate =
             QueryValue(db, QStringLiteral("SELECT to_char(current_date + ?::integer, 'YYYY-MM-DD')"), {days})
                 .toString();
-        manager.AddTransfer(sending, userOrgCode);
+        // A system user without an organization sends for the person's own.
+        manager.AddTransfer(sending, userOrgCode.trimmed().isEmpty() ? entry.OrgCode : userOrgCode);
         manager.UpdateLeavingPerson(sending, choice.changeType, choice.receiveOrgName, false, {});
         transaction.commit();
         entry = sending;
@@ -77,9 +86,9 @@ QList<TAcceptedTransfer> AcceptedTransfers(const QSqlDatabase& db, const QString
     QSqlQuery q = ExecSql(db,
                           QStringLiteral("SELECT PARTYMEMBERID, PARTYMEMBERNAME, COMEOUTORGCAPTION, RECEIVEORGCAPTION, "
                                          "PERSONSTATUS, OUTDATE, FLAG FROM SYS_PARTYMEMBER_TRANSFER "
-                                         "WHERE left(RECEIVEORGNAME, length(?)) = ? AND FLAG IN ('3', '5') "
-                                         "ORDER BY PARTYMEMBERNAME, PARTYMEMBERID"),
-                          {userOrgCode.trimmed(), userOrgCode.trimmed()});
+                                         "WHERE FLAG IN ('3', '5') AND %1 ORDER BY PARTYMEMBERNAME, PARTYMEMBERID")
+                              .arg(kSubtree),
+                          subtreeBinds(userOrgCode.trimmed()));
     QList<TAcceptedTransfer> list;
     while (q.next())
         list << TAcceptedTransfer{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
@@ -100,7 +109,7 @@ int PlaceAcceptedTransfers(const QSqlDatabase& db, const QString& userOrgCode, c
         TTransaction transaction(db);
         QSqlQuery record = ExecSql(
             db, QStringLiteral("SELECT FLAG FROM SYS_PARTYMEMBER_TRANSFER WHERE %1 FOR UPDATE").arg(kAcceptedWhere),
-            {key, root, root});
+            QVariantList{key} + subtreeBinds(root));
         if (!record.next())
             continue;
         PlacePerson(db, key, placement);
@@ -126,7 +135,7 @@ int RefuseAcceptedTransfers(const QSqlDatabase& db, const QString& userOrgCode, 
                     QStringLiteral(
                         "SELECT OLDOUTDATE, OLDOUTTYPE, PERSONSTATUS FROM SYS_PARTYMEMBER_TRANSFER WHERE %1 FOR UPDATE")
                         .arg(kAcceptedWhere),
-                    {key, root, root});
+                    QVariantList{key} + subtreeBinds(root));
         if (!record.next())
             continue;
         ExecSql(db, QStringLiteral("UPDATE C03 SET C0317 = ?, C0321 = ?, C0327 = NULL WHERE A0000 = ?"),

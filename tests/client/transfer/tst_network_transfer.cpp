@@ -150,6 +150,30 @@ private slots:
         QCOMPARE(state("P3"), QStringLiteral("5/001.001/001.001/20200101/219/-/none"));
     }
 
+    // The receiver's tree is the code and what lies below it, not every
+    // code that begins alike; a system user without an organization sends
+    // for the person's organization and reaches all records.
+    void subtreeIsByCodeNotPrefix()
+    {
+        AddOrganization(db(), "0021", "", "丙党委", "611");
+        AddOrganization(db(), "0021.001", "0021", "丙一支部", "631");
+        seedMember("P6");
+        QList<TTransferEntry> entries{entryOf("P6")};
+        TNetworkOutChoice toOther = m_choice;
+        toOther.receiveOrgCode = "0021.001";
+        QCOMPARE(TransferOutByNetwork(db(), entries, toOther, ""), 1);
+        QCOMPARE(QueryColumn(db(), "SELECT COMEOUTORGNAME || '/' || RECEIVEORGNAME FROM SYS_PARTYMEMBER_TRANSFER"),
+                 QStringList{"001/0021"});
+        ExecSql(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG = '3'");
+        QVERIFY(AcceptedTransfers(db(), "002").isEmpty());
+        QCOMPARE(AcceptedTransfers(db(), "").size(), 1);
+        QCOMPARE(PlaceAcceptedTransfers(db(), "002", {"P6"}, {"002.001", "111", "20261210"}), 0);
+        QCOMPARE(RefuseAcceptedTransfers(db(), "002", {"P6"}), 0);
+        QVERIFY_THROWS_EXCEPTION(EVarnelError,
+                                 PlaceAcceptedTransfers(db(), "002", {"P6"}, {"0021.001", "111", "20261210"}));
+        QCOMPARE(PlaceAcceptedTransfers(db(), "0021", {"P6"}, {"0021.001", "111", "20261210"}), 1);
+    }
+
     // Only members go over the network; the run stops at the first refusal
     // and the persons handled before it stay sent.
     void notAMemberStopsTheRun()
