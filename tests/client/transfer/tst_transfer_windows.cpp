@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -180,6 +181,61 @@ private slots:
         QCOMPARE(QueryColumn(db(), "SELECT A0159 || '/' || A0160 FROM A01 WHERE A0000 = 'P2'"),
                  QStringList{"2/001.002"});
         QCOMPARE(QueryColumn(db(), "SELECT count(*) FROM A02 WHERE A0000 = 'P2'"), QStringList{"1"});
+    }
+
+    // On a network installation the member goes by transfer record: the
+    // receiving organization and validity are asked, the new organization's
+    // name follows the choice. Once accepted, the receive wizard (mode "1")
+    // places him in a branch.
+    void memberGoesOverTheNetwork()
+    {
+        SystemInfo().VersionType = TVersionType::vtNetWorkClient;
+        OnModal<TfrmComeOut>([](TfrmComeOut* w) {
+            w->OrgTree()->setCurrentItem(w->OrgTree()->FindNodeById("001.001"));
+            w->Offered()->selectAll();
+            click(w->Button("btnAdd"));
+            click(w->Button("btnNext"));
+            QCOMPARE(w->CurrentPage(), int(TfrmComeOut::pgWay));
+            w->NetworkWay()->setChecked(true);
+            click(w->Button("btnNext"));
+            QCOMPARE(w->CurrentPage(), int(TfrmComeOut::pgReceiver));
+            click(w->Button("btnNext"));
+            w->ReceiveTree()->setCurrentItem(w->ReceiveTree()->FindNodeById("001.002"));
+            w->Days()->setText("91");
+            click(w->Button("btnNext"));
+            w->Days()->setText("30");
+            click(w->Button("btnNext"));
+            QCOMPARE(w->CurrentPage(), int(TfrmComeOut::pgInfo));
+            QCOMPARE(w->NewOrg()->text(), QStringLiteral("二支部"));
+            QVERIFY(!w->NewOrg()->isEnabled());
+            chooseType(w->ChangeType(), "211");
+            click(w->Button("btnOk"));
+        });
+        TOrgWindowFixture::Answers() << false;
+        QVERIFY(TfrmComeOut::OpenFromFunction(db(), 23342, false, nullptr));
+        QCOMPARE(TOrgWindowFixture::Messages(),
+                 (QStringList{"请先选择一个接收党组织！", "有效期只能大于0并且小于90天", "人员P1的组织关系已转出!",
+                              "是否打印组织关系介绍信"}));
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT RECEIVEORGNAME || '/' || RECEIVEORGCAPTION || '/' || FLAG "
+                             "FROM SYS_PARTYMEMBER_TRANSFER"),
+                 QStringList{"001/二支部/0"}); // sent for a branch: its committee approves first
+        QCOMPARE(QueryColumn(db(), "SELECT A0159 FROM A01 WHERE A0000 = 'P1'"), QStringList{"5"});
+
+        ExecSql(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG = '3'");
+        TOrgWindowFixture::Messages().clear();
+        OnModal<TfrmReceivePartyMember>([](TfrmReceivePartyMember* w) {
+            QCOMPARE(w->Accepted()->count(), 1);
+            w->BranchTree()->setCurrentItem(w->BranchTree()->FindNodeById("001.002"));
+            chooseType(w->ChangeType(), "121");
+            click(w->Button("btnOk"));
+        });
+        QVERIFY(TfrmReceivePartyMember::Execute(db(), true, false, "1", nullptr));
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"人员信息已经成功接收!"});
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT A0160 || '/' || (SELECT FLAG FROM SYS_PARTYMEMBER_TRANSFER) FROM A01 "
+                             "WHERE A0000 = 'P1'"),
+                 QStringList{"001.002/4"});
     }
 
     // A clerk without the function's right is told so, and no wizard opens.
