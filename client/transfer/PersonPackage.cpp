@@ -46,7 +46,8 @@ QStringList allPersonSets(TOpenStructure& structure)
         if (business->IsCodeGroup || !isPersonBusiness(business->BusinessType))
             continue;
         for (int t = 0; t < business->TableCount(); ++t)
-            sets << business->GetTable(t)->Name.toUpper();
+            if (business->GetTable(t)->FindField(kKey))
+                sets << business->GetTable(t)->Name.toUpper();
     }
     // Sub-sets first, the main set last.
     sets.removeAll(kMainSet);
@@ -154,8 +155,12 @@ QString ComposePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
     info.Nation = person.value(5).toString().trimmed();
 
     QDir().mkpath(folder);
-    const QString path =
-        QDir(folder).filePath(TransferPackageName(info.PartyMemberName, choice.outDate) + kPackageExtension);
+    // A package already there (another person of the same name, an earlier
+    // transfer) is never replaced: its person may be gone already.
+    const QString stem = TransferPackageName(info.PartyMemberName, choice.outDate);
+    QString path = QDir(folder).filePath(stem + kPackageExtension);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(stem + QStringLiteral("(%1)").arg(n) + kPackageExtension);
     try {
         TPackageHelper::MakePackage(path, info, files, password);
     } catch (const EVarnelError& e) {

@@ -55,8 +55,9 @@ struct TTransferOutChoice {
     bool applicants = false;
 };
 
-// Writes the person's package into folder (replacing one of the same name)
-// and returns its path. The package is complete or not there at all.
+// Writes the person's package into folder and returns its path; a file of
+// the same name stays, the new package gets "(2)", "(3)", ... after the
+// name. The package is complete or not there at all.
 QString ComposePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, const TTransferEntry& entry,
                              const TTransferOutChoice& choice, const QString& folder, const QString& password);
 

@@ -224,6 +224,27 @@ private slots:
         QVERIFY(entries[0].Pending);
     }
 
+    // Two persons of one name leaving on one day: the second package does
+    // not replace the first, whose person is gone already.
+    void samePackageNameKeepsBoth()
+    {
+        seedPerson("P6", "5");
+        seedPerson("P7", "5");
+        ExecSql(a(), "UPDATE A01 SET A0101 = '王五'");
+        QList<TTransferEntry> entries = entriesOf("P6") + entriesOf("P7");
+        const QStringList packages = TransferOutByPackage(a(), *m_structure, entries, {"214", "新", "20261201", false},
+                                                          m_folder->path(), password());
+        QCOMPARE(packages.size(), 2);
+        QStringList names;
+        for (const QString& p : packages)
+            names << QFileInfo(p).fileName();
+        names.sort();
+        QCOMPARE(names, (QStringList{"王五_转出信息20261201(2).rar", "王五_转出信息20261201.rar"}));
+        for (const QString& p : packages)
+            ReceivePersonPackage(b(), *m_structure, p, false, m_placement, password());
+        QCOMPARE(QueryColumn(b(), "SELECT A0000 FROM A01 ORDER BY 1"), (QStringList{"P6", "P7"}));
+    }
+
     // The check read back finds a package that does not hold what the
     // database holds for the person.
     void verificationFindsADifference()
