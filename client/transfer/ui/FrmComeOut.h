@@ -29,7 +29,6 @@ inline const QString DateEmpty = QStringLiteral("请填写转离党支部日期�
 inline const QString DateLength = QStringLiteral("转离党支部日期长度应为8位！");
 inline const QString NewOrgEmpty = QStringLiteral("请填写转往新单位党组织名称！");
 inline const QString OutsideScope = QStringLiteral("转出人员所属党组织不在您管理的范围内！");
-inline const QString Failed = QStringLiteral("出现异常，执行失败！");
 } // namespace ComeOutMessages
 
 class TfrmComeOut : public TFmBasicForm {
