@@ -13,6 +13,8 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/transfer/ui/FrmComeOut.h"
+#include "client/transfer/ui/FrmReceivePartyMember.h"
 #include "common/database/SqlExec.h"
 
 #include <QAction>
@@ -62,6 +64,14 @@ void TfmAppPMManage::Dispatch(int id)
     case ApplicantFunction::ModifyApplicant: ModifyPerson(); return;
     case ApplicantFunction::DeleteApplicant: DeletePerson(); return;
     case ApplicantFunction::ListSettings: ChooseListColumns(); return;
+    case ApplicantFunction::TransferOut:
+        if (TfrmComeOut::OpenFromFunction(ADOConParty(), id, true, this))
+            RefreshList();
+        return;
+    case ApplicantFunction::TransferIn:
+        if (TfrmReceivePartyMember::OpenFromFunction(ADOConParty(), id, true, this))
+            RefreshList();
+        return;
     case ApplicantFunction::Exit: close(); return;
     case ApplicantFunction::Help: ShowHelpPage(QStringLiteral("2.4")); return;
     case ApplicantFunction::InnerTransfer:

@@ -26,6 +26,8 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "client/transfer/ExpiredTransfers.h"
+#include "client/transfer/ui/FrmComeOut.h"
+#include "client/transfer/ui/FrmReceivePartyMember.h"
 #include "client/transfer/ui/FrmTransferInfoList.h"
 #include "client/transfer/ui/PartyMemberChange.h"
 #include "common/config/ProgramDir.h"
@@ -395,6 +397,14 @@ void TfmPMManage::Dispatch(int id)
     case MemberFunction::TransferList: openTransferList(); return;
     case MemberFunction::InnerTransfer:
         if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(), TTransferredPersons::Members, this))
+            RefreshList();
+        return;
+    case MemberFunction::TransferOut:
+        if (TfrmComeOut::OpenFromFunction(ADOConParty(), id, false, this))
+            RefreshList();
+        return;
+    case MemberFunction::TransferIn:
+        if (TfrmReceivePartyMember::OpenFromFunction(ADOConParty(), id, false, this))
             RefreshList();
         return;
     case MemberFunction::Exit: close(); return;

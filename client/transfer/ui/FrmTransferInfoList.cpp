@@ -3,6 +3,7 @@
 #include "client/rights/FunctionMenu.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/transfer/ui/FrmReceivePartyMember.h"
 #include "common/errors/VarnelError.h"
 
 #include <QDate>
@@ -25,10 +26,9 @@ int index(TTransferTab tab) { return static_cast<int>(tab); }
 
 } // namespace
 
-bool OpenNetworkReceive(QSqlDatabase, QWidget* owner)
+bool OpenNetworkReceive(QSqlDatabase db, QWidget* owner)
 {
-    ShowInfo(owner, FunctionNotAvailable(QStringLiteral("党员转入")));
-    return false;
+    return TfrmReceivePartyMember::Execute(std::move(db), true, false, QStringLiteral("1"), owner);
 }
 
 TfrmTransferInfoList::TfrmTransferInfoList(QSqlDatabase db, QWidget* parent) : TFmBasicForm(parent), m_db(std::move(db))

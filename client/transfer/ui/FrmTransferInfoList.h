@@ -14,8 +14,8 @@
 class QTabWidget;
 class QTableWidget;
 
-// The network receive that "同意接收" opens; true when it placed the
-// persons. Until that window exists it says so and returns false.
+// The network receive that "同意接收" opens (the receive wizard placing the
+// accepted persons); true when it placed them.
 bool OpenNetworkReceive(QSqlDatabase db, QWidget* owner);
 
 class TfrmTransferInfoList : public TFmBasicForm {

@@ -21,6 +21,8 @@
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/FastTreeView.h"
+#include "client/transfer/ui/FrmComeOut.h"
+#include "client/transfer/ui/FrmReceivePartyMember.h"
 #include "client/transfer/ui/FrmTransferInfoList.h"
 #include "common/database/SqlExec.h"
 
@@ -267,7 +269,6 @@ private slots:
         QTest::newRow("new member (change menu) in a committee") << "001.002" << 23321 << unit;
         // New member and modify open the member card (tst_member_card).
         // Batch add and batch modify open their windows (tst_batch_windows).
-        QTest::newRow("transfer out: not yet") << "001" << 23342 << "“组织关系转出”功能尚未提供。";
     }
     void functionRefusals()
     {
@@ -312,6 +313,26 @@ private slots:
         got.sort();
         QCOMPARE(got, (QStringList{"P3", "P5"}));
         QCOMPARE(m_manager->StatusText(5), QStringLiteral("2"));
+    }
+
+    // 23342 and 23341 open the transfer-out and receive wizards.
+    void transferFunctionsOpenTheirWizards()
+    {
+        m_manager->SelectOrganization("001.001");
+        QString seen;
+        OnModal<TfrmComeOut>([&seen](TfrmComeOut* w) {
+            seen = w->windowTitle();
+            w->reject();
+        });
+        trigger(23342);
+        QCOMPARE(seen, QStringLiteral("党员转出--选择党员"));
+        OnModal<TfrmReceivePartyMember>([&seen](TfrmReceivePartyMember* w) {
+            seen = w->windowTitle();
+            w->reject();
+        });
+        trigger(23341);
+        QCOMPARE(seen, QStringLiteral("党员转入--文件接收"));
+        QVERIFY(TOrgWindowFixture::Messages().isEmpty());
     }
 
     // 23343 opens the inner transfer: the clerk picks the branch, its member

@@ -6,13 +6,16 @@
 
 #include "client/shell/SystemInfo.h"
 #include "client/transfer/TransferList.h"
+#include "client/transfer/ui/FrmReceivePartyMember.h"
 #include "client/transfer/ui/FrmTransferInfoList.h"
 #include "common/database/SqlExec.h"
 
 #include "tests/client/org/OrgWindowFixture.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/RecordFixtures.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -184,28 +187,42 @@ private slots:
         QCOMPARE(flag("P1"), QStringLiteral("deleted"));
     }
 
-    // Accepting opens the network receive; while that cannot place the
-    // person the record waits again, without a receive date.
-    void acceptWaitsAgainWhenNotPlaced()
+    // Accepting opens the network receive: cancelled, the record waits again
+    // without a receive date; placed, the person is in the receiving branch
+    // and the record is done.
+    void acceptOpensTheNetworkReceive()
     {
         transfer("P1", "1");
         actAs("001.002", false);
         TfrmTransferInfoList list(db());
         check(list.Table(TTransferTab::In), "人员P1");
+        OnModal<TfrmReceivePartyMember>([](TfrmReceivePartyMember* w) { w->reject(); });
         click(&list, "btnAcceptIn");
         QCOMPARE(TOrgWindowFixture::Messages(),
-                 (QStringList{"是否同意将人员P1的组织关系，由甲党委下一支部转往乙党委下乙一支部",
-                              "“党员转入”功能尚未提供。"}));
+                 QStringList{"是否同意将人员P1的组织关系，由甲党委下一支部转往乙党委下乙一支部"});
         QCOMPARE(QueryColumn(db(), "SELECT FLAG || '|' || RECEIVEDATE FROM SYS_PARTYMEMBER_TRANSFER"),
                  QStringList{"1|"});
         QCOMPARE(names(list.Table(TTransferTab::In)), QStringList{"人员P1"});
         QVERIFY(!list.Changed());
-        // Accepted, the record waits to be placed, with the day.
-        TTransferEntry e;
-        e.PartyMemberId = "P1";
-        QCOMPARE(AcceptTransfersIn(db(), SystemInfo().CurrentUser, {e}, "20261213"), 1);
-        QCOMPARE(QueryColumn(db(), "SELECT FLAG || '|' || RECEIVEDATE FROM SYS_PARTYMEMBER_TRANSFER"),
-                 QStringList{"3|20261213"});
+
+        TOrgWindowFixture::Messages().clear();
+        check(list.Table(TTransferTab::In), "人员P1");
+        OnModal<TfrmReceivePartyMember>([](TfrmReceivePartyMember* w) {
+            QCOMPARE(w->Accepted()->count(), 1);
+            w->BranchTree()->setCurrentItem(w->BranchTree()->FindNodeById("001.002.001"));
+            w->ChangeType()->setCurrentIndex(w->ChangeType()->findData(QStringLiteral("121")));
+            QTest::mouseClick(w->Button("btnOk"), Qt::LeftButton);
+        });
+        click(&list, "btnAcceptIn");
+        QCOMPARE(
+            TOrgWindowFixture::Messages(),
+            (QStringList{"是否同意将人员P1的组织关系，由甲党委下一支部转往乙党委下乙一支部", "人员信息已经成功接收!"}));
+        QCOMPARE(QueryColumn(db(),
+                             "SELECT A0160 || '|' || (SELECT FLAG FROM SYS_PARTYMEMBER_TRANSFER) FROM A01 "
+                             "WHERE A0000 = 'P1'"),
+                 QStringList{"001.002.001|4"});
+        QVERIFY(names(list.Table(TTransferTab::In)).isEmpty());
+        QVERIFY(list.Changed());
     }
 
     void listRemoval_data()
