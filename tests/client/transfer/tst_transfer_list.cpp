@@ -5,6 +5,7 @@
 // to the other until both removed it.
 
 #include "client/shell/SystemInfo.h"
+#include "client/structure/ui/FastTreeView.h"
 #include "client/transfer/TransferList.h"
 #include "client/transfer/ui/FrmReceivePartyMember.h"
 #include "client/transfer/ui/FrmTransferInfoList.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -25,6 +27,7 @@ namespace {
 void actAs(const QString& org, bool system)
 {
     SystemInfo().CurrentUser.OrgCode = org;
+    SystemInfo().CurrentUser.OrgParentCode = org.contains(u'.') ? org.left(org.lastIndexOf(u'.')) : QString();
     SystemInfo().CurrentUser.IsSystemUser = system;
 }
 
@@ -212,6 +215,8 @@ private slots:
             w->BranchTree()->setCurrentItem(w->BranchTree()->FindNodeById("001.002.001"));
             w->ChangeType()->setCurrentIndex(w->ChangeType()->findData(QStringLiteral("121")));
             QTest::mouseClick(w->Button("btnOk"), Qt::LeftButton);
+            if (w->isVisible())
+                w->reject(); // refused: the messages say why
         });
         click(&list, "btnAcceptIn");
         QCOMPARE(
