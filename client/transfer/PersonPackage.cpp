@@ -229,8 +229,13 @@ QStringList TransferOutByPackage(const QSqlDatabase& db, TOpenStructure& structu
             throw EVarnelError(entry.PartyMemberName.trimmed() + QStringLiteral("的组织关系已经转出！"));
         const QString path = ComposePersonPackage(db, structure, entry, choice, folder, password);
         try {
-            VerifyPersonPackage(db, structure, path, entry, choice.applicants, password);
+            // The package is checked against the rows as they are when he is
+            // marked gone: his main row is locked first (saving him waits),
+            // and the counts are compared inside the same transaction.
             TTransaction transaction(db);
+            ExecSql(db, QStringLiteral("SELECT 1 FROM A01 WHERE A0000 = ? FOR UPDATE"),
+                    {entry.PartyMemberId.trimmed()});
+            VerifyPersonPackage(db, structure, path, entry, choice.applicants, password);
             // The category the package was made with: nobody changed him meanwhile.
             TTransferEntry leaving = entry;
             leaving.PersonStatus = personCategory(db, entry.PartyMemberId.trimmed());
