@@ -4,11 +4,12 @@
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
 
-void FillOrgScopeTree(TFastTreeView& tree, const QSqlDatabase& db, const TUser& user)
+namespace {
+
+void fillTree(TFastTreeView& tree, const QSqlDatabase& db, const QString& rootParent, const TSqlCondition& scope)
 {
     tree.clear();
-    tree.SetRootParentId(user.OrgParentCode.trimmed());
-    const TSqlCondition scope = TOrgScope(user).condition(QStringLiteral("D0107"));
+    tree.SetRootParentId(rootParent);
     QSqlQuery q =
         ExecSql(db,
                 QStringLiteral("SELECT coalesce(trim(D0127), ''), trim(D0107), D0101, D0121 FROM D01 WHERE %1 "
@@ -27,4 +28,16 @@ void FillOrgScopeTree(TFastTreeView& tree, const QSqlDatabase& db, const TUser& 
     tree.BuildTree();
     if (QTreeWidgetItem* first = tree.topLevelItem(0))
         first->setExpanded(true);
+}
+
+} // namespace
+
+void FillOrgScopeTree(TFastTreeView& tree, const QSqlDatabase& db, const TUser& user)
+{
+    fillTree(tree, db, user.OrgParentCode.trimmed(), TOrgScope(user).condition(QStringLiteral("D0107")));
+}
+
+void FillAllOrgsTree(TFastTreeView& tree, const QSqlDatabase& db)
+{
+    fillTree(tree, db, QString(), TSqlCondition{QStringLiteral("TRUE"), {}});
 }

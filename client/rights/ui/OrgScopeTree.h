@@ -9,3 +9,6 @@ class TFastTreeView;
 class TUser;
 
 void FillOrgScopeTree(TFastTreeView& tree, const QSqlDatabase& db, const TUser& user);
+// The same with every organization of the database (a transfer's receiver
+// may be anywhere).
+void FillAllOrgsTree(TFastTreeView& tree, const QSqlDatabase& db);

@@ -24,26 +24,6 @@ QString ChosenChangeType(const QComboBox& combo)
     return combo.currentIndex() < 0 ? QString() : combo.currentData().toString();
 }
 
-void FillAllOrgsTree(TFastTreeView& tree, const QSqlDatabase& db)
-{
-    tree.clear();
-    tree.SetRootParentId(QString());
-    QSqlQuery q = ExecSql(
-        db, QStringLiteral("SELECT coalesce(trim(D0127), ''), trim(D0107), D0101, D0121 FROM D01 ORDER BY D0107"));
-    while (q.next()) {
-        auto item = std::make_unique<TNodeDataItem>();
-        item->ParentId = q.value(0).toString();
-        item->Id = q.value(1).toString();
-        item->Text = q.value(2).toString().trimmed();
-        item->ExtraText = q.value(3).toString().trimmed();
-        tree.AddItem(std::move(item));
-    }
-    const QSignalBlocker block(&tree);
-    tree.BuildTree();
-    if (QTreeWidgetItem* first = tree.topLevelItem(0))
-        first->setExpanded(true);
-}
-
 QString ChosenOrgCode(const TFastTreeView& tree)
 {
     return tree.CurrentNodeData() ? tree.CurrentNodeData()->Id : QString();

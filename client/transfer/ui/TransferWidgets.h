@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the transfer windows share: the change-type combo of a code
-// range, today as eight digits, organization trees, the chosen node.
+// range, today as eight digits, the chosen node of an organization tree.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -13,8 +13,6 @@ class TFastTreeView;
 void FillChangeTypes(QComboBox& combo, const QSqlDatabase& db, const QString& from, const QString& to);
 // The chosen entry's code; empty when none.
 QString ChosenChangeType(const QComboBox& combo);
-// Every organization of the database, the category as each node's extra text.
-void FillAllOrgsTree(TFastTreeView& tree, const QSqlDatabase& db);
 // The code of the current node; empty when none.
 QString ChosenOrgCode(const TFastTreeView& tree);
 QString TodayText();
