@@ -181,6 +181,7 @@ const TInformationListModel::TRow& TInformationListModel::row(int r)
         if (!m_reader)
             throw EVarnelError(QStringLiteral("列表没有打开。"));
         std::vector<TRow> rows = m_reader->Fetch(qint64(page) * m_pageSize, m_pageSize);
+        prefetchCodeTexts(rows);
         while (int(m_recent.size()) >= m_maxPages) {
             m_pages.remove(m_recent.back());
             m_recent.pop_back();
@@ -194,6 +195,19 @@ const TInformationListModel::TRow& TInformationListModel::row(int r)
     static const TRow empty;
     const size_t at = size_t(r % m_pageSize);
     return at < rows.size() ? rows[at] : empty;
+}
+
+void TInformationListModel::prefetchCodeTexts(const std::vector<TRow>& rows)
+{
+    // One statement per coded column and page, not one per cell painted.
+    for (const TListColumn& c : m_columns) {
+        if (!c.IsLookup || !c.Item || !c.Item->Lookup)
+            continue;
+        QSet<QString> codes;
+        for (const TRow& r : rows)
+            codes.insert(r.value(c.SourceIndex).toString());
+        m_codes.Prefetch(*c.Item->Lookup, codes);
+    }
 }
 
 QVariant TInformationListModel::sourceValue(int r, int sourceIndex)

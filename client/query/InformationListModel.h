@@ -15,6 +15,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVector>
@@ -109,6 +110,7 @@ signals:
 private:
     using TRow = QVector<QVariant>;
     const TRow& row(int r);
+    void prefetchCodeTexts(const std::vector<TRow>& rows);
     QVariant sourceValue(int r, int sourceIndex);
     void applyCount();
     void growTo(qint64 rows);

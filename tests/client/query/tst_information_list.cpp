@@ -2,6 +2,7 @@
 // lazily with a bounded cache, editing by key through bound updates, the code
 // editor seam, and the export files read back.
 
+#include "client/query/CodeTexts.h"
 #include "client/query/GridExport.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/CodeListEditor.h"
@@ -133,6 +134,26 @@ private slots:
         QCOMPARE(model.data(model.index(1, sex), Qt::EditRole).toString(), QStringLiteral("2"));
         QCOMPARE(model.data(model.index(0, org), Qt::DisplayRole).toString(), QStringLiteral("甲党委"));
         QCOMPARE(model.RawValue(24, QStringLiteral("A0000")).toString(), QStringLiteral("P25"));
+    }
+
+    void codeTextsAreReadForTheCodesShown()
+    {
+        const TLookupInfo& orgs = *CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("A0160"))->Lookup;
+        // A code needing escapes in the array the codes are sent in.
+        const QString odd = QStringLiteral("0\\9,\"x\"}");
+        ExecSql(m_db->db(), QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES (?, '怪码党委', '')"), {odd});
+        TCodeTexts codes(m_db->db());
+        codes.Prefetch(orgs, {QStringLiteral("001"), odd, QStringLiteral("404")});
+        ExecSql(m_db->db(), QStringLiteral("UPDATE D01 SET D0101 = '改名党委' WHERE D0107 = '001'"));
+        QCOMPARE(codes.Text(orgs, QStringLiteral("001")), QStringLiteral("甲党委")); // read once, kept
+        QCOMPARE(codes.Text(orgs, odd), QStringLiteral("怪码党委"));
+        QCOMPARE(codes.Text(orgs, QStringLiteral("404")), QStringLiteral("404")); // no such organization
+        codes.DropRecordSets();
+        QCOMPARE(codes.Text(orgs, QStringLiteral("001")), QStringLiteral("改名党委")); // a code not prefetched
+        QCOMPARE(codes.Table(orgs).value(odd), QStringLiteral("怪码党委"));
+        QVERIFY(!codes.Table(orgs).contains(QStringLiteral("404")));
+        ExecSql(m_db->db(), QStringLiteral("UPDATE D01 SET D0101 = '甲党委' WHERE D0107 = '001'"));
+        ExecSql(m_db->db(), QStringLiteral("DELETE FROM D01 WHERE D0107 = ?"), {odd});
     }
 
     void rowsAreReadLazilyWithABoundedCache()
