@@ -1,7 +1,8 @@
 // Lists and trees at the size of a province, offscreen, each figure beside
 // its bare counterpart:
 //  - the member list of a prefecture of 100,000 members opened to its first
-//    screen, beside the same ordered statement's first rows read plainly;
+//    screen, beside the same ordered statement's first rows read plainly
+//    (and the program's first list, which also makes its connections);
 //  - the whole list counted (in the background), beside a plain COUNT(*);
 //  - scrolling through the whole list screen by screen (painting every
 //    screen), and the same rows' texts read through the list's model alone,
@@ -133,11 +134,24 @@ int main(int argc, char** argv)
         auto builder = prefectureList(db, facts.bigPrefecture);
         const QString sql = builder->BuildSQL(false, true, true);
         int firstRows = 0, allRows = 0;
+        QElapsedTimer timer;
+        // The first list of the program makes its own server connections;
+        // later ones take those the lists before them left.
+        qint64 firstOpenMs = 0;
+        {
+            TInformationList first;
+            first.resize(1200, 800);
+            first.SetConnection(db);
+            timer.start();
+            first.Open(*builder);
+            first.show();
+            app.processEvents();
+            firstOpenMs = timer.elapsed();
+        }
         TInformationList grid;
         grid.resize(1200, 800);
         grid.SetConnection(db);
-        QElapsedTimer timer;
-        timer.start();
+        timer.restart();
         grid.Open(*builder);
         grid.show();
         app.processEvents();
@@ -182,6 +196,11 @@ int main(int argc, char** argv)
         out << "figure                                   Varnel ms      bare ms    ratio\n";
         out << QStringLiteral("open list, first screen (%1 rows)").arg(grid.ListModel()->rowCount()).leftJustified(40)
             << QStringLiteral("%1 %2 %3\n").arg(openMs, 10).arg(bareFirstMs, 12).arg(ratio(openMs, bareFirstMs), 8);
+        out << QStringLiteral("  the program's first list (new connections)").leftJustified(40)
+            << QStringLiteral("%1 %2 %3\n")
+                   .arg(firstOpenMs, 10)
+                   .arg(bareFirstMs, 12)
+                   .arg(ratio(firstOpenMs, bareFirstMs), 8);
         out << QStringLiteral("all rows counted, from the opening").leftJustified(40)
             << QStringLiteral("%1 %2 %3\n")
                    .arg(countedMs, 10)

@@ -1,6 +1,7 @@
 #include "client/query/ListReader.h"
 
 #include "common/database/PgConnection.h"
+#include "common/database/PgConnectionPool.h"
 #include "common/errors/VarnelError.h"
 
 #include <QDate>
@@ -58,10 +59,10 @@ std::vector<TListReader::TRow> rowsOf(const PGresult* res)
 } // namespace
 
 TListReader::TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted)
-    : m_sql(sql)
+    : m_params(params), m_sql(sql)
 {
     firstRows = qMax(1, firstRows);
-    m_first = std::make_unique<TPgConnection>(params);
+    m_first = PgConnectionPool::Take(params);
     m_first->execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     const QString snapshot = m_first->queryValue(QStringLiteral("SELECT pg_export_snapshot()"));
     m_firstRows = rowsOf(m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows)).get());
@@ -72,7 +73,7 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
         // All rows are here: no cursor, no count, no open transaction.
         done.set_value(m_seen);
         m_allHeld = true;
-        m_first.reset();
+        PgConnectionPool::Give(m_params, std::move(m_first));
         return;
     }
     m_worker = std::thread(&TListReader::count, this, params, sql, snapshot, std::move(done), std::move(counted));
@@ -98,13 +99,15 @@ TListReader::~TListReader()
     }
     if (m_worker.joinable())
         m_worker.join();
+    PgConnectionPool::Give(m_params, std::move(m_first));
+    PgConnectionPool::Give(m_params, std::move(m_cursor));
 }
 
 void TListReader::count(const TPgParams& params, const QString& sql, const QString& snapshot, std::promise<qint64> done,
                         std::function<void()> counted)
 {
     try {
-        auto conn = std::make_unique<TPgConnection>(params);
+        auto conn = PgConnectionPool::Take(params);
         const auto step = [&](const QString& statement) {
             {
                 std::lock_guard<std::mutex> lock(m_cancelLock);
@@ -169,7 +172,7 @@ std::vector<TListReader::TRow> TListReader::Fetch(qint64 from, int count)
     } else if (IsCounted()) {
         m_count.get(); // a failed count fails the read with its reason
         // The cursor holds the rows now: the snapshot is no longer needed.
-        m_first.reset();
+        PgConnectionPool::Give(m_params, std::move(m_first));
         m_cursor->execResult(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(from).arg(QLatin1String(kCursorName)));
         rows = rowsOf(
             m_cursor->execResult(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(QLatin1String(kCursorName)))

@@ -37,7 +37,8 @@ public:
     // from the background thread, once it is known or has failed. Throws
     // EDatabaseError when the statement cannot run.
     TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted = {});
-    // Stops a count still running and closes both connections.
+    // Stops a count still running and gives both connections back to the
+    // pool of idle connections (their transaction rolled back).
     ~TListReader();
     TListReader(const TListReader&) = delete;
     TListReader& operator=(const TListReader&) = delete;
@@ -55,6 +56,7 @@ private:
     void count(const TPgParams& params, const QString& sql, const QString& snapshot, std::promise<qint64> done,
                std::function<void()> counted);
 
+    TPgParams m_params;
     std::unique_ptr<TPgConnection> m_first; // holds the snapshot until the cursor is ready
     std::unique_ptr<TPgConnection> m_cursor; // the worker's, read only once m_count is ready
     QString m_sql;

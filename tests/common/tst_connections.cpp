@@ -1,6 +1,7 @@
 // The connections the programs open, against the test cluster.
 
 #include "common/database/PgConnection.h"
+#include "common/database/PgConnectionPool.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -55,6 +56,50 @@ private slots:
             value = conn.queryValue(sql);
         }
         QCOMPARE(value, QStringLiteral("on C:\\"));
+    }
+
+    // Kept connections come back clean: an open transaction is rolled back,
+    // a connection the server closed is never handed out, and only a few
+    // are kept.
+    void keptConnectionsComeBackClean()
+    {
+        TTestDatabase t;
+        PgConnectionPool::Clear();
+        auto conn = PgConnectionPool::Take(t.params());
+        const QString pid = conn->queryValue(QStringLiteral("SELECT pg_backend_pid()"));
+        conn->execScript(QStringLiteral("BEGIN; CREATE TABLE LEFT_OPEN (X INT); DECLARE C CURSOR FOR SELECT 1"));
+        PgConnectionPool::Give(t.params(), std::move(conn));
+        QCOMPARE(PgConnectionPool::IdleCount(), 1);
+
+        conn = PgConnectionPool::Take(t.params());
+        QCOMPARE(conn->queryValue(QStringLiteral("SELECT pg_backend_pid()")), pid); // the same server process
+        QVERIFY(conn->queryValue(QStringLiteral("SELECT to_regclass('left_open')::text")).isNull());
+        conn->execScript(QStringLiteral("DECLARE C CURSOR WITH HOLD FOR SELECT 1; CLOSE C")); // no cursor left over
+
+        // Another login's connection is not shared.
+        PgConnectionPool::Give(t.params(), std::move(conn));
+        TPgParams other = t.params();
+        other.password = QStringLiteral("another");
+        auto separate = PgConnectionPool::Take(other);
+        QVERIFY(separate->queryValue(QStringLiteral("SELECT pg_backend_pid()")) != pid);
+
+        // The server ends the kept connection: the next one is new and works.
+        TPgConnection admin(t.params());
+        admin.queryValue(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        QTRY_VERIFY(admin.queryValue(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid))
+                    == QStringLiteral("0"));
+        conn = PgConnectionPool::Take(t.params());
+        QVERIFY(conn->queryValue(QStringLiteral("SELECT pg_backend_pid()")) != pid);
+
+        // At most two are kept for one database and login.
+        std::vector<std::unique_ptr<TPgConnection>> many;
+        for (int i = 0; i < 4; ++i)
+            many.push_back(PgConnectionPool::Take(t.params()));
+        for (auto& c : many)
+            PgConnectionPool::Give(t.params(), std::move(c));
+        QCOMPARE(PgConnectionPool::IdleCount(), 2);
+        PgConnectionPool::Clear();
+        QCOMPARE(PgConnectionPool::IdleCount(), 0);
     }
 
     // Names pasted into statements are checked as a whole text: nothing
