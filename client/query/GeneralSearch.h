@@ -83,6 +83,8 @@ public:
     // The TYPE of this window's fixed queries.
     QString QueryType() const;
     TCustomBusiness* Business() const;
+    // The operator texts of the database (nullptr: the standard texts).
+    const TEnumMapping* OperatorTexts() const { return m_texts; }
     // The items offered for a set: its items in order, without the keys
     // A0000, D0107 and A1407.
     QList<TDBField*> SearchItems(const QString& set) const;
