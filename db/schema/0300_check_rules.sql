@@ -3,7 +3,7 @@
 -- BUILDERID = ID and MODELFLAG 'INFOCHECK', read in ORDERNUM order and run
 -- as one bracketed group after the organization subtree. TABLE_INFO names
 -- the sets whose sheet pages the result list shows. Only rules with VALID
--- '1' run. docs/check-rules.md describes the shipped rules.
+-- '1' run. docs/general-search-and-check-rules.md describes the shipped rules.
 
 CREATE TABLE DB_CHECK_RULE (
   ID              varchar(50)   PRIMARY KEY,
