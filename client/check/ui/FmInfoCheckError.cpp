@@ -1,6 +1,7 @@
 #include "client/check/ui/FmInfoCheckError.h"
 
 #include "client/query/SQLBuilder.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/ProgramDir.h"
 #include "common/errors/VarnelError.h"
@@ -14,7 +15,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -176,4 +179,22 @@ void RunCheckWindow(QWidget* owner, QSqlDatabase db, const QString& business, co
     } catch (const EVarnelError& e) {
         ShowFailure(owner, QStringLiteral("信息校核失败!"), e);
     }
+}
+
+void ShowOnlyRuleSets(TfmInforAggregateSheet* sheet, const QString& sets)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;+\\s]+"));
+    const QStringList names = sets.toUpper().split(separators, Qt::SkipEmptyParts);
+    if (!sheet || names.isEmpty())
+        return;
+    QString first;
+    for (int i = 0; i < sheet->PgCtrlTable->count(); ++i) {
+        const QString table = sheet->PgCtrlTable->tabToolTip(i).toUpper();
+        const bool shown = names.contains(table);
+        sheet->PgCtrlTable->setTabVisible(i, shown);
+        if (shown && first.isEmpty())
+            first = table;
+    }
+    if (!first.isEmpty())
+        sheet->SetCurrentTable(first);
 }

@@ -69,6 +69,11 @@ private:
     QScrollArea* m_scroll;
 };
 
+// Shows only the sheet pages of the sets named in sets (separated by ",",
+// ";", "+" or blanks) and activates the first of them; all pages when sets
+// names none. The result lists of a rule show the rule's sets.
+void ShowOnlyRuleSets(class TfmInforAggregateSheet* sheet, const QString& sets);
+
 // The checks of one manager: asks nothing, runs the window over the
 // organization (title: its name) with a copy of the manager's builder.
 void RunCheckWindow(QWidget* owner, QSqlDatabase db, const QString& business, const TSQLBuilder& listBuilder,

@@ -26,6 +26,18 @@ QLabel* addErrorLine(QStatusBar* status)
 
 } // namespace
 
+void TfmPMCheckErrorResult::showEvent(QShowEvent* event)
+{
+    TfmPMSearchResult::showEvent(event);
+    ShowOnlyRuleSets(Sheet(), m_ruleSets);
+}
+
+void TfmAppPMCheckErrorResult::showEvent(QShowEvent* event)
+{
+    TfmAppPMSearchResult::showEvent(event);
+    ShowOnlyRuleSets(Sheet(), m_ruleSets);
+}
+
 TfmPMCheckErrorResult::TfmPMCheckErrorResult(QWidget* parent) : TfmPMSearchResult(parent)
 {
     setObjectName(QStringLiteral("TfmPMCheckErrorResult"));
@@ -98,6 +110,7 @@ int OpenPersonCheckResult(QWidget* owner, const TCheckFinding& finding, const QS
     if (business == QLatin1String("ApplyPartyMember")) {
         TfmAppPMCheckErrorResult result(owner);
         result.SetErrorText(finding.Rule.ErrorText);
+        result.SetRuleSets(finding.Rule.TableInfo);
         result.OpenList(finding.Builder->Clone(), business);
         return result.RemainingCount();
     }

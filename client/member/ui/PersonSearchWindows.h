@@ -25,6 +25,10 @@ public:
 
     QLabel* lblError;
 
+protected:
+    // Only the sheet pages of the rule's sets are shown.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QString m_ruleSets;
 };
@@ -35,9 +39,16 @@ class TfmAppPMCheckErrorResult : public TfmAppPMSearchResult {
 public:
     explicit TfmAppPMCheckErrorResult(QWidget* parent = nullptr);
     void SetErrorText(const QString& text);
+    void SetRuleSets(const QString& sets) { m_ruleSets = sets; }
     int RemainingCount() const { return RowsRead() == 0 ? 0 : ListCount(); }
 
     QLabel* lblError;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_ruleSets;
 };
 
 // The general search over persons of the kind ("PartyMember",

@@ -34,6 +34,12 @@ void TfmOrgCheckErrorResult::SetErrorText(const QString& text)
     lblError->setText(QStringLiteral("错误提示：") + text);
 }
 
+void TfmOrgCheckErrorResult::showEvent(QShowEvent* event)
+{
+    TfmOrgSearchResult::showEvent(event);
+    ShowOnlyRuleSets(Sheet(), m_ruleSets);
+}
+
 std::unique_ptr<TFmGeneralSearch> MakeOrgGeneralSearch(QWidget* owner, QSqlDatabase db, const TSQLBuilder& source)
 {
     TGeneralSearchHooks hooks;
@@ -72,6 +78,7 @@ int OpenOrgCheckResult(QWidget* owner, const TCheckFinding& finding)
 {
     TfmOrgCheckErrorResult result(owner);
     result.SetErrorText(finding.Rule.ErrorText);
+    result.SetRuleSets(finding.Rule.TableInfo);
     result.OpenList(finding.Builder->Clone(), kBusiness);
     return result.RemainingCount();
 }

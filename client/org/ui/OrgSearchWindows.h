@@ -19,9 +19,17 @@ class TfmOrgCheckErrorResult : public TfmOrgSearchResult {
 public:
     explicit TfmOrgCheckErrorResult(QWidget* parent = nullptr);
     void SetErrorText(const QString& text);
+    void SetRuleSets(const QString& sets) { m_ruleSets = sets; }
     int RemainingCount() const { return RowsRead() == 0 ? 0 : ListCount(); }
 
     QLabel* lblError;
+
+protected:
+    // Only the sheet pages of the rule's sets are shown.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_ruleSets;
 };
 
 std::unique_ptr<TFmGeneralSearch> MakeOrgGeneralSearch(QWidget* owner, QSqlDatabase db, const TSQLBuilder& source);

@@ -13,6 +13,7 @@
 #include "client/query/ui/FmGeneralSearch.h"
 #include "client/query/ui/FrmSQLtest.h"
 #include "client/query/ui/InformationList.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -239,6 +241,13 @@ private slots:
             OnModal<TfmPMCheckErrorResult>([&](TfmPMCheckErrorResult* result) {
                 listed = listedKeys(result);
                 QVERIFY(result->lblError->text().contains(QStringLiteral("15位")));
+                // Only the rule's set is offered for correction.
+                QTabWidget* pages = result->Sheet()->PgCtrlTable;
+                QStringList shown;
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->isTabVisible(i))
+                        shown << pages->tabToolTip(i);
+                QCOMPARE(shown, QStringList{"A01"});
                 result->close();
             });
             w->btnModify->click();
