@@ -1,7 +1,6 @@
 #include "client/query/GeneralSearch.h"
 
 #include "client/check/DateTexts.h"
-#include "client/query/CodeTexts.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/SubtreeRestriction.h"
@@ -196,7 +195,12 @@ void CheckSearchValue(const QSqlDatabase& db, const TDBField& item, TConditionOp
                 static const QRegularExpression code(QStringLiteral("\\A[0-9A-Za-z.]+\\z"));
                 if (!code.match(v).hasMatch())
                     throw EConvertError(QStringLiteral("“%1”的查询值“%2”不是代码！").arg(itemCaption(item), v));
-            } else if (db.isValid() && !TCodeTexts(db).Table(*item.Lookup).contains(v)) {
+            } else if (db.isValid()
+                       && !QueryHasRows(db,
+                                        QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                                            .arg(CheckedIdentifier(item.Lookup->FromTable),
+                                                 CheckedIdentifier(item.Lookup->FromField)),
+                                        {v})) {
                 throw EConvertError(QStringLiteral("“%1”的查询值“%2”不是代码表中的代码！").arg(itemCaption(item), v));
             }
             break;
