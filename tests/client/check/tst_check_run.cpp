@@ -46,7 +46,7 @@ const TSeedPerson kPersons[] = {
     {"M08", "0010", "5", "19800515", "1101011980", "", "", "1"}, // outside the subtree
     {"M09", "001.001", "5", "", "110101198005150011", "20000101", "20010101", ""}, // no birth, no sex
     {"M10", "001.001", "6", "19800515", "12345", "", "", "1"}, // former member
-    {"A01", "001.001", "1", "20150101", "", nullptr, nullptr, "1"}, // applicant of 11
+    {"A01", "001.001", "1", "", "", nullptr, nullptr, "1"}, // applicant of 10 (below)
 };
 
 void seed(const QSqlDatabase& db)
@@ -65,7 +65,11 @@ void seed(const QSqlDatabase& db)
             ExecSql(db, QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0217) VALUES (?, ?, ?)"),
                     {QString::fromLatin1(p.key), QString::fromUtf8(p.joined), QString::fromLatin1(p.full)});
     }
-    // M04 of the second branch sorts between persons of the first.
+    // M04 of the second branch sorts between persons of the first. The
+    // applicant is ten years old, whatever the day the test runs.
+    ExecSql(db,
+            QStringLiteral("UPDATE A01 SET A0107A = TO_CHAR(CURRENT_DATE - INTERVAL '10 years', 'YYYYMMDD') "
+                           "WHERE A0000 = 'A01'"));
 }
 
 QStringList keysOf(const TCheckFinding& f)
