@@ -20,6 +20,7 @@ inline constexpr int TransferOut = 23342;
 inline constexpr int InnerTransfer = 23343;
 inline constexpr int TransferList = 23344;
 inline constexpr int Help = 23361;
+inline constexpr int GeneralSearch = 23337;
 inline constexpr int CheckRun = 23371;
 inline constexpr int ModifyMember = 23373;
 inline constexpr int BatchAdd = 23375;

@@ -7,6 +7,7 @@
 namespace OrgFunction {
 inline const QString ModuleRoot = QStringLiteral("231");
 inline constexpr int NewOrganization = 23111;
+inline constexpr int GeneralSearch = 23113;
 inline constexpr int BatchModify = 23116;
 inline constexpr int CheckRun = 23118;
 inline constexpr int Exit = 23119;

@@ -285,6 +285,14 @@ void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString
     PendingLogEntry().LogConnection = db;
 }
 
+void NoteStoredQuery(const QSqlDatabase& db, const QString& business, const QString& action, const QString& target)
+{
+    if (!logKept())
+        return;
+    noteBatch(business, QStringLiteral("SQL_BUILDER"), action, target);
+    PendingLogEntry().LogConnection = db;
+}
+
 void NoteBatchValue(const QString& item, const QString& value)
 {
     if (!logKept())

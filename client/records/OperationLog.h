@@ -36,6 +36,9 @@ void NoteOrgCodeChange(const QSqlDatabase& db, const QString& oldCode, const QSt
 void NoteMemberExit(const QSqlDatabase& db, int kind, const QString& personKey);
 void NoteBatchModify(const QSqlDatabase& db, const QString& business, const QString& set, const QString& countText);
 void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString& set, int number);
+// A stored query of the business saved, replaced, deleted or imported
+// (action), target naming it.
+void NoteStoredQuery(const QSqlDatabase& db, const QString& business, const QString& action, const QString& target);
 // Appends one value that a batch add sets, when its item is of the noted set.
 void NoteBatchValue(const QString& item, const QString& value);
 

@@ -5,6 +5,7 @@
 #include "client/member/MemberListConditions.h"
 #include "client/member/ui/BatchWindows.h"
 #include "client/member/ui/FmInnerCheckOut.h"
+#include "client/member/ui/PersonSearchWindows.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/rights/FunctionMenu.h"
@@ -88,10 +89,20 @@ void TfmAppPMManage::Dispatch(int id)
             RefreshList();
         }
         return;
+    case ApplicantFunction::GeneralSearch:
+        if (SQLBuilder()) {
+            OpenPersonGeneralSearch(this, BusinessName(), false, *SQLBuilder());
+            RefreshList();
+        }
+        return;
     case ApplicantFunction::CheckRun:
         if (!AskConfirm(this, QStringLiteral("是否要对“%1”信息进行校核？").arg(SelectedName())))
             return;
-        break;
+        if (SQLBuilder()) {
+            RunPersonCheck(this, BusinessName(), *SQLBuilder(), SelectedCode(), SelectedName());
+            RefreshList();
+        }
+        return;
     default: break;
     }
     // The windows of these functions belong to other parts of the system.

@@ -4,6 +4,7 @@
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/ui/FmInnerCheckOut.h"
+#include "client/member/ui/PersonSearchWindows.h"
 #include "client/query/SQLBuilder.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/shell/DMComPty.h"
@@ -106,6 +107,12 @@ void TfmHisPMManage::Dispatch(int id)
     case FormerMemberFunction::DeleteMember: DeletePerson(); return;
     case FormerMemberFunction::Exit: close(); return;
     case FormerMemberFunction::Help: ShowHelpPage(QStringLiteral("2.3")); return;
+    case FormerMemberFunction::GeneralSearch:
+        if (SQLBuilder()) {
+            OpenPersonGeneralSearch(this, QStringLiteral("PartyMember"), true, *SQLBuilder());
+            RefreshList();
+        }
+        return;
     case FormerMemberFunction::StructureDocument:
         if (!QFile::exists(ProgramDir() + QStringLiteral("信息结构体系(党员管理信息群).chm"))) {
             ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));

@@ -10,6 +10,7 @@
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
 #include "client/member/ui/MemberRecordWindows.h"
+#include "client/member/ui/PersonSearchWindows.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
@@ -443,10 +444,20 @@ void TfmPMManage::Dispatch(int id)
             return;
         break;
     }
+    case MemberFunction::GeneralSearch:
+        if (SQLBuilder()) {
+            OpenPersonGeneralSearch(this, BusinessName(), false, *SQLBuilder());
+            RefreshList();
+        }
+        return;
     case MemberFunction::CheckRun:
         if (!AskConfirm(this, QStringLiteral("是否要对“%1”信息进行校核？").arg(SelectedOrgName)))
             return;
-        break;
+        if (SQLBuilder()) {
+            RunPersonCheck(this, BusinessName(), *SQLBuilder(), SelectedOrgCode, SelectedOrgName);
+            RefreshList();
+        }
+        return;
     case MemberFunction::PrintIntroductionLetter:
         if (!AskConfirm(this, QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName())))
             return;

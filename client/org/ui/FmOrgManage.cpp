@@ -9,6 +9,7 @@
 #include "client/org/ui/FmOrgInnerTransfer.h"
 #include "client/org/ui/FmOrgRegCard.h"
 #include "client/org/ui/LeaderList.h"
+#include "client/org/ui/OrgSearchWindows.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
@@ -386,7 +387,18 @@ void TfmOrgManage::Dispatch(int id)
             innerWholeTransfer();
             return;
         }
-        break;
+        if (ListBuilder() && SQLBuilder()) {
+            RunOrgCheck(this, *SQLBuilder(), SelectedOrgCode,
+                        TWvParty->currentItem() ? TWvParty->currentItem()->text(0) : SelectedOrgCode);
+            RefreshList();
+        }
+        return;
+    case OrgFunction::GeneralSearch:
+        if (SQLBuilder()) {
+            OpenOrgGeneralSearch(this, *SQLBuilder());
+            RefreshList();
+        }
+        return;
     default: break;
     }
     // The windows of these functions belong to other parts of the system.
