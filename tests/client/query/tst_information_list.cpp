@@ -196,7 +196,9 @@ private slots:
             qScopeGuard([this] { ExecSql(m_db->db(), QStringLiteral("DELETE FROM A01 WHERE A0000 = 'P00'")); });
         if (model.canFetchMore()) {
             model.fetchMore();
-            QCOMPARE(model.rowCount(), 8);
+            // A page more, unless the count came in meanwhile (the model
+            // then grows to all rows when it takes the count).
+            QVERIFY(model.rowCount() == 8 || model.IsCounted());
         }
         QCOMPARE(model.RawValue(4, QStringLiteral("A0000")).toString(), QStringLiteral("P05"));
         QVERIFY(counted.wait(10000) || !counted.isEmpty());
