@@ -36,6 +36,8 @@ void NoteOrgCodeChange(const QSqlDatabase& db, const QString& oldCode, const QSt
 void NoteMemberExit(const QSqlDatabase& db, int kind, const QString& personKey);
 void NoteBatchModify(const QSqlDatabase& db, const QString& business, const QString& set, const QString& countText);
 void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString& set, int number);
+// A statistics table of the kind added, changed or deleted (action), named by its title.
+void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QString& action, const QString& title);
 // Appends one value that a batch add sets, when its item is of the noted set.
 void NoteBatchValue(const QString& item, const QString& value);
 
