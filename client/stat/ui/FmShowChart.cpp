@@ -18,6 +18,8 @@
 #include <QFormLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPieSeries>
@@ -201,6 +203,10 @@ void TFmShowChart::rebuild()
         }
         pie->setName(m_title);
         chart->addSeries(pie);
+        // The legend names the categories whatever the slices show.
+        const QList<QLegendMarker*> markers = chart->legend()->markers(pie);
+        for (int i = 0; i < markers.size() && i < n; ++i)
+            markers[i]->setLabel(m_captions.value(i));
         break;
     }
     }

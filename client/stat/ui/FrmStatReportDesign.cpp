@@ -30,6 +30,9 @@ TFrmStatReportDesign::TFrmStatReportDesign(QSqlDatabase db, const QString& kind,
     Grid = new QTableWidget(2, 2, this);
     Grid->horizontalHeader()->setVisible(false);
     Grid->verticalHeader()->setVisible(false);
+    // A double click chooses the condition; typing changes the title.
+    Grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                          | QAbstractItemView::SelectedClicked);
     layout->addWidget(Grid, 1);
     layout->addWidget(new QLabel(
         QStringLiteral("请双击淡绿色单元格添加条件或修改条件；如果要修改显示标题，直接在单元格中修改。"), this));

@@ -8,10 +8,13 @@
 #include "client/stat/StatTable.h"
 #include "client/stat/StoredStats.h"
 #include "client/stat/ui/FmShowChart.h"
+#include "client/stat/ui/FrmStatDynamic.h"
 #include "client/stat/ui/FrmStatReportCondition.h"
+#include "client/stat/ui/FrmStatReportConditionRandom.h"
 #include "client/stat/ui/FrmStatReportDesign.h"
 #include "client/stat/ui/FrmStatReportList.h"
 #include "client/stat/ui/FrmStatReportShow.h"
+#include "client/stat/ui/StatWindows.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
@@ -23,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -115,6 +119,15 @@ private slots:
                                            {"A98", "A9811", ">< 范围之外", {"02", "1"}, "岗位范围外"}};
         OnModal<TFrmStatReportDesign>([&](TFrmStatReportDesign* design) {
             design->edtTitle->setText(QStringLiteral("性别与学历"));
+            // The only column and the only row cannot go.
+            TOrgWindowFixture::Messages().clear();
+            design->Grid->setCurrentCell(0, 1);
+            QVERIFY(!design->DeleteColumn());
+            design->Grid->setCurrentCell(1, 0);
+            QVERIFY(!design->DeleteRow());
+            QCOMPARE(TOrgWindowFixture::Messages(),
+                     (QStringList{QStringLiteral("组合统计的列条件不能少于一列"),
+                                  QStringLiteral("组合统计的行条件不能少于一列！")}));
             design->btnAddRow->click();
             design->btnAddColumn->click();
             design->btnAddColumn->click();
@@ -204,6 +217,86 @@ private slots:
             }
         QVERIFY(total > 0);
         QVERIFY(shown.ReadOnly);
+    }
+
+    // The managers' menu functions: a stored table by number over chosen
+    // organizations, the dynamic sheet, random statistics.
+    void storedTableFromTheMenu()
+    {
+        const QSqlDatabase db = m_fx->db();
+        QString chooserTitle;
+        OnModal<TfrmChoosePartyOrg>([&chooserTitle](TfrmChoosePartyOrg* chooser) {
+            chooserTitle = chooser->windowTitle();
+            QTreeWidgetItem* node = chooser->TreeView->FindNodeById(QStringLiteral("001.002"));
+            chooser->ClickNode(node);
+            chooser->TreeView->setCurrentItem(node);
+            chooser->btnOk->click();
+        });
+        TWorkbook shown;
+        OnModal<TFrmStatReportShow>([&shown](TFrmStatReportShow* show) {
+            shown = show->Cell->Workbook();
+            show->btnClose->click();
+        });
+        QVERIFY(RunStatFunction(db, 2331918, StatKind::Member, nullptr)); // table 37
+        QCOMPARE(chooserTitle, TStatStore(db).TableName(37) + QStringLiteral("--选择党组织"));
+        QCOMPARE(shown.CellText(1, 2, 0).trimmed(), QStringLiteral("第二支部"));
+        const double members = DirectPersonCount(db, QStringLiteral("d.D0107 = '001.002' AND a.A0159 IN ('5', '4')"));
+        QVERIFY(members > 0);
+        QCOMPARE(shown.CellNumber(2, 2, 0), members);
+        const double young = shown.CellNumber(3, 2, 0);
+        QCOMPARE(shown.CellText(4, 2, 0), QString::number(std::round(young / members * 10000) / 100, 'f', 2) + "%");
+    }
+
+    void dynamicStatisticsFromTheMenu()
+    {
+        const QSqlDatabase db = m_fx->db();
+        OnModal<TfrmChoosePartyOrg>([](TfrmChoosePartyOrg* chooser) {
+            QTreeWidgetItem* node = chooser->TreeView->FindNodeById(QStringLiteral("001.002"));
+            chooser->ClickNode(node);
+            chooser->TreeView->setCurrentItem(node);
+            chooser->btnOk->click();
+        });
+        TWorkbook shown;
+        QTemporaryDir dir;
+        OnModal<TfrmStatDynamic>([&](TfrmStatDynamic* window) {
+            shown = window->Cell->Workbook();
+            QVERIFY(window->ExportTo(dir.filePath(QStringLiteral("动态.xlsx"))));
+            window->btnClose->click();
+        });
+        QVERIFY(RunStatFunction(db, 23311, StatKind::Member, nullptr));
+        QVERIFY(shown.ReadOnly);
+        QCOMPARE(shown.CellNumber(4, 4, 0),
+                 DirectPersonCount(db, QStringLiteral("d.D0107 = '001.002' AND a.A0159 IN ('4', '5')")));
+        QCOMPARE(xlsxCells(dir.filePath(QStringLiteral("动态.xlsx"))).value(QStringLiteral("D4")).toDouble(),
+                 shown.CellNumber(4, 4, 0));
+    }
+
+    void randomStatisticsWindow()
+    {
+        const QSqlDatabase db = m_fx->db();
+        TFrmStatReportConditionRandom window(db, StatKind::Member,
+                                             KindFilter(StatKind::Member, CurrentStructure.get()));
+        window.show();
+        chooseCondition({"A01", "A0104", "=  等于", {"2"}, {}});
+        window.btnAdd->click();
+        chooseCondition({"A08", "A0801", "LIKE 按位统计", {"2"}, {}});
+        window.btnAdd->click();
+        window.lstConditions->item(1)->setCheckState(Qt::Unchecked);
+        TOrgWindowFixture::Messages().clear();
+        window.btnRun->click();
+        const double n = DirectPersonCount(db, QStringLiteral("a.A0159 IN ('5', '4') AND a.A0104 = '2'"));
+        QCOMPARE(TOrgWindowFixture::Messages(), QStringList{QStringLiteral("统计完成,人数为：") + QString::number(n)});
+        TWorkbook byBranch;
+        OnModal<TFrmStatReportShow>([&byBranch](TFrmStatReportShow* show) {
+            byBranch = show->Cell->Workbook();
+            show->btnClose->click();
+        });
+        window.btnByBranch->click();
+        QCOMPARE(byBranch.CellText(1, 1, 0), QStringLiteral("支部名称"));
+        double sum = 0;
+        for (int row = 2; row < byBranch.RowCount(0); ++row)
+            sum += byBranch.CellNumber(2, row, 0);
+        QCOMPARE(sum, n);
     }
 
     void chartSelectionChecks_data()
