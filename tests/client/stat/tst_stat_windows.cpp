@@ -2,6 +2,7 @@
 // two row and three column conditions designed, saved and counted over a
 // subtree; its result exported and drawn as each kind of chart.
 
+#include "client/report/workbook/SheetPages.h"
 #include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
@@ -217,6 +218,15 @@ private slots:
             }
         QVERIFY(total > 0);
         QVERIFY(shown.ReadOnly);
+        // Printed through the sheet renderer: the pages hold every cell.
+        const QList<TCellRange> pages = SheetPageAreas(shown, 0);
+        QVERIFY(!pages.isEmpty());
+        QVERIFY(std::any_of(pages.begin(), pages.end(), [](const TCellRange& r) { return r.contains(4, 3); }));
+        const QString pdf = dir.filePath(QStringLiteral("结果.pdf"));
+        ExportSheetPdf(shown, 0, pdf);
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.read(4) == "%PDF" && printed.size() > 1000);
     }
 
     // The managers' menu functions: a stored table by number over chosen
