@@ -5,6 +5,7 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QVariantList>
 
@@ -82,59 +83,12 @@ std::vector<TDynamicCount> DynamicCounts(const QString& y)
 
 TWorkbook DynamicStatSheet()
 {
+    QFile file(QStringLiteral(":/stat/DynamicStat.cll"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("动态统计表（DynamicStat.cll）不存在！"));
     TWorkbook book;
-    book.SetSheetLabel(0, QStringLiteral("党员动态统计"));
-    book.SetColumnCount(0, 10);
-    book.SetRowCount(0, 19);
-    for (int col = 1; col < 10; ++col)
-        book.SetColumnWidth(col, 0, col == 1 || col == 6 ? 40 : (col == 4 || col == 9 ? 80 : 90));
-    book.MergeCells(TCellRange{1, 1, 9, 1}, 0);
-    book.SetCellText(1, 1, 0, QStringLiteral("党员动态统计表"));
-    book.SetCellFontSize(1, 1, 0, 16);
-    book.SetCellFontStyle(1, 1, 0, CellStyle::Bold);
-    book.SetCellAlign(1, 1, 0, CellAlign::Center | CellAlign::Middle);
-    book.SetCellText(8, 2, 0, QStringLiteral("统计日期："));
-    const QStringList in{QStringLiteral("党员总数（含历史党员）"),
-                         QStringLiteral("现有党员"),
-                         QStringLiteral("本年停止党籍"),
-                         QStringLiteral("本年进入党支部"),
-                         QStringLiteral("本年发展党员"),
-                         QStringLiteral("恢复党籍"),
-                         QStringLiteral("从外系统转入（121）"),
-                         QStringLiteral("从外系统转入（123）"),
-                         QStringLiteral("从外系统转入（131）"),
-                         QStringLiteral("从外系统转入（132）"),
-                         QStringLiteral("从外系统转入（141）"),
-                         QStringLiteral("从外系统转入（142）"),
-                         QStringLiteral("从外系统转入（151）"),
-                         QStringLiteral("从外系统转入（152、161）"),
-                         QStringLiteral("从外系统转入（162、171、172）")};
-    const QStringList out{QStringLiteral("本年减少党员"),
-                          QStringLiteral("出党"),
-                          QStringLiteral("其中开除党籍"),
-                          QStringLiteral("其中退党除名"),
-                          QStringLiteral("死亡"),
-                          QStringLiteral("转出（221）"),
-                          QStringLiteral("转出（223）"),
-                          QStringLiteral("转出（231）"),
-                          QStringLiteral("转出（232）"),
-                          QStringLiteral("转出（241）"),
-                          QStringLiteral("转出（242）"),
-                          QStringLiteral("转出（251）"),
-                          QStringLiteral("转出（252、261）"),
-                          QStringLiteral("转出（262、271、272）"),
-                          QStringLiteral("流入党员")};
-    for (int i = 0; i < in.size(); ++i) {
-        book.MergeCells(TCellRange{2, 3 + i, 3, 3 + i}, 0);
-        book.SetCellText(2, 3 + i, 0, in.at(i));
-        book.SetCellText(1, 3 + i, 0, QString::number(i + 1));
-    }
-    for (int i = 0; i < out.size(); ++i) {
-        book.MergeCells(TCellRange{7, 3 + i, 8, 3 + i}, 0);
-        book.SetCellText(7, 3 + i, 0, out.at(i));
-        book.SetCellText(6, 3 + i, 0, QString::number(in.size() + i + 1));
-    }
-    book.DrawRangeBorders(TCellRange{1, 3, 9, 17}, 0, BorderThin);
+    book.LoadFromBuffer(file.readAll());
+    book.ReadOnly = false;
     return book;
 }
 

@@ -26,7 +26,8 @@ struct TDynamicCount {
 // (yearStart, "yyyy0101").
 std::vector<TDynamicCount> DynamicCounts(const QString& yearStart);
 
-// The sheet the counts fill: its labels and frame, the cells empty.
+// The sheet the counts fill ("DynamicStat.cll", shipped with the program):
+// its labels and frame, the counted cells empty.
 TWorkbook DynamicStatSheet();
 
 // Runs every count for the organizations chosen with their subordinates

@@ -437,6 +437,17 @@ private slots:
             FillDynamicStat(db(), {QStringLiteral("001.001")}, {QStringLiteral("001.002")}, QDate::currentDate());
         QVERIFY(book.ReadOnly);
         QVERIFY(!book.CellText(9, 2, 0).isEmpty());
+        // The shipped sheet: labelled rows, every counted cell empty until
+        // the count fills it.
+        const TWorkbook blank = DynamicStatSheet();
+        QCOMPARE(blank.CellText(2, 4, 0), QStringLiteral("现有党员"));
+        QCOMPARE(blank.CellText(7, 17, 0), QStringLiteral("流入党员"));
+        const auto counts = DynamicCounts(QStringLiteral("20000101"));
+        QCOMPARE(counts.size(), size_t(30));
+        for (const TDynamicCount& c : counts) {
+            QVERIFY(blank.CellText(c.Column, c.Row, 0).isEmpty());
+            QVERIFY(book.CellHasNumber(c.Column, c.Row, 0));
+        }
         const QString orgs = QStringLiteral("(b.C0301 = '001.001' OR b.C0301 LIKE '001.001.%' OR b.C0301 = '001.002')");
         const auto branchCount = [&](const QString& condition) {
             return QueryValue(db(),
