@@ -79,6 +79,15 @@ QString measureText(TStatMeasure measure, const QString& key, const QString& pre
     return QStringLiteral("COUNT(") + key + QLatin1Char(')') + filter;
 }
 
+// The counted key: persons join only single-record sets and latest-record
+// views, one row each; an organization may join several rows of a
+// multi-record set (units, leaders) and counts once.
+QString countedKey(const QString& kind)
+{
+    const QString key = StatMainTable(kind) + QLatin1Char('.') + StatKeyField(kind);
+    return kind == StatKind::Org ? QStringLiteral("DISTINCT ") + key : key;
+}
+
 QString rewritten(QString text, const std::vector<TStatRewrite>& rewrites)
 {
     for (const TStatRewrite& r : rewrites)
@@ -185,7 +194,7 @@ QString TStatCounter::CountStatement(const TStatTable& table, const TStatScope& 
 {
     TOpenStructure* m = model();
     const QString kind = table.Kind;
-    const QString key = StatMainTable(kind) + QLatin1Char('.') + StatKeyField(kind);
+    const QString key = countedKey(kind);
     if (table.Columns.empty())
         throw EVarnelError(QStringLiteral("统计表“%1”没有列条件，不能统计！").arg(table.Name));
     if (scope.OneOrg && table.Rows.empty())
@@ -284,7 +293,7 @@ double TStatCounter::CountRecords(const QString& kind, const std::vector<TCellCo
         groups.push_back(CellSQLConditions(c, m));
         predicates << fragment(kind, groups.back());
     }
-    const QString key = StatMainTable(kind) + QLatin1Char('.') + StatKeyField(kind);
+    const QString key = countedKey(kind);
     const QString sql = QStringLiteral("SELECT COUNT(") + key + QStringLiteral(") FROM ")
         + fromText(kind, groups, {}, {}) + QStringLiteral(" WHERE (") + predicates.join(QStringLiteral(") AND ("))
         + QLatin1Char(')');
@@ -308,7 +317,7 @@ std::vector<std::pair<QString, double>> TStatCounter::CountGrouped(const QString
         predicates << fragment(kind, groups.back());
     }
     const QString column = CheckedIdentifier(set) + QLatin1Char('.') + CheckedIdentifier(item);
-    const QString key = StatMainTable(kind) + QLatin1Char('.') + StatKeyField(kind);
+    const QString key = countedKey(kind);
     const QString sql = QStringLiteral("SELECT ") + column + QStringLiteral(", COUNT(") + key
         + QStringLiteral(") FROM ") + fromText(kind, groups, {}, {groupItem}) + QStringLiteral(" WHERE (")
         + predicates.join(QStringLiteral(") AND (")) + QStringLiteral(") GROUP BY ") + column

@@ -278,6 +278,32 @@ private slots:
                  QueryValue(db(), QStringLiteral("SELECT SUM(A0193) FROM A01 WHERE A0159 = '5'")).toDouble());
     }
 
+    // An organization with two units meeting the condition counts once.
+    void organizationsCountOnce()
+    {
+        ExecSql(db(),
+                QStringLiteral("INSERT INTO D16 (D0107, D1601A, D1624) VALUES ('001.001', '一厂', '10'), "
+                               "('001.001', '二厂', '10'), ('001.002', '三厂', '10'), ('001.0011', '四厂', '20')"));
+        TStatTable t;
+        t.Kind = StatKind::Org;
+        t.Name = QStringLiteral("单位隶属");
+        t.Columns = {cell(QStringLiteral("D16"), QStringLiteral("D1624"), QStringLiteral("="), QStringLiteral("10"),
+                          QStringLiteral("隶属10")),
+                     cell(QStringLiteral("D01"), QStringLiteral("D0121"), QStringLiteral("="), QStringLiteral("631"),
+                          QStringLiteral("支部"))};
+        const TStatResult r =
+            TStatCounter(db()).Count(t, TStatScope{false, {org(QStringLiteral("001"), QStringLiteral("党委"))}}, {});
+        QCOMPARE(r.Cells.at(0).at(0).toDouble(), 2.0); // 001.001 and 001.002
+        QCOMPARE(r.Cells.at(0).at(1).toDouble(),
+                 QueryValue(db(), QStringLiteral("SELECT COUNT(*) FROM D01 WHERE D0121 = '631'")).toDouble());
+        // A person table may not reach the units through the organization.
+        TStatTable persons = designedTable();
+        persons.Columns.push_back(t.Columns[0]);
+        QVERIFY_THROWS_EXCEPTION(
+            EVarnelError, TStatCounter(db()).Count(persons, TStatScope{true, {org(QStringLiteral("001"), {})}}, {}));
+        ExecSql(db(), QStringLiteral("DELETE FROM D16"));
+    }
+
     void saveLoadAndDelete()
     {
         TStatStore store(db());
