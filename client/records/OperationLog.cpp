@@ -293,6 +293,15 @@ void NoteStoredQuery(const QSqlDatabase& db, const QString& business, const QStr
     PendingLogEntry().LogConnection = db;
 }
 
+void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QString& action, const QString& title)
+{
+    if (!logKept())
+        return;
+    noteBatch(kind, QStringLiteral("STATRECORD"), action, title);
+    PendingLogEntry().LogTableCaption = QStringLiteral("统计表");
+    PendingLogEntry().LogConnection = db;
+}
+
 void NoteBatchValue(const QString& item, const QString& value)
 {
     if (!logKept())

@@ -39,6 +39,8 @@ void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString
 // A stored query of the business saved, replaced, deleted or imported
 // (action), target naming it.
 void NoteStoredQuery(const QSqlDatabase& db, const QString& business, const QString& action, const QString& target);
+// A statistics table of the kind added, changed or deleted (action), named by its title.
+void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QString& action, const QString& title);
 // Appends one value that a batch add sets, when its item is of the noted set.
 void NoteBatchValue(const QString& item, const QString& value);
 

@@ -14,6 +14,7 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/stat/ui/StatWindows.h"
 #include "client/transfer/ui/FrmComeOut.h"
 #include "client/transfer/ui/FrmReceivePartyMember.h"
 #include "common/database/SqlExec.h"
@@ -60,6 +61,9 @@ void TfmAppPMManage::Dispatch(int id)
         ShowInfo(this, refusal);
         return;
     }
+    // Statistics, random and dynamic statistics and the stored tables.
+    if (RunStatFunction(ADOConParty(), id, BusinessName(), this))
+        return;
     switch (id) {
     case ApplicantFunction::NewApplicant: NewPerson(); return;
     case ApplicantFunction::ModifyApplicant: ModifyPerson(); return;

@@ -23,6 +23,7 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/stat/ui/StatWindows.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -384,6 +385,9 @@ void TfmPMManage::Dispatch(int id)
     // The current member's sub-sets, small cards and photo.
     if (IsMemberRecordFunction(id))
         return RunMemberRecordFunction(this, id, CurrentKey(), CurrentName());
+    // Statistics, random and dynamic statistics and the stored tables.
+    if (RunStatFunction(ADOConParty(), id, BusinessName(), this))
+        return;
     switch (id) {
     case MemberFunction::NewMemberFromMenu:
     case MemberFunction::NewMember: NewPerson(); return;

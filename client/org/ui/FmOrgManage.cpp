@@ -25,6 +25,7 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/stat/ui/StatWindows.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -353,6 +354,9 @@ void TfmOrgManage::Dispatch(int id)
         return;
     }
     const QString caption = m_actions.value(id) ? m_actions.value(id)->text() : QString::number(id);
+    // Random and combined statistics of organizations.
+    if (RunStatFunction(ADOConParty(), id, QStringLiteral("PartyOrg"), this))
+        return;
     switch (id) {
     case OrgFunction::NewOrganization: newOrganization(); return;
     case OrgFunction::ModifyOrganization: modifyOrganization(); return;

@@ -18,6 +18,7 @@
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
+#include "client/stat/ui/FrmStatReportList.h"
 #include "client/structure/PinyinInitials.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -567,8 +568,16 @@ private slots:
         AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
         m_fx->Login();
         auto m = openManager();
+        run(*m, 23121);
+        QCOMPARE(messages(), QStringList{"“打印党组织名册”功能尚未提供。"});
+        // Combined statistics of organizations opens the list of their tables.
+        QString opened;
+        OnModal<TFrmStatReportList>([&opened](TFrmStatReportList* list) {
+            opened = list->windowTitle();
+            list->btnClose->click();
+        });
         run(*m, 23156);
-        QCOMPARE(messages(), QStringList{"“党组织信息组合统计”功能尚未提供。"});
+        QCOMPARE(opened, QStringLiteral("多个党组织组合统计"));
         // The tree travels between stand-alone installations only.
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         TfmOrgManage networked;

@@ -1,0 +1,25 @@
+#pragma once
+// The statistics functions of the managers' menus: combined statistics,
+// random statistics, the stored tables run by number and the dynamic
+// statistics, each opening its windows over the one connection.
+
+#include "client/stat/StatCount.h"
+
+#include <QSqlDatabase>
+
+#include <optional>
+
+class QWidget;
+
+// The organization chooser ("caption"): one organization or several, with
+// their names and depths. Nothing when the user cancels.
+std::optional<TStatScope> ChooseStatScope(QSqlDatabase db, bool oneOrg, const QString& caption, QWidget* owner);
+
+// Counts the stored table over the scope and shows the result window;
+// failures are shown and logged.
+void RunStatTable(QSqlDatabase db, int tableId, const TStatScope& scope, const TConditionList& filter, QWidget* owner);
+
+// Runs a statistics function of a manager ("PartyMember",
+// "ApplyPartyMember" or "PartyOrg"): true when the function is one of
+// these.
+bool RunStatFunction(QSqlDatabase db, int functionId, const QString& kind, QWidget* owner);
