@@ -11,24 +11,24 @@ INSERT INTO T_MANAGER_MEASURE (MEASUREID, MEASURENAME, PARENTID, REMARKS, ISCATE
                                CONDITION, DESCRIPTION, SQLTEXT, FROMTABLE, MAINTABLE, TESTSELECT) VALUES
 ('0',   '统计指标', '',    '全部指标集的根结点', '1', 0, '0', '', '', '', '', '', ''),
 ('100', '人员基本情况', '0', '固定指标：性别、人员类别、民族', '1', 1, '1', '', '', '', '', '', ''),
-('101', '男性', '100', '', '0', 2, '1', 'A01.A0104 = ''1''', '[基本信息.性别] 等于 男性',
+('101', '男性', '100', '', '0', 2, '1', 'A01.A0104 = ''1''', '性别 等于 男性',
  'SELECT A01.A0000 FROM A01 WHERE A01.A0104 = ''1''', 'A01', 'A01', ''),
-('102', '女性', '100', '', '0', 3, '1', 'A01.A0104 = ''2''', '[基本信息.性别] 等于 女性',
+('102', '女性', '100', '', '0', 3, '1', 'A01.A0104 = ''2''', '性别 等于 女性',
  'SELECT A01.A0000 FROM A01 WHERE A01.A0104 = ''2''', 'A01', 'A01', ''),
-('103', '正式党员', '100', '', '0', 4, '1', 'A01.A0159 = ''5''', '[基本信息.人员类别] 等于 正式党员',
+('103', '正式党员', '100', '', '0', 4, '1', 'A01.A0159 = ''5''', '人员类别 等于 正式党员',
  'SELECT A01.A0000 FROM A01 WHERE A01.A0159 = ''5''', 'A01', 'A01', ''),
-('104', '预备党员', '100', '', '0', 5, '1', 'A01.A0159 = ''4''', '[基本信息.人员类别] 等于 预备党员',
+('104', '预备党员', '100', '', '0', 5, '1', 'A01.A0159 = ''4''', '人员类别 等于 预备党员',
  'SELECT A01.A0000 FROM A01 WHERE A01.A0159 = ''4''', 'A01', 'A01', ''),
-('105', '少数民族', '100', '', '0', 6, '1', 'A01.A0117 <> ''01''', '[基本信息.民族] 不等于 汉族',
+('105', '少数民族', '100', '', '0', 6, '1', 'A01.A0117 <> ''01''', '民族 不等于 汉族',
  'SELECT A01.A0000 FROM A01 WHERE A01.A0117 <> ''01''', 'A01', 'A01', '');
 
 INSERT INTO SQL_CONDITION (BUILDERID, ORDERNUM, FIELDNAME, TABLENAME, LBRACKET, OPERATOR, RBRACKET, CONDITIONLINK,
                            VALUE, TEXT, REMARKS, MODELFLAG, VALUETYPE, COMPUTEFIELD) VALUES
-('101', 0, 'A0104', 'A01', '', 'coEqual',    '', 'clAnd', '1',  '男性',     '[基本信息.性别] 等于 男性',     'MEASURE', 'cvNormal', ''),
-('102', 0, 'A0104', 'A01', '', 'coEqual',    '', 'clAnd', '2',  '女性',     '[基本信息.性别] 等于 女性',     'MEASURE', 'cvNormal', ''),
-('103', 0, 'A0159', 'A01', '', 'coEqual',    '', 'clAnd', '5',  '正式党员', '[基本信息.人员类别] 等于 正式党员', 'MEASURE', 'cvNormal', ''),
-('104', 0, 'A0159', 'A01', '', 'coEqual',    '', 'clAnd', '4',  '预备党员', '[基本信息.人员类别] 等于 预备党员', 'MEASURE', 'cvNormal', ''),
-('105', 0, 'A0117', 'A01', '', 'coNotEqual', '', 'clAnd', '01', '汉族',     '[基本信息.民族] 不等于 汉族',   'MEASURE', 'cvNormal', '');
+('101', 0, 'A0104', 'A01', '', 'coEqual',    '', 'clAnd', '1',  '男性',     '性别 等于 男性',     'MEASURE', 'cvNormal', ''),
+('102', 0, 'A0104', 'A01', '', 'coEqual',    '', 'clAnd', '2',  '女性',     '性别 等于 女性',     'MEASURE', 'cvNormal', ''),
+('103', 0, 'A0159', 'A01', '', 'coEqual',    '', 'clAnd', '5',  '正式党员', '人员类别 等于 正式党员', 'MEASURE', 'cvNormal', ''),
+('104', 0, 'A0159', 'A01', '', 'coEqual',    '', 'clAnd', '4',  '预备党员', '人员类别 等于 预备党员', 'MEASURE', 'cvNormal', ''),
+('105', 0, 'A0117', 'A01', '', 'coNotEqual', '', 'clAnd', '01', '汉族',     '民族 不等于 汉族',   'MEASURE', 'cvNormal', '');
 
 -- Function groups: a tree by FGPARENT ("" for the top groups).
 CREATE TABLE T_DICT_FUNCGROUP (
