@@ -214,14 +214,18 @@ void TRptTemplateStore::UpdateReport(const TRptModelRecord& r)
     if (const auto problem = CheckReport(r, false))
         throw ERptRefused(problem->message);
     TTransaction transaction(m_db);
-    ExecSql(m_db,
-            QStringLiteral("UPDATE RPTTEMPLATECLASS SET NAME = ?, REMARKS = ?, MAINTITLE = ?, SUBTITLE = ?, "
-                           "MAKERONE = ?, MAKERTWO = ?, MAKETIME = ?, FILLINRANGE = ?, SECRETLEVEL = ? "
-                           "WHERE CLASSID = ? AND MODIPASSWORD = ?"),
-            {r.NAME.trimmed(), TextValue(r.REMARKS.trimmed()), TextValue(r.MAINTITLE.trimmed()),
-             TextValue(r.SUBTITLE.trimmed()), TextValue(r.MAKERONE.trimmed()), TextValue(r.MAKERTWO.trimmed()),
-             TextValue(*RptMakeTimeText(r.MAKETIME)), TextValue(r.FILLINRANGE.trimmed()),
-             TextValue(r.SECRETLEVEL.trimmed()), r.CLASSID.trimmed(), QString::fromLatin1(RptOwnerMarker)});
+    const QSqlQuery q =
+        ExecSql(m_db,
+                QStringLiteral("UPDATE RPTTEMPLATECLASS SET NAME = ?, REMARKS = ?, MAINTITLE = ?, SUBTITLE = ?, "
+                               "MAKERONE = ?, MAKERTWO = ?, MAKETIME = ?, FILLINRANGE = ?, SECRETLEVEL = ? "
+                               "WHERE CLASSID = ? AND MODIPASSWORD = ?"),
+                {r.NAME.trimmed(), TextValue(r.REMARKS.trimmed()), TextValue(r.MAINTITLE.trimmed()),
+                 TextValue(r.SUBTITLE.trimmed()), TextValue(r.MAKERONE.trimmed()), TextValue(r.MAKERTWO.trimmed()),
+                 TextValue(*RptMakeTimeText(r.MAKETIME)), TextValue(r.FILLINRANGE.trimmed()),
+                 TextValue(r.SECRETLEVEL.trimmed()), r.CLASSID.trimmed(), QString::fromLatin1(RptOwnerMarker)});
+    // Reports issued from above are not changed here.
+    if (q.numRowsAffected() != 1)
+        throw ERptRefused(QStringLiteral("报表[%1]不是本单位制作的报表，不能修改！").arg(r.CLASSID.trimmed()));
     transaction.commit();
 }
 
@@ -231,8 +235,11 @@ void TRptTemplateStore::DeleteReport(const QString& classId, const QString& name
     // Sub-tables of any version keep the report.
     if (countOf(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATE WHERE TYPE = ?"), {classId}) > 0)
         throw ERptRefused(QStringLiteral("套表：[ %1 ]下有子表存在！请先删除其子表！").arg(name));
-    ExecSql(m_db, QStringLiteral("DELETE FROM RPTTEMPLATECLASS WHERE CLASSID = ? AND MODIPASSWORD = ?"),
-            {classId, QString::fromLatin1(RptOwnerMarker)});
+    const QSqlQuery q =
+        ExecSql(m_db, QStringLiteral("DELETE FROM RPTTEMPLATECLASS WHERE CLASSID = ? AND MODIPASSWORD = ?"),
+                {classId, QString::fromLatin1(RptOwnerMarker)});
+    if (q.numRowsAffected() != 1)
+        throw ERptRefused(QStringLiteral("报表[%1]不是本单位制作的报表，不能删除！").arg(classId));
     transaction.commit();
 }
 

@@ -201,6 +201,13 @@ void TstReportTemplates::duplicateReports()
              QStringLiteral("报表名称：[ 季报 ]已经存在！请重新输入！"));
     store.UpdateReport(report(QStringLiteral("3100"), QStringLiteral("年'报")));
     QCOMPARE(store.LoadReport(QStringLiteral("3100")).NAME, QStringLiteral("年'报"));
+    // A report issued from above is neither changed nor deleted here.
+    ExecSql(database.db(),
+            QStringLiteral("INSERT INTO RPTTEMPLATECLASS (CLASSID, NAME, MODIPASSWORD) VALUES "
+                           "('3500', '上级', '')"));
+    QVERIFY_THROWS_EXCEPTION(ERptRefused, store.UpdateReport(report(QStringLiteral("3500"), QStringLiteral("改"))));
+    QVERIFY_THROWS_EXCEPTION(ERptRefused, store.DeleteReport(QStringLiteral("3500"), QStringLiteral("上级")));
+    QCOMPARE(store.LoadReport(QStringLiteral("3500")).NAME, QStringLiteral("上级"));
 }
 
 void TstReportTemplates::subTableChecks_data()
