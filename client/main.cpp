@@ -3,6 +3,7 @@
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/records/OperationLog.h"
+#include "client/report/templates/ui/FrmRptDesign.h"
 #include "client/rights/ui/SessionLoader.h"
 #include "client/shell/ui/ProgramStart.h"
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv)
     InstallMemberManager();
     InstallApplicantManager();
     InstallSystemAdministration();
+    InstallReportDesign();
     return RunClient(argc, argv);
 }

@@ -251,6 +251,8 @@ private slots:
 
     void measures()
     {
+        // Begins without the shipped top node and fixed measures.
+        ExecSql(m_db->db(), QStringLiteral("DELETE FROM T_MANAGER_MEASURE"));
         auto builder = BuilderFromText(QStringLiteral("A01"), {"A01.A0000"},
                                        {"(|A01.A0159|coIn|4,5||clOr|", "|A02.A0215|coEqual|H'01|)|clAnd|"}, {});
         const QString callerSql = builder->BuildSQL(false, false, true);
