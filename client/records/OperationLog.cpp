@@ -302,6 +302,21 @@ void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QStr
     PendingLogEntry().LogConnection = db;
 }
 
+void NoteDesignChange(const QSqlDatabase& db, const QString& set, const QString& caption, const QString& action,
+                      const QString& target)
+{
+    if (!logKept())
+        return;
+    TPendingLogEntry& p = PendingLogEntry();
+    beginNote();
+    p.LogAction = action;
+    p.LogTarget = target;
+    p.LogTable = set.toUpper();
+    p.LogTableCaption = caption;
+    p.LogOperate = QStringLiteral("报表设计");
+    p.LogConnection = db;
+}
+
 void NoteBatchValue(const QString& item, const QString& value)
 {
     if (!logKept())

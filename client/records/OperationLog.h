@@ -41,6 +41,11 @@ void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString
 void NoteStoredQuery(const QSqlDatabase& db, const QString& business, const QString& action, const QString& target);
 // A statistics table of the kind added, changed or deleted (action), named by its title.
 void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QString& action, const QString& title);
+// A design object (a report, sub-table, measure set or measure) added,
+// changed or deleted in the report designer: set is its table, caption how
+// the log names it, target the object.
+void NoteDesignChange(const QSqlDatabase& db, const QString& set, const QString& caption, const QString& action,
+                      const QString& target);
 // Appends one value that a batch add sets, when its item is of the noted set.
 void NoteBatchValue(const QString& item, const QString& value);
 

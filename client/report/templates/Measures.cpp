@@ -2,6 +2,7 @@
 
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 
 #include <QSqlDriver>
@@ -127,6 +128,9 @@ QString TMeasureStore::AddSet(const QString& parentId, const QString& name, cons
                            "SORTID, ISSTATISTIC) SELECT ?, ?, ?, ?, '1', COALESCE(MAX(SORTID), 0) + 1, '0' "
                            "FROM T_MANAGER_MEASURE"),
             {id, trimmed, parentId, TextValue(remarks.trimmed())});
+    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("添加记录"),
+                     name.trimmed());
+    WriteLogEntry(m_db, false);
     transaction.commit();
     return id;
 }
@@ -153,6 +157,9 @@ void TMeasureStore::RenameSet(const QString& id, const QString& name, const QStr
         throw ERptRefused(QStringLiteral("指标集名称：%1已经存在！不能重复！请检查！").arg(trimmed));
     ExecSql(m_db, QStringLiteral("UPDATE T_MANAGER_MEASURE SET MEASURENAME = ?, REMARKS = ? WHERE MEASUREID = ?"),
             {trimmed, TextValue(remarks.trimmed()), id});
+    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("修改记录"),
+                     name.trimmed());
+    WriteLogEntry(m_db, false);
     transaction.commit();
 }
 
@@ -172,6 +179,9 @@ void TMeasureStore::DeleteSet(const QString& id)
     if (QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM T_MANAGER_MEASURE WHERE PARENTID = ?"), {id}))
         throw ERptRefused(QStringLiteral("下有指标!不能删除!请先删除其下级指标！"));
     ExecSql(m_db, QStringLiteral("DELETE FROM T_MANAGER_MEASURE WHERE MEASUREID = ? OR PARENTID = ?"), {id, id});
+    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("删除记录"),
+                     row.Name);
+    WriteLogEntry(m_db, false);
     transaction.commit();
 }
 
@@ -224,6 +234,9 @@ QString TMeasureStore::SaveMeasure(TSQLBuilder& builder, const QString& id, cons
     else
         manager.UpdateMeasure(builder, node);
     manager.ReplaceConditions(measureId, kFlag, conditions);
+    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"),
+                     id.isEmpty() ? QStringLiteral("添加记录") : QStringLiteral("修改记录"), name.trimmed());
+    WriteLogEntry(m_db, false);
     transaction.commit();
     return measureId;
 }
@@ -238,6 +251,9 @@ void TMeasureStore::DeleteMeasure(const QString& id)
         throw ERptRefused(QStringLiteral("固定指标不能修改！"));
     ExecSql(m_db, QStringLiteral("DELETE FROM SQL_CONDITION WHERE BUILDERID = ? AND MODELFLAG = ?"), {id, kFlag});
     ExecSql(m_db, QStringLiteral("DELETE FROM T_MANAGER_MEASURE WHERE MEASUREID = ?"), {id});
+    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"), QStringLiteral("删除记录"),
+                     row.Name);
+    WriteLogEntry(m_db, false);
     transaction.commit();
 }
 

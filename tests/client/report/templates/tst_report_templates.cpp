@@ -5,6 +5,7 @@
 #include "client/report/templates/RptExport.h"
 #include "client/report/templates/RptTemplates.h"
 #include "client/report/workbook/WorkbookFormat.h"
+#include "client/shell/SystemInfo.h"
 #include "common/database/SqlExec.h"
 
 #include "tests/support/RecordFixtures.h"
@@ -106,6 +107,7 @@ private slots:
     void deleteSubTable();
     void deleteReportWithSubTables();
     void exportThreeTemplates();
+    void designChangesAreLogged();
 };
 
 void TstReportTemplates::reportChecks_data()
@@ -440,3 +442,31 @@ void TstReportTemplates::exportThreeTemplates()
 
 QTEST_GUILESS_MAIN(TstReportTemplates)
 #include "tst_report_templates.moc"
+
+// Each change of the designer is one log entry written in its own
+// transaction; a refused change writes none.
+void TstReportTemplates::designChangesAreLogged()
+{
+    TTestDatabase database;
+    const QSqlDatabase db = database.db();
+    const TVersionType kind = SystemInfo().VersionType;
+    SystemInfo().VersionType = TVersionType::vtNetWorkClient; // a stand-alone installation keeps no log
+    const auto restore = qScopeGuard([kind] { SystemInfo().VersionType = kind; });
+    TRptTemplateStore store(db);
+    store.InsertReport(report(QStringLiteral("3100"), QStringLiteral("年报")));
+    store.AddSubTable(QStringLiteral("3100"), QStringLiteral("0100"), QStringLiteral("主表"), 0);
+    store.RenumberSubTable(QStringLiteral("31000100"), QStringLiteral("31000200"), QStringLiteral("主表"), 0);
+    QVERIFY_THROWS_EXCEPTION(ERptRefused, store.DeleteReport(QStringLiteral("3100"), QStringLiteral("年报")));
+    store.DeleteSubTable(QStringLiteral("31000200"));
+    store.DeleteReport(QStringLiteral("3100"), QStringLiteral("年报"));
+    QStringList entries =
+        QueryColumn(db,
+                    QStringLiteral("SELECT LOGTABLECAPTION || ':' || LOGACTION || ':' || LOGTARGET FROM LOGINFO WHERE "
+                                   "LOGOPERATE = '报表设计' AND LOGSTATUS = 0"));
+    entries.sort();
+    QStringList expected = {QStringLiteral("报表:添加记录:3100 年报"), QStringLiteral("子表:添加记录:31000100 主表"),
+                            QStringLiteral("子表:修改记录:31000100 → 31000200 主表"),
+                            QStringLiteral("子表:删除记录:31000200"), QStringLiteral("报表:删除记录:3100 年报")};
+    expected.sort();
+    QCOMPARE(entries, expected);
+}
