@@ -1,6 +1,7 @@
 #include "client/report/templates/ui/MeasureWindows.h"
 
 #include "client/query/SQLBuilder.h"
+#include "client/report/templates/ui/DialogParts.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/Business.h"
 #include "client/structure/CurrentStructure.h"
@@ -22,21 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* edit(QWidget* parent, const QString& name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
 
 QComboBox* combo(QWidget* parent, const QString& name)
 {
@@ -71,21 +57,16 @@ TFrmCategory::TFrmCategory(QWidget* parent, const QString& caption, const QStrin
     : TFmBasicForm(parent), m_save(std::move(save))
 {
     setWindowTitle(caption);
-    m_name = edit(this, QStringLiteral("edtName"));
+    m_name = NamedEdit(this, QStringLiteral("edtName"));
     m_name->setText(name);
-    m_remarks = edit(this, QStringLiteral("edtRemarks"));
+    m_remarks = NamedEdit(this, QStringLiteral("edtRemarks"));
     m_remarks->setText(remarks);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("指标集名称"), m_name);
     form->addRow(QStringLiteral("说明"), m_remarks);
-    auto* ok = button(this, QStringLiteral("btnOk"), QStringLiteral("确  定"));
-    auto* cancel = button(this, QStringLiteral("btnCancel"), QStringLiteral("取  消"));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancelRow(this, &ok);
     connect(ok, &QPushButton::clicked, this, &TFrmCategory::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -143,19 +124,14 @@ TFrmAddFunction::TFrmAddFunction(QWidget* parent, const TMeasureStore& store)
     m_prototype->setObjectName(QStringLiteral("lblPrototype"));
     auto* form = new QFormLayout;
     for (int i = 0; i < 3; ++i) {
-        m_parameters.push_back(edit(this, QStringLiteral("edtParam%1").arg(i + 1)));
+        m_parameters.push_back(NamedEdit(this, QStringLiteral("edtParam%1").arg(i + 1)));
         form->addRow(QStringLiteral("参数%1").arg(i + 1), m_parameters.back());
     }
-    auto* ok = button(this, QStringLiteral("btnOk"), QStringLiteral("确定"));
-    auto* cancel = button(this, QStringLiteral("btnCancel"), QStringLiteral("取消"));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancelRow(this, &ok, QStringLiteral("确定"), QStringLiteral("取消"));
     connect(ok, &QPushButton::clicked, this, &TFrmAddFunction::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TFrmAddFunction::chosen);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &TFrmAddFunction::confirm);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     layout->addWidget(m_prototype);
@@ -207,8 +183,8 @@ TFrmNewMeasure::TFrmNewMeasure(QWidget* parent, TMeasureStore& store, const QStr
 {
     setWindowTitle(measureId.isEmpty() ? QStringLiteral("新建指标") : QStringLiteral("修改指标"));
     m_builder = std::make_unique<TSQLBuilder>(CurrentCustomStructure.get());
-    m_name = edit(this, QStringLiteral("edtName"));
-    m_remarks = edit(this, QStringLiteral("edtRemarks"));
+    m_name = NamedEdit(this, QStringLiteral("edtName"));
+    m_remarks = NamedEdit(this, QStringLiteral("edtRemarks"));
     m_description = new QLabel(this);
     m_description->setObjectName(QStringLiteral("lblDescription"));
     m_description->setWordWrap(true);
@@ -220,12 +196,12 @@ TFrmNewMeasure::TFrmNewMeasure(QWidget* parent, TMeasureStore& store, const QStr
     m_operator = combo(this, QStringLiteral("cmbOperator"));
     for (TConditionOperator op : kOperators)
         m_operator->addItem(TSQLCondition::OperatorDisplayText(op), int(op));
-    m_value = edit(this, QStringLiteral("edtValue"));
+    m_value = NamedEdit(this, QStringLiteral("edtValue"));
     m_link = combo(this, QStringLiteral("cmbLink"));
     m_link->addItem(QStringLiteral("并且"), int(clAnd));
     m_link->addItem(QStringLiteral("或者"), int(clOr));
-    m_lBracket = edit(this, QStringLiteral("edtLBracket"));
-    m_rBracket = edit(this, QStringLiteral("edtRBracket"));
+    m_lBracket = NamedEdit(this, QStringLiteral("edtLBracket"));
+    m_rBracket = NamedEdit(this, QStringLiteral("edtRBracket"));
     m_rows = new QTableWidget(0, 4, this);
     m_rows->setObjectName(QStringLiteral("gridConditions"));
     m_rows->setHorizontalHeaderLabels(
@@ -258,18 +234,13 @@ TFrmNewMeasure::TFrmNewMeasure(QWidget* parent, TMeasureStore& store, const QStr
         {"btnValidate", "验证", &TFrmNewMeasure::validate},
     };
     for (const auto& a : actions) {
-        auto* b = button(this, QString::fromLatin1(a.name), QString::fromUtf8(a.text));
+        auto* b = NamedButton(this, QString::fromLatin1(a.name), QString::fromUtf8(a.text));
         connect(b, &QPushButton::clicked, this, a.slot);
         rowButtons->addWidget(b);
     }
-    auto* ok = button(this, QStringLiteral("btnOk"), QStringLiteral("确  定"));
-    auto* cancel = button(this, QStringLiteral("btnCancel"), QStringLiteral("取  消"));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancelRow(this, &ok);
     connect(ok, &QPushButton::clicked, this, &TFrmNewMeasure::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("指标条件设置"), this));
@@ -458,13 +429,13 @@ TFrmMainMeasure::TFrmMainMeasure(QWidget* parent, QSqlDatabase db, int mode)
         {"btnDeleteMeasure", "删除指标", &TFrmMainMeasure::deleteMeasure},
     };
     for (const auto& a : actions) {
-        auto* b = button(this, QString::fromLatin1(a.name), QString::fromUtf8(a.text));
+        auto* b = NamedButton(this, QString::fromLatin1(a.name), QString::fromUtf8(a.text));
         connect(b, &QPushButton::clicked, this, a.slot);
         b->setVisible(mode == 0);
         buttons->addWidget(b);
     }
     buttons->addStretch();
-    auto* close = button(this, QStringLiteral("btnClose"), QStringLiteral("关  闭"));
+    auto* close = NamedButton(this, QStringLiteral("btnClose"), QStringLiteral("关  闭"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
     auto* lists = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "client/report/templates/ui/RptDialogs.h"
 
+#include "client/report/templates/ui/DialogParts.h"
 #include "client/shell/ui/MessageBoxes.h"
 
 #include <QComboBox>
@@ -14,14 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 void focusField(QLineEdit* edit)
 {
@@ -80,14 +73,9 @@ TFrmAddRptModel::TFrmAddRptModel(QWidget* parent, TRptTemplateStore& store, bool
     connect(m_makeTime, &QLineEdit::editingFinished, this, &TFrmAddRptModel::makeTimeLeft);
     connect(m_makeTime, &QLineEdit::returnPressed, m_secret, qOverload<>(&QWidget::setFocus));
 
-    auto* ok = button(this, QStringLiteral("btnOk"), QStringLiteral("确  定"));
-    auto* cancel = button(this, QStringLiteral("btnCancel"), QStringLiteral("取  消"));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancelRow(this, &ok);
     connect(ok, &QPushButton::clicked, this, &TFrmAddRptModel::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("报表编号：0000 至 3099 为HQB使用；3100 至 5000 为省级，5100 至 7000 "
                                                 "为市级，7100 至 9000 为县级使用。"),
@@ -223,14 +211,9 @@ TFAddNewRpt::TFAddNewRpt(QWidget* parent, TRptTemplateStore& store, const QStrin
     grid->addWidget(m_name, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("统计类型"), this), 3, 0);
     grid->addWidget(m_kind, 3, 1);
-    auto* ok = button(this, QStringLiteral("btnOk"), QStringLiteral("确  定"));
-    auto* cancel = button(this, QStringLiteral("btnCancel"), QStringLiteral("取  消"));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancelRow(this, &ok);
     connect(ok, &QPushButton::clicked, this, &TFAddNewRpt::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(new QLabel(QStringLiteral("1、报表编号共8位，其前4位为所属报表编号，您只需填写后4位。\n"
@@ -290,7 +273,7 @@ TFRptEdit::TFRptEdit(QWidget* parent, QSqlDatabase db) : TFmBasicForm(parent), m
         {"btnDeleteSub", "删除子表", &TFRptEdit::deleteSubTable, rightButtons},
     };
     for (const auto& b : buttons) {
-        auto* w = button(this, QString::fromLatin1(b.name), QString::fromUtf8(b.text));
+        auto* w = NamedButton(this, QString::fromLatin1(b.name), QString::fromUtf8(b.text));
         connect(w, &QPushButton::clicked, this, b.slot);
         b.row->addWidget(w);
     }
@@ -298,8 +281,8 @@ TFRptEdit::TFRptEdit(QWidget* parent, QSqlDatabase db) : TFmBasicForm(parent), m
     right->addLayout(rightButtons);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    auto* open = button(this, QStringLiteral("btnOpenSub"), QStringLiteral("编辑子表"));
-    auto* close = button(this, QStringLiteral("btnClose"), QStringLiteral("关  闭"));
+    auto* open = NamedButton(this, QStringLiteral("btnOpenSub"), QStringLiteral("编辑子表"));
+    auto* close = NamedButton(this, QStringLiteral("btnClose"), QStringLiteral("关  闭"));
     connect(open, &QPushButton::clicked, this, &TFRptEdit::openSubTable);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(open);
