@@ -526,8 +526,10 @@ TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& st
             // The persons who leave with it: those of the subtree not bound
             // to an organization outside it.
             ExecSql(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.XCH_LEAVING"));
+            // Statements with parameters are prepared, which CREATE ... AS cannot be.
+            ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_LEAVING (A0000 text) ON COMMIT DROP"));
             ExecSql(db,
-                    QStringLiteral("CREATE TEMP TABLE XCH_LEAVING ON COMMIT DROP AS SELECT A01.A0000 FROM A01 WHERE ")
+                    QStringLiteral("INSERT INTO pg_temp.XCH_LEAVING SELECT A01.A0000 FROM A01 WHERE ")
                         + subtreeOf(QStringLiteral("A01.A0160"))
                         + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 "
                                          "WHERE C03.A0000 = A01.A0000 AND NOT ")
@@ -752,8 +754,10 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     // The organization's present records give way: its organization sets,
     // and its persons unless they left for an organization outside it.
     ExecSql(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.XCH_PRESENT"));
+    // Statements with parameters are prepared, which CREATE ... AS cannot be.
+    ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PRESENT (A0000 text) ON COMMIT DROP"));
     ExecSql(db,
-            QStringLiteral("CREATE TEMP TABLE XCH_PRESENT ON COMMIT DROP AS SELECT A01.A0000 FROM A01 WHERE ")
+            QStringLiteral("INSERT INTO pg_temp.XCH_PRESENT SELECT A01.A0000 FROM A01 WHERE ")
                 + subtreeOf(QStringLiteral("A01.A0160"))
                 + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 WHERE "
                                  "C03.A0000 = A01.A0000 AND NOT ")
