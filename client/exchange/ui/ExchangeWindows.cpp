@@ -642,3 +642,21 @@ void TfrmReceiveDataHistoryInfoList::deleteChecked()
     m_changed = true;
     reload();
 }
+
+bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, int mode, QWidget* owner, const QString& orgCode,
+                    const QString& orgName)
+{
+    const TUser& user = SystemInfo().CurrentUser;
+    TfmExportInfo window(std::move(db), structure, mode, orgCode.isEmpty() ? user.OrgCode : orgCode,
+                         orgCode.isEmpty() ? user.OrgName : orgName, owner);
+    window.exec();
+    return window.Executed();
+}
+
+bool OpenInfoImport(QSqlDatabase db, TOpenStructure& structure, const QString& modeArgument, const QString& targetCode,
+                    QWidget* owner)
+{
+    TfrmImport window(std::move(db), structure, modeArgument, targetCode, {}, owner);
+    window.exec();
+    return window.Succeeded();
+}

@@ -163,3 +163,10 @@ private:
     QList<TReceivedFile> m_rows;
     bool m_changed = false;
 };
+
+// Opens the export for the current user's organization (or the one given)
+// and the import; true when a package was written or imported.
+bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, int mode, QWidget* owner, const QString& orgCode = {},
+                    const QString& orgName = {});
+bool OpenInfoImport(QSqlDatabase db, TOpenStructure& structure, const QString& modeArgument, const QString& targetCode,
+                    QWidget* owner);
