@@ -73,7 +73,8 @@ void seedPersons(const QSqlDatabase& db, const QString& org, const QString& pref
                            "?) g"),
             {prefix, org, count});
     ExecSql(db,
-            QStringLiteral("INSERT INTO C02 (A0000, C0201) SELECT ? || g, 'O''B\\' || chr(9) || 'x' FROM generate_series(1, ?) g"),
+            QStringLiteral(
+                "INSERT INTO C02 (A0000, C0201) SELECT ? || g, 'O''B\\' || chr(9) || 'x' FROM generate_series(1, ?) g"),
             {prefix, count});
 }
 
