@@ -525,7 +525,8 @@ TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& st
         try {
             // The persons who leave with it: those of the subtree not bound
             // to an organization outside it.
-            ExecSql(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.XCH_LEAVING"));
+            if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_LEAVING') IS NOT NULL")).toBool())
+                ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_LEAVING"));
             // Statements with parameters are prepared, which CREATE ... AS cannot be.
             ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_LEAVING (A0000 text) ON COMMIT DROP"));
             ExecSql(db,
@@ -687,6 +688,9 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     const bool hasRelation = personSets.contains(kRelationSet);
 
     TTransaction transaction(db);
+    // The statements below are one-off scans and joins of large tables;
+    // compiling them costs more than it saves.
+    ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
     NoteInformationExchange(info.DataType,
                             PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
     // The package's rows, each set in a table of this session only.
@@ -696,14 +700,13 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         QStringList quoted;
         for (const TRowsetColumn& c : readers[i]->columns())
             quoted << QLatin1Char('"') + CheckedIdentifier(c.name).toLower() + QLatin1Char('"');
-        ExecSql(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(temp));
+        if (QueryValue(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {QStringLiteral("pg_temp.") + temp})
+                .toBool())
+            ExecSql(db, QStringLiteral("DROP TABLE pg_temp.%1").arg(temp));
         ExecSql(db,
                 QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2 FROM %3 WHERE false")
                     .arg(temp, quoted.join(QLatin1Char(',')), set.table));
         result.rows[set.table] = copyFileIn(db, temp, *readers[i]);
-        ExecSql(
-            db,
-            QStringLiteral("CREATE INDEX ON pg_temp.%1 (%2)").arg(temp, set.organizationSet ? kOrgKey : kPersonKey));
         ExecSql(db, QStringLiteral("ANALYZE pg_temp.%1").arg(temp));
         step();
     }
@@ -738,7 +741,6 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             {}, [&](const QString& c) {
                 return QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！").arg(t, c);
             });
-
     // A whole organization placed under another code: every code of its
     // subtree follows.
     if (target != packageCode) {
@@ -753,7 +755,8 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
 
     // The organization's present records give way: its organization sets,
     // and its persons unless they left for an organization outside it.
-    ExecSql(db, QStringLiteral("DROP TABLE IF EXISTS pg_temp.XCH_PRESENT"));
+    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PRESENT') IS NOT NULL")).toBool())
+        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PRESENT"));
     // Statements with parameters are prepared, which CREATE ... AS cannot be.
     ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PRESENT (A0000 text) ON COMMIT DROP"));
     ExecSql(db,
