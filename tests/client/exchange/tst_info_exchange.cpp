@@ -201,6 +201,28 @@ private slots:
         QCOMPARE(contentOf(b(), *m_structure, "001.005.007").size(), moved.size());
     }
 
+    void failedMoveKeepsTheOrganizationAndNoPackage()
+    {
+        ExecSql(a(),
+                "CREATE FUNCTION REFUSE_DELETE() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                "'refused'; END $$");
+        ExecSql(a(), "CREATE TRIGGER KEEP_D05 BEFORE DELETE ON D05 FOR EACH ROW EXECUTE FUNCTION REFUSE_DELETE()");
+        const QString before = wholeState(a(), *m_structure);
+        TExportRequest r;
+        r.orgCode = "001.001";
+        r.orgName = "一党委";
+        r.password = DefaultArchivePassword();
+        r.packagePath = m_folder->filePath("whole.rar");
+        try {
+            TransferOrganizationOut(a(), *m_structure, r);
+            QFAIL("the organization was moved out");
+        } catch (const EVarnelError& e) {
+            QVERIFY2(e.message().startsWith(InfoExchangeMessages::DeleteFailed), qPrintable(e.message()));
+        }
+        QCOMPARE(wholeState(a(), *m_structure), before);
+        QVERIFY(!QFileInfo::exists(r.packagePath));
+    }
+
     void badPackagesAreRefused_data()
     {
         QTest::addColumn<QString>("fault");
