@@ -23,6 +23,14 @@ inline constexpr int Restore = 2442;
 inline constexpr int CodeMaintenance = 2451;
 inline constexpr int Rights = 2471;
 inline constexpr int LogView = 2472;
+inline constexpr int BackupExport = 24101;
+inline constexpr int BackupRestore = 24102;
+inline constexpr int InfoReport = 2461;
+inline constexpr int InfoReturn = 2462;
+inline constexpr int InfoReceive = 2463;
+inline constexpr int DataSend = 24131;
+inline constexpr int ReceivedFiles = 24134;
+inline constexpr int ReceiverPort = 24135;
 } // namespace AdminFunction
 
 // What the installation kind changes in the console's menu: actions hidden,

@@ -207,6 +207,19 @@ void NoteDeleteAll(const QSqlDatabase& db, const QString& business, const QStrin
     p.LogTarget = LogTargetOf(db, business, key);
 }
 
+void NoteInformationExchange(const QString& action, const QString& target)
+{
+    if (!logKept())
+        return;
+    TPendingLogEntry& p = PendingLogEntry();
+    beginNote();
+    p.LogAction = action;
+    p.LogTable = QStringLiteral("All");
+    p.LogTableCaption = QStringLiteral("所有信息");
+    p.LogOperate = QStringLiteral("信息交换");
+    p.LogTarget = target;
+}
+
 void NoteOrgCodeChange(const QSqlDatabase& db, const QString& oldCode, const QString& newCode)
 {
     if (!logKept())

@@ -28,6 +28,9 @@ void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const Q
 void NoteUnitChange(const QSqlDatabase& db, const IRecordValues& oldValues,
                     const QList<QPair<QString, QVariant>>& parameters, int kind, const QString& orgCode);
 void NoteDeleteAll(const QSqlDatabase& db, const QString& business, const QString& key);
+// A package exported or imported (action: "信息接收", "整建制转出", ...),
+// target naming the package.
+void NoteInformationExchange(const QString& action, const QString& target);
 // A change of an organization's code (with its subtree), noted before it is
 // made so the target still names the organization: "修改记录" of D01 with the
 // old and the new code.

@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
 PGconn* PgHandle(const QSqlDatabase& db)
 {
     if (!db.isOpen())
@@ -20,14 +18,12 @@ PGconn* PgHandle(const QSqlDatabase& db)
     // typedef.
     const char* type = handle.isValid() ? handle.typeName() : "";
     if (qstrcmp(type, "pg_conn*") != 0 && qstrcmp(type, "PGconn*") != 0)
-        throw EDatabaseError(QStringLiteral("存储过程只能在 PostgreSQL 连接上调用。"));
+        throw EDatabaseError(QStringLiteral("只能在 PostgreSQL 连接上执行。"));
     PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
     if (!conn)
         throw EDatabaseError(QStringLiteral("数据库连接未打开。"), QStringLiteral("08003"));
     return conn;
 }
-
-} // namespace
 
 void CallProcedure(const QSqlDatabase& db, const QString& name, const QStringList& args)
 {

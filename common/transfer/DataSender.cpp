@@ -51,10 +51,16 @@ void TDataSender::fail(const QString& message)
     throw ETransferError(message);
 }
 
-void TDataSender::expectOk(const QString& step, bool closed)
+int TDataSender::finalAnswerTimeoutMs(qint64 size) const
+{
+    const qint64 ms = qint64(m_timeoutMs) + (size * m_finalWaitPerMiB + (1 << 20) - 1) / (1 << 20);
+    return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
+void TDataSender::expectOk(const QString& step, bool closed, int timeoutMs)
 {
     QString line;
-    const Exchange::ReadResult r = Exchange::ReadLine(*m_socket, m_timeoutMs, &line);
+    const Exchange::ReadResult r = Exchange::ReadLine(*m_socket, timeoutMs < 0 ? m_timeoutMs : timeoutMs, &line);
     if (r == Exchange::ReadResult::Ok && line == Exchange::kOk)
         return;
     if (r == Exchange::ReadResult::Ok && line.startsWith(Exchange::kRefusalPrefix)) {
@@ -107,5 +113,5 @@ void TDataSender::sendData(const QString& name, QIODevice& data, qint64 size, co
         if (progress)
             progress(sent, size);
     }
-    expectOk(QStringLiteral("保存文件“%1”").arg(name));
+    expectOk(QStringLiteral("保存文件“%1”").arg(name), false, finalAnswerTimeoutMs(size));
 }

@@ -29,16 +29,22 @@ public:
     // Sends size bytes read from data under the given name, as it stands.
     void sendData(const QString& name, QIODevice& data, qint64 size, const QString& kindLine);
 
+    // The wait for the receiver's answer after the last block grows with the
+    // file: it stores the whole file and enters it before it answers.
+    void setFinalWaitPerMiB(int ms) { m_finalWaitPerMiB = ms; }
+    int finalAnswerTimeoutMs(qint64 size) const;
+
     // Called after each block with the bytes sent so far and the size.
     std::function<void(qint64, qint64)> progress;
 
 private:
     // A refusal throws; with closed, the receiver has closed the connection.
-    void expectOk(const QString& step, bool closed = false);
+    void expectOk(const QString& step, bool closed = false, int timeoutMs = -1);
     [[noreturn]] void fail(const QString& message);
 
     QString m_host;
     quint16 m_port;
     int m_timeoutMs;
+    int m_finalWaitPerMiB = 1000;
     std::unique_ptr<QTcpSocket> m_socket;
 };

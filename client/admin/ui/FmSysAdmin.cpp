@@ -1,6 +1,7 @@
 #include "client/admin/ui/FmSysAdmin.h"
 
 #include "client/admin/AdminFunctions.h"
+#include "client/exchange/ui/ExchangeWindows.h"
 #include "client/records/ui/FmLogView.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FmSingleRightManagerUserForm.h"
@@ -80,6 +81,40 @@ void TFmSysAdmin::Dispatch(int id)
             return;
         }
         break;
+    case AdminFunction::BackupExport:
+    case AdminFunction::InfoReport:
+    case AdminFunction::InfoReturn:
+        if (CurrentStructure) {
+            OpenInfoExport(db, *CurrentStructure, id == AdminFunction::InfoReturn ? 1 : 3, this);
+            return;
+        }
+        break;
+    case AdminFunction::BackupRestore:
+    case AdminFunction::InfoReceive:
+        if (CurrentStructure) {
+            OpenInfoImport(db, *CurrentStructure, id == AdminFunction::InfoReceive ? "6" : "11", {}, this);
+            return;
+        }
+        break;
+    case AdminFunction::ReceivedFiles:
+        if (CurrentStructure) {
+            TDisplayDataReceiveInfoList window(db, *CurrentStructure, this);
+            window.exec();
+            return;
+        }
+        break;
+    case AdminFunction::DataSend:
+        if (SystemInfo().isSingle()) {
+            TFrmClient window(db, this);
+            window.exec();
+            return;
+        }
+        break;
+    case AdminFunction::ReceiverPort: {
+        TFrmServerSet window(db, this);
+        window.exec();
+        return;
+    }
     default: break;
     }
     // The windows of these functions belong to other parts of the system.

@@ -2,8 +2,10 @@
 
 #include "client/admin/ui/FmManageID.h"
 #include "client/exchange/OrgTreeTransfer.h"
+#include "client/exchange/ui/ExchangeWindows.h"
 #include "client/org/OrgDeletion.h"
 #include "client/org/OrgFunctions.h"
+#include "client/org/OrgNewCode.h"
 #include "client/org/OrgScope.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FmOrgInnerTransfer.h"
@@ -364,6 +366,19 @@ void TfmOrgManage::Dispatch(int id)
     case OrgFunction::Exit: close(); return;
     case OrgFunction::TreeExport: exportTree(); return;
     case OrgFunction::TreeImport: importTree(); return;
+    case OrgFunction::WholeTransferOut:
+    case OrgFunction::WholeTransferIn:
+        if (SelectedOrgCode.isEmpty() || !CurrentStructure) {
+            ShowInfo(this, QStringLiteral("请先选择党组织！"));
+            return;
+        }
+        if (id == OrgFunction::WholeTransferOut
+                ? OpenInfoExport(ADOConParty(), *CurrentStructure, 2, this, SelectedOrgCode,
+                                 TWvParty->currentItem() ? TWvParty->currentItem()->text(0) : SelectedOrgCode)
+                : OpenInfoImport(ADOConParty(), *CurrentStructure, QStringLiteral("10"),
+                                 NewCode(ADOConParty(), SelectedOrgCode), this))
+            LoadTree();
+        return;
     case OrgFunction::Help: showHelp(); return;
     case OrgFunction::BatchModify:
         if (RowsRead() == 0) {

@@ -1,0 +1,204 @@
+// Export and import of an organization's package of N persons (default
+// 100,000) with their sets, each printed beside its bare counterpart in
+// the same run:
+//   export + pack   beside  COPY ... TO STDOUT of the same rows into files
+//                           + the same encrypted archive (libarchive)
+//   import          beside  COPY ... FROM STDIN of the same rows into the
+//                           same tables of an empty database, committed
+// Runs on fresh databases of the test cluster (start it with
+//   scripts/pg-test-cluster.sh start build/pgtest build/tests/make_template_db
+// and pass VARNEL_TEST_PGENV=build/pgtest/env). Options: --persons N,
+// --rounds N (default 1).
+
+#include "bench/support/BenchSupport.h"
+#include "client/exchange/InfoExchange.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/StructureDBManager.h"
+#include "common/database/PgConnection.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+#include "common/package/PackageSettings.h"
+
+#include "tests/support/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <libpq-fe.h>
+
+namespace {
+
+const QString kOrg = QStringLiteral("001.001");
+
+void seed(TPgConnection& conn, int persons)
+{
+    conn.execScript(
+        QStringLiteral(
+            "INSERT INTO D01 (D0107, D0127, D0101, D0121) VALUES ('001', '', '市委', '611'), ('001.001', '001', "
+            "'一党委', '611');"
+            "INSERT INTO D05 (D0107, D0501, D0507) SELECT '001.001', '1', '2020010' || (g % 9 + 1) FROM "
+            "generate_series(1, 20) g;"
+            "INSERT INTO A01 (A0000, A0101, A0104, A0107, A0117, A0159, A0160, A0162) SELECT 'P' || g, '人员' || g, "
+            "'1', '19800101', '01', '5', '001.001', '单位' || (g % 100) FROM generate_series(1, %1) g;"
+            "INSERT INTO A02 (A0000, A0215, A0203, A0243) SELECT 'P' || g, '0' || d, '001.001', '20150101' FROM "
+            "generate_series(1, %1) g, generate_series(1, 2) d;"
+            "INSERT INTO C02 (A0000, C0201, C0257) SELECT 'P' || g, '20050701', '001.001' FROM generate_series(1, %1) "
+            "g;"
+            "INSERT INTO C03 (A0000, C0301, C0304, C0307) SELECT 'P' || g, '001.001', '20100101', '111' FROM "
+            "generate_series(1, %1) g;"
+            "ANALYZE;")
+            .arg(persons));
+}
+
+QString selectOf(const TExchangeSet& set)
+{
+    const QString where = set.organizationSet
+        ? QStringLiteral("D0107 = '%1' OR D0107 LIKE '%1.%'").arg(kOrg)
+        : QStringLiteral("A0000 IN (SELECT A01.A0000 FROM A01 LEFT JOIN C03 ON C03.A0000 = A01.A0000 WHERE "
+                         "A01.A0160 = '%1' OR A01.A0160 LIKE '%1.%' OR C03.C0323 = '%1' OR C03.C0323 LIKE '%1.%')")
+              .arg(kOrg);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(set.fields.join(QLatin1Char(',')), set.table, where);
+}
+
+// COPY OUT of a statement into a file.
+void copyOutToFile(PGconn* conn, const QString& select, const QString& path)
+{
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    PGresult* res = PQexec(conn, ("COPY (" + select + ") TO STDOUT").toUtf8().constData());
+    if (PQresultStatus(res) != PGRES_COPY_OUT)
+        throw EVarnelError(QString::fromUtf8(PQerrorMessage(conn)));
+    PQclear(res);
+    char* buffer = nullptr;
+    int n;
+    while ((n = PQgetCopyData(conn, &buffer, 0)) > 0) {
+        out.write(buffer, n);
+        PQfreemem(buffer);
+    }
+    while ((res = PQgetResult(conn)))
+        PQclear(res);
+}
+
+void plainPack(const QString& archivePath, const QStringList& files, const QByteArray& password)
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_options(a, "zip:encryption=aes256");
+    archive_write_set_passphrase(a, password.constData());
+    archive_write_open_filename(a, QFile::encodeName(archivePath).constData());
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (const QString& path : files) {
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, QFile::encodeName(QFileInfo(path).fileName()).constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, in.size());
+        archive_write_header(a, e);
+        qint64 got;
+        while ((got = in.read(buffer.data(), buffer.size())) > 0)
+            archive_write_data(a, buffer.constData(), size_t(got));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+void line(QTextStream& out, const char* what, qint64 ours, const char* bare, qint64 raw)
+{
+    out << QString::asprintf("%-16s %8lld ms   %-34s %8lld ms   speed %5.1f%% of bare\n", what,
+                             static_cast<long long>(ours), bare, static_cast<long long>(raw),
+                             ours > 0 ? 100.0 * double(raw) / double(ours) : 0.0);
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int persons = qMax(1, BenchOption(args, QStringLiteral("--persons"), 100000));
+    const int rounds = qMax(1, BenchOption(args, QStringLiteral("--rounds"), 1));
+    QTextStream out(stdout);
+    try {
+        TTestDatabase source(QStringLiteral("benchSource"));
+        {
+            TPgConnection conn(source.params());
+            seed(conn, persons);
+        }
+        std::unique_ptr<TOpenStructure> structure = TStructureDBManager(source.db()).LoadStructure();
+        const QList<TExchangeSet> sets = ExchangeSets(*structure);
+        out << "persons: " << persons << ", sets: " << sets.size() << "\n";
+        QTemporaryDir work;
+        const QString password = DefaultArchivePassword();
+
+        for (int r = 0; r < rounds; ++r) {
+            // Export + pack.
+            TExportRequest request;
+            request.orgCode = kOrg;
+            request.orgName = QStringLiteral("一党委");
+            request.password = password;
+            request.packagePath = work.filePath(QStringLiteral("package%1.rar").arg(r));
+            QElapsedTimer timer;
+            timer.start();
+            ExportInformation(source.db(), *structure, request);
+            const qint64 exportMs = timer.elapsed();
+
+            const QString rawFolder = work.filePath(QStringLiteral("raw%1").arg(r));
+            QDir().mkpath(rawFolder);
+            QStringList rawFiles;
+            timer.restart();
+            {
+                TPgConnection conn(source.params());
+                for (const TExchangeSet& set : sets) {
+                    rawFiles << QDir(rawFolder).filePath(set.table + QStringLiteral(".txt"));
+                    copyOutToFile(conn.handle(), selectOf(set), rawFiles.last());
+                }
+                plainPack(work.filePath(QStringLiteral("raw%1.zip").arg(r)), rawFiles, password.toUtf8());
+            }
+            const qint64 rawExportMs = timer.elapsed();
+            line(out, "export + pack", exportMs, "COPY out + archive", rawExportMs);
+
+            // Import beside COPY of the same rows into the same tables.
+            TTestDatabase target(QStringLiteral("benchTarget"));
+            ExecSql(target.db(), QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101) VALUES ('001', '', '市委')"));
+            TImportRequest in;
+            in.packagePath = request.packagePath;
+            in.password = password;
+            in.userOrgCode = QStringLiteral("001");
+            timer.restart();
+            ImportInformation(target.db(), *structure, in);
+            const qint64 importMs = timer.elapsed();
+
+            TTestDatabase bare(QStringLiteral("benchBare"));
+            timer.restart();
+            {
+                TPgConnection conn(bare.params());
+                conn.execScript(QStringLiteral("BEGIN"));
+                for (qsizetype i = 0; i < sets.size(); ++i) {
+                    QFile f(rawFiles[i]);
+                    f.open(QIODevice::ReadOnly);
+                    conn.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                    .arg(sets[i].table, sets[i].fields.join(QLatin1Char(','))),
+                                f.readAll());
+                }
+                conn.execScript(QStringLiteral("COMMIT"));
+            }
+            const qint64 rawImportMs = timer.elapsed();
+            line(out, "import", importMs, "COPY in (same rows, same tables)", rawImportMs);
+        }
+    } catch (const EVarnelError& e) {
+        QTextStream(stderr) << "bench_exchange: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}

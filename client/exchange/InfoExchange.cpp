@@ -1,0 +1,835 @@
+#include "client/exchange/InfoExchange.h"
+
+#include "client/exchange/RowsetTables.h"
+#include "client/org/OrgCode.h"
+#include "client/records/OperationLog.h"
+#include "client/structure/OpenStructure.h"
+#include "common/database/PgConnection.h"
+#include "common/database/ProcedureCall.h"
+#include "common/database/SqlExec.h"
+#include "common/database/TidyDatabase.h"
+#include "common/errors/VarnelError.h"
+#include "common/package/PackageHelper.h"
+#include "common/package/PackageKinds.h"
+#include "common/package/RowsetReader.h"
+#include "common/package/RowsetWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString kPersonKey = QStringLiteral("A0000");
+const QString kOrgKey = QStringLiteral("D0107");
+const QString kMainPersonSet = QStringLiteral("A01");
+const QString kMainOrgSet = QStringLiteral("D01");
+const QString kRelationSet = QStringLiteral("C03");
+// A whole organization code in SQL: three-character sections joined by ".".
+const QString kCodePattern = QStringLiteral("^[0-9A-Z]{3}(\\.[0-9A-Z]{3})*$");
+const QString kActive = QStringLiteral("('1', '2', '3', '4', '5')");
+const QString kImported = QStringLiteral("已入库");
+
+struct TPgResultGuard {
+    PGresult* r;
+    ~TPgResultGuard() { PQclear(r); }
+};
+
+EDatabaseError pgError(PGconn* conn, PGresult* res)
+{
+    QString message = res ? QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const QString state = res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
+    return EDatabaseError(message, state);
+}
+
+// Reads every remaining result of the connection; the first failure is thrown.
+void finishResults(PGconn* conn)
+{
+    std::optional<EDatabaseError> failure;
+    while (PGresult* res = PQgetResult(conn)) {
+        if (!failure && PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK)
+            failure = pgError(conn, res);
+        PQclear(res);
+    }
+    if (failure)
+        throw *failure;
+}
+
+QTemporaryDir scratchDir()
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/varnel-exchange-XXXXXX"));
+    if (!dir.isValid())
+        throw EPackageError(QStringLiteral("无法创建临时文件夹：%1").arg(dir.errorString()));
+    return dir;
+}
+
+// The value of one field of a COPY text row (escapes undone); a null
+// QString for \N.
+QString copyField(const char* begin, const char* end)
+{
+    if (end - begin == 2 && begin[0] == '\\' && begin[1] == 'N')
+        return QString();
+    QByteArray out;
+    out.reserve(end - begin);
+    for (const char* p = begin; p < end; ++p) {
+        if (*p != '\\' || p + 1 == end) {
+            out += *p;
+            continue;
+        }
+        switch (*++p) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'v': out += '\v'; break;
+        default: out += *p; break;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+QVariant typedValue(const QString& text, TRowsetType type)
+{
+    if (text.isNull())
+        return QVariant();
+    switch (type) {
+    case TRowsetType::Int16:
+    case TRowsetType::Int32:
+    case TRowsetType::Int64: return text.toLongLong();
+    case TRowsetType::Float: return text.toDouble();
+    case TRowsetType::Boolean: return text == QLatin1String("t");
+    case TRowsetType::DateTime: return QDateTime::fromString(text, Qt::ISODate);
+    default: return text;
+    }
+}
+
+// Streams the rows of a statement through COPY TO STDOUT on the
+// connection's own session (inside its transaction, when one is open).
+qint64 copyOut(const QSqlDatabase& db, const QString& select, const QVector<TRowsetColumn>& columns,
+               const std::function<void(const QVector<QVariant>&)>& row)
+{
+    PGconn* conn = PgHandle(db);
+    {
+        PGresult* res = PQexec(conn, (QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT")).toUtf8());
+        TPgResultGuard guard{res};
+        if (PQresultStatus(res) != PGRES_COPY_OUT) {
+            EDatabaseError e = pgError(conn, res);
+            finishResults(conn);
+            throw e;
+        }
+    }
+    qint64 count = 0;
+    QVector<QVariant> values(columns.size());
+    char* buffer = nullptr;
+    int length;
+    while ((length = PQgetCopyData(conn, &buffer, 0)) > 0) {
+        const char* p = buffer;
+        const char* end = buffer + length;
+        if (end > p && end[-1] == '\n')
+            --end;
+        for (int c = 0; c < columns.size(); ++c) {
+            const char* stop = p;
+            while (stop < end && *stop != '\t')
+                ++stop;
+            values[c] = typedValue(copyField(p, stop), columns[c].type);
+            p = stop + 1;
+        }
+        PQfreemem(buffer);
+        row(values);
+        ++count;
+    }
+    if (length == -2)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    finishResults(conn);
+    return count;
+}
+
+QByteArray copyText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QByteArrayLiteral("\\N");
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: return v.toBool() ? "t" : "f";
+    case QMetaType::Double: return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::LongLong:
+    case QMetaType::Int: return QByteArray::number(v.toLongLong());
+    case QMetaType::QDateTime: return v.toDateTime().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QByteArray: return QByteArrayLiteral("\\\\x") + v.toByteArray().toHex();
+    default: return TPgConnection::copyEscape(v.toString(), false);
+    }
+}
+
+// COPY table (columns) FROM STDIN, fed from a rowset file row by row.
+qint64 copyFileIn(const QSqlDatabase& db, const QString& table, TRowsetReader& reader)
+{
+    PGconn* conn = PgHandle(db);
+    QStringList quoted;
+    for (const TRowsetColumn& c : reader.columns())
+        quoted << QLatin1Char('"') + CheckedIdentifier(c.name).toLower() + QLatin1Char('"');
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                            .arg(CheckedIdentifier(table).toLower(), quoted.join(QLatin1Char(',')));
+    {
+        PGresult* res = PQexec(conn, sql.toUtf8());
+        TPgResultGuard guard{res};
+        if (PQresultStatus(res) != PGRES_COPY_IN) {
+            EDatabaseError e = pgError(conn, res);
+            finishResults(conn);
+            throw e;
+        }
+    }
+    qint64 count = 0;
+    QByteArray chunk;
+    chunk.reserve(1 << 20);
+    const auto send = [&] {
+        if (PQputCopyData(conn, chunk.constData(), int(chunk.size())) != 1)
+            throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        chunk.clear();
+    };
+    QVector<QVariant> values;
+    try {
+        while (reader.readRow(values)) {
+            for (int c = 0; c < values.size(); ++c) {
+                if (c)
+                    chunk += '\t';
+                chunk += copyText(values[c]);
+            }
+            chunk += '\n';
+            ++count;
+            if (chunk.size() >= (1 << 20) - 4096)
+                send();
+        }
+        if (!chunk.isEmpty())
+            send();
+    } catch (const EVarnelError& e) {
+        // End the copy so the session stays usable; the caller rolls back.
+        PQputCopyEnd(conn, e.message().toUtf8().constData());
+        try {
+            finishResults(conn);
+        } catch (const EDatabaseError&) { }
+        throw;
+    }
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    finishResults(conn);
+    return count;
+}
+
+// "(col = ? OR col LIKE ?)" with its two values: the subtree of a code.
+QString subtreeOf(const QString& column) { return QStringLiteral("(%1 = ? OR %1 LIKE ?)").arg(column); }
+QVariantList subtreeBinds(const QString& code) { return {code, code + QStringLiteral(".%")}; }
+
+QString checkedCode(const QString& code)
+{
+    const QString c = code.trimmed();
+    if (!IsWellFormedOrgCode(c))
+        throw EVarnelError(QStringLiteral("党组织代码“%1”无效。").arg(code));
+    return c;
+}
+
+// A code as a literal of a COPY statement (COPY takes no parameters); the
+// code passed the grammar, and is quoted by libpq all the same.
+QString literalOf(const QSqlDatabase& db, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    char* quoted = PQescapeLiteral(PgHandle(db), utf8.constData(), size_t(utf8.size()));
+    if (!quoted)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(PgHandle(db))).trimmed());
+    const QString result = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return result;
+}
+
+// The statement that selects a set's rows of the organization's subtree.
+// Person sets take their persons by key (never a DISTINCT over the rows:
+// two equal rows of a multi-record set are two records).
+QString exportSelect(const QSqlDatabase& db, const TExchangeSet& set, const QString& code)
+{
+    const QString exact = literalOf(db, code);
+    const QString below = literalOf(db, code + QStringLiteral(".%"));
+    const QString table = CheckedIdentifier(set.table);
+    QStringList fields;
+    for (const QString& f : set.fields)
+        fields << table + QLatin1Char('.') + CheckedIdentifier(f);
+    const auto in = [&](const QString& column) {
+        return QStringLiteral("(%1 = %2 OR %1 LIKE %3)").arg(column, exact, below);
+    };
+    if (set.organizationSet)
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(fields.join(QLatin1Char(',')), table, in(table + QStringLiteral(".D0107")));
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %2.A0000 IN (SELECT A01.A0000 FROM A01 LEFT JOIN C03 ON C03.A0000 = "
+                          "A01.A0000 WHERE %3 OR %4)")
+        .arg(fields.join(QLatin1Char(',')), table, in(QStringLiteral("A01.A0160")), in(QStringLiteral("C03.C0323")));
+}
+
+QVector<TRowsetColumn> columnsOf(const QSqlDatabase& db, const QString& select)
+{
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT * FROM (") + select + QStringLiteral(") s LIMIT 0"));
+    const QSqlRecord rec = q.record();
+    QVector<TRowsetColumn> columns;
+    for (int i = 0; i < rec.count(); ++i) {
+        TRowsetColumn c;
+        c.name = rec.fieldName(i).toUpper();
+        switch (rec.field(i).metaType().id()) {
+        case QMetaType::Int: c.type = TRowsetType::Int32; break;
+        case QMetaType::Short: c.type = TRowsetType::Int16; break;
+        case QMetaType::LongLong: c.type = TRowsetType::Int64; break;
+        case QMetaType::Double: c.type = TRowsetType::Float; break;
+        case QMetaType::Bool: c.type = TRowsetType::Boolean; break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: c.type = TRowsetType::DateTime; break;
+        default: c.type = TRowsetType::String; break;
+        }
+        columns << c;
+    }
+    return columns;
+}
+
+qint64 personCount(const QSqlDatabase& db, const QString& code)
+{
+    return QueryValue(db, QStringLiteral("SELECT count(*) FROM A01 WHERE ") + subtreeOf(QStringLiteral("A0160")),
+                      subtreeBinds(code))
+        .toLongLong();
+}
+
+// Writes the package of the request from the database as it is now (on
+// the connection's session and transaction).
+TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, const TExportRequest& request,
+                           const std::function<void(int, int)>& progress)
+{
+    const QString code = checkedCode(request.orgCode);
+    if (request.packagePath.trimmed().isEmpty())
+        throw EVarnelError(InfoExchangeMessages::NoPath);
+    const QList<TExchangeSet> sets = ExchangeSets(structure);
+    QTemporaryDir scratch = scratchDir();
+    TExportResult result;
+    QStringList files;
+    int done = 0;
+    for (const TExchangeSet& set : sets) {
+        const QString select = exportSelect(db, set, code);
+        const QString file = scratch.filePath(DataFileName(set.table));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, out.errorString()));
+        const QVector<TRowsetColumn> columns = columnsOf(db, select);
+        TRowsetWriter writer(&out, columns);
+        result.rows[set.table] = copyOut(db, select, columns, [&](const QVector<QVariant>& v) { writer.writeRow(v); });
+        writer.finish();
+        out.close();
+        files << file;
+        result.tables << set.table;
+        if (progress)
+            progress(++done, int(sets.size()) + 1);
+    }
+    result.persons = personCount(db, code);
+
+    TPackageInfo info;
+    info.OrgName = request.orgName;
+    info.OrgCode = code;
+    info.DataType = ExportKindName(request.kind);
+    info.SendDate = PackageDateText(request.day);
+    info.ItemCount = QString::number(result.persons);
+    info.TableList = result.tables;
+    info.TableNames = result.tables.join(QLatin1Char('+'));
+    QDir().mkpath(QFileInfo(request.packagePath).absolutePath());
+    try {
+        TPackageHelper::MakePackage(request.packagePath, info, files, request.password);
+    } catch (const EVarnelError& e) {
+        throw EPackageError(InfoExchangeMessages::ExportFailed + QLatin1Char('\n') + e.message());
+    }
+    if (progress)
+        progress(done + 1, int(sets.size()) + 1);
+    return result;
+}
+
+// Rows of a data file, read through.
+qint64 fileRowCount(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EPackageError(QStringLiteral("缺少数据文件“%1”").arg(QFileInfo(path).fileName()));
+    TRowsetReader reader(&in);
+    QVector<QVariant> row;
+    qint64 n = 0;
+    while (reader.readRow(row))
+        ++n;
+    return n;
+}
+
+// The sets of a package, checked against the structure: only exchanged
+// sets, each once, the main sets among them.
+QList<TExchangeSet> packageSets(TOpenStructure& structure, const TPackageInfo& info)
+{
+    QMap<QString, TExchangeSet> known;
+    for (const TExchangeSet& set : ExchangeSets(structure))
+        known.insert(set.table, set);
+    QList<TExchangeSet> sets;
+    QSet<QString> seen;
+    for (const QString& name : info.TableList) {
+        const QString table = name.trimmed().toUpper();
+        if (!known.contains(table) || seen.contains(table))
+            throw EPackageError(QStringLiteral("数据包中的“%1”不是可以接收的信息集，不予接收！").arg(name));
+        seen.insert(table);
+        sets << known[table];
+    }
+    if (!seen.contains(kMainOrgSet) || !seen.contains(kMainPersonSet))
+        throw EPackageError(QStringLiteral("数据包不完整，缺少党组织或人员的基本信息，不予接收！"));
+    return sets;
+}
+
+// The items of the package's sets that hold organization codes (keys of
+// organization sets, and the items whose code table is the organizations).
+QList<QPair<QString, QString>> orgCodeItems(const QSqlDatabase& db, const QList<TExchangeSet>& sets)
+{
+    QSet<QString> pairs;
+    QSqlQuery q = ExecSql(db,
+                          QStringLiteral("SELECT upper(trim(SOURCETABLE)), upper(trim(SOURCEFIELD)) FROM OS_LOOKUP "
+                                         "WHERE upper(trim(FROMFIELD)) = 'D0107'"));
+    while (q.next())
+        pairs.insert(q.value(0).toString() + QLatin1Char('.') + q.value(1).toString());
+    QList<QPair<QString, QString>> items;
+    for (const TExchangeSet& set : sets)
+        for (const QString& field : set.fields)
+            if ((set.organizationSet && field == kOrgKey) || pairs.contains(set.table + QLatin1Char('.') + field))
+                items << qMakePair(set.table, field);
+    return items;
+}
+
+QString tempName(const QString& table) { return CheckedIdentifier(table + QStringLiteral("_TMP")); }
+
+void refuseFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds,
+                 const std::function<QString(const QString&)>& message)
+{
+    QSqlQuery q = ExecSql(db, sql + QStringLiteral(" LIMIT 1"), binds);
+    if (q.next())
+        throw EPackageError(message(q.value(0).toString()));
+}
+
+QString newestImportedDate(const QSqlDatabase& db, const QString& orgCode)
+{
+    return QueryValue(db,
+                      QStringLiteral("SELECT max(SENDDATE) FROM SYS_DATARECEIVE_INFO WHERE ORGCODE = ? AND "
+                                     "PACKAGESTATUS = ? AND DATATYPE IN (?, ?, ?, ?)"),
+                      {orgCode, kImported, PackageKind::Report, PackageKind::Return, PackageKind::WholeOrgTransfer,
+                       PackageKind::Backup})
+        .toString();
+}
+
+} // namespace
+
+QString ExportKindName(TExportKind kind)
+{
+    switch (kind) {
+    case TExportKind::Return: return PackageKind::Return;
+    case TExportKind::WholeOrgTransfer: return PackageKind::WholeOrgTransfer;
+    case TExportKind::Backup: return PackageKind::Backup;
+    default: return PackageKind::Report;
+    }
+}
+
+TImportMode ImportModeOf(const QString& argument)
+{
+    if (argument == QLatin1String("10"))
+        return TImportMode::InfoClassReceive;
+    if (argument == QLatin1String("11"))
+        return TImportMode::InfoResume;
+    return TImportMode::InfoReceive;
+}
+
+QList<TExchangeSet> ExchangeSets(TOpenStructure& structure)
+{
+    QList<TExchangeSet> sets;
+    for (int b = 0; b < structure.BusinessCount(); ++b) {
+        const TBusiness* business = structure.GetBusiness(b);
+        const QString type = business->BusinessType.trimmed().toUpper();
+        if (business->IsCodeGroup
+            || (type != QLatin1String("A") && type != QLatin1String("C") && type != QLatin1String("D")))
+            continue;
+        for (int t = 0; t < business->TableCount(); ++t) {
+            const TDBTable* table = business->GetTable(t);
+            if (table->OwnerType == otSelf || !IsValidIdentifier(table->Name.toUpper()))
+                continue;
+            TExchangeSet set{table->Name.toUpper(), type == QLatin1String("D"), {}};
+            for (int f = 0; f < table->FieldCount(); ++f) {
+                const TDBField* field = table->GetField(f);
+                if (field->OwnerType == otSelf || field->IsComputed() || !IsValidIdentifier(field->FieldName.toUpper()))
+                    continue;
+                set.fields << field->FieldName.toUpper();
+            }
+            if (!set.fields.contains(set.organizationSet ? kOrgKey : kPersonKey))
+                continue;
+            sets << set;
+        }
+    }
+    return sets;
+}
+
+TExportResult ExportInformation(const QSqlDatabase& db, TOpenStructure& structure, const TExportRequest& request,
+                                const std::function<void(int, int)>& progress)
+{
+    // One snapshot for every set: the package shows the organization at
+    // one moment even while others save.
+    TTransaction transaction(db);
+    if (!transaction.nested())
+        ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    TExportResult result = writePackage(db, structure, request, progress);
+    transaction.commit();
+    return result;
+}
+
+TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& structure, const TExportRequest& request,
+                                      const std::function<void(int, int)>& progress)
+{
+    const QString code = checkedCode(request.orgCode);
+    TExportRequest whole = request;
+    whole.kind = TExportKind::WholeOrgTransfer;
+    bool written = false;
+    try {
+        TTransaction transaction(db);
+        if (!transaction.nested())
+            ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        if (!QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {code}))
+            throw EVarnelError(QStringLiteral("党组织“%1”不存在。").arg(code));
+        NoteInformationExchange(PackageKind::WholeOrgTransfer, QFileInfo(request.packagePath).fileName());
+        TExportResult result = writePackage(db, structure, whole, progress);
+        written = true;
+
+        // The package as a receiver reads it: every set's rows, as many as here.
+        QTemporaryDir scratch = scratchDir();
+        const TPackageInfo info = TPackageHelper::UnpackPackage(request.packagePath, scratch.path(), request.password);
+        if (info.DataType != PackageKind::WholeOrgTransfer || info.OrgCode != code || info.TableList != result.tables)
+            throw EPackageError(QStringLiteral("转出信息包核对不符：信息包说明与数据不一致。"));
+        for (const TExchangeSet& set : ExchangeSets(structure)) {
+            const qint64 here =
+                QueryValue(
+                    db, QStringLiteral("SELECT count(*) FROM (") + exportSelect(db, set, code) + QStringLiteral(") s"))
+                    .toLongLong();
+            const qint64 inFile = fileRowCount(scratch.filePath(DataFileName(set.table)));
+            if (here != inFile)
+                throw EPackageError(QStringLiteral("转出信息包核对不符：表%1有%2行，数据库中有%3行。")
+                                        .arg(set.table)
+                                        .arg(inFile)
+                                        .arg(here));
+        }
+
+        try {
+            // The persons who leave with it: those of the subtree not bound
+            // to an organization outside it.
+            if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_LEAVING') IS NOT NULL")).toBool())
+                ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_LEAVING"));
+            // Statements with parameters are prepared, which CREATE ... AS cannot be.
+            ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_LEAVING (A0000 text) ON COMMIT DROP"));
+            ExecSql(db,
+                    QStringLiteral("INSERT INTO pg_temp.XCH_LEAVING SELECT A01.A0000 FROM A01 WHERE ")
+                        + subtreeOf(QStringLiteral("A01.A0160"))
+                        + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 "
+                                         "WHERE C03.A0000 = A01.A0000 AND NOT ")
+                        + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
+                    subtreeBinds(code) + subtreeBinds(code));
+            QSqlQuery tables = ExecSql(db,
+                                       QStringLiteral("SELECT upper(trim(NAME)) FROM OS_TABLE, SYS_CATALOG.SYS_CLASS "
+                                                      "WHERE upper(trim(NAME)) = RELNAME AND RELKIND = 'r' AND "
+                                                      "trim(BUSINESSTYPE) IN ('A', 'C', 'D') ORDER BY 1 DESC"));
+            QStringList names;
+            while (tables.next())
+                names << CheckedIdentifier(tables.value(0).toString());
+            // The main person set last: the others' rows are found by it.
+            names.removeAll(kMainPersonSet);
+            names << kMainPersonSet;
+            for (const QString& t : std::as_const(names)) {
+                const QStringList columns = TableColumns(db, t);
+                if (columns.contains(kOrgKey))
+                    ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE ").arg(t) + subtreeOf(kOrgKey),
+                            subtreeBinds(code));
+                else if (columns.contains(kPersonKey))
+                    ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM XCH_LEAVING)").arg(t));
+            }
+            for (const auto& [t, f] : {std::pair{"C02", "C0257"}, std::pair{"C03", "C0323"}})
+                if (TableColumns(db, QString::fromLatin1(t)).contains(QString::fromLatin1(f)))
+                    ExecSql(db,
+                            QStringLiteral("UPDATE %1 SET %2 = '' WHERE ")
+                                    .arg(QString::fromLatin1(t), QString::fromLatin1(f))
+                                + subtreeOf(QString::fromLatin1(f)),
+                            subtreeBinds(code));
+            CallProcedure(db, QStringLiteral("PRO_DELINFO"), {code, QStringLiteral("PARTYORG")});
+            WriteLogEntry(db, false);
+            transaction.commit();
+        } catch (const EVarnelError& e) {
+            throw EVarnelError(InfoExchangeMessages::DeleteFailed + QLatin1Char('\n') + e.message());
+        }
+        return result;
+    } catch (...) {
+        // The organization stays: no package of it may travel.
+        if (written)
+            QFile::remove(request.packagePath);
+        throw;
+    }
+}
+
+TPackageInfo ReadImportPackageInfo(const QString& packagePath, TImportMode mode)
+{
+    if (!QFileInfo::exists(packagePath))
+        throw EPackageError(QStringLiteral("没有找到文件包\"%1\"").arg(packagePath));
+    TPackageInfo info;
+    QString error;
+    if (!TPackageHelper::ReadPackageInfo(packagePath, info, &error))
+        throw EPackageError(InfoExchangeMessages::InvalidPackage);
+    switch (mode) {
+    case TImportMode::InfoResume:
+        if (info.DataType != PackageKind::Backup)
+            throw EPackageError(InfoExchangeMessages::NotBackup);
+        break;
+    case TImportMode::InfoClassReceive:
+        if (info.DataType != PackageKind::WholeOrgTransfer)
+            throw EPackageError(InfoExchangeMessages::NotWholeOrg);
+        break;
+    default:
+        if (info.DataType != PackageKind::Report && info.DataType != PackageKind::Return)
+            throw EPackageError(InfoExchangeMessages::NotInfoReceive);
+    }
+    return info;
+}
+
+TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structure, const TImportRequest& request,
+                                const std::function<void(int, int)>& progress)
+{
+    TImportResult result;
+    result.info = ReadImportPackageInfo(request.packagePath, request.mode);
+    const TPackageInfo& info = result.info;
+    const QString packageCode = info.OrgCode.trimmed();
+    if (!IsWellFormedOrgCode(packageCode))
+        throw EPackageError(QStringLiteral("数据包的党组织代码“%1”无效，不予接收！").arg(info.OrgCode));
+    const QString userCode = request.userOrgCode.trimmed();
+    QString target = packageCode;
+    switch (request.mode) {
+    case TImportMode::InfoResume:
+        if (packageCode != userCode)
+            throw EPackageError(InfoExchangeMessages::NotOwnBackup);
+        break;
+    case TImportMode::InfoClassReceive:
+        target = request.targetCode.trimmed();
+        if (!IsWellFormedOrgCode(target))
+            throw EVarnelError(QStringLiteral("接收党组织代码“%1”无效。").arg(request.targetCode));
+        if (!OrgParentCode(target).isEmpty()
+            && !QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {OrgParentCode(target)}))
+            throw EVarnelError(QStringLiteral("上级党组织“%1”不存在。").arg(OrgParentCode(target)));
+        break;
+    default:
+        if (info.DataType == PackageKind::Return) {
+            if (QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01")))
+                throw EPackageError(InfoExchangeMessages::ReturnNeedsEmpty);
+        } else {
+            if (userCode.isEmpty())
+                throw EPackageError(InfoExchangeMessages::EmptyCannotReceive);
+            if (packageCode != userCode && OrgParentCode(packageCode) != userCode)
+                throw EPackageError(InfoExchangeMessages::CodeMismatch.arg(userCode));
+        }
+    }
+    const QList<TExchangeSet> sets = packageSets(structure, info);
+    if (!request.acceptOlder) {
+        const QString newest = newestImportedDate(db, packageCode);
+        if (!newest.isEmpty() && newest > info.SendDate.trimmed())
+            throw EOlderPackage(InfoExchangeMessages::OlderPackage.arg(info.OrgName, newest, info.SendDate));
+    }
+
+    QTemporaryDir scratch = scratchDir();
+    TUnpackLimits limits;
+    for (const TExchangeSet& set : sets)
+        limits.expectedNames << DataFileName(set.table);
+    limits.maxEntries = int(sets.size());
+    try {
+        TPackageHelper::UnpackPackage(request.packagePath, scratch.path(), request.password, limits);
+    } catch (const EVarnelError& e) {
+        throw EPackageError(QStringLiteral("解压文件失败，请重试！") + QLatin1Char('\n') + e.message());
+    }
+    // Each file carries exactly the items of its set, in any order.
+    std::vector<std::unique_ptr<QFile>> files;
+    std::vector<std::unique_ptr<TRowsetReader>> readers;
+    for (const TExchangeSet& set : sets) {
+        auto file = std::make_unique<QFile>(scratch.filePath(DataFileName(set.table)));
+        if (!file->open(QIODevice::ReadOnly))
+            throw EPackageError(QStringLiteral("数据包不完整，缺少“%1”的数据，不予接收！").arg(set.table));
+        auto reader = std::make_unique<TRowsetReader>(file.get());
+        QStringList columns;
+        for (const TRowsetColumn& c : reader->columns()) {
+            const QString name = c.name.toUpper();
+            if (!set.fields.contains(name) || columns.contains(name))
+                throw EPackageError(
+                    QStringLiteral("数据包中“%1”含有未知的信息项“%2”，不予接收！").arg(set.table, c.name));
+            columns << name;
+        }
+        for (const QString& field : set.fields)
+            if (!columns.contains(field))
+                throw EPackageError(QStringLiteral("数据包中“%1”缺少信息项“%2”，不予接收！").arg(set.table, field));
+        files.push_back(std::move(file));
+        readers.push_back(std::move(reader));
+    }
+
+    const int total = int(sets.size()) + 2;
+    int done = 0;
+    const auto step = [&] {
+        if (progress)
+            progress(++done, total);
+    };
+    QStringList personSets;
+    QStringList orgSets;
+    for (const TExchangeSet& set : sets)
+        (set.organizationSet ? orgSets : personSets) << set.table;
+    const bool hasRelation = personSets.contains(kRelationSet);
+
+    TTransaction transaction(db);
+    // The statements below are one-off scans and joins of large tables;
+    // compiling them costs more than it saves.
+    ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
+    NoteInformationExchange(info.DataType,
+                            PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
+    // The package's rows, each set in a table of this session only.
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        const TExchangeSet& set = sets[i];
+        const QString temp = tempName(set.table);
+        QStringList quoted;
+        for (const TRowsetColumn& c : readers[i]->columns())
+            quoted << QLatin1Char('"') + CheckedIdentifier(c.name).toLower() + QLatin1Char('"');
+        if (QueryValue(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {QStringLiteral("pg_temp.") + temp})
+                .toBool())
+            ExecSql(db, QStringLiteral("DROP TABLE pg_temp.%1").arg(temp));
+        ExecSql(db,
+                QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2 FROM %3 WHERE false")
+                    .arg(temp, quoted.join(QLatin1Char(',')), set.table));
+        result.rows[set.table] = copyFileIn(db, temp, *readers[i]);
+        ExecSql(db, QStringLiteral("ANALYZE pg_temp.%1").arg(temp));
+        step();
+    }
+    readers.clear();
+    files.clear();
+
+    // What the package holds must be the organization's own, in codes of
+    // the grammar.
+    for (const QString& t : std::as_const(orgSets))
+        refuseFirst(
+            db,
+            QStringLiteral("SELECT coalesce(D0107, '<空>') FROM pg_temp.%1 WHERE D0107 IS NULL OR D0107 !~ ? OR NOT ")
+                    .arg(tempName(t))
+                + subtreeOf(kOrgKey),
+            QVariantList{kCodePattern} + subtreeBinds(packageCode), [&](const QString& c) {
+                return QStringLiteral("数据包中“%1”的党组织代码“%2”不属于“%3”，不予接收！").arg(t, c, packageCode);
+            });
+    const QList<QPair<QString, QString>> codeItems = orgCodeItems(db, sets);
+    for (const auto& [t, f] : codeItems)
+        refuseFirst(
+            db,
+            QStringLiteral("SELECT %1 FROM pg_temp.%2 WHERE coalesce(%1, '') <> '' AND %1 !~ ?").arg(f, tempName(t)),
+            {kCodePattern}, [&](const QString& c) {
+                return QStringLiteral("数据包中“%1”的“%2”含有无效的党组织代码“%3”，不予接收！").arg(t, f, c);
+            });
+    for (const QString& t : std::as_const(personSets))
+        refuseFirst(
+            db,
+            QStringLiteral("SELECT coalesce(A0000, '<空>') FROM pg_temp.%1 WHERE coalesce(A0000, '') = '' OR A0000 "
+                           "NOT IN (SELECT A0000 FROM pg_temp.A01_TMP WHERE A0000 IS NOT NULL)")
+                .arg(tempName(t)),
+            {}, [&](const QString& c) {
+                return QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！").arg(t, c);
+            });
+    // A whole organization placed under another code: every code of its
+    // subtree follows.
+    if (target != packageCode) {
+        for (const auto& [t, f] : codeItems)
+            ExecSql(db, QStringLiteral("SELECT VARNEL_RECODE_COLUMN(?, ?, ?, ?)"),
+                    {tempName(t), f, packageCode, target});
+    }
+    if (TableColumns(db, kMainOrgSet).contains(QStringLiteral("D0127")))
+        ExecSql(db,
+                QStringLiteral("UPDATE pg_temp.D01_TMP SET D0127 = CASE WHEN strpos(D0107, '.') > 0 THEN "
+                               "regexp_replace(D0107, '\\.[^.]*$', '') ELSE '' END"));
+
+    // The organization's present records give way: its organization sets,
+    // and its persons unless they left for an organization outside it.
+    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PRESENT') IS NOT NULL")).toBool())
+        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PRESENT"));
+    // Statements with parameters are prepared, which CREATE ... AS cannot be.
+    ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PRESENT (A0000 text) ON COMMIT DROP"));
+    ExecSql(db,
+            QStringLiteral("INSERT INTO pg_temp.XCH_PRESENT SELECT A01.A0000 FROM A01 WHERE ")
+                + subtreeOf(QStringLiteral("A01.A0160"))
+                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 WHERE "
+                                 "C03.A0000 = A01.A0000 AND NOT ")
+                + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
+            subtreeBinds(target) + subtreeBinds(target));
+    for (const QString& t : std::as_const(personSets))
+        ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PRESENT)").arg(t));
+    for (const QString& t : std::as_const(orgSets))
+        ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE ").arg(t) + subtreeOf(kOrgKey), subtreeBinds(target));
+    ExecSql(db,
+            QStringLiteral("UPDATE A01 SET A0160 = C03.C0323, A0159 = '6' FROM C03 WHERE A01.A0000 = C03.A0000 AND ")
+                + subtreeOf(QStringLiteral("A01.A0160"))
+                + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323"),
+            subtreeBinds(target));
+    // Received persons who left for another organization are former
+    // persons there.
+    if (hasRelation)
+        ExecSql(db,
+                QStringLiteral("UPDATE pg_temp.A01_TMP t SET A0160 = c.C0323, A0159 = '6' FROM pg_temp.C03_TMP c WHERE "
+                               "t.A0000 = c.A0000 AND ")
+                    + subtreeOf(QStringLiteral("t.A0160")) + QStringLiteral(" AND coalesce(c.C0323, '') <> ''"),
+                subtreeBinds(target));
+    // Active persons of the package replace their present rows; persons
+    // still active here keep theirs; the others are replaced.
+    for (const QString& t : std::as_const(personSets))
+        ExecSql(db,
+                QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.A01_TMP WHERE "
+                               "trim(A0159) IN %2)")
+                    .arg(t, kActive));
+    for (const QString& t : std::as_const(personSets))
+        ExecSql(db,
+                QStringLiteral("DELETE FROM pg_temp.%1 WHERE A0000 IN (SELECT A0000 FROM A01 WHERE trim(A0159) IN %2)")
+                    .arg(tempName(t), kActive));
+    for (const QString& t : std::as_const(personSets))
+        if (t != kMainPersonSet)
+            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.A01_TMP)").arg(t));
+    ExecSql(db, QStringLiteral("DELETE FROM A01 WHERE A0000 IN (SELECT A0000 FROM pg_temp.A01_TMP)"));
+    step();
+    for (const TExchangeSet& set : sets) {
+        QStringList quoted;
+        for (const QString& f : set.fields)
+            quoted << QLatin1Char('"') + f.toLower() + QLatin1Char('"');
+        const QString columns = quoted.join(QLatin1Char(','));
+        ExecSql(db,
+                QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM pg_temp.%3")
+                    .arg(set.table, columns, tempName(set.table)));
+        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.%1").arg(tempName(set.table)));
+    }
+    // The first organization in code order is the top of the tree.
+    ExecSql(db,
+            QStringLiteral("UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT min(D0107) FROM D01) AND "
+                           "D0127 IS DISTINCT FROM ''"));
+    ExecSql(db,
+            QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGNAME, ORGCODE, DATATYPE, SENDDATE, PACKAGESTATUS, "
+                           "FULLNAME, RECEIVEDATE, FLAG) VALUES (?, ?, ?, ?, ?, ?, ?, '1')"),
+            {TextValue(info.OrgName), packageCode, info.DataType, TextValue(info.SendDate), kImported,
+             TextValue(QFileInfo(request.packagePath).completeBaseName()),
+             QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))});
+    WriteLogEntry(db, false);
+    transaction.commit();
+    step();
+
+    // Statistics afterwards, outside the transaction.
+    if (TTransaction::depth(db) == 0) {
+        const qint64 count = QueryValue(db, QStringLiteral("SELECT count(*) FROM A01")).toLongLong();
+        if (TidyUpNeeded(count, info.ItemCount.toLongLong(), request.initRecordCount, request.changeDegree)) {
+            TidyDatabase(db, true);
+            result.tidied = true;
+        }
+    }
+    return result;
+}

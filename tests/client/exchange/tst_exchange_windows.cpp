@@ -1,0 +1,199 @@
+// An installation reports its organization to the superior through the
+// windows, as its users work: export, send over TCP to the superior's
+// receiver on loopback, and import from the superior's received-file list.
+
+#include "client/exchange/ReceivedFiles.h"
+#include "client/exchange/ui/ExchangeWindows.h"
+#include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/StructureDBManager.h"
+#include "common/config/ProgramDir.h"
+#include "common/database/QtConnection.h"
+#include "common/database/SqlExec.h"
+#include "common/package/PackageKinds.h"
+#include "receiver/ReceiverServer.h"
+
+#include "tests/support/ModalWindows.h"
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QStringList g_messages;
+bool answer(const QString& text, bool)
+{
+    g_messages << text;
+    return true;
+}
+
+// The superior's receiver, on a thread of its own with its own connection
+// (the sending window blocks this thread while it waits for answers).
+class TReceiverThread {
+public:
+    TReceiverThread(const TPgParams& params, const QString& storeRoot)
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [&] {
+                OpenQtConnection(QStringLiteral("receiverThread"), params);
+                m_server = new TReceiverServer(storeRoot, QStringLiteral("receiverThread"));
+                m_server->start(QHostAddress::LocalHost, 0);
+                m_port = m_server->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~TReceiverThread()
+    {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [&] {
+                m_server->stop();
+                delete m_server;
+                CloseQtConnection(QStringLiteral("receiverThread"));
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    TReceiverServer* m_server = nullptr;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+class TestExchangeWindows : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VARNEL_HOME", m_home.path().toLocal8Bit());
+        SetMessageBoxHook(&answer);
+        SystemInfo().CurrentUser.UserLog = QStringLiteral("admin");
+        SystemInfo().CurrentUser.IsSystemUser = true;
+    }
+
+    void reportTravelsFromExportToImport()
+    {
+        TTestDatabase a(QStringLiteral("branch"));
+        TTestDatabase b(QStringLiteral("superior"));
+        std::unique_ptr<TOpenStructure> structure = TStructureDBManager(a.db()).LoadStructure();
+        for (const QSqlDatabase& db : {a.db(), b.db()})
+            AddOrganization(db, QStringLiteral("001"), QString(), QStringLiteral("市委"));
+        AddOrganization(a.db(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("一党委"));
+        ExecSql(a.db(),
+                QStringLiteral("INSERT INTO A01 (A0000, A0101, A0159, A0160) SELECT 'P' || g, '人员' || g, "
+                               "'5', '001.001' FROM generate_series(1, 1000) g"));
+        ExecSql(a.db(),
+                QStringLiteral("INSERT INTO A02 (A0000, A0215) SELECT 'P' || g, '01' FROM "
+                               "generate_series(1, 1000) g"));
+
+        // The branch exports its organization.
+        SystemInfo().CurrentUser.OrgCode = QStringLiteral("001.001");
+        TfmExportInfo exporter(a.db(), *structure, 3, QStringLiteral("001.001"), QStringLiteral("一党委"));
+        exporter.show();
+        const QString package = exporter.edPath->text();
+        QVERIFY(package.startsWith(QDir(ProgramDir()).filePath(PackageFolder::SendOut)));
+        exporter.btnOk->click();
+        QVERIFY(exporter.Executed());
+        QVERIFY2(g_messages.last().startsWith(QStringLiteral("执行成功")), qPrintable(g_messages.last()));
+
+        // ... and sends it to the superior's receiver.
+        const TReceiverThread receiver(b.params(), QDir(ProgramDir()).filePath(PackageFolder::InputRoot));
+        TFrmClient sender(a.db());
+        sender.show();
+        QCOMPARE(sender.edAddress->text(), QStringLiteral("127.0.0.1"));
+        sender.edPort->setText(QString::number(receiver.port()));
+        sender.btnSend->click();
+        QCOMPARE(g_messages.last(), QStringLiteral("请先选择传输文件！"));
+        sender.edInfoPath->setText(package);
+        sender.btnSend->click();
+        QCOMPARE(g_messages.last(), QStringLiteral("发送成功!"));
+        QCOMPARE(ReadSendTarget(a.db()).port, QString::number(receiver.port()));
+
+        // The superior imports it from the received-file list (the receiver
+        // enters a package once it has answered for it).
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedFileRows(b.db(), TReceivedFilter::All).isEmpty(); }, 30000));
+        SystemInfo().CurrentUser.OrgCode = QStringLiteral("001");
+        TDisplayDataReceiveInfoList list(b.db(), *structure);
+        list.show();
+        QCOMPARE(list.grid->rowCount(), 1);
+        QCOMPARE(list.grid->item(0, 1)->text(), QStringLiteral("未入库"));
+        OnModal<TfrmImport>([](TfrmImport* w) { w->btnOk->click(); });
+        list.btnReceive->click();
+        QCOMPARE(g_messages.last(), QStringLiteral("接收成功！"));
+        QCOMPARE(list.grid->item(0, 1)->text(), QStringLiteral("已入库"));
+        QCOMPARE(QueryValue(b.db(), QStringLiteral("SELECT count(*) FROM A01 WHERE A0160 = '001.001'")).toInt(), 1000);
+        QCOMPARE(QueryValue(b.db(), QStringLiteral("SELECT count(*) FROM A02")).toInt(), 1000);
+
+        list.btnReceive->click();
+        QCOMPARE(g_messages.last(), QStringLiteral("数据已经接收,不可重复接收!"));
+
+        // Clearing removes the row and the stored file.
+        const QString stored = ReceivedFilePath(ReceivedFileRows(b.db(), TReceivedFilter::All).value(0));
+        QVERIFY(QFileInfo::exists(stored));
+        list.btnClear->click();
+        QCOMPARE(list.grid->rowCount(), 0);
+        QVERIFY(!QFileInfo::exists(stored));
+        list.btnReceive->click();
+        QCOMPARE(g_messages.last(), QStringLiteral("当前列表为空,无法接收"));
+    }
+
+    void receiverPortIsCheckedAndKept()
+    {
+        TTestDatabase db;
+        TFrmServerSet window(db.db());
+        window.show();
+        QCOMPARE(window.edPort->text(), QStringLiteral("9898"));
+        window.edPort->setText(QStringLiteral("70000"));
+        window.btnOk->click();
+        QVERIFY(g_messages.last().contains(QStringLiteral("端口号")));
+        QVERIFY(window.isVisible());
+        window.edPort->setText(QStringLiteral("9899"));
+        window.btnOk->click();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(ReadReceiverPort(db.db()), QStringLiteral("9899"));
+    }
+
+    void historyKeepsTheNewestImportedPackage()
+    {
+        TTestDatabase db;
+        for (const auto& [name, status] : {std::pair{"甲_001.001_信息上报_2026.12.01", "已入库"},
+                                           std::pair{"甲_001.001_信息上报_2026.12.05", "已入库"},
+                                           std::pair{"甲_001.001_信息上报_2026.12.09", "未入库"}})
+            ExecSql(db.db(),
+                    QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGCODE, FULLNAME, PACKAGESTATUS) VALUES "
+                                   "('001.001', ?, ?)"),
+                    {QString::fromUtf8(name), QString::fromUtf8(status)});
+        TfrmReceiveDataHistoryInfoList window(db.db(), QStringLiteral("001.001"));
+        window.show();
+        QCOMPARE(window.grid->rowCount(), 3);
+        QVERIFY(!(window.grid->item(1, 0)->flags() & Qt::ItemIsUserCheckable));
+        window.btnDelete->click();
+        QCOMPARE(g_messages.last(), QStringLiteral("请选择欲删除的数据包!!!"));
+        window.btnCheckAll->click();
+        window.btnDelete->click();
+        QVERIFY(window.Changed());
+        QCOMPARE(QueryColumn(db.db(), QStringLiteral("SELECT SUBSTR(FULLNAME, 16) FROM SYS_DATARECEIVE_INFO")),
+                 QStringList{QStringLiteral("2026.12.05")});
+    }
+};
+
+QTEST_MAIN(TestExchangeWindows)
+#include "tst_exchange_windows.moc"
