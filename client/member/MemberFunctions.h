@@ -27,6 +27,7 @@ inline constexpr int BatchAdd = 23375;
 inline constexpr int BatchModify = 23376;
 inline constexpr int Ordering = 23379;
 inline constexpr int FormerMembers = 23384;
+inline constexpr int PrintRoster = 23391;
 inline constexpr int PrintMemberCards = 23392;
 inline constexpr int PrintIntroductionLetter = 23393;
 inline constexpr int PrintProofLetters = 23394;

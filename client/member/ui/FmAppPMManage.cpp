@@ -8,6 +8,8 @@
 #include "client/member/ui/PersonSearchWindows.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/report/roster/ui/FmPersonDocument.h"
+#include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/LauncherCommands.h"
@@ -106,6 +108,16 @@ void TfmAppPMManage::Dispatch(int id)
             RunPersonCheck(this, BusinessName(), *SQLBuilder(), SelectedCode(), SelectedName());
             RefreshList();
         }
+        return;
+    case ApplicantFunction::ActivistRoster:
+    case ApplicantFunction::DevelopmentObjectRoster:
+    case ApplicantFunction::ApplicantRoster:
+        if (ListBuilder())
+            RunRoster(this, ADOConParty(),
+                      id == ApplicantFunction::ActivistRoster                ? QStringLiteral("ActiveMember")
+                          : id == ApplicantFunction::DevelopmentObjectRoster ? QStringLiteral("ArrangedMember")
+                                                                             : QStringLiteral("ApplyPartyMember"),
+                      *ListBuilder());
         return;
     default: break;
     }

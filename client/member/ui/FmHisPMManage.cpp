@@ -6,6 +6,8 @@
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/PersonSearchWindows.h"
 #include "client/query/SQLBuilder.h"
+#include "client/report/roster/ui/FmPersonDocument.h"
+#include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -122,7 +124,12 @@ void TfmHisPMManage::Dispatch(int id)
     case FormerMemberFunction::IntroductionLetter:
         if (!AskConfirm(this, QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName())))
             return;
-        break;
+        RunPersonDocument(this, ADOConParty(), QStringLiteral("JieShaoXin"), {CurrentKey()});
+        return;
+    case FormerMemberFunction::Roster:
+        if (ListBuilder())
+            RunRoster(this, ADOConParty(), QStringLiteral("PartyMember"), *ListBuilder());
+        return;
     default: break;
     }
     // The windows of these functions belong to other parts of the system.

@@ -15,6 +15,8 @@
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/report/roster/ui/FmPersonDocument.h"
+#include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FunctionMenuBar.h"
 #include "client/rights/ui/OrgScopeTree.h"
@@ -446,8 +448,16 @@ void TfmPMManage::Dispatch(int id)
         QStringList keys;
         if (!ChoosePartyMembers(keys, this))
             return;
-        break;
+        RunPersonDocument(this, ADOConParty(),
+                          id == MemberFunction::PrintMemberCards ? QStringLiteral("DangYuanCard")
+                                                                 : QStringLiteral("ProvePaper"),
+                          keys);
+        return;
     }
+    case MemberFunction::PrintRoster:
+        if (ListBuilder())
+            RunRoster(this, ADOConParty(), QStringLiteral("PartyMember"), *ListBuilder());
+        return;
     case MemberFunction::GeneralSearch:
         if (SQLBuilder()) {
             OpenPersonGeneralSearch(this, BusinessName(), false, *SQLBuilder());
@@ -465,7 +475,8 @@ void TfmPMManage::Dispatch(int id)
     case MemberFunction::PrintIntroductionLetter:
         if (!AskConfirm(this, QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName())))
             return;
-        break;
+        RunPersonDocument(this, ADOConParty(), QStringLiteral("JieShaoXin"), {CurrentKey()});
+        return;
     default: break;
     }
     // The windows of these functions belong to other parts of the system.

@@ -25,6 +25,9 @@
 #include "client/records/ui/FmBatModify.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/records/ui/FmSubSet.h"
+#include "client/report/roster/ui/FmRoster.h"
+#include "client/report/workbook/Workbook.h"
+#include "client/report/workbook/view/Cell.h"
 #include "client/rights/RightManager.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
@@ -41,6 +44,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -456,8 +460,6 @@ private slots:
             << "001" << ApplicantFunction::BatchModify << MemberMessages::NoApplicants;
         QTest::newRow("help page missing beside the program")
             << "001.001" << ApplicantFunction::Help << QStringLiteral("文件不存在或被破坏，请和服务商联系！");
-        QTest::newRow("roster not built yet")
-            << "001.001" << ApplicantFunction::ActivistRoster << QStringLiteral("“打印积极分子名册”功能尚未提供。");
     }
     void refusals()
     {
@@ -468,6 +470,46 @@ private slots:
         QVERIFY(manager);
         trigger(*manager, function);
         QCOMPARE(messages(), QStringList{message});
+    }
+
+    // The rosters open on the kind's templates and print the listed
+    // applicants, the list's conditions kept.
+    void rostersPrintTheListedApplicants_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("templateTitle");
+        QTest::newRow("activists") << ApplicantFunction::ActivistRoster << QStringLiteral("打印积极分子名册")
+                                   << QStringLiteral("积极分子名册");
+        QTest::newRow("development objects") << ApplicantFunction::DevelopmentObjectRoster
+                                             << QStringLiteral("打印发展对象名册") << QStringLiteral("发展对象名册");
+        QTest::newRow("applicants") << ApplicantFunction::ApplicantRoster << QStringLiteral("打印申请人名册")
+                                    << QStringLiteral("申请人名册");
+    }
+    void rostersPrintTheListedApplicants()
+    {
+        QFETCH(int, function);
+        QFETCH(QString, title);
+        QFETCH(QString, templateTitle);
+        auto manager = openApplicants("001.001");
+        QVERIFY(manager);
+        const int listed = manager->ListCount();
+        QVERIFY(listed > 0);
+        bool opened = false;
+        int rows = -1;
+        OnModal<TFmPt_main>([&](TFmPt_main* w) {
+            opened = w->windowTitle() == title && w->lstTemplates->currentItem()
+                && w->lstTemplates->currentItem()->text() == templateTitle;
+            QSignalSpy done(w, &TFmPt_main::rosterFinished);
+            QTest::mouseClick(w->btnPrint, Qt::LeftButton);
+            if (done.wait(120000))
+                rows = w->Cell->Workbook().RowCount(0) - 3;
+            w->done(QDialog::Rejected);
+        });
+        trigger(*manager, function);
+        QVERIFY(opened);
+        QCOMPARE(rows, listed);
+        QCOMPARE(messages(), QStringList{});
     }
 
     // Batch add (work posts only) and batch modify serve the applicants of

@@ -18,6 +18,10 @@
 #include "client/records/ui/FmBasicInfoMain.h"
 #include "client/records/ui/FmBatModify.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/report/roster/PersonDocument.h"
+#include "client/report/roster/ui/FmPersonDocument.h"
+#include "client/report/workbook/Workbook.h"
+#include "client/report/workbook/view/Cell.h"
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/FastTreeView.h"
@@ -526,11 +530,16 @@ private slots:
             seen << w->TickedKeys().join(',');
             QTest::mouseClick(w->btnOK, Qt::LeftButton);
         });
+        // The ticked members' cards open, the members queued for printing.
+        OnModal<TFPT_intro>([&seen](TFPT_intro* w) {
+            seen << w->windowTitle() << w->Cell->Workbook().CellText(2, 3, 0);
+            for (const TQueuedPerson& p : w->Document().Queue())
+                seen << p.Key;
+            w->done(QDialog::Rejected);
+        });
         trigger(23392);
-        QCOMPARE(seen, (QStringList{"人员P2", "P2", "", "P2"}));
-        QCOMPARE(
-            TOrgWindowFixture::Messages(),
-            (QStringList{"请先选择列表中的人员！", "请至少选择列表中的1个人员！", "“打印党员卡片”功能尚未提供。"}));
+        QCOMPARE(seen, (QStringList{"人员P2", "P2", "", "P2", "打印党员卡片", "人员P2", "P2"}));
+        QCOMPARE(TOrgWindowFixture::Messages(), (QStringList{"请先选择列表中的人员！", "请至少选择列表中的1个人员！"}));
     }
 
     void transferRemindersOncePerWindow_data()

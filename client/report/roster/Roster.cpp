@@ -1,0 +1,289 @@
+#include "client/report/roster/Roster.h"
+
+#include "client/query/SQLBuilder.h"
+#include "client/query/SubtreeRestriction.h"
+#include "client/report/workbook/CellMeasure.h"
+#include "client/report/workbook/Workbook.h"
+#include "common/database/PgConnection.h"
+#include "common/database/PgConnectionPool.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <libpq-fe.h>
+
+namespace {
+
+constexpr int MaxRosterColumnWidth = 150;
+constexpr double RosterTitleSize = 16;
+
+struct TKindInfo {
+    const char* kind;
+    const char* caption;
+};
+
+const TKindInfo Kinds[] = {
+    {"PartyOrg", "打印党组织名册"},       {"Leader", "打印班子成员名册"},
+    {"PartyMember", "打印党员名册"},      {"ApplyPartyMember", "打印申请人名册"},
+    {"ActiveMember", "打印积极分子名册"}, {"ArrangedMember", "打印发展对象名册"},
+};
+
+// A text's width in characters of the default font: a wide character
+// counts twice. Only the widest of a column is measured.
+int weightedLength(const QString& text)
+{
+    int n = 0;
+    for (const QChar c : text)
+        n += c.unicode() >= 0x1100 ? 2 : 1;
+    return n;
+}
+
+// A new sheet of the roster with its title and caption rows.
+void beginSheet(TWorkbook& book, int sheet, const QString& label, const QString& title, const QStringList& captions,
+                int records)
+{
+    const int lastCol = int(captions.size()) + 1;
+    book.SetSheetLabel(sheet, label);
+    book.SetColumnCount(sheet, lastCol + 1);
+    book.SetRowCount(sheet, std::max(4, records + 3));
+    book.MergeCells(TCellRange{1, 1, lastCol, 1}, sheet);
+    book.SetCellText(1, 1, sheet, title);
+    book.SetCellAlign(1, 1, sheet, CellAlign::Center | CellAlign::Middle);
+    book.SetCellFontSize(1, 1, sheet, RosterTitleSize);
+    book.SetCellText(1, 2, sheet, QStringLiteral("序号"));
+    for (int i = 0; i < captions.size(); ++i)
+        book.SetCellText(i + 2, 2, sheet, captions.at(i));
+    const TCellRange head{1, 2, lastCol, 2};
+    book.FormatRange(head, sheet, [](TCellData& c) { c.align = CellAlign::Center | CellAlign::Middle; });
+    book.DrawRangeBorders(head, sheet, BorderThin);
+}
+
+// Widths by best fit of the title-free rows, measured on the widest text
+// of each column only, at most 150 plus 2; heights of the two head rows.
+void fitSheet(TWorkbook& book, int sheet, const QStringList& widest)
+{
+    TWorkbook probe;
+    probe.SetColumnCount(0, book.ColumnCount(sheet));
+    probe.SetRowCount(0, 4);
+    for (int col = 1; col < book.ColumnCount(sheet); ++col) {
+        probe.SetCellText(col, 1, 0, book.CellText(col, 2, sheet));
+        probe.SetCellText(col, 2, 0, widest.value(col));
+        book.SetColumnWidth(col, sheet, std::min(BestFitColumnWidth(probe, 0, col), MaxRosterColumnWidth) + 2);
+    }
+    book.SetRowHeight(1, sheet, std::max(book.RowHeight(1, sheet), BestFitRowHeight(book, sheet, 1)));
+    book.SetRowHeight(2, sheet, std::max(book.RowHeight(2, sheet), BestFitRowHeight(book, sheet, 2)));
+}
+
+qint64 countRows(TPgConnection& conn, const QString& sql)
+{
+    return conn.queryValue(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral(") AS roster")).toLongLong();
+}
+
+} // namespace
+
+QString RosterKindCaption(const QString& kind)
+{
+    for (const TKindInfo& k : Kinds)
+        if (kind == QLatin1String(k.kind))
+            return QString::fromUtf8(k.caption);
+    return QString();
+}
+
+bool IsOrgRosterKind(const QString& kind)
+{
+    return kind == QLatin1String("PartyOrg") || kind == QLatin1String("Leader");
+}
+
+QList<TRosterTemplate> RosterTemplates(const QSqlDatabase& db, const QString& kind)
+{
+    QList<TRosterTemplate> list;
+    QSqlQuery q = ExecSql(db,
+                          QStringLiteral("SELECT STDDCLASS, TITLE, SORTID FROM PT_STANDARD WHERE TYPE = ? "
+                                         "ORDER BY SORTID, STDDCLASS"),
+                          {kind});
+    while (q.next())
+        list.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()});
+    return list;
+}
+
+QList<TRosterColumn> RosterColumns(const QSqlDatabase& db, const QString& templateClass)
+{
+    QList<TRosterColumn> list;
+    QSqlQuery q = ExecSql(db,
+                          QStringLiteral("SELECT CAPTION, TABLENAME, FIELDNAME, ORDERBY FROM PT_STANDARDCOL "
+                                         "WHERE STDDCLASS = ? ORDER BY SORTID"),
+                          {templateClass});
+    while (q.next())
+        list.append({q.value(0).toString(), q.value(1).toString().toUpper(), q.value(2).toString().toUpper(),
+                     q.value(3).toString() == QLatin1String("1")});
+    return list;
+}
+
+QString RosterSheetLabel(int number, const QString& name)
+{
+    static const QString removed = QStringLiteral(":/\\?*[]! \t\u3000'");
+    QString clean;
+    for (const QChar c : name)
+        if (!removed.contains(c) && c.category() != QChar::Other_Control)
+            clean += c;
+    return (QStringLiteral("No.%1_").arg(number) + clean).left(31);
+}
+
+TRosterPlan PlanRoster(const QSqlDatabase& db, const TSQLBuilder& listBuilder, const QString& kind,
+                       const TRosterTemplate& rosterTemplate, bool perBranch)
+{
+    const QList<TRosterColumn> columns = RosterColumns(db, rosterTemplate.Class);
+    if (columns.isEmpty())
+        throw EVarnelError(RosterMessages::NoColumns);
+    std::unique_ptr<TSQLBuilder> builder = listBuilder.Clone();
+    while (builder->FieldCount() > 0)
+        builder->DeleteField(0);
+    while (builder->SortCount() > 0)
+        builder->DeleteSort(0);
+    builder->SetDistinct(false);
+    TRosterPlan plan;
+    plan.Title = rosterTemplate.Title;
+    for (const TRosterColumn& c : columns) {
+        auto field = builder->AddFieldByName(c.Table, c.Field);
+        if (!field)
+            throw EVarnelError(QStringLiteral("名册模板的项目 %1.%2 不存在，无法打印").arg(c.Table, c.Field));
+        plan.Captions << c.Caption;
+        if (c.OrderBy)
+            builder->AddSort(std::make_shared<TSQLSort>(field));
+    }
+    const bool orgs = IsOrgRosterKind(kind);
+    const QString set = orgs ? QStringLiteral("D01") : QStringLiteral("A01");
+    const QString item = orgs ? QStringLiteral("D0107") : QStringLiteral("A0160");
+    if (!perBranch) {
+        plan.Sections.append({plan.Title, QString(), builder->BuildSQL(true, true, true)});
+        return plan;
+    }
+    // The branches whose subtree holds records of the set; each a section
+    // of its own, restricted to the subtree ("001.001" never takes in
+    // "001.0011").
+    QSqlQuery q =
+        ExecSql(db,
+                QStringLiteral("SELECT D01.D0107, D01.D0101 FROM D01 WHERE D01.D0121 IN ('631', '632') AND EXISTS "
+                               "(SELECT 1 FROM %1 r WHERE r.%2 = D01.D0107 OR r.%2 LIKE D01.D0107 || '.%%') "
+                               "ORDER BY D01.D0107")
+                    .arg(set, item)
+                    .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    while (q.next()) {
+        std::unique_ptr<TSQLBuilder> branch = builder->Clone();
+        const QString code = q.value(0).toString();
+        RestrictToOrgSubtree(*branch, set, item, code, false);
+        plan.Sections.append({q.value(1).toString(), code, branch->BuildSQL(true, true, true)});
+    }
+    if (plan.Sections.isEmpty())
+        throw EVarnelError(RosterMessages::NoRecords);
+    return plan;
+}
+
+QString TRosterResult::Notice() const
+{
+    if (SplitSections.isEmpty())
+        return QString();
+    return QStringLiteral("每页最多%1行，以下名册已分为多页：%2")
+        .arg(RosterRowsPerSheet)
+        .arg(SplitSections.join(QStringLiteral("、")));
+}
+
+TRosterFiller::TRosterFiller(TPgParams params, TRosterPlan plan) : m_params(std::move(params)), m_plan(std::move(plan))
+{ }
+
+TRosterResult TRosterFiller::Fill(TWorkbook& book)
+{
+    TRosterResult result;
+    std::unique_ptr<TPgConnection> conn = PgConnectionPool::Take(m_params);
+    struct TGiveBack {
+        const TPgParams& params;
+        std::unique_ptr<TPgConnection>& conn;
+        ~TGiveBack() { PgConnectionPool::Give(params, std::move(conn)); }
+    } giveBack{m_params, conn};
+
+    const int fields = int(m_plan.Captions.size());
+    conn->execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    QList<qint64> counts;
+    qint64 total = 0;
+    for (const TRosterSection& s : m_plan.Sections) {
+        counts << countRows(*conn, s.Sql);
+        total += counts.last();
+    }
+    if (total == 0)
+        throw EVarnelError(RosterMessages::NoRecords);
+    if (m_progress)
+        m_progress(0, total, QString());
+
+    book.Reset();
+    int sheets = 0;
+    qint64 done = 0;
+    for (int si = 0; si < m_plan.Sections.size() && !m_stop; ++si) {
+        const TRosterSection& section = m_plan.Sections.at(si);
+        const qint64 records = counts.at(si);
+        if (records == 0)
+            continue;
+        if (records > RosterRowsPerSheet)
+            result.SplitSections << section.Name;
+        conn->execScript(QStringLiteral("DECLARE roster NO SCROLL CURSOR FOR ") + section.Sql);
+        qint64 inSection = 0;
+        int sheet = -1;
+        int row = 0;
+        QStringList widest;
+        const auto finishSheet = [&] {
+            if (sheet >= 0)
+                fitSheet(book, sheet, widest);
+        };
+        while (!m_stop) {
+            TPgResult batch = conn->execResult(QStringLiteral("FETCH %1 FROM roster").arg(BatchRows));
+            const int n = PQntuples(batch.get());
+            if (n == 0)
+                break;
+            for (int r = 0; r < n; ++r) {
+                if (inSection % RosterRowsPerSheet == 0) {
+                    finishSheet();
+                    sheet = sheets == 0 ? 0 : book.SheetCount();
+                    if (sheets > 0)
+                        book.InsertSheet(sheet, 1);
+                    ++sheets;
+                    const int part = int(inSection / RosterRowsPerSheet) + 1;
+                    const QString name = part == 1 ? section.Name : section.Name + QStringLiteral("(%1)").arg(part);
+                    beginSheet(book, sheet, RosterSheetLabel(sheets, name), section.Name + QStringLiteral(" 名册"),
+                               m_plan.Captions, int(std::min<qint64>(records - inSection, RosterRowsPerSheet)));
+                    widest = QStringList(fields + 2);
+                    widest[1] = QString::number(std::min<qint64>(records, inSection + RosterRowsPerSheet));
+                    row = 3;
+                }
+                ++inSection;
+                TSheet& s = book.Sheet(sheet);
+                if (row >= s.rowCount())
+                    s.setRowCount(row + 1);
+                s.cellRef(1, row).text = QString::number(inSection);
+                for (int f = 0; f < fields; ++f) {
+                    if (PQgetisnull(batch.get(), r, f))
+                        continue;
+                    const QString v = QString::fromUtf8(PQgetvalue(batch.get(), r, f));
+                    if (v.isEmpty())
+                        continue;
+                    s.cellRef(f + 2, row).text = v;
+                    if (weightedLength(v) > weightedLength(widest.at(f + 2)))
+                        widest[f + 2] = v;
+                }
+                ++row;
+            }
+            done += n;
+            if (m_progress)
+                m_progress(done, total, section.Code.isEmpty() ? section.Name : section.Code);
+            if (m_batchHook)
+                m_batchHook(done);
+        }
+        finishSheet();
+        conn->execScript(QStringLiteral("CLOSE roster"));
+    }
+    conn->execScript(QStringLiteral("ROLLBACK"));
+    result.Records = done;
+    result.Cancelled = m_stop;
+    book.SetCurrentSheet(0);
+    return result;
+}

@@ -1,0 +1,254 @@
+#include "client/report/roster/ui/FmRoster.h"
+
+#include "client/query/SQLBuilder.h"
+#include "client/report/roster/Roster.h"
+#include "client/report/workbook/Workbook.h"
+#include "client/report/workbook/view/Cell.h"
+#include "client/report/workbook/view/CellPrinting.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "common/config/ProgramDir.h"
+#include "common/database/QtConnection.h"
+#include "common/errors/VarnelError.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFmPt_main::TFmPt_main(QSqlDatabase db, QString kind, std::unique_ptr<TSQLBuilder> listBuilder, QWidget* parent)
+    : QDialog(parent), m_db(db), m_kind(std::move(kind)), m_listBuilder(std::move(listBuilder))
+{
+    setWindowTitle(RosterKindCaption(m_kind));
+    resize(1000, 700);
+    lstTemplates = new QListWidget(this);
+    lstColumns = new QListWidget(this);
+    chkBranch = new QCheckBox(QStringLiteral("分支部打 印"), this);
+    chkBranch->setEnabled(!IsOrgRosterKind(m_kind));
+    btnPrint = new QPushButton(QStringLiteral("打印"), this);
+    btnStop = new QPushButton(QStringLiteral("中止"), this);
+    btnExport = new QPushButton(QStringLiteral("导出Excel"), this);
+    btnPrintSheet = new QPushButton(QStringLiteral("打印当前页"), this);
+    pbRoster = new QProgressBar(this);
+    labStatus = new QLabel(this);
+    Cell = new TCell(this);
+    Cell->SetWorkbookReadonly(true);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("模板"), this));
+    left->addWidget(lstTemplates);
+    left->addWidget(new QLabel(QStringLiteral("打印项目"), this));
+    left->addWidget(lstColumns);
+    left->addWidget(chkBranch);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnPrint, btnStop, btnPrintSheet, btnExport})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addLayout(buttons);
+    right->addWidget(Cell, 1);
+    auto* status = new QHBoxLayout;
+    status->addWidget(labStatus, 1);
+    status->addWidget(pbRoster);
+    right->addLayout(status);
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(left);
+    main->addLayout(right, 1);
+
+    for (const TRosterTemplate& t : RosterTemplates(m_db, m_kind)) {
+        auto* item = new QListWidgetItem(t.Title, lstTemplates);
+        item->setData(Qt::UserRole, t.Class);
+    }
+    connect(lstTemplates, &QListWidget::currentRowChanged, this, [this] { showColumns(); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { PrintRoster(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { StopRoster(); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { ExportRoster(); });
+    connect(btnPrintSheet, &QPushButton::clicked, this, [this] {
+        try {
+            PrintSheet(this, Cell->Workbook(), Cell->CurrentSheet());
+        } catch (const EVarnelError& e) {
+            ShowFailure(this, e.message(), e);
+        }
+    });
+    if (lstTemplates->count() > 0)
+        lstTemplates->setCurrentRow(0);
+    pbRoster->setVisible(false);
+    setCommandsEnabled(true);
+}
+
+TFmPt_main::~TFmPt_main()
+{
+    if (m_filler)
+        m_filler->Stop();
+    joinWorker();
+}
+
+void TFmPt_main::joinWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void TFmPt_main::showColumns()
+{
+    lstColumns->clear();
+    const QListWidgetItem* item = lstTemplates->currentItem();
+    if (!item)
+        return;
+    for (const TRosterColumn& c : RosterColumns(m_db, item->data(Qt::UserRole).toString()))
+        lstColumns->addItem(c.Caption);
+}
+
+void TFmPt_main::setCommandsEnabled(bool enabled)
+{
+    for (QWidget* w : {static_cast<QWidget*>(btnPrint), static_cast<QWidget*>(btnExport),
+                       static_cast<QWidget*>(btnPrintSheet), static_cast<QWidget*>(lstTemplates)})
+        w->setEnabled(enabled);
+    chkBranch->setEnabled(enabled && !IsOrgRosterKind(m_kind));
+    btnStop->setEnabled(!enabled);
+}
+
+bool TFmPt_main::PrintRoster()
+{
+    if (IsFilling())
+        return false;
+    if (lstTemplates->count() == 0) {
+        ShowInfo(this, RosterMessages::NoTemplates);
+        return false;
+    }
+    const QListWidgetItem* item = lstTemplates->currentItem();
+    if (!item || !m_listBuilder)
+        return false;
+    TRosterPlan plan;
+    try {
+        const TRosterTemplate t{item->data(Qt::UserRole).toString(), item->text(), 0};
+        plan = PlanRoster(m_db, *m_listBuilder, m_kind, t, chkBranch->isChecked());
+    } catch (const EDatabaseError& e) {
+        ShowFailure(this, QStringLiteral("名册的查询无法执行"), e);
+        return false;
+    } catch (const EVarnelError& e) {
+        ShowInfo(this, e.message());
+        return false;
+    }
+    joinWorker();
+    m_filler = std::make_shared<TRosterFiller>(PgParamsOf(m_db), plan);
+    QPointer<TFmPt_main> self(this);
+    m_filler->SetProgress([self](qint64 done, qint64 total, const QString& section) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, done, total, section] {
+                if (self)
+                    self->progress(done, total, section);
+            },
+            Qt::QueuedConnection);
+    });
+    m_filler->SetBatchHook(m_batchHook);
+    labStatus->setText(RosterMessages::Preparing);
+    pbRoster->setRange(0, 0);
+    pbRoster->setValue(0);
+    pbRoster->setVisible(true);
+    setCommandsEnabled(false);
+    m_done = false;
+    m_worker = std::thread([self, filler = m_filler] {
+        auto book = std::make_shared<TWorkbook>();
+        auto result = std::make_shared<TRosterResult>();
+        QString error;
+        try {
+            *result = filler->Fill(*book);
+        } catch (const EVarnelError& e) {
+            error = e.message();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, book, result, error] {
+                if (self)
+                    self->finished(book, result, error);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TFmPt_main::progress(qint64 done, qint64 total, const QString& section)
+{
+    if (m_done)
+        return;
+    // The gauge counts thousands, so it stays within an int whatever the size.
+    pbRoster->setRange(0, int((total + 999) / 1000));
+    pbRoster->setValue(int((done + 999) / 1000));
+    labStatus->setText(RosterMessages::Making + section + QStringLiteral(" %1/%2").arg(done).arg(total));
+}
+
+void TFmPt_main::StopRoster()
+{
+    if (!m_filler || m_done)
+        return;
+    m_filler->Stop();
+    labStatus->setText(RosterMessages::Stopping);
+}
+
+void TFmPt_main::finished(std::shared_ptr<TWorkbook> book, std::shared_ptr<TRosterResult> result, QString error)
+{
+    m_done = true;
+    joinWorker();
+    setCommandsEnabled(true);
+    pbRoster->setVisible(false);
+    if (!error.isEmpty()) {
+        labStatus->clear();
+        ShowInfo(this, error);
+    } else if (result->Cancelled) {
+        labStatus->setText(QStringLiteral("名册生成已中止"));
+    } else {
+        Cell->Workbook() = std::move(*book);
+        Cell->SetCurrentSheet(0);
+        const TWorkbook& b = Cell->Workbook();
+        labStatus->setText(QStringLiteral("当前第1页共%1行(共%2页)").arg(b.RowCount(0) - 3).arg(b.SheetCount()));
+        if (!result->Notice().isEmpty())
+            ShowInfo(this, result->Notice());
+    }
+    emit rosterFinished();
+}
+
+QString TFmPt_main::ExportRoster()
+{
+    const QString folder = m_exportFolder.isEmpty() ? ProgramPath(QStringLiteral("信息输出/名册")) : m_exportFolder;
+    const QListWidgetItem* item = lstTemplates->currentItem();
+    const QString path =
+        QDir(folder).filePath((item ? item->text() : QStringLiteral("名册")) + QStringLiteral(".xlsx"));
+    try {
+        QDir().mkpath(folder);
+        Cell->Workbook().ExportExcelFile(path);
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, QStringLiteral("导出失败"), e);
+        return QString();
+    }
+    ShowInfo(this, QStringLiteral("导出成功"));
+    return path;
+}
+
+void TFmPt_main::closeEvent(QCloseEvent* event)
+{
+    if (IsFilling()) {
+        if (!AskConfirm(this, RosterMessages::AskStop)) {
+            event->ignore();
+            return;
+        }
+        StopRoster();
+        joinWorker();
+        m_done = true;
+    }
+    QDialog::closeEvent(event);
+}
+
+void RunRoster(QWidget* parent, QSqlDatabase db, const QString& kind, const TSQLBuilder& listBuilder)
+{
+    TFmPt_main window(db, kind, listBuilder.Clone(), parent);
+    window.exec();
+}

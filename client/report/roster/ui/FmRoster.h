@@ -1,0 +1,79 @@
+#pragma once
+// The roster window of the record managers: the kind's roster templates with
+// their columns, one sheet per branch on request, and the made roster in a
+// workbook view with printing and xlsx export. The roster is filled on a
+// worker thread; the window shows the progress, keeps its commands off
+// meanwhile and can stop it. Only this window's thread touches its widgets:
+// the worker fills a workbook of its own, which is shown when it is done.
+#include <QDialog>
+#include <QSqlDatabase>
+
+#include <memory>
+#include <thread>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class TCell;
+class TRosterFiller;
+class TSQLBuilder;
+class TWorkbook;
+struct TRosterResult;
+
+class TFmPt_main : public QDialog {
+    Q_OBJECT
+public:
+    // The kind ("PartyMember", ...) and the caller's list builder, whose
+    // conditions the roster keeps.
+    TFmPt_main(QSqlDatabase db, QString kind, std::unique_ptr<TSQLBuilder> listBuilder, QWidget* parent = nullptr);
+    ~TFmPt_main() override;
+
+    // Starts the roster of the selected template; false when it cannot
+    // start (the user was told why).
+    bool PrintRoster();
+    void StopRoster();
+    bool IsFilling() const { return m_worker.joinable() && !m_done; }
+    // Where "导出Excel" writes (ProgramPath("信息输出/名册") unless set).
+    void SetExportFolder(const QString& folder) { m_exportFolder = folder; }
+    QString ExportRoster(); // the written file, empty on failure
+    // A hook the worker calls after each batch (tests stop at a known point).
+    void SetBatchHook(std::function<void(qint64)> hook) { m_batchHook = std::move(hook); }
+
+    QListWidget* lstTemplates = nullptr;
+    QListWidget* lstColumns = nullptr;
+    QCheckBox* chkBranch = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnStop = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnPrintSheet = nullptr;
+    QProgressBar* pbRoster = nullptr;
+    QLabel* labStatus = nullptr;
+    TCell* Cell = nullptr;
+
+signals:
+    void rosterFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showColumns();
+    void setCommandsEnabled(bool enabled);
+    void progress(qint64 done, qint64 total, const QString& section);
+    void finished(std::shared_ptr<TWorkbook> book, std::shared_ptr<TRosterResult> result, QString error);
+    void joinWorker();
+
+    QSqlDatabase m_db;
+    QString m_kind;
+    std::unique_ptr<TSQLBuilder> m_listBuilder;
+    std::shared_ptr<TRosterFiller> m_filler;
+    std::function<void(qint64)> m_batchHook;
+    std::thread m_worker;
+    bool m_done = true;
+    QString m_exportFolder;
+};
+
+// Opens the roster window of the kind over a copy of the list's builder.
+void RunRoster(QWidget* parent, QSqlDatabase db, const QString& kind, const TSQLBuilder& listBuilder);

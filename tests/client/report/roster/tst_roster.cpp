@@ -1,0 +1,299 @@
+// Rosters made from template columns into sheets (labels, the per-sheet
+// cap, branches, stopping) and person documents filled from their
+// templates (bound statements, kept values, photo, size fallback, queue).
+
+#include "client/member/PersonPhotos.h"
+#include "client/report/roster/PersonDocument.h"
+#include "client/report/roster/Roster.h"
+#include "client/report/workbook/CellMeasure.h"
+#include "client/report/workbook/Workbook.h"
+#include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
+
+#include "tests/client/query/QueryTestSupport.h"
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const TRosterTemplate MemberTemplate{QStringLiteral("PM01"), QStringLiteral("党员名册"), 10};
+
+void addPersons(const QSqlDatabase& db, int count, const QString& org, const QString& prefix = QStringLiteral("P"))
+{
+    ExecSql(db,
+            QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160, SORTID) SELECT ? || lpad(g::text, 6, "
+                           "'0'), '党员' || g, '1', '5', ?, g FROM generate_series(1, ?) g"),
+            {prefix, org, count});
+}
+
+// The data rows of a roster sheet: row 3 on.
+int dataRows(const TWorkbook& book, int sheet) { return book.RowCount(sheet) - 3; }
+
+} // namespace
+
+class TestRoster : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TTestDatabase>();
+        LoadStandardStructure(*m_db);
+    }
+    void cleanupTestCase()
+    {
+        UnloadStandardStructure();
+        m_db.reset();
+    }
+    void cleanup()
+    {
+        ExecSql(m_db->db(), QStringLiteral("DELETE FROM A01"));
+        ExecSql(m_db->db(), QStringLiteral("DELETE FROM D01"));
+        ExecSql(m_db->db(), QStringLiteral("DELETE FROM PT_STANDARDPSN"));
+        ExecSql(m_db->db(), QStringLiteral("DELETE FROM PT_STANDARDVALUE"));
+    }
+
+    void sheetLabels_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("plain") << 1 << QStringLiteral("第一支部") << QStringLiteral("No.1_第一支部");
+        QTest::newRow("slash") << 2 << QStringLiteral("机关/后勤支部") << QStringLiteral("No.2_机关后勤支部");
+        QTest::newRow("every forbidden") << 3 << QStringLiteral("a:b\\c?d*e[f]g!h i")
+                                         << QStringLiteral("No.3_abcdefghi");
+        QTest::newRow("long") << 12 << QString(40, QLatin1Char('x'))
+                              << QStringLiteral("No.12_") + QString(25, QLatin1Char('x'));
+    }
+    void sheetLabels()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QCOMPARE(RosterSheetLabel(number, name), label);
+        QVERIFY(label.size() <= 31);
+    }
+
+    // 60001 records: the first sheet holds 60000 rows, the next one the
+    // last record, numbered on, and the user is told of the split.
+    void capSplitsOntoNextSheet()
+    {
+        AddOrganization(m_db->db(), QStringLiteral("001"), QString(), QStringLiteral("甲党委"));
+        addPersons(m_db->db(), RosterRowsPerSheet + 1, QStringLiteral("001"));
+        auto list = BuilderFromText(QStringLiteral("A01"), {}, {}, {});
+        TRosterPlan plan = PlanRoster(m_db->db(), *list, QStringLiteral("PartyMember"), MemberTemplate, false);
+        QStringList seen;
+        TRosterFiller filler(m_db->params(), plan);
+        qint64 lastDone = 0, lastTotal = 0;
+        filler.SetProgress([&](qint64 done, qint64 total, const QString&) {
+            QVERIFY(done >= lastDone);
+            lastDone = done;
+            lastTotal = total;
+        });
+        TWorkbook book;
+        const TRosterResult result = filler.Fill(book);
+        QVERIFY(!result.Cancelled);
+        QCOMPARE(result.Records, qint64(RosterRowsPerSheet + 1));
+        QCOMPARE(lastDone, lastTotal);
+        QCOMPARE(book.SheetCount(), 2);
+        QCOMPARE(dataRows(book, 0), RosterRowsPerSheet);
+        QCOMPARE(book.CellText(1, RosterRowsPerSheet + 2, 0), QString::number(RosterRowsPerSheet));
+        QCOMPARE(dataRows(book, 1), 1);
+        QCOMPARE(book.CellText(1, 3, 1), QString::number(RosterRowsPerSheet + 1));
+        QCOMPARE(book.SheetLabel(0), QStringLiteral("No.1_党员名册"));
+        QCOMPARE(book.SheetLabel(1), QStringLiteral("No.2_党员名册(2)"));
+        QVERIFY(result.Notice().contains(QStringLiteral("党员名册")));
+        // The head: title, "序号" and the captions; the code shown as its text.
+        QCOMPARE(book.CellText(1, 1, 0), QStringLiteral("党员名册 名册"));
+        QCOMPARE(book.CellFontSize(1, 1, 0), 16.0);
+        QCOMPARE(book.CellText(1, 2, 0), QStringLiteral("序号"));
+        QCOMPARE(book.CellText(2, 2, 0), QStringLiteral("姓名"));
+        QCOMPARE(book.CellText(3, 3, 0), QStringLiteral("男"));
+        for (int col = 1; col < book.ColumnCount(0); ++col)
+            QVERIFY(book.ColumnWidth(col, 0) <= 152);
+    }
+
+    // One sheet per branch that holds records, restricted to its subtree:
+    // "001.0011" is no part of "001.001".
+    void sheetPerBranch()
+    {
+        const QSqlDatabase db = m_db->db();
+        AddOrganization(db, QStringLiteral("001"), QString(), QStringLiteral("党委"), QStringLiteral("611"));
+        AddOrganization(db, QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("机关/后勤支部"));
+        AddOrganization(db, QStringLiteral("001.001.01"), QStringLiteral("001.001"), QStringLiteral("小组"),
+                        QStringLiteral("641"));
+        AddOrganization(db, QStringLiteral("001.0011"), QStringLiteral("001"), QStringLiteral("第二支部"));
+        AddOrganization(db, QStringLiteral("001.002"), QStringLiteral("001"), QStringLiteral("空支部"));
+        addPersons(db, 3, QStringLiteral("001.001"), QStringLiteral("A"));
+        addPersons(db, 2, QStringLiteral("001.001.01"), QStringLiteral("B"));
+        addPersons(db, 4, QStringLiteral("001.0011"), QStringLiteral("C"));
+        auto list = BuilderFromText(QStringLiteral("A01"), {}, {}, {});
+        const TRosterPlan plan = PlanRoster(db, *list, QStringLiteral("PartyMember"), MemberTemplate, true);
+        QCOMPARE(plan.Sections.size(), 2);
+        TRosterFiller filler(m_db->params(), plan);
+        TWorkbook book;
+        filler.Fill(book);
+        QCOMPARE(book.SheetCount(), 2);
+        QCOMPARE(book.SheetLabel(0), QStringLiteral("No.1_机关后勤支部"));
+        QCOMPARE(dataRows(book, 0), 5);
+        QCOMPARE(book.SheetLabel(1), QStringLiteral("No.2_第二支部"));
+        QCOMPARE(dataRows(book, 1), 4);
+        QCOMPARE(book.CellText(1, 1, 1), QStringLiteral("第二支部 名册"));
+    }
+
+    void errors()
+    {
+        auto list = BuilderFromText(QStringLiteral("A01"), {}, {}, {});
+        // No record.
+        TRosterFiller filler(m_db->params(),
+                             PlanRoster(m_db->db(), *list, QStringLiteral("PartyMember"), MemberTemplate, false));
+        TWorkbook book;
+        try {
+            filler.Fill(book);
+            QFAIL("an empty roster was made");
+        } catch (const EVarnelError& e) {
+            QCOMPARE(e.message(), RosterMessages::NoRecords);
+        }
+        // A template without columns.
+        ExecSql(m_db->db(),
+                QStringLiteral("INSERT INTO PT_STANDARD (STDDCLASS, TYPE, TITLE) VALUES ('E1', "
+                               "'PartyMember', '空')"));
+        try {
+            PlanRoster(m_db->db(), *list, QStringLiteral("PartyMember"), {QStringLiteral("E1"), {}, 0}, false);
+            QFAIL("a roster without columns was planned");
+        } catch (const EVarnelError& e) {
+            QCOMPARE(e.message(), RosterMessages::NoColumns);
+        }
+        ExecSql(m_db->db(), QStringLiteral("DELETE FROM PT_STANDARD WHERE STDDCLASS = 'E1'"));
+    }
+
+    // Stopped after the first batch: no more rows are read and the result
+    // says so; the connection goes back to the pool usable.
+    void stopBetweenBatches()
+    {
+        AddOrganization(m_db->db(), QStringLiteral("001"), QString());
+        addPersons(m_db->db(), TRosterFiller::BatchRows * 3, QStringLiteral("001"));
+        auto list = BuilderFromText(QStringLiteral("A01"), {}, {}, {});
+        TRosterFiller filler(m_db->params(),
+                             PlanRoster(m_db->db(), *list, QStringLiteral("PartyMember"), MemberTemplate, false));
+        filler.SetBatchHook([&](qint64) { filler.Stop(); });
+        TWorkbook book;
+        const TRosterResult result = filler.Fill(book);
+        QVERIFY(result.Cancelled);
+        QCOMPARE(result.Records, qint64(TRosterFiller::BatchRows));
+        TRosterFiller again(m_db->params(),
+                            PlanRoster(m_db->db(), *list, QStringLiteral("PartyMember"), MemberTemplate, false));
+        QCOMPARE(again.Fill(book).Records, qint64(TRosterFiller::BatchRows * 3));
+    }
+
+    void shippedTemplatesLoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("introduction") << QStringLiteral("JieShaoXin");
+        QTest::newRow("proof") << QStringLiteral("ProvePaper");
+        QTest::newRow("card") << QStringLiteral("DangYuanCard");
+    }
+    void shippedTemplatesLoad()
+    {
+        QFETCH(QString, kind);
+        TPersonDocument doc(m_db->db(), kind);
+        QVERIFY(!doc.Fields().isEmpty());
+        QVERIFY(!DocumentKindCaption(kind).isEmpty());
+    }
+
+    // Values: the statement with the person bound (a key with a quote is
+    // only a value), a kept value before a statement that is not
+    // recomputed, never before one that is; the photo; the size fallback.
+    void documentValues()
+    {
+        const QSqlDatabase db = m_db->db();
+        AddOrganization(db, QStringLiteral("001"), QString(), QStringLiteral("甲支部"));
+        const QString odd = QStringLiteral("K' OR '1'='1");
+        ExecSql(db,
+                QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0160) VALUES (?, '张三', '2', '001'), "
+                               "('P2', '李四', '1', '001')"),
+                {odd});
+        TPersonDocument doc(db, QStringLiteral("DangYuanCard"));
+        QHash<QString, QString> v = doc.Values(odd);
+        QCOMPARE(v.value(QStringLiteral("XM")), QStringLiteral("张三"));
+        QCOMPARE(v.value(QStringLiteral("XB")), QStringLiteral("女性"));
+        QCOMPARE(v.value(QStringLiteral("DZZ")), QStringLiteral("甲支部"));
+
+        doc.SaveValues(
+            QStringLiteral("P2"),
+            {{QStringLiteral("XM"), QStringLiteral("李四改")}, {QStringLiteral("DZZ"), QStringLiteral("旧支部")}});
+        v = doc.Values(QStringLiteral("P2"));
+        QCOMPARE(v.value(QStringLiteral("XM")), QStringLiteral("李四改"));
+        QCOMPARE(v.value(QStringLiteral("DZZ")), QStringLiteral("甲支部"));
+
+        QTemporaryDir photos;
+        TPersonPhotos(photos.path()).Attach(QStringLiteral("P2"), [] {
+            QImage img(60, 80, QImage::Format_RGB32);
+            img.fill(Qt::red);
+            return img;
+        }());
+        doc.SetPhotoFolder(photos.path());
+        const TWorkbook book = doc.Fill(QStringLiteral("P2"));
+        QCOMPARE(book.CellImage(5, 3, 0).isEmpty(), false);
+        QCOMPARE(book.CellText(2, 3, 0), QStringLiteral("李四改"));
+        QCOMPARE(book.CellFontSize(2, 3, 0), 14.0);
+        QVERIFY(doc.Fill(odd).CellImage(5, 3, 0).isEmpty());
+    }
+
+    void sizeFallback()
+    {
+        TPersonDocument doc(m_db->db(), QStringLiteral("DangYuanCard"));
+        TWorkbook book;
+        book.SetColumnCount(0, 7);
+        book.SetRowCount(0, 8);
+        const QString name = QStringLiteral("欧阳某某某某");
+        // The cell is made just wide enough for the name at 12 points.
+        book.SetCellText(2, 3, 0, name);
+        book.SetCellFontSize(2, 3, 0, 12);
+        book.SetRowHeight(3, 0, 40);
+        book.SetColumnWidth(2, 0, BestFitColumnWidth(book, 0, 2) + 4);
+        doc.Place(book, {{QStringLiteral("XM"), name}});
+        QCOMPARE(book.CellFontSize(2, 3, 0), 12.0);
+        QVERIFY(TextFitsCell(book, 0, 2, 3, name, 12));
+        // Nothing fits: the smallest size.
+        doc.Place(book, {{QStringLiteral("XM"), QString(60, QChar(0x4e00))}});
+        QCOMPARE(book.CellFontSize(2, 3, 0), 11.0);
+        // A short text keeps the field's size.
+        doc.Place(book, {{QStringLiteral("XM"), QStringLiteral("王")}});
+        QCOMPARE(book.CellFontSize(2, 3, 0), 14.0);
+    }
+
+    // Queued again, a person moves to the end with the next number; the
+    // queue renumbers to 1..n.
+    void queueNumbers()
+    {
+        const QSqlDatabase db = m_db->db();
+        AddOrganization(db, QStringLiteral("001"), QString());
+        for (const char* k : {"Q1", "Q2", "Q3"})
+            AddPerson(db, QString::fromLatin1(k), QStringLiteral("001"));
+        TPersonDocument doc(db, QStringLiteral("JieShaoXin"));
+        doc.QueuePersons({QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3")});
+        doc.QueuePersons({QStringLiteral("Q1")});
+        QList<TQueuedPerson> q = doc.Queue();
+        QCOMPARE(q.size(), 3);
+        QCOMPARE(q.at(0).Key, QStringLiteral("Q2"));
+        QCOMPARE(q.at(2).Key, QStringLiteral("Q1"));
+        QCOMPARE(q.at(2).OrderNum, 4);
+        QCOMPARE(q.at(2).Name, QStringLiteral("人员Q1"));
+        doc.RenumberQueue();
+        q = doc.Queue();
+        QCOMPARE(q.at(0).OrderNum, 1);
+        QCOMPARE(q.at(2).OrderNum, 3);
+        QCOMPARE(q.at(2).Key, QStringLiteral("Q1"));
+    }
+
+private:
+    std::unique_ptr<TTestDatabase> m_db;
+};
+
+QTEST_MAIN(TestRoster)
+#include "tst_roster.moc"

@@ -1,0 +1,266 @@
+// The roster and person document windows offscreen, worked through their
+// own buttons: a long roster over several sheets with its progress, stopped
+// midway; a person document with a photo as PDF page and xlsx file.
+
+#include "client/member/PersonPhotos.h"
+#include "client/report/roster/PersonDocument.h"
+#include "client/report/roster/Roster.h"
+#include "client/report/roster/ui/FmPersonDocument.h"
+#include "client/report/roster/ui/FmRoster.h"
+#include "client/report/workbook/Workbook.h"
+#include "client/report/workbook/view/Cell.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "common/database/SqlExec.h"
+
+#include "tests/client/query/QueryTestSupport.h"
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/ZipContents.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+QStringList& shown()
+{
+    static QStringList list;
+    return list;
+}
+
+// Run when a question is asked (before the window acts on the answer).
+std::function<void()>& onQuestion()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+bool answerYes(const QString& text, bool isQuestion)
+{
+    shown() << text;
+    if (isQuestion && onQuestion())
+        std::exchange(onQuestion(), {})();
+    return true;
+}
+
+constexpr int LongRoster = 130000;
+constexpr int WaitMs = 300000; // a bound on waiting for the worker, not a speed check
+
+// Holds the worker after the batch that reaches `at` rows until released.
+struct TPause {
+    qint64 at = 0;
+    std::atomic<bool> reached{false};
+    QSemaphore release;
+    std::function<void(qint64)> hook()
+    {
+        return [this](qint64 done) {
+            if (done >= at && !reached.exchange(true))
+                release.acquire();
+        };
+    }
+};
+
+int countRows(const QByteArray& sheetXml) { return int(sheetXml.count("<row ")); }
+
+} // namespace
+
+class TestRosterWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TTestDatabase>();
+        LoadStandardStructure(*m_db);
+        SetMessageBoxHook(&answerYes);
+        AddOrganization(m_db->db(), QStringLiteral("001"), QString(), QStringLiteral("甲党委"));
+        ExecSql(m_db->db(),
+                QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160, SORTID) SELECT 'P' || "
+                               "lpad(g::text, 6, '0'), '党员' || g, '1', '5', '001', g FROM generate_series(1, ?) g"),
+                {LongRoster});
+    }
+    void cleanupTestCase()
+    {
+        UnloadStandardStructure();
+        m_db.reset();
+    }
+    void init() { shown().clear(); }
+
+    // 130,000 persons: three sheets (60,000, 60,000, 10,000), the gauge
+    // moving while the worker runs and the commands off; the split is told;
+    // the xlsx file holds the three sheets.
+    void longRosterFillsThreeSheets()
+    {
+        TFmPt_main w(m_db->db(), QStringLiteral("PartyMember"), BuilderFromText(QStringLiteral("A01"), {}, {}, {}));
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("打印党员名册"));
+        QCOMPARE(w.lstColumns->count(), 5);
+        TPause pause;
+        pause.at = 62000;
+        w.SetBatchHook(pause.hook());
+        QSignalSpy done(&w, &TFmPt_main::rosterFinished);
+        QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(pause.reached, WaitMs);
+        QTRY_VERIFY(w.pbRoster->value() >= 62);
+        QVERIFY(w.pbRoster->isVisible());
+        QVERIFY(w.pbRoster->value() < w.pbRoster->maximum());
+        QVERIFY(w.labStatus->text().startsWith(RosterMessages::Making));
+        QVERIFY(!w.btnPrint->isEnabled());
+        QVERIFY(w.btnStop->isEnabled());
+        pause.release.release();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, WaitMs);
+
+        const TWorkbook& book = w.Cell->Workbook();
+        QCOMPARE(book.SheetCount(), 3);
+        QCOMPARE(book.RowCount(0) - 3, 60000);
+        QCOMPARE(book.RowCount(1) - 3, 60000);
+        QCOMPARE(book.RowCount(2) - 3, 10000);
+        QCOMPARE(book.CellText(1, 3, 2), QStringLiteral("120001"));
+        QCOMPARE(book.CellText(2, 3, 2), QStringLiteral("党员120001"));
+        QCOMPARE(book.SheetLabel(2), QStringLiteral("No.3_党员名册(3)"));
+        QVERIFY(!w.pbRoster->isVisible());
+        QVERIFY(w.btnPrint->isEnabled());
+        QCOMPARE(shown().size(), 1);
+        QVERIFY(shown().first().contains(QStringLiteral("60000")));
+
+        QTemporaryDir dir;
+        w.SetExportFolder(dir.path());
+        QTest::mouseClick(w.btnExport, Qt::LeftButton);
+        QCOMPARE(shown().last(), QStringLiteral("导出成功"));
+        const auto zip = ReadZipContents(dir.filePath(QStringLiteral("党员名册.xlsx")));
+        const QByteArray workbookXml = zip.value(QStringLiteral("xl/workbook.xml"));
+        for (const char* label : {"No.1_党员名册", "No.2_党员名册(2)", "No.3_党员名册(3)"})
+            QVERIFY2(workbookXml.contains(QByteArray(label)), label);
+        QCOMPARE(countRows(zip.value(QStringLiteral("xl/worksheets/sheet3.xml"))), 10002);
+        QCOMPARE(countRows(zip.value(QStringLiteral("xl/worksheets/sheet1.xml"))), 60002);
+    }
+
+    // Stopped midway, by the button or by closing the window (the question
+    // answered yes): the worker ends, nothing half made is shown.
+    void stopMidway_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("stop button") << false;
+        QTest::newRow("closing") << true;
+    }
+    void stopMidway()
+    {
+        QFETCH(bool, byClosing);
+        TFmPt_main w(m_db->db(), QStringLiteral("PartyMember"), BuilderFromText(QStringLiteral("A01"), {}, {}, {}));
+        w.show();
+        TPause pause;
+        pause.at = 20000;
+        w.SetBatchHook(pause.hook());
+        QSignalSpy done(&w, &TFmPt_main::rosterFinished);
+        QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(pause.reached, WaitMs);
+        QTRY_VERIFY(w.pbRoster->value() > 0);
+        QVERIFY(w.IsFilling());
+        if (byClosing) {
+            // Closing joins the worker: it goes on once the question is asked.
+            onQuestion() = [&] { pause.release.release(); };
+            w.close();
+            QVERIFY(!w.isVisible());
+            QCOMPARE(shown(), QStringList{RosterMessages::AskStop});
+        } else {
+            QTest::mouseClick(w.btnStop, Qt::LeftButton);
+            QCOMPARE(w.labStatus->text(), RosterMessages::Stopping);
+            pause.release.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, WaitMs);
+        QVERIFY(!w.IsFilling());
+        QCOMPARE(w.Cell->Workbook().SheetCount(), 1);
+        QVERIFY(w.Cell->Workbook().CellText(1, 3, 0).isEmpty());
+        if (!byClosing)
+            QCOMPARE(w.labStatus->text(), QStringLiteral("名册生成已中止"));
+    }
+
+    // A member card with the person's photo: the PDF page shows the photo
+    // and text; the xlsx file holds the picture and the name.
+    void documentWithPhotoToPdfAndXlsx()
+    {
+        QTemporaryDir photos, out;
+        QImage red(120, 160, QImage::Format_RGB32);
+        red.fill(QColor(220, 0, 0));
+        TPersonPhotos(photos.path()).Attach(QStringLiteral("P000007"), red);
+        TFPT_intro w(m_db->db(), QStringLiteral("DangYuanCard"),
+                     {QStringLiteral("P000006"), QStringLiteral("P000007")});
+        w.Document().SetPhotoFolder(photos.path());
+        w.SetExportFolder(out.path());
+        w.show();
+        QCOMPARE(w.Cell->Workbook().CellText(2, 3, 0), QStringLiteral("党员6"));
+        QVERIFY(w.Cell->Workbook().CellImage(5, 3, 0).isEmpty());
+        QTest::mouseClick(w.btnNext, Qt::LeftButton);
+        QCOMPARE(w.CurrentIndex(), 1);
+        QCOMPARE(w.Cell->Workbook().CellText(2, 3, 0), QStringLiteral("党员7"));
+        QCOMPARE(w.Cell->Workbook().CellText(2, 5, 0), QStringLiteral("甲党委"));
+        QVERIFY(!w.Cell->Workbook().CellImage(5, 3, 0).isEmpty());
+
+        QTest::mouseClick(w.btnPdf, Qt::LeftButton);
+        QCOMPARE(shown().last(), QStringLiteral("导出成功"));
+        const QString pdf = out.filePath(QStringLiteral("党员卡片_P000007.pdf"));
+        QVERIFY(QFile::exists(pdf));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                      pdf, out.filePath(QStringLiteral("page"))});
+        QVERIFY(render.waitForFinished(60000));
+        QCOMPARE(render.exitCode(), 0);
+        const QImage page(out.filePath(QStringLiteral("page.png")));
+        QVERIFY(!page.isNull());
+        int photoPixels = 0, inkPixels = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 60 && c.blue() < 60)
+                    ++photoPixels;
+                else if (c.red() < 100 && c.green() < 100 && c.blue() < 100)
+                    ++inkPixels;
+            }
+        QVERIFY2(photoPixels > 2000, qPrintable(QString::number(photoPixels)));
+        QVERIFY2(inkPixels > 200, qPrintable(QString::number(inkPixels)));
+
+        QTest::mouseClick(w.btnExcel, Qt::LeftButton);
+        QCOMPARE(shown().last(), DocumentMessages::Exported);
+        const auto zip = ReadZipContents(out.filePath(QStringLiteral("党员卡片_P000007.xlsx")));
+        bool picture = false;
+        for (auto it = zip.begin(); it != zip.end(); ++it)
+            picture = picture || (it.key().startsWith(QStringLiteral("xl/media/")) && !it.value().isEmpty());
+        QVERIFY(picture);
+        const QByteArray text =
+            zip.value(QStringLiteral("xl/sharedStrings.xml")) + zip.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(text.contains(QStringLiteral("党员7").toUtf8()));
+        QVERIFY(text.contains(QStringLiteral("党员卡片").toUtf8()));
+    }
+
+    // An edited field is asked about when moving on, and kept.
+    void editedValueIsSaved()
+    {
+        TFPT_intro w(m_db->db(), QStringLiteral("JieShaoXin"), {QStringLiteral("P000001"), QStringLiteral("P000002")});
+        w.show();
+        w.Cell->Workbook().SetCellText(2, 3, 0, QStringLiteral("改名"));
+        QVERIFY(w.IsModified());
+        QTest::mouseClick(w.btnNext, Qt::LeftButton);
+        QCOMPARE(shown(), (QStringList{DocumentMessages::AskSave, DocumentMessages::Saved}));
+        QCOMPARE(w.CurrentIndex(), 1);
+        QTest::mouseClick(w.btnPrevious, Qt::LeftButton);
+        QCOMPARE(w.Cell->Workbook().CellText(2, 3, 0), QStringLiteral("改名"));
+        QCOMPARE(w.Document().Queue().size(), 0); // queued only by the managers' command
+    }
+
+private:
+    std::unique_ptr<TTestDatabase> m_db;
+};
+
+QTEST_MAIN(TestRosterWindows)
+#include "tst_roster_windows.moc"
