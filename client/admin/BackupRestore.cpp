@@ -132,6 +132,17 @@ void CheckBackupFile(const QString& path)
     }
 }
 
+TPgParams ConnectionParams(const QSqlDatabase& db)
+{
+    TPgParams p;
+    p.host = db.hostName();
+    p.port = db.port();
+    p.database = db.databaseName();
+    p.user = db.userName();
+    p.password = db.password();
+    return p;
+}
+
 QStringList OtherSessions(const QSqlDatabase& db)
 {
     // This program's own connections to the same database do not count.

@@ -33,6 +33,10 @@ QString DumpToolDir();
 // the tool's reason when the dump fails.
 void BackupDatabase(const TPgParams& params, const QString& path);
 
+// The settings of an open Qt connection, for the tools to reach the same
+// database as the same account.
+TPgParams ConnectionParams(const QSqlDatabase& db);
+
 // Checks that path is a readable backup of this system's database. Throws
 // EFOpenError for a missing file and EVarnelError for a damaged file or a
 // dump of some other database.

@@ -41,6 +41,9 @@ void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString
 void NoteStoredQuery(const QSqlDatabase& db, const QString& business, const QString& action, const QString& target);
 // A statistics table of the kind added, changed or deleted (action), named by its title.
 void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QString& action, const QString& title);
+// A maintenance action of the system administration ("初始化", "信息整理",
+// "信息恢复"), target saying what it touched.
+void NoteAdministration(const QSqlDatabase& db, const QString& action, const QString& target);
 // Appends one value that a batch add sets, when its item is of the noted set.
 void NoteBatchValue(const QString& item, const QString& value);
 
