@@ -28,6 +28,7 @@
 #include "client/rights/RightManager.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmHelp.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/structure/DBField.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
@@ -454,8 +456,6 @@ private slots:
             << "001" << ApplicantFunction::BatchAdd << MemberMessages::NoApplicants;
         QTest::newRow("batch modify with an empty list")
             << "001" << ApplicantFunction::BatchModify << MemberMessages::NoApplicants;
-        QTest::newRow("help page missing beside the program")
-            << "001.001" << ApplicantFunction::Help << QStringLiteral("文件不存在或被破坏，请和服务商联系！");
         QTest::newRow("roster not built yet")
             << "001.001" << ApplicantFunction::ActivistRoster << QStringLiteral("“打印积极分子名册”功能尚未提供。");
     }
@@ -468,6 +468,21 @@ private slots:
         QVERIFY(manager);
         trigger(*manager, function);
         QCOMPARE(messages(), QStringList{message});
+    }
+
+    // The help entry shows the applicants' page that ships with the program.
+    void helpShowsTheApplicantsPage()
+    {
+        auto manager = openApplicants("001.001");
+        QVERIFY(manager);
+        QString shown;
+        OnModal<TFmHelp>([&shown](TFmHelp* w) {
+            shown = w->Browser->toPlainText();
+            w->close();
+        });
+        trigger(*manager, ApplicantFunction::Help);
+        QVERIFY2(shown.startsWith(QStringLiteral("申请入党人员管理")), qPrintable(shown.left(40)));
+        QCOMPARE(messages(), QStringList{});
     }
 
     // Batch add (work posts only) and batch modify serve the applicants of
