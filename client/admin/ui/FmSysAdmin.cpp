@@ -20,6 +20,8 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "client/structure/ui/FrmCodeOpen.h"
+#include "client/structure/ui/FrmCustomStructureForm.h"
+#include "client/structure/ui/FrmOpenStructure.h"
 #include "common/database/SqlExec.h"
 #include "common/database/TidyDatabase.h"
 #include "common/errors/VarnelError.h"
@@ -116,6 +118,22 @@ void TFmSysAdmin::Dispatch(int id)
         if (CurrentStructure) {
             TStructureDBManager manager(db);
             TfrmCodeOpen window(db, CurrentStructure.get(), &manager, this);
+            window.exec();
+            return;
+        }
+        break;
+    case AdminFunction::SetMaintenance:
+        if (CurrentStructure && CurrentCustomStructure) {
+            TStructureDBManager manager(db);
+            TfrmOpenStructure window(db, CurrentStructure.get(), CurrentCustomStructure.get(), &manager, this);
+            window.exec();
+            return;
+        }
+        break;
+    case AdminFunction::CustomStructure:
+        if (CurrentStructure && CurrentCustomStructure) {
+            TStructureDBManager manager(db);
+            TfrmCustomStructureForm window(CurrentStructure.get(), CurrentCustomStructure.get(), &manager, this);
             window.exec();
             return;
         }
