@@ -21,6 +21,8 @@ inline constexpr int OlderEditionImport = 2427;
 inline constexpr int Backup = 2441;
 inline constexpr int Restore = 2442;
 inline constexpr int CodeMaintenance = 2451;
+inline constexpr int CustomStructure = 2452;
+inline constexpr int SetMaintenance = 2453;
 inline constexpr int Rights = 2471;
 inline constexpr int LogView = 2472;
 inline constexpr int BackupExport = 24101;
@@ -31,6 +33,9 @@ inline constexpr int InfoReceive = 2463;
 inline constexpr int DataSend = 24131;
 inline constexpr int ReceivedFiles = 24134;
 inline constexpr int ReceiverPort = 24135;
+inline constexpr int Help = 2481;
+inline constexpr int Support = 2482;
+inline constexpr int About = 2485;
 } // namespace AdminFunction
 
 // What the installation kind changes in the console's menu: actions hidden,

@@ -330,6 +330,20 @@ void NoteDesignChange(const QSqlDatabase& db, const QString& set, const QString&
     p.LogConnection = db;
 }
 
+void NoteAdministration(const QSqlDatabase& db, const QString& action, const QString& target)
+{
+    if (!logKept())
+        return;
+    TPendingLogEntry& p = PendingLogEntry();
+    beginNote();
+    p.LogOperate = QStringLiteral("系统维护");
+    p.LogAction = action;
+    p.LogTarget = target;
+    p.LogTable = QStringLiteral("All");
+    p.LogTableCaption = QStringLiteral("所有信息");
+    p.LogConnection = db;
+}
+
 void NoteBatchValue(const QString& item, const QString& value)
 {
     if (!logKept())

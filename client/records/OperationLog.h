@@ -49,6 +49,9 @@ void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QStr
 // the log names it, target the object.
 void NoteDesignChange(const QSqlDatabase& db, const QString& set, const QString& caption, const QString& action,
                       const QString& target);
+// A maintenance action of the system administration ("初始化", "信息整理",
+// "信息恢复"), target saying what it touched.
+void NoteAdministration(const QSqlDatabase& db, const QString& action, const QString& target);
 // Appends one value that a batch add sets, when its item is of the noted set.
 void NoteBatchValue(const QString& item, const QString& value);
 

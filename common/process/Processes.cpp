@@ -27,6 +27,29 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QProc
     return process.exitCode();
 }
 
+TProcessOutcome RunCaptured(const QString& program, const QStringList& arguments,
+                            const QProcessEnvironment& extraEnvironment)
+{
+    TProcessOutcome outcome;
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!extraEnvironment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extraEnvironment);
+        process.setProcessEnvironment(env);
+    }
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) {
+        outcome.ErrorOutput = process.errorString();
+        return outcome;
+    }
+    process.waitForFinished(-1);
+    outcome.ErrorOutput = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    if (process.exitStatus() == QProcess::NormalExit)
+        outcome.ExitCode = process.exitCode();
+    return outcome;
+}
+
 int KillProcessByName(const QString& name)
 {
     const uid_t me = getuid();

@@ -1,6 +1,10 @@
 #include "client/admin/ui/FmSysAdmin.h"
 
 #include "client/admin/AdminFunctions.h"
+#include "client/admin/DatabaseHousekeeping.h"
+#include "client/admin/ui/FmBackupData.h"
+#include "client/admin/ui/FmTidyUpReview.h"
+#include "client/admin/ui/FrResumeData.h"
 #include "client/exchange/ui/ExchangeWindows.h"
 #include "client/records/ui/FmLogView.h"
 #include "client/rights/FunctionMenu.h"
@@ -10,14 +14,21 @@
 #include "client/shell/DMComPty.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmHelp.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "client/structure/ui/FrmCodeOpen.h"
+#include "client/structure/ui/FrmCustomStructureForm.h"
+#include "client/structure/ui/FrmOpenStructure.h"
+#include "common/database/SqlExec.h"
+#include "common/database/TidyDatabase.h"
+#include "common/errors/VarnelError.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -36,6 +47,14 @@ TFmSysAdmin::TFmSysAdmin(QWidget* parent) : TFmBasicForm(parent)
     auto* hint = new QLabel(QStringLiteral("请从菜单中选择维护功能"), this);
     hint->setAlignment(Qt::AlignCenter);
     layout->addWidget(hint);
+    LblHint = new QLabel(this);
+    LblHint->setObjectName(QStringLiteral("LblHint"));
+    LblHint->setAlignment(Qt::AlignCenter);
+    QFont hintFont = LblHint->font();
+    hintFont.setPointSize(14);
+    LblHint->setFont(hintFont);
+    LblHint->hide();
+    layout->addWidget(LblHint);
     layout->addStretch();
 
     m_actions = BuildDispatchedFunctionMenu(this, AdminFunction::ModuleRoot, m_menu, AdminFunction::MenuFlag,
@@ -59,6 +78,29 @@ void TFmSysAdmin::Dispatch(int id)
     const QSqlDatabase db = ADOConParty();
     switch (id) {
     case AdminFunction::Close: close(); return;
+    case AdminFunction::QuickTidyUp: quickTidyUp(); return;
+    case AdminFunction::FullTidyUp: fullTidyUp(); return;
+    case AdminFunction::Initialise: initialise(); return;
+    case AdminFunction::Backup: {
+        TFmBackupData window(db, SystemInfo().CurrentUser.OrgName, this);
+        window.exec();
+        return;
+    }
+    case AdminFunction::Restore: {
+        TFrResumeData window(db, this);
+        window.exec();
+        return;
+    }
+    case AdminFunction::Help: ShowHelp(this, QStringLiteral("backup")); return;
+    case AdminFunction::Support:
+        ShowInfo(this,
+                 (SystemInfo().VersionType == TVersionType::vtSingle
+                      ? QStringLiteral("《Varnel2005 V2.0》技术支持服务")
+                      : QStringLiteral("《Varnel2005(网络版)》技术支持服务"))
+                     + QStringLiteral("\n\n请与本单位的系统管理员或软件供应商联系。"),
+                 QStringLiteral("技术支持"));
+        return;
+    case AdminFunction::About: showAbout(); return;
     case AdminFunction::Rights:
         if (AdministersUsers(SystemInfo().VersionType)) {
             TfrmRightManagerForm window(db, this);
@@ -115,11 +157,131 @@ void TFmSysAdmin::Dispatch(int id)
         window.exec();
         return;
     }
+    case AdminFunction::SetMaintenance:
+        if (CurrentStructure && CurrentCustomStructure) {
+            TStructureDBManager manager(db);
+            TfrmOpenStructure window(db, CurrentStructure.get(), CurrentCustomStructure.get(), &manager, this);
+            window.exec();
+            return;
+        }
+        break;
+    case AdminFunction::CustomStructure:
+        if (CurrentStructure && CurrentCustomStructure) {
+            TStructureDBManager manager(db);
+            TfrmCustomStructureForm window(CurrentStructure.get(), CurrentCustomStructure.get(), &manager, this);
+            window.exec();
+            return;
+        }
+        break;
     default: break;
     }
     // The windows of these functions belong to other parts of the system.
     const QString caption = m_actions.value(id) ? m_actions.value(id)->text().trimmed() : QString::number(id);
     ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void TFmSysAdmin::showHint(const QString& text)
+{
+    LblHint->setText(text);
+    LblHint->show();
+    LblHint->raise();
+    LblHint->repaint();
+}
+
+void TFmSysAdmin::hideHint()
+{
+    LblHint->hide();
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TFmSysAdmin::quickTidyUp()
+{
+    if (!AskConfirm(this, QStringLiteral("确定需要进行快速信息整理吗？"), false))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    showHint(QStringLiteral("正在进行快速信息整理，请稍候…"));
+    try {
+        TidyDatabase(ADOConParty(), true);
+    } catch (const EVarnelError& e) {
+        hideHint();
+        ShowFailure(this, QStringLiteral("信息整理失败！"), e);
+        return;
+    }
+    hideHint();
+    ShowInfo(this, QStringLiteral("信息整理完成！"));
+}
+
+void TFmSysAdmin::fullTidyUp()
+{
+    if (!AskConfirm(this, QStringLiteral("信息整理需要较长时间，确定要继续吗？"), false))
+        return;
+    const QSqlDatabase db = ADOConParty();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    showHint(QStringLiteral("正在进行信息整理，请稍候…"));
+    try {
+        showHint(QStringLiteral("正在整理表的占用空间…"));
+        ExecSql(db, QStringLiteral("VACUUM FULL"));
+        showHint(QStringLiteral("正在对表进行分析…"));
+        ExecSql(db, QStringLiteral("ANALYZE"));
+        showHint(QStringLiteral("正在检测信息的完整性..."));
+        const TIntegrityFindings found = FindIntegrityProblems(db);
+        if (!found.isEmpty()) {
+            // Nothing is deleted before the user has seen what would go.
+            QApplication::restoreOverrideCursor();
+            TFmTidyUpReview review(found.Describe(), this);
+            if (review.exec() != QDialog::Accepted) {
+                hideHint();
+                ShowInfo(this, QStringLiteral("已取消，未删除任何信息。"));
+                return;
+            }
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            showHint(QStringLiteral("正在处理冗余数据..."));
+            RepairIntegrity(db, found);
+        }
+    } catch (const EVarnelError& e) {
+        hideHint();
+        ShowFailure(this, QStringLiteral("信息整理失败！"), e);
+        return;
+    }
+    hideHint();
+    ShowInfo(this, QStringLiteral("信息整理完成！"));
+}
+
+void TFmSysAdmin::initialise()
+{
+    if (!AskConfirm(this,
+                    QStringLiteral("如果要初始化，系统中已有的党组织、党员、申请入党人员、\r\n"
+                                   "报表的所有信息将被删除，您确定要初始化吗？"),
+                    false)
+        || !AskConfirm(this, QStringLiteral("再次确定要初始化吗？"), false))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    showHint(QStringLiteral("正在进行初始化，请稍候…"));
+    try {
+        InitialiseRecords(ADOConParty());
+    } catch (const EVarnelError& e) {
+        hideHint();
+        ShowFailure(this, QStringLiteral("初始化失败！请再次操作！"), e);
+        return;
+    }
+    hideHint();
+    TUser& user = SystemInfo().CurrentUser;
+    user.OrgCode.clear();
+    user.OrgName.clear();
+    user.OrgParentCode.clear();
+    ShowInfo(this, QStringLiteral("初始化成功！"));
+}
+
+void TFmSysAdmin::showAbout()
+{
+    QString text = QStringLiteral("Varnel 党员信息管理系统");
+    if (SystemInfo().VersionType != TVersionType::vtSingle) {
+        const QVariant applied =
+            QueryValue(ADOConParty(), QStringLiteral("SELECT max(APPLIED) FROM SYS_SCHEMA_VERSION"));
+        text += QStringLiteral("\n版本号") + applied.toDateTime().toString(QStringLiteral("yyyyMMdd"));
+    }
+    ShowInfo(this, text, QStringLiteral("关于"));
 }
 
 void InstallSystemAdministration()

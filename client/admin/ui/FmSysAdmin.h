@@ -8,6 +8,7 @@
 #include <QHash>
 
 class QAction;
+class QLabel;
 class QMenuBar;
 
 class TFmSysAdmin : public TFmBasicForm {
@@ -19,7 +20,17 @@ public:
     QAction* FunctionAction(int id) const { return m_actions.value(id); }
     void Dispatch(int id);
 
+    // The hint line shown while a long operation runs.
+    QLabel* LblHint;
+
 private:
+    void showHint(const QString& text);
+    void hideHint();
+    void quickTidyUp();
+    void fullTidyUp();
+    void initialise();
+    void showAbout();
+
     QMenuBar* m_menu;
     QHash<int, QAction*> m_actions;
 };

@@ -23,6 +23,7 @@
 #include "client/shell/DMComPty.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmHelp.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/stat/ui/StatWindows.h"
@@ -535,11 +536,8 @@ void TfmPMManage::ChooseListColumns()
 
 void TfmPMManage::ShowHelpPage(const QString& page)
 {
-    if (!QFile::exists(ProgramDir() + QStringLiteral("help/%1.htm").arg(page))) {
-        ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));
-        return;
-    }
-    ShowInfo(this, FunctionNotAvailable(QStringLiteral("使用说明")));
+    // The managers' page numbers: 2.3 members (and former members), 2.4 applicants.
+    ShowHelp(this, page == QLatin1String("2.4") ? QStringLiteral("applicants") : QStringLiteral("members"));
 }
 
 void InstallMemberManager()

@@ -25,6 +25,7 @@
 #include "client/shell/DMComPty.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmHelp.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/stat/ui/StatWindows.h"
@@ -598,14 +599,7 @@ void TfmOrgManage::importTree()
     ShowInfo(this, QStringLiteral("导入成功"));
 }
 
-void TfmOrgManage::showHelp()
-{
-    if (!QFile::exists(ProgramDir() + QStringLiteral("help/2.2.htm"))) {
-        ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));
-        return;
-    }
-    ShowInfo(this, FunctionNotAvailable(QStringLiteral("使用说明")));
-}
+void TfmOrgManage::showHelp() { ShowHelp(this, QStringLiteral("organizations")); }
 
 void InstallOrgManager()
 {

@@ -4,28 +4,70 @@
 // user opens them.
 
 #include "client/admin/AdminFunctions.h"
+#include "client/admin/ui/FmBackupData.h"
 #include "client/admin/ui/FmSysAdmin.h"
+#include "client/admin/ui/FmTidyUpReview.h"
+#include "client/admin/ui/FrResumeData.h"
 #include "client/rights/RightManager.h"
 #include "client/rights/ui/FmSingleRightManagerUserForm.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/rights/ui/FrmRightManagerForm.h"
 #include "client/rights/ui/FrmRigthManagerUserForm.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmHelp.h"
 #include "client/structure/ui/FastTreeView.h"
+#include "common/database/SqlExec.h"
 
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/RecordFixtures.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QtTest>
 
 class TestSysAdmin : public QObject {
     Q_OBJECT
     std::unique_ptr<TOrgWindowFixture> m_fx;
+
+    QStringList orgNames() const
+    {
+        return QueryColumn(m_fx->db(), QStringLiteral("SELECT D0101 FROM D01 ORDER BY D0107"));
+    }
+    // Chooses path in the file dialog that "浏 览" opens.
+    static void browseTo(QPushButton* browse, const QString& path)
+    {
+        OnModal<QFileDialog>([path](QFileDialog* dialog) {
+            // Typed into the name entry, as a user does.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible()) { // keeps a failing test from waiting on the dialog
+                qWarning() << "file dialog refused" << dialog->selectedFiles();
+                dialog->reject();
+            }
+        });
+        browse->click();
+    }
+    void restoreFrom(TFmSysAdmin& window, const QString& path)
+    {
+        OnModal<TFrResumeData>([path](TFrResumeData* w) {
+            QVERIFY(!w->btnOk->isEnabled());
+            browseTo(w->btnBrowse, path);
+            QCOMPARE(w->edtFile->text(), path);
+            w->btnOk->click();
+            if (w->isVisible()) // refused: the window stays with its choice
+                w->btnCancel->click();
+        });
+        window.FunctionAction(AdminFunction::Restore)->trigger();
+    }
 
 private slots:
     void init()
@@ -106,6 +148,114 @@ private slots:
         });
         standAlone.FunctionAction(AdminFunction::Rights)->trigger();
         QVERIFY(passwordChange);
+    }
+
+    void backupAndRestoreThroughTheConsole()
+    {
+        AddOrganization(m_fx->db(), "001", "", QStringLiteral("市委"));
+        AddOrganization(m_fx->db(), "001.001", "001", QStringLiteral("一支部"));
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("年末"));
+        TFmSysAdmin window;
+        window.show();
+        OnModal<TFmBackupData>([&](TFmBackupData* w) {
+            QVERIFY(w->edtFileName->text().endsWith(QStringLiteral("信息备份V10")));
+            browseTo(w->btnBrowse, chosen);
+            QCOMPARE(w->edtFileName->text(), QStringLiteral("年末"));
+            QCOMPARE(w->edtPath->text(), chosen + QStringLiteral(".bf"));
+            w->btnOk->click();
+        });
+        window.FunctionAction(AdminFunction::Backup)->trigger();
+        QVERIFY(TOrgWindowFixture::Messages().contains(QStringLiteral("信息备份完成！")));
+        const QString backup = chosen + QStringLiteral(".bf");
+        QVERIFY(QFileInfo::exists(backup));
+
+        ExecSql(m_fx->db(), QStringLiteral("UPDATE D01 SET D0101 = '改后' WHERE D0107 = '001.001'"));
+        AddOrganization(m_fx->db(), "001.002", "001", QStringLiteral("二支部"));
+
+        // A damaged file is refused and the records stay as they are.
+        const QString damaged = dir.filePath(QStringLiteral("坏.bf"));
+        QFile bad(damaged);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("PGDMP but not really");
+        bad.close();
+        TOrgWindowFixture::Messages().clear();
+        restoreFrom(window, damaged);
+        QVERIFY(TOrgWindowFixture::Messages().join('|').contains(QStringLiteral("信息恢复失败!")));
+        QCOMPARE(orgNames(), (QStringList{QStringLiteral("市委"), QStringLiteral("改后"), QStringLiteral("二支部")}));
+
+        // Declining the warning restores nothing; accepting brings the backup back.
+        TOrgWindowFixture::Answers() = {false};
+        restoreFrom(window, backup);
+        QCOMPARE(orgNames().size(), 3);
+        TOrgWindowFixture::Answers() = {true};
+        restoreFrom(window, backup);
+        QVERIFY(TOrgWindowFixture::Messages().contains(QStringLiteral("信息恢复完成！")));
+        QCOMPARE(orgNames(), (QStringList{QStringLiteral("市委"), QStringLiteral("一支部")}));
+        QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001"));
+    }
+
+    void fullTidyUpDeletesOnlyAfterTheUserSawWhat()
+    {
+        AddOrganization(m_fx->db(), "001", "", QStringLiteral("市委"));
+        AddOrganization(m_fx->db(), "002.001", "002", QStringLiteral("无上级"));
+        AddPerson(m_fx->db(), "p1", "002.001");
+        TFmSysAdmin window;
+        window.show();
+        QStringList shown;
+        OnModal<TFmTidyUpReview>([&shown](TFmTidyUpReview* w) {
+            for (int i = 0; i < w->lstChanges->count(); ++i)
+                shown << w->lstChanges->item(i)->text();
+            w->btnCancel->click();
+        });
+        window.FunctionAction(AdminFunction::FullTidyUp)->trigger();
+        QVERIFY(shown.contains(QStringLiteral("删除党组织：无上级（002.001）")));
+        QVERIFY(shown.contains(QStringLiteral("删除人员：人员p1")));
+        QCOMPARE(orgNames().size(), 2);
+
+        OnModal<TFmTidyUpReview>([](TFmTidyUpReview* w) { w->btnOk->click(); });
+        window.FunctionAction(AdminFunction::FullTidyUp)->trigger();
+        QVERIFY(TOrgWindowFixture::Messages().contains(QStringLiteral("信息整理完成！")));
+        QCOMPARE(orgNames(), QStringList{QStringLiteral("市委")});
+        QVERIFY(QueryColumn(m_fx->db(), QStringLiteral("SELECT A0000 FROM A01")).isEmpty());
+    }
+
+    void initialisationAsksTwice()
+    {
+        AddOrganization(m_fx->db(), "001", "", QStringLiteral("市委"));
+        TFmSysAdmin window;
+        window.show();
+        TOrgWindowFixture::Answers() = {true, false};
+        window.FunctionAction(AdminFunction::Initialise)->trigger();
+        QCOMPARE(orgNames().size(), 1);
+        TOrgWindowFixture::Answers() = {true, true};
+        window.FunctionAction(AdminFunction::Initialise)->trigger();
+        QVERIFY(TOrgWindowFixture::Messages().contains(QStringLiteral("初始化成功！")));
+        QVERIFY(orgNames().isEmpty());
+        QVERIFY(SystemInfo().CurrentUser.OrgCode.isEmpty());
+    }
+
+    // Every page the contents lead to ships with the program.
+    void helpPagesFollowTheirLinks()
+    {
+        TFmSysAdmin window;
+        window.show();
+        QStringList missing;
+        OnModal<TFmHelp>([&missing](TFmHelp* w) {
+            QVERIFY(w->Browser->toPlainText().contains(QStringLiteral("信息恢复")));
+            w->Browser->setSource(QUrl(QStringLiteral("index.html")));
+            const QStringList pages{"first-start", "organizations", "members",  "applicants", "transfers",
+                                    "statistics",  "reports",       "exchange", "backup"};
+            for (const QString& page : pages) {
+                w->Browser->setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
+                w->Browser->setSource(QUrl(page + QStringLiteral(".html")));
+                if (!HelpPageExists(page) || w->Browser->toPlainText().trimmed().isEmpty())
+                    missing << page;
+            }
+            w->close();
+        });
+        window.FunctionAction(AdminFunction::Help)->trigger();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(',')));
     }
 };
 

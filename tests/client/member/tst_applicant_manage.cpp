@@ -31,6 +31,7 @@
 #include "client/rights/RightManager.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmHelp.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/structure/DBField.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
@@ -49,6 +50,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
@@ -458,8 +460,6 @@ private slots:
             << "001" << ApplicantFunction::BatchAdd << MemberMessages::NoApplicants;
         QTest::newRow("batch modify with an empty list")
             << "001" << ApplicantFunction::BatchModify << MemberMessages::NoApplicants;
-        QTest::newRow("help page missing beside the program")
-            << "001.001" << ApplicantFunction::Help << QStringLiteral("文件不存在或被破坏，请和服务商联系！");
     }
     void refusals()
     {
@@ -509,6 +509,21 @@ private slots:
         trigger(*manager, function);
         QVERIFY(opened);
         QCOMPARE(rows, listed);
+        QCOMPARE(messages(), QStringList{});
+    }
+
+    // The help entry shows the applicants' page that ships with the program.
+    void helpShowsTheApplicantsPage()
+    {
+        auto manager = openApplicants("001.001");
+        QVERIFY(manager);
+        QString shown;
+        OnModal<TFmHelp>([&shown](TFmHelp* w) {
+            shown = w->Browser->toPlainText();
+            w->close();
+        });
+        trigger(*manager, ApplicantFunction::Help);
+        QVERIFY2(shown.startsWith(QStringLiteral("申请入党人员管理")), qPrintable(shown.left(40)));
         QCOMPARE(messages(), QStringList{});
     }
 

@@ -1,0 +1,53 @@
+#pragma once
+// Backing up the whole database into one file and restoring it, with
+// PostgreSQL's own dump tools. The tools run as programs with argument lists;
+// the password reaches them only through their environment.
+
+#include "common/database/PgParams.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The ending of a backup file.
+inline constexpr const char* kBackupSuffix = ".bf";
+
+// Where backups are kept: ProgramDir() + "信息输出/备份信息" (created when missing).
+QString BackupFolder();
+// The name a new backup gets, without ending: the organization's name, "_",
+// the time as yyyyMMddhhmmss and "信息备份V10".
+QString DefaultBackupName(const QString& orgName, const QDateTime& now);
+// The path with ".bf" appended unless it already ends so.
+QString WithBackupSuffix(const QString& path);
+
+// The folder of pg_dump and pg_restore: the configured PostgreSQL programs
+// ($VARNEL_PG_BINDIR or the newest installed). Throws EConfigError when the
+// tools are not there.
+QString DumpToolDir();
+
+// Writes the database to path in the dump tool's own compressed format. The
+// dump goes to a temporary file beside path, which replaces path only when
+// the dump succeeded; a failure leaves any earlier file at path as it was.
+// Throws EFOpenError when the folder cannot be written, EVarnelError with
+// the tool's reason when the dump fails.
+void BackupDatabase(const TPgParams& params, const QString& path);
+
+// The settings of an open Qt connection, for the tools to reach the same
+// database as the same account.
+TPgParams ConnectionParams(const QSqlDatabase& db);
+
+// Checks that path is a readable backup of this system's database. Throws
+// EFOpenError for a missing file and EVarnelError for a damaged file or a
+// dump of some other database.
+void CheckBackupFile(const QString& path);
+
+// Sessions on the database other than this program's own open Qt
+// connections to it: one line per session ("user@client (program)").
+QStringList OtherSessions(const QSqlDatabase& db);
+
+// Replaces the database's contents with the backup at path. Checks the file
+// first, refuses while other sessions use the database, and restores in one
+// transaction, so a failure leaves the database as it was. db is this
+// program's connection to the database. Throws EVarnelError with the reason.
+void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path);

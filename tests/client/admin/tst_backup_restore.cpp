@@ -1,0 +1,184 @@
+// Backing up and restoring a network installation's database as its own
+// (non-superuser) account: the records come back as they were at the backup,
+// and a damaged, foreign or unreadable file, a folder that cannot be written
+// and a database others are using are refused with the database unchanged.
+
+#include "client/admin/BackupRestore.h"
+#include "common/database/PgConnection.h"
+#include "common/database/QtConnection.h"
+#include "common/errors/VarnelError.h"
+
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/TestServerDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestBackupRestore : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TTestServerDatabase> m_server;
+    TPgParams m_params;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(QStringLiteral("ADOConParty"), false); }
+    QStringList names() const { return QueryColumn(db(), QStringLiteral("SELECT D0101 FROM D01 ORDER BY D0107")); }
+    QStringList persons() const { return QueryColumn(db(), QStringLiteral("SELECT A0000 FROM A01 ORDER BY A0000")); }
+    QString backupWithTwoOrganizations()
+    {
+        AddOrganization(db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+        AddOrganization(db(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("支部"));
+        AddPerson(db(), QStringLiteral("p1"), QStringLiteral("001.001"));
+        const QString path = m_dir->filePath(QStringLiteral("全部.bf"));
+        BackupDatabase(m_params, path);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_server = std::make_unique<TTestServerDatabase>();
+        m_params = m_server->adminParams();
+        m_params.user = m_server->owner();
+        m_params.password = m_server->ownerPassword();
+        OpenQtConnection(QStringLiteral("ADOConParty"), m_params);
+    }
+    void cleanup()
+    {
+        CloseQtConnection(QStringLiteral("ADOConParty"));
+        m_server.reset();
+    }
+
+    void restoreBringsBackTheRecordsOfTheBackup()
+    {
+        const QString path = backupWithTwoOrganizations();
+        // An earlier backup of that name is replaced.
+        BackupDatabase(m_params, path);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("全部.bf")});
+
+        QSqlQuery(db()).exec(QStringLiteral("UPDATE D01 SET D0101 = '改名' WHERE D0107 = '001'"));
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM A01"));
+        AddOrganization(db(), QStringLiteral("001.002"), QStringLiteral("001"), QStringLiteral("新支部"));
+
+        RestoreDatabase(db(), m_params, path);
+        QCOMPARE(names(), (QStringList{QStringLiteral("市委"), QStringLiteral("支部")}));
+        QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
+        // The restored database works as before: a new record can be saved.
+        AddOrganization(db(), QStringLiteral("001.003"), QStringLiteral("001"));
+    }
+
+    void refusedFilesLeaveTheDatabaseUnchanged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("garbage") << "garbage"
+                                 << "已损坏或不是备份文件";
+        QTest::newRow("cut short") << "truncated"
+                                   << "信息恢复失败，数据库保持原样";
+        QTest::newRow("other database") << "foreign"
+                                        << "不是本系统的信息备份";
+        QTest::newRow("missing") << "missing"
+                                 << "不存在或无法读取";
+    }
+    void refusedFilesLeaveTheDatabaseUnchanged()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString good = backupWithTwoOrganizations();
+        QSqlQuery(db()).exec(QStringLiteral("UPDATE D01 SET D0101 = '改名' WHERE D0107 = '001'"));
+        const QString bad = m_dir->filePath(QStringLiteral("坏.bf"));
+        QFile out(bad);
+        if (kind == QLatin1String("garbage")) {
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(4096, 'x'));
+        } else if (kind == QLatin1String("truncated")) {
+            QFile in(good);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            const QByteArray all = in.readAll();
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(all.left(all.size() * 2 / 3));
+        } else if (kind == QLatin1String("foreign")) {
+            // A dump of another database of the same cluster.
+            const QString name = m_server->database() + QStringLiteral("_other");
+            TPgConnection admin(m_server->cluster());
+            admin.execScript(QStringLiteral("CREATE DATABASE %1").arg(name));
+            {
+                TPgConnection other(m_server->cluster().withDatabase(name));
+                other.execScript(QStringLiteral("CREATE TABLE d01 (d0107 text); INSERT INTO d01 VALUES ('x')"));
+            }
+            BackupDatabase(m_server->cluster().withDatabase(name), bad);
+            admin.execScript(QStringLiteral("DROP DATABASE %1").arg(name));
+        }
+        out.close();
+        try {
+            RestoreDatabase(db(), m_params, bad);
+            QFAIL("the file was restored");
+        } catch (const EVarnelError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QCOMPARE(names(), (QStringList{QStringLiteral("改名"), QStringLiteral("支部")}));
+        QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
+    }
+
+    void databaseInUseIsNotRestored()
+    {
+        const QString path = backupWithTwoOrganizations();
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM A01"));
+        TPgConnection someoneElse(m_params);
+        try {
+            RestoreDatabase(db(), m_params, path);
+            QFAIL("restored under another session");
+        } catch (const EVarnelError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("正被其他用户使用")), qPrintable(e.message()));
+        }
+        QVERIFY(persons().isEmpty());
+    }
+
+    void unwritableFolderKeepsTheEarlierBackup()
+    {
+        // A "folder" that is a plain file cannot be written, whoever runs this.
+        const QString blocker = m_dir->filePath(QStringLiteral("不是文件夹"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY_THROWS_EXCEPTION(EFOpenError, BackupDatabase(m_params, blocker + QStringLiteral("/x.bf")));
+
+        // A failing dump leaves the earlier file as it was.
+        const QString path = backupWithTwoOrganizations();
+        const QByteArray before = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        QVERIFY_THROWS_EXCEPTION(EVarnelError,
+                                 BackupDatabase(m_params.withDatabase(QStringLiteral("no_such_database")), path));
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    void backupNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << "/b/abc"
+                               << "/b/abc.bf";
+        QTest::newRow("ending") << "/b/abc.bf"
+                                << "/b/abc.bf";
+        QTest::newRow("upper ending") << "/b/abc.BF"
+                                      << "/b/abc.BF";
+    }
+    void backupNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, path);
+        QCOMPARE(WithBackupSuffix(chosen), path);
+        QCOMPARE(DefaultBackupName(QStringLiteral("市委"), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
+                 QStringLiteral("市委_20260304050607信息备份V10"));
+    }
+};
+
+QTEST_MAIN(TestBackupRestore)
+#include "tst_backup_restore.moc"
