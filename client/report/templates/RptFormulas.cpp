@@ -2,6 +2,7 @@
 
 #include "client/records/OperationLog.h"
 #include "client/report/templates/RptTemplates.h"
+#include "client/report/templates/SubTableSave.h"
 #include "common/database/SqlExec.h"
 
 #include <QRegularExpression>
@@ -277,20 +278,7 @@ QList<TElement> Elements(const QString& expression, const QString& rptId)
 
 using namespace RptFormulas;
 
-QList<TRptBlock> TRptFormulaStore::Blocks(const QString& rptId) const
-{
-    QSqlQuery q = ExecSql(m_db,
-                          QStringLiteral("SELECT BLOCKID, BLOCKNAME, STARTROW, ENDROW, STARTCOLUMN, ENDCOLUMN, RPTTOP, "
-                                         "RPTBOTTOM, RPTLEFT, RPTRIGHT FROM RPTBLOCK WHERE RPTID = ? AND VERSION = ? "
-                                         "ORDER BY length(BLOCKID), BLOCKID"),
-                          {rptId, kVersion});
-    QList<TRptBlock> out;
-    while (q.next())
-        out << TRptBlock{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(),
-                         q.value(4).toInt(), q.value(5).toInt(),    q.value(6).toInt(), q.value(7).toInt(),
-                         q.value(8).toInt(), q.value(9).toInt()};
-    return out;
-}
+QList<TRptBlock> TRptFormulaStore::Blocks(const QString& rptId) const { return TSubTableStore(m_db).Blocks(rptId); }
 
 QList<TCheckRuleRow> TRptFormulaStore::ListRules(const QString& rptId) const
 {

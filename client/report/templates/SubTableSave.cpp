@@ -335,3 +335,98 @@ void TSubTableStore::Save(TSubTableDesign& d)
     WriteLogEntry(m_db, false);
     transaction.commit();
 }
+
+TSubTableDesign TSubTableStore::Load(const QString& rptId) const
+{
+    TSubTableDesign d;
+    d.rptId = rptId;
+    QSqlQuery a = ExecSql(m_db,
+                          QStringLiteral("SELECT TITLESIZE, CONTENTSIZE, BINBIGSIZE, ZHUBIGSIZE, ZHUSMALLSIZE, "
+                                         "SORTWIDTH, TITLE, SORTNAME, AUTOFITWIDTH, PRINTACROSS, DATASOURCE "
+                                         "FROM RPTTEMPLATE_ATTRIBUTE WHERE RPTID = ? AND VERSION = ?"),
+                          {rptId, kVersion});
+    if (a.next()) {
+        TDrawParams& p = d.params;
+        p.titleSize = a.value(0).toInt();
+        p.contentSize = a.value(1).toInt();
+        p.columnItemWidth = a.value(2).toInt();
+        p.rowItemWidth = a.value(3).toInt();
+        p.rowNodeWidth = a.value(4).toInt();
+        p.sortWidth = a.value(5).toInt();
+        p.title = a.value(6).toString();
+        p.tableNumber = a.value(7).toString();
+        p.autoFit = a.value(8).toInt() == 1;
+        p.printAcross = a.value(9).toInt();
+        d.dataSource = a.value(10).toInt();
+    }
+
+    QSqlQuery q =
+        ExecSql(m_db,
+                QStringLiteral("SELECT CONDITIONTYPE, LEVELNUM, CONID, NOVISIBLE, ISNEWLINE, USERNUM, SQLSEG, "
+                               "SQLMUTI, LINKSEG, LINKMUTI, PARAMETER, NEWNAME, NOTE, ISCALCULATE, SEQNUM "
+                               "FROM RPTTEMPLATE_DEFINES WHERE RPTID = ? "
+                               "ORDER BY CONDITIONTYPE, SEQNUM, CONID"),
+                {rptId});
+    // Each item hangs under the nearest earlier item one level up.
+    QList<TDrawItem*> path;
+    QString lastType;
+    while (q.next()) {
+        TDrawItem item;
+        const QString type = q.value(0).toString();
+        const int level = q.value(1).toInt();
+        item.conId = q.value(2).toString();
+        item.noVisible = q.value(3).toString() == QLatin1String("1");
+        item.isNewLine = q.value(4).toString() == QLatin1String("1");
+        item.userNum = q.value(5).toString().toInt();
+        item.sqlSeg = q.value(6).toString();
+        item.sqlMuti = q.value(7).toString();
+        item.linkSeg = q.value(8).toString();
+        item.linkMuti = q.value(9).toString();
+        item.parameter = q.value(10).toString();
+        item.caption = q.value(11).toString();
+        item.note = q.value(12).toString();
+        item.isCalculate = q.value(13).toString() == QLatin1String("1");
+        item.seqNum = q.value(14).toInt();
+        if (type == QLatin1String("0")) {
+            d.conditions << item;
+            continue;
+        }
+        QList<TDrawItem>& top = type == QLatin1String("1") ? d.rowItems : d.columnItems;
+        if (type != lastType)
+            path.clear();
+        lastType = type;
+        while (path.size() >= std::max(level, 1))
+            path.removeLast();
+        QList<TDrawItem>& siblings = path.isEmpty() ? top : path.last()->children;
+        siblings << item;
+        path << &siblings.last();
+    }
+    d.blocks = Blocks(rptId);
+    QSqlQuery v = ExecSql(m_db,
+                          QStringLiteral("SELECT TCOLUMN, TNAME FROM RPTVARIABLE WHERE RPTID = ? AND ID = '2' "
+                                         "AND TROW = 2 ORDER BY TCOLUMN"),
+                          {rptId});
+    if (v.next()) {
+        d.periodColumn = v.value(0).toInt();
+        d.periodMode = v.value(1).toString() == QLatin1String("RptDurationEnd") ? 1 : 2;
+    }
+    d.content = QueryValue(m_db, QStringLiteral("SELECT CONTENT FROM RPTTEMPLATE WHERE RPTID = ? AND VERSION = ?"),
+                           {rptId, kVersion})
+                    .toByteArray();
+    return d;
+}
+
+QList<TRptBlock> TSubTableStore::Blocks(const QString& rptId) const
+{
+    QSqlQuery q = ExecSql(m_db,
+                          QStringLiteral("SELECT BLOCKID, BLOCKNAME, STARTROW, ENDROW, STARTCOLUMN, ENDCOLUMN, RPTTOP, "
+                                         "RPTBOTTOM, RPTLEFT, RPTRIGHT FROM RPTBLOCK WHERE RPTID = ? AND VERSION = ? "
+                                         "ORDER BY length(BLOCKID), BLOCKID"),
+                          {rptId, kVersion});
+    QList<TRptBlock> out;
+    while (q.next())
+        out << TRptBlock{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(),
+                         q.value(4).toInt(), q.value(5).toInt(),    q.value(6).toInt(), q.value(7).toInt(),
+                         q.value(8).toInt(), q.value(9).toInt()};
+    return out;
+}

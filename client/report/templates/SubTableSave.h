@@ -58,9 +58,15 @@ public:
     // The cell queries of the design as numbered and accumulated (reads only
     // the join metadata).
     QList<TCellQuery> CellQueries(const TSubTableDesign& design) const;
+    // The stored design: parameters (defaults when none are stored), the item
+    // trees rebuilt from their levels, conditions, blocks, period and workbook.
+    TSubTableDesign Load(const QString& rptId) const;
     // Numbers and accumulates the items, then writes every design row of the
     // sub-table in one transaction with its log entry.
     void Save(TSubTableDesign& design);
+
+    // The stored blocks in the order of their numbers.
+    QList<TRptBlock> Blocks(const QString& rptId) const;
 
 private:
     QString joinOf(const QString& set, const QString& base) const;

@@ -45,6 +45,7 @@ private slots:
     void unitRange_data();
     void unitRange();
     void saveWritesEveryDesignRow();
+    void loadRebuildsTheTrees();
 
 private:
     // Runs a stored query with a date for each of its parameters.
@@ -316,6 +317,50 @@ void TstSubTableSave::saveWritesEveryDesignRow()
     runOnStandardStructure(stored[2]);
     QCOMPARE(QueryValue(db, QStringLiteral("SELECT CONTENT FROM RPTTEMPLATE WHERE RPTID = ?"), {kRptId}).toByteArray(),
              QByteArray("workbook"));
+}
+
+// A saved design reads back with its nesting, flags, parameters and blocks.
+void TstSubTableSave::loadRebuildsTheTrees()
+{
+    TDrawItem group = item("党员", "A01.A0159 = '1'", "A01", {item("男", {}, {}, {item("汉族")}), item("女")});
+    group.noVisible = true;
+    TDrawItem second = item("合计");
+    second.isNewLine = true;
+    TSubTableDesign design;
+    design.rptId = kRptId;
+    design.dataSource = 2;
+    design.params.title = QStringLiteral("党员统计表");
+    design.params.autoFit = true;
+    design.rowItems = {group, second};
+    design.columnItems = {item("人数", {}, {}, {item("其中女")})};
+    design.conditions = {item("在册", "A01.A0159 = '1'", "A01")};
+    TSheet sheet;
+    const TDrawResult drawn = SubTableLayout::Draw(sheet, design.rowItems, design.columnItems, design.params, true);
+    design.blocks = drawn.blocks;
+    design.periodMode = 1;
+    design.periodColumn = 4;
+    TSubTableStore store(m_database->db());
+    store.Save(design);
+
+    const TSubTableDesign loaded = store.Load(kRptId);
+    QCOMPARE(loaded.params.title, design.params.title);
+    QVERIFY(loaded.params.autoFit);
+    QCOMPARE(loaded.params.rowItemWidth, 250);
+    QCOMPARE(loaded.dataSource, 2);
+    QCOMPARE(loaded.rowItems.size(), 2);
+    QCOMPARE(loaded.rowItems[0].caption, QStringLiteral("党员"));
+    QVERIFY(loaded.rowItems[0].noVisible);
+    QCOMPARE(loaded.rowItems[0].children.size(), 2);
+    QCOMPARE(loaded.rowItems[0].children[0].children[0].caption, QStringLiteral("汉族"));
+    QCOMPARE(loaded.rowItems[0].children[1].caption, QStringLiteral("女"));
+    QCOMPARE(loaded.rowItems[0].children[0].children[0].sqlMuti, QStringLiteral("(A01.A0159 = '1')"));
+    QVERIFY(loaded.rowItems[1].isNewLine);
+    QCOMPARE(loaded.columnItems.size(), 1);
+    QCOMPARE(loaded.columnItems[0].children[0].caption, QStringLiteral("其中女"));
+    QCOMPARE(loaded.conditions.size(), 1);
+    QCOMPARE(loaded.blocks, drawn.blocks);
+    QCOMPARE(loaded.periodMode, 1);
+    QCOMPARE(loaded.periodColumn, 4);
 }
 
 QTEST_GUILESS_MAIN(TstSubTableSave)
