@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <functional>
 
@@ -118,6 +119,26 @@ void Number(QList<TDrawItem>& tree)
 }
 
 void Accumulate(QList<TDrawItem>& tree) { accumulate(tree, nullptr); }
+
+TDrawItem FromMeasure(const std::vector<TMeasureRow>& measures, const TMeasureRow& measure)
+{
+    // A damaged tree that loops ends at the depth no real tree reaches.
+    std::function<TDrawItem(const TMeasureRow&, int)> copy = [&](const TMeasureRow& m, int depth) {
+        TDrawItem item;
+        item.conId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        item.caption = m.Name;
+        item.sqlSeg = m.Condition;
+        item.linkSeg = m.FromTable;
+        item.note = m.Remarks;
+        item.isCalculate = true;
+        if (depth < 32)
+            for (const TMeasureRow& child : measures)
+                if (child.ParentId == m.Id && child.Id != m.Id)
+                    item.children << copy(child, depth + 1);
+        return item;
+    };
+    return copy(measure, 0);
+}
 
 } // namespace SubTableSave
 

@@ -8,6 +8,7 @@
 // and lands in the stored queries as it stands. Table names are checked as
 // identifiers; every value the client writes is bound.
 
+#include "client/report/templates/Measures.h"
 #include "client/report/templates/SubTableLayout.h"
 
 #include <QByteArray>
@@ -28,6 +29,10 @@ TRewritten RewriteParameters(const QString& condition);
 void Number(QList<TDrawItem>& tree);
 // SQLMUTI, PARAMETER and LINKMUTI from the first level down.
 void Accumulate(QList<TDrawItem>& tree);
+
+// A measure and all its descendants as computed items, keeping their nesting:
+// new identities, not yet numbered, condition and tables of the measure.
+TDrawItem FromMeasure(const std::vector<TMeasureRow>& measures, const TMeasureRow& measure);
 
 } // namespace SubTableSave
 

@@ -148,7 +148,11 @@ TFDrawCell::TFDrawCell(QSqlDatabase db, const QString& rptId, QWidget* parent)
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("tvItems"));
     m_tree->setHeaderHidden(true);
+    m_measures = new QTreeWidget(this);
+    m_measures->setObjectName(QStringLiteral("tvMeasures"));
+    m_measures->setHeaderLabel(QStringLiteral("统计指标"));
     auto* split = new QSplitter(this);
+    split->addWidget(m_measures);
     split->addWidget(m_tree);
     split->addWidget(m_grid);
     setCentralWidget(split);
@@ -164,6 +168,8 @@ TFDrawCell::TFDrawCell(QSqlDatabase db, const QString& rptId, QWidget* parent)
     m_newLine->setCheckable(true);
     edit->addAction(QStringLiteral("保存模板"), this, &TFDrawCell::save);
     edit->addAction(QStringLiteral("退出"), this, &QWidget::close);
+    QMenu* measures = menuBar()->addMenu(QStringLiteral("定义指标"));
+    measures->addAction(QStringLiteral("加入所选指标"), this, &TFDrawCell::addMeasure);
     QMenu* formulas = menuBar()->addMenu(QStringLiteral("定义公式"));
     formulas->addAction(QStringLiteral("添加公式"), this, &TFDrawCell::openFormulas);
     formulas->addAction(QStringLiteral("编辑公式"), this, &TFDrawCell::openFormulas);
@@ -181,6 +187,15 @@ TFDrawCell::TFDrawCell(QSqlDatabase db, const QString& rptId, QWidget* parent)
         m_grid->Workbook().SetRowCount(1, 21);
         m_grid->SetCurrentSheet(0);
     }
+    m_measureRows = TMeasureStore(m_db).LoadTree(true);
+    QHash<QString, QTreeWidgetItem*> nodes;
+    for (const TMeasureRow& m : m_measureRows) {
+        QTreeWidgetItem* parent = nodes.value(m.ParentId);
+        auto* node = parent ? new QTreeWidgetItem(parent, {m.Name}) : new QTreeWidgetItem(m_measures, {m.Name});
+        node->setData(0, Qt::UserRole, m.Id);
+        nodes.insert(m.Id, node);
+    }
+    m_measures->expandAll();
     SubTableLayout::TagBlocks(m_grid->Workbook().Sheet(0), m_design.blocks);
     rebuildTree();
     m_modified = false;
@@ -304,6 +319,28 @@ void TFDrawCell::addItem()
     const auto found = m_tree->findItems(item.caption, Qt::MatchExactly | Qt::MatchRecursive);
     if (!found.isEmpty())
         m_tree->setCurrentItem(found.first());
+}
+
+void TFDrawCell::addMeasure()
+{
+    QTreeWidgetItem* chosen = m_measures->currentItem();
+    int index = 0, level = 0;
+    QList<TDrawItem>* list = selectedList(index, level);
+    if (!chosen || !chosen->parent() || !list)
+        return; // the measure tree's top node is no measure
+    const QString id = chosen->data(0, Qt::UserRole).toString();
+    const auto measure =
+        std::find_if(m_measureRows.begin(), m_measureRows.end(), [&](const TMeasureRow& m) { return m.Id == id; });
+    if (measure == m_measureRows.end())
+        return;
+    QList<TDrawItem>& children = index >= 0 ? (*list)[index].children : *list;
+    for (const TDrawItem& c : std::as_const(children))
+        if (c.caption == measure->Name) {
+            ShowInfo(this, QStringLiteral("项目名称: [ %1 ] 在目标项目下已存在！不能重名!").arg(measure->Name));
+            return;
+        }
+    children << SubTableSave::FromMeasure(m_measureRows, *measure);
+    changed();
 }
 
 void TFDrawCell::renamed(QTreeWidgetItem* node, int)

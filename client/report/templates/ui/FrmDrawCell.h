@@ -49,6 +49,7 @@ public:
 
 private:
     void addItem();
+    void addMeasure();
     void deleteItem();
     void moveItem(int step);
     void toggleNoVisible();
@@ -70,6 +71,8 @@ private:
     bool m_rebuilding = false;
     TCell* m_grid;
     QTreeWidget* m_tree;
+    QTreeWidget* m_measures;
+    std::vector<TMeasureRow> m_measureRows;
     QAction *m_add, *m_delete, *m_up, *m_down, *m_noVisible, *m_newLine;
     TFCheckFomula* m_formulas = nullptr;
 };

@@ -49,6 +49,7 @@ private slots:
     void init();
     void cleanup();
     void drawSaveAndFormulas();
+    void measuresGiveCellQueries();
 
 private:
     std::unique_ptr<TTestDatabase> m_database;
@@ -137,6 +138,39 @@ void TstDrawCell::drawSaveAndFormulas()
                  .toString(),
              QStringLiteral("R2C1=R1C1 R2C2=R1C2 R2C3=R1C3 R1C3=R1C1+R1C2 R2C3=R2C1+R2C2 R1C3>=R1C1+R1C2 "
                             "R2C3>=R2C1+R2C2 R2C3<=(R1C1+R1C2)"));
+}
+
+// Measures added under the item trees become computed items: one stored query
+// per cell; a measure twice under one item is refused.
+void TstDrawCell::measuresGiveCellQueries()
+{
+    QSqlDatabase db = m_database->db();
+    TFDrawCell window(db, kRptId);
+    window.show();
+    auto* tree = window.findChild<QTreeWidget*>("tvItems");
+    auto* measures = window.findChild<QTreeWidget*>("tvMeasures");
+    auto add = [&](int top, const QString& name) {
+        tree->setCurrentItem(tree->topLevelItem(top));
+        const auto found = measures->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        measures->setCurrentItem(found.first());
+        trigger(&window, "加入所选指标");
+    };
+    add(0, "男性");
+    add(0, "女性");
+    add(0, "女性");
+    QCOMPARE(g_messages.value(0), QStringLiteral("项目名称: [ 女性 ] 在目标项目下已存在！不能重名!"));
+    add(1, "正式党员");
+    add(1, "预备党员");
+    add(1, "少数民族");
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(tree->topLevelItem(1)->childCount(), 3);
+    trigger(&window, "保存模板");
+    QCOMPARE(QueryValue(db, "SELECT COUNT(*) FROM RPTSQL WHERE RPTID = ?", {kRptId}).toInt(), 6);
+    QCOMPARE(QueryValue(db, "SELECT SQL FROM RPTSQL WHERE RPTID = ? AND SQLID = '6'", {kRptId}).toString(),
+             QStringLiteral("SELECT  COUNT(DISTINCT A01.A0000)  FROM D01,A01,C03 WHERE  ((   "
+                            "uf_isinunitrange(D01.D0107) = '1')  AND 1 = 1)  AND (A01.A0104 = '2') AND "
+                            "(A01.A0117 <> '01') AND A01.A0000 = C03.A0000 AND C03.C0301 = D01.D0107"));
 }
 
 QTEST_MAIN(TstDrawCell)
