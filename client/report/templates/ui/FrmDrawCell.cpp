@@ -154,6 +154,10 @@ TFDrawCell::TFDrawCell(QSqlDatabase db, const QString& rptId, QWidget* parent)
     auto* split = new QSplitter(this);
     split->addWidget(m_measures);
     split->addWidget(m_tree);
+    m_conditions = new QListWidget(this);
+    m_conditions->setObjectName(QStringLiteral("lstConditions"));
+    m_conditions->setToolTip(QStringLiteral("表条件"));
+    split->addWidget(m_conditions);
     split->addWidget(m_grid);
     setCentralWidget(split);
 
@@ -170,6 +174,8 @@ TFDrawCell::TFDrawCell(QSqlDatabase db, const QString& rptId, QWidget* parent)
     edit->addAction(QStringLiteral("退出"), this, &QWidget::close);
     QMenu* measures = menuBar()->addMenu(QStringLiteral("定义指标"));
     measures->addAction(QStringLiteral("加入所选指标"), this, &TFDrawCell::addMeasure);
+    measures->addAction(QStringLiteral("所选指标作为表条件"), this, &TFDrawCell::addCondition);
+    measures->addAction(QStringLiteral("删除所选表条件"), this, &TFDrawCell::deleteCondition);
     QMenu* formulas = menuBar()->addMenu(QStringLiteral("定义公式"));
     formulas->addAction(QStringLiteral("添加公式"), this, &TFDrawCell::openFormulas);
     formulas->addAction(QStringLiteral("编辑公式"), this, &TFDrawCell::openFormulas);
@@ -198,6 +204,7 @@ TFDrawCell::TFDrawCell(QSqlDatabase db, const QString& rptId, QWidget* parent)
     m_measures->expandAll();
     SubTableLayout::TagBlocks(m_grid->Workbook().Sheet(0), m_design.blocks);
     rebuildTree();
+    fillConditions();
     m_modified = false;
     setWindowTitle(QStringLiteral("子表编辑"));
 }
@@ -340,6 +347,41 @@ void TFDrawCell::addMeasure()
             return;
         }
     children << SubTableSave::FromMeasure(m_measureRows, *measure);
+    changed();
+}
+
+void TFDrawCell::fillConditions()
+{
+    m_conditions->clear();
+    for (const TDrawItem& c : std::as_const(m_design.conditions))
+        m_conditions->addItem(c.caption);
+}
+
+// Only a measure (third level or deeper of the measure tree) restricts the table.
+void TFDrawCell::addCondition()
+{
+    QTreeWidgetItem* chosen = m_measures->currentItem();
+    if (!chosen || !chosen->parent() || !chosen->parent()->parent())
+        return;
+    const QString id = chosen->data(0, Qt::UserRole).toString();
+    const auto measure =
+        std::find_if(m_measureRows.begin(), m_measureRows.end(), [&](const TMeasureRow& m) { return m.Id == id; });
+    if (measure == m_measureRows.end())
+        return;
+    TDrawItem condition = SubTableSave::FromMeasure({}, *measure);
+    condition.isCalculate = false;
+    m_design.conditions << condition;
+    fillConditions();
+    changed();
+}
+
+void TFDrawCell::deleteCondition()
+{
+    const int row = m_conditions->currentRow();
+    if (row < 0 || row >= m_design.conditions.size())
+        return;
+    m_design.conditions.removeAt(row);
+    fillConditions();
     changed();
 }
 

@@ -50,6 +50,9 @@ public:
 private:
     void addItem();
     void addMeasure();
+    void addCondition();
+    void deleteCondition();
+    void fillConditions();
     void deleteItem();
     void moveItem(int step);
     void toggleNoVisible();
@@ -72,6 +75,7 @@ private:
     TCell* m_grid;
     QTreeWidget* m_tree;
     QTreeWidget* m_measures;
+    QListWidget* m_conditions;
     std::vector<TMeasureRow> m_measureRows;
     QAction *m_add, *m_delete, *m_up, *m_down, *m_noVisible, *m_newLine;
     TFCheckFomula* m_formulas = nullptr;

@@ -165,12 +165,20 @@ void TstDrawCell::measuresGiveCellQueries()
     add(1, "少数民族");
     QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
     QCOMPARE(tree->topLevelItem(1)->childCount(), 3);
+    // A table condition restricts every cell; a measure set is no condition.
+    measures->setCurrentItem(measures->findItems("人员基本情况", Qt::MatchExactly | Qt::MatchRecursive).first());
+    trigger(&window, "所选指标作为表条件");
+    measures->setCurrentItem(measures->findItems("正式党员", Qt::MatchExactly | Qt::MatchRecursive).first());
+    trigger(&window, "所选指标作为表条件");
+    auto* conditions = window.findChild<QListWidget*>("lstConditions");
+    QCOMPARE(conditions->count(), 1);
     trigger(&window, "保存模板");
     QCOMPARE(QueryValue(db, "SELECT COUNT(*) FROM RPTSQL WHERE RPTID = ?", {kRptId}).toInt(), 6);
     QCOMPARE(QueryValue(db, "SELECT SQL FROM RPTSQL WHERE RPTID = ? AND SQLID = '6'", {kRptId}).toString(),
-             QStringLiteral("SELECT  COUNT(DISTINCT A01.A0000)  FROM D01,A01,C03 WHERE  ((   "
-                            "uf_isinunitrange(D01.D0107) = '1')  AND 1 = 1)  AND (A01.A0104 = '2') AND "
-                            "(A01.A0117 <> '01') AND A01.A0000 = C03.A0000 AND C03.C0301 = D01.D0107"));
+             QStringLiteral(
+                 "SELECT  COUNT(DISTINCT A01.A0000)  FROM D01,A01,C03 WHERE  ((   "
+                 "uf_isinunitrange(D01.D0107) = '1')  AND 1 = 1)  AND (A01.A0159 = '5') AND (A01.A0104 = '2') AND "
+                 "(A01.A0117 <> '01') AND A01.A0000 = C03.A0000 AND C03.C0301 = D01.D0107"));
 }
 
 QTEST_MAIN(TstDrawCell)
