@@ -70,6 +70,7 @@ QString RptDialogMakeTime(const QString& stored);
 class TRptTemplateStore {
 public:
     explicit TRptTemplateStore(QSqlDatabase db) : m_db(std::move(db)) { }
+    const QSqlDatabase& Database() const { return m_db; }
 
     // The reports made here: (CLASSID, NAME) by CLASSID.
     std::vector<std::pair<QString, QString>> ListReports() const;

@@ -1,6 +1,7 @@
 #include "client/report/templates/ui/RptDialogs.h"
 
 #include "client/report/templates/ui/DialogParts.h"
+#include "client/report/templates/ui/FrmDrawCell.h"
 #include "client/shell/ui/MessageBoxes.h"
 
 #include <QComboBox>
@@ -483,7 +484,16 @@ void TFRptEdit::openSubTable()
     const TRptSubTable* entry = currentSubTable();
     if (!entry)
         return;
-    if (entry->TempType == QLatin1String("0"))
+    if (entry->TempType == QLatin1String("0") && entry->RptId.endsWith(QLatin1String("00"))) {
+        try {
+            auto* editor = new TFDrawCell(m_store.Database(), entry->RptId, this);
+            editor->setWindowFlag(Qt::Window);
+            editor->setAttribute(Qt::WA_DeleteOnClose);
+            editor->show();
+        } catch (const EVarnelError& e) {
+            ShowFailure(this, QStringLiteral("打开子表失败！"), e);
+        }
+    } else if (entry->TempType == QLatin1String("0"))
         ShowInfo(this, QStringLiteral("“报表绘制”功能尚未提供。"));
     else if (entry->TempType == QLatin1String("1"))
         ShowInfo(this, QStringLiteral("“直统表设计”功能尚未提供。"));
