@@ -11,6 +11,7 @@
 // --rounds N (default 1).
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PlainArchive.h"
 #include "client/exchange/InfoExchange.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
@@ -29,8 +30,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <libpq-fe.h>
 
 namespace {
@@ -86,32 +85,6 @@ void copyOutToFile(PGconn* conn, const QString& select, const QString& path)
         PQclear(res);
 }
 
-void plainPack(const QString& archivePath, const QStringList& files, const QByteArray& password)
-{
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_set_options(a, "zip:encryption=aes256");
-    archive_write_set_passphrase(a, password.constData());
-    archive_write_open_filename(a, QFile::encodeName(archivePath).constData());
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    for (const QString& path : files) {
-        QFile in(path);
-        in.open(QIODevice::ReadOnly);
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, QFile::encodeName(QFileInfo(path).fileName()).constData());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, in.size());
-        archive_write_header(a, e);
-        qint64 got;
-        while ((got = in.read(buffer.data(), buffer.size())) > 0)
-            archive_write_data(a, buffer.constData(), size_t(got));
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
-
 void line(QTextStream& out, const char* what, qint64 ours, const char* bare, qint64 raw)
 {
     out << QString::asprintf("%-16s %8lld ms   %-34s %8lld ms   speed %5.1f%% of bare\n", what,
@@ -163,7 +136,7 @@ int main(int argc, char** argv)
                     rawFiles << QDir(rawFolder).filePath(set.table + QStringLiteral(".txt"));
                     copyOutToFile(conn.handle(), selectOf(set), rawFiles.last());
                 }
-                plainPack(work.filePath(QStringLiteral("raw%1.zip").arg(r)), rawFiles, password.toUtf8());
+                PlainPack(work.filePath(QStringLiteral("raw%1.zip").arg(r)), rawFiles, password.toUtf8());
             }
             const qint64 rawExportMs = timer.elapsed();
             line(out, "export + pack", exportMs, "COPY out + archive", rawExportMs);

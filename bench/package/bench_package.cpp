@@ -4,6 +4,7 @@
 // package (encrypted ZIP), unpacking the package, reading the files back;
 // and, on the same files, plain libarchive packing and unpacking.
 
+#include "bench/support/PlainArchive.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageSettings.h"
 #include "common/package/Rowset.h"
@@ -73,32 +74,6 @@ qint64 folderBytes(const QString& folder)
     for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files))
         total += fi.size();
     return total;
-}
-
-void plainPack(const QString& archivePath, const QStringList& files, const QByteArray& password)
-{
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_set_options(a, "zip:encryption=aes256");
-    archive_write_set_passphrase(a, password.constData());
-    archive_write_open_filename(a, QFile::encodeName(archivePath).constData());
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    for (const QString& path : files) {
-        QFile in(path);
-        in.open(QIODevice::ReadOnly);
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, QFile::encodeName(QFileInfo(path).fileName()).constData());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, in.size());
-        archive_write_header(a, e);
-        qint64 got;
-        while ((got = in.read(buffer.data(), buffer.size())) > 0)
-            archive_write_data(a, buffer.constData(), size_t(got));
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
 }
 
 qint64 plainUnpack(const QString& archivePath, const QString& dest, const QByteArray& password)
@@ -191,7 +166,7 @@ int main(int argc, char* argv[])
 
     const QString plain = work.filePath(QStringLiteral("plain.zip"));
     t.restart();
-    plainPack(plain, dataFiles, password.toUtf8());
+    PlainPack(plain, dataFiles, password.toUtf8());
     print("plain libarchive pack (AES-256)", bytes, t.elapsed());
     const QString plainOut = work.filePath(QStringLiteral("plain-out"));
     QDir().mkpath(plainOut);
