@@ -385,3 +385,22 @@ int TRptFormulaStore::SaveRule(const QString& rptId, int checkId, const QString&
     transaction.commit();
     return checkId;
 }
+
+QString RptFormulas::PickReferences(const TSheet& sheet, const TCellRange& selection, TPickMode mode)
+{
+    static const QRegularExpression tag(QStringLiteral("^@(\\d+)\\.(\\d+)$"));
+    QStringList picked;
+    for (int row = selection.row1; row <= selection.row2; ++row)
+        for (int col = selection.col1; col <= selection.col2; ++col) {
+            const TCellData* cell = sheet.isCell(col, row) ? sheet.cell(col, row) : nullptr;
+            const QRegularExpressionMatch m = cell ? tag.match(cell->tag) : QRegularExpressionMatch();
+            if (!m.hasMatch())
+                continue;
+            const QString ref = mode == PickRows ? QStringLiteral("R") + m.captured(1)
+                : mode == PickColumns            ? QStringLiteral("C") + m.captured(2)
+                                                 : QStringLiteral("R%1C%2").arg(m.captured(1), m.captured(2));
+            if (!picked.contains(ref))
+                picked << ref;
+        }
+    return picked.join(QLatin1Char('+'));
+}

@@ -57,6 +57,12 @@ struct TElement {
 // side holds anything but references.
 QList<TElement> Elements(const QString& expression, const QString& rptId);
 
+// Picking cells into a formula: the references of the selected computed cells
+// (tagged "@row.column" with logical numbers), each once in reading order,
+// joined with "+". Cells without such a tag are left out.
+enum TPickMode : int { PickCells = 0, PickRows = 1, PickColumns = 2 };
+QString PickReferences(const TSheet& sheet, const TCellRange& selection, TPickMode mode);
+
 } // namespace RptFormulas
 
 struct TCheckRuleRow {

@@ -18,6 +18,7 @@ struct TDrawItem {
     bool noVisible = false; // takes no row/column; its caption spans its descendants
     bool isNewLine = false; // a first-level row item that starts a side-by-side group
     bool isCalculate = false; // its cells are computed
+    bool isNewNum = false; // direct-statistics tables keep this flag as stored
     int userNum = -1; // logical row/column number, -1 not yet numbered
     int seqNum = 0;
     QString sqlSeg, sqlMuti; // own and accumulated condition

@@ -144,6 +144,17 @@ TDrawItem FromMeasure(const std::vector<TMeasureRow>& measures, const TMeasureRo
 
 QString TSubTableStore::joinOf(const QString& set, const QString& base) const
 {
+    if (m_style == TQueryStyle::Direct) {
+        QSqlQuery named = ExecSql(m_db,
+                                  QStringLiteral("SELECT SQLSEGMENT FROM T_LINKTOSQL WHERE upper(TABLENAME) = ? "
+                                                 "AND SQLSEGMENT <> '' ORDER BY QUEUE, SQLSEGMENT"),
+                                  {set});
+        QStringList segments;
+        while (named.next())
+            segments << named.value(0).toString().trimmed();
+        if (!segments.isEmpty())
+            return segments.join(QStringLiteral(" AND "));
+    }
     QSqlQuery q =
         ExecSql(m_db,
                 QStringLiteral("SELECT FROMFIELD, TOFIELD FROM OS_TABLELINK WHERE FROMTABLE = ? AND TOTABLE = ? "
@@ -169,6 +180,8 @@ QString TSubTableStore::queryOf(int kind, QStringList tables, const QString& whe
         QStringLiteral(" COUNT(DISTINCT A01.A0000) "), QStringLiteral(" COUNT(DISTINCT A01.A0000) "),
         QStringLiteral(" COUNT(DISTINCT D01.D0107) "), QStringLiteral(" COUNT(DISTINCT D16.D1601A||D01.D0107) ")};
     kind = std::clamp(kind, 0, 3);
+    const QString count =
+        m_style == TQueryStyle::Direct && kind == 3 ? QStringLiteral(" COUNT(D16.D1601A) ") : counts[kind];
     QStringList list = bases[kind];
     appendNew(list, tables);
 
@@ -201,7 +214,7 @@ QString TSubTableStore::queryOf(int kind, QStringList tables, const QString& whe
         list << QStringLiteral("A01");
         addJoin(joinOf(QStringLiteral("A01"), QStringLiteral("D01")));
     }
-    QString sql = QStringLiteral("SELECT ") + counts[kind] + QStringLiteral(" FROM ") + list.join(QLatin1Char(','))
+    QString sql = QStringLiteral("SELECT ") + count + QStringLiteral(" FROM ") + list.join(QLatin1Char(','))
         + QStringLiteral(" WHERE ") + where;
     if (!joins.isEmpty())
         sql += QStringLiteral(" AND ") + joins.join(QStringLiteral(" AND "));
@@ -333,28 +346,37 @@ void TSubTableStore::Save(TSubTableDesign& d)
                 {d.rptId, kVersion, QStringLiteral("2"), 2, d.periodColumn,
                  d.periodMode == 1 ? QStringLiteral("RptDurationEnd") : QStringLiteral("RptTimeBeginEnd")});
 
-    ExecSql(m_db, QStringLiteral("DELETE FROM RPTBLOCK WHERE RPTID = ?"), {d.rptId});
-    for (const TRptBlock& b : std::as_const(d.blocks))
-        ExecSql(m_db,
-                QStringLiteral("INSERT INTO RPTBLOCK (RPTID, VERSION, BLOCKID, BLOCKNAME, STARTROW, STARTCOLUMN, "
-                               "ENDROW, ENDCOLUMN, RPTTOP, RPTLEFT, RPTBOTTOM, RPTRIGHT, COLORINDEX) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
-                {d.rptId, kVersion, QString::number(b.blockId), b.blockName, b.startRow, b.startColumn, b.endRow,
-                 b.endColumn, b.top, b.left, b.bottom, b.right});
-
-    ExecSql(m_db, QStringLiteral("DELETE FROM RPTSQL WHERE RPTID = ?"), {d.rptId});
-    for (int i = 0; i < queries.size(); ++i) {
-        const TCellQuery& q = queries[i];
-        ExecSql(m_db,
-                QStringLiteral("INSERT INTO RPTSQL (RPTID, VERSION, SQLID, ISOPTIMIZED, STARTROW, STARTCOLUMN, "
-                               "ENDROW, ENDCOLUMN, SQL, PARAMETER) VALUES (?, ?, ?, '0', ?, ?, ?, ?, ?, ?)"),
-                {d.rptId, kVersion, QString::number(i + 1), q.row, q.column, q.row, q.column, q.sql,
-                 TextValue(q.parameter)});
-    }
+    WriteBlocks(d.rptId, d.blocks);
+    WriteQueries(d.rptId, queries);
     NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE_DEFINES"), QStringLiteral("子表"), QStringLiteral("修改记录"),
                      d.rptId);
     WriteLogEntry(m_db, false);
     transaction.commit();
+}
+
+void TSubTableStore::WriteBlocks(const QString& rptId, const QList<TRptBlock>& blocks, const QString& remarks)
+{
+    ExecSql(m_db, QStringLiteral("DELETE FROM RPTBLOCK WHERE RPTID = ?"), {rptId});
+    for (const TRptBlock& b : blocks)
+        ExecSql(m_db,
+                QStringLiteral("INSERT INTO RPTBLOCK (RPTID, VERSION, BLOCKID, BLOCKNAME, STARTROW, STARTCOLUMN, "
+                               "ENDROW, ENDCOLUMN, RPTTOP, RPTLEFT, RPTBOTTOM, RPTRIGHT, COLORINDEX, REMARKS) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
+                {rptId, kVersion, QString::number(b.blockId), b.blockName, b.startRow, b.startColumn, b.endRow,
+                 b.endColumn, b.top, b.left, b.bottom, b.right, TextValue(remarks)});
+}
+
+void TSubTableStore::WriteQueries(const QString& rptId, const QList<TCellQuery>& queries)
+{
+    ExecSql(m_db, QStringLiteral("DELETE FROM RPTSQL WHERE RPTID = ?"), {rptId});
+    for (int i = 0; i < queries.size(); ++i) {
+        const TCellQuery& q = queries[i];
+        ExecSql(
+            m_db,
+            QStringLiteral("INSERT INTO RPTSQL (RPTID, VERSION, SQLID, ISOPTIMIZED, STARTROW, STARTCOLUMN, "
+                           "ENDROW, ENDCOLUMN, SQL, PARAMETER) VALUES (?, ?, ?, '0', ?, ?, ?, ?, ?, ?)"),
+            {rptId, kVersion, QString::number(i + 1), q.row, q.column, q.row, q.column, q.sql, TextValue(q.parameter)});
+    }
 }
 
 TSubTableDesign TSubTableStore::Load(const QString& rptId) const

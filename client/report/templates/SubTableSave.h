@@ -56,9 +56,16 @@ struct TSubTableDesign {
     QByteArray content; // the workbook
 };
 
+// The drawing editor's cell queries, or the direct-statistics editor's: those
+// count units by their code and take a set's join from T_LINKTOSQL when it
+// names one.
+enum class TQueryStyle { Drawn, Direct };
+
 class TSubTableStore {
 public:
-    explicit TSubTableStore(QSqlDatabase db) : m_db(std::move(db)) { }
+    explicit TSubTableStore(QSqlDatabase db, TQueryStyle style = TQueryStyle::Drawn)
+        : m_db(std::move(db)), m_style(style)
+    { }
 
     // The cell queries of the design as numbered and accumulated (reads only
     // the join metadata).
@@ -73,9 +80,15 @@ public:
     // The stored blocks in the order of their numbers.
     QList<TRptBlock> Blocks(const QString& rptId) const;
 
+    // Inside the caller's transaction: the sub-table's blocks and its stored
+    // cell queries replaced.
+    void WriteBlocks(const QString& rptId, const QList<TRptBlock>& blocks, const QString& remarks = {});
+    void WriteQueries(const QString& rptId, const QList<TCellQuery>& queries);
+
 private:
     QString joinOf(const QString& set, const QString& base) const;
     QString queryOf(int kind, QStringList tables, const QString& where) const;
 
     QSqlDatabase m_db;
+    TQueryStyle m_style;
 };

@@ -1,353 +1,214 @@
 #include "client/report/templates/ui/FrmDrawCell.h"
 
 #include "client/report/templates/RptTemplates.h"
-#include "client/report/templates/ui/DialogParts.h"
+#include "client/report/templates/ui/DrawItemTree.h"
+#include "client/report/templates/ui/FDrawCellDefine.h"
+#include "client/report/workbook/CellMeasure.h"
+#include "client/report/workbook/WorkbookHtml.h"
+#include "client/report/workbook/WorkbookXlsx.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "common/database/SqlExec.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLineEdit>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPushButton>
+#include <QMimeData>
 #include <QSplitter>
-#include <QTreeWidget>
-#include <QUuid>
-#include <QVBoxLayout>
+#include <QTimer>
 
 #include <functional>
 
 namespace {
 
-const QStringList kTypeNames{QStringLiteral("表内公式"), QStringLiteral("表内校核"), QStringLiteral("表间校核")};
+const QString kTitle = QStringLiteral("子表编辑");
 
-bool captionUsed(const QList<TDrawItem>& items, const QString& caption)
-{
-    for (const TDrawItem& i : items)
-        if (i.caption == caption || captionUsed(i.children, caption))
-            return true;
-    return false;
-}
+// The table-condition list: measures dropped on it restrict the whole table.
+class TTableConditionList : public QListWidget {
+public:
+    std::function<void(const QString&)> MeasureDropped;
+    explicit TTableConditionList(QWidget* parent) : QListWidget(parent)
+    {
+        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (e->mimeData()->hasFormat(TMeasureTree::MimeType))
+            e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        if (e->mimeData()->hasFormat(TMeasureTree::MimeType))
+            e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        if (e->mimeData()->hasFormat(TMeasureTree::MimeType) && MeasureDropped)
+            MeasureDropped(QString::fromUtf8(e->mimeData()->data(TMeasureTree::MimeType)));
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    }
+};
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-
-TFCheckFomula::TFCheckFomula(QSqlDatabase db, const QString& rptId, QWidget* parent)
-    : QDialog(parent), m_db(std::move(db)), m_rptId(rptId)
-{
-    setWindowTitle(QStringLiteral("定义公式"));
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("lstRules"));
-    m_type = new QComboBox(this);
-    m_type->setObjectName(QStringLiteral("cmbType"));
-    m_type->addItems(kTypeNames);
-    m_formula = new QLineEdit(this);
-    m_formula->setObjectName(QStringLiteral("edtFormula"));
-    auto* add = NamedButton(this, QStringLiteral("btnAdd"), QStringLiteral("添  加"));
-    auto* remove = NamedButton(this, QStringLiteral("btnDelete"), QStringLiteral("删  除"));
-    auto* save = NamedButton(this, QStringLiteral("btnSave"), QStringLiteral("保  存"));
-    auto* cancel = NamedButton(this, QStringLiteral("btnCancel"), QStringLiteral("取  消"));
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {add, remove, save, cancel})
-        buttons->addWidget(b);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list);
-    layout->addWidget(m_type);
-    layout->addWidget(m_formula);
-    layout->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, &TFCheckFomula::addRule);
-    connect(remove, &QPushButton::clicked, this, &TFCheckFomula::deleteRule);
-    connect(save, &QPushButton::clicked, this, &TFCheckFomula::saveRule);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QListWidget::currentRowChanged, this, &TFCheckFomula::showRule);
-    loadRules();
-}
-
-void TFCheckFomula::loadRules()
-{
-    try {
-        m_rules = TRptFormulaStore(m_db).ListRules(m_rptId);
-    } catch (const EVarnelError& e) {
-        ShowFailure(this, QStringLiteral("读取公式失败！"), e);
-        return;
-    }
-    m_list->clear();
-    for (const TCheckRuleRow& r : std::as_const(m_rules))
-        m_list->addItem(QStringLiteral("%1  [%2]").arg(r.rule, kTypeNames.value(r.checkType)));
-}
-
-void TFCheckFomula::showRule()
-{
-    const int row = m_list->currentRow();
-    if (row < 0 || row >= m_rules.size())
-        return;
-    m_formula->setText(m_rules[row].rule);
-    m_type->setCurrentIndex(m_rules[row].checkType);
-}
-
-void TFCheckFomula::addRule()
-{
-    m_rules << TCheckRuleRow{0, QString(), m_type->currentIndex()};
-    m_list->addItem(QString());
-    m_list->setCurrentRow(int(m_rules.size()) - 1);
-    m_formula->clear();
-    m_formula->setFocus();
-}
-
-void TFCheckFomula::deleteRule()
-{
-    const int row = m_list->currentRow();
-    if (row < 0 || row >= m_rules.size())
-        return;
-    try {
-        if (m_rules[row].checkId > 0)
-            TRptFormulaStore(m_db).DeleteRule(m_rptId, m_rules[row].checkId);
-    } catch (const EVarnelError& e) {
-        ShowFailure(this, QStringLiteral("删除公式失败！"), e);
-        return;
-    }
-    loadRules();
-}
-
-void TFCheckFomula::saveRule()
-{
-    const int row = m_list->currentRow();
-    if (row < 0 || row >= m_rules.size())
-        return;
-    const auto type = RptFormulas::TCheckType(m_type->currentIndex());
-    if (RptFormulas::Clean(m_formula->text()).isEmpty())
-        return;
-    if (!m_rules[row].rule.isEmpty() && !AskConfirm(this, QStringLiteral("确定要更新选中项目吗？")))
-        return;
-    try {
-        TRptFormulaStore(m_db).SaveRule(m_rptId, m_rules[row].checkId, m_formula->text(), type);
-    } catch (const ERptRefused& e) {
-        ShowInfo(this, e.message(), QStringLiteral("警告"));
-        return; // the typed text stays for mending
-    } catch (const EVarnelError& e) {
-        ShowFailure(this, QStringLiteral("保存公式失败！"), e);
-        return;
-    }
-    loadRules();
-    m_list->setCurrentRow(row);
-}
-
-// ---------------------------------------------------------------------------
-
 TFDrawCell::TFDrawCell(QSqlDatabase db, const QString& rptId, QWidget* parent)
-    : QMainWindow(parent), m_db(std::move(db))
+    : QMainWindow(parent), m_db(std::move(db)), m_statistical(rptId.endsWith(QLatin1String("00")))
 {
     setObjectName(QStringLiteral("FDrawCell"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_design = TSubTableStore(m_db).Load(rptId);
     m_grid = new TCell(this);
     m_grid->setObjectName(QStringLiteral("grid"));
-    m_tree = new QTreeWidget(this);
+    m_grid->AllowCopy = false;
+    m_grid->AllowCut = false;
+    m_tree = new TDrawItemTree(this);
     m_tree->setObjectName(QStringLiteral("tvItems"));
-    m_tree->setHeaderHidden(true);
-    m_measures = new QTreeWidget(this);
+    m_tree->SetRoster(!m_statistical);
+    m_measures = new TMeasureTree(this);
     m_measures->setObjectName(QStringLiteral("tvMeasures"));
-    m_measures->setHeaderLabel(QStringLiteral("统计指标"));
+    m_tree->SetMeasureTree(m_measures);
+    auto* conditions = new TTableConditionList(this);
+    conditions->MeasureDropped = [this](const QString& id) { dropCondition(id); };
+    m_conditions = conditions;
+    m_conditions->setObjectName(QStringLiteral("lstConditions"));
+    m_conditions->setToolTip(QStringLiteral("表条件"));
     auto* split = new QSplitter(this);
     split->addWidget(m_measures);
     split->addWidget(m_tree);
-    m_conditions = new QListWidget(this);
-    m_conditions->setObjectName(QStringLiteral("lstConditions"));
-    m_conditions->setToolTip(QStringLiteral("表条件"));
     split->addWidget(m_conditions);
     split->addWidget(m_grid);
     setCentralWidget(split);
+    buildMenus();
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("模板编辑"));
-    m_add = edit->addAction(QStringLiteral("增加项目"), this, &TFDrawCell::addItem);
-    m_delete = edit->addAction(QStringLiteral("删除项目"), this, &TFDrawCell::deleteItem);
-    m_up = edit->addAction(QStringLiteral("上移项目"), this, [this] { moveItem(-1); });
-    m_down = edit->addAction(QStringLiteral("下移项目"), this, [this] { moveItem(1); });
-    m_noVisible = edit->addAction(QStringLiteral("显示为通栏"), this, &TFDrawCell::toggleNoVisible);
-    m_newLine = edit->addAction(QStringLiteral("项目分栏"), this, &TFDrawCell::toggleNewLine);
-    m_noVisible->setCheckable(true);
-    m_newLine->setCheckable(true);
-    edit->addAction(QStringLiteral("保存模板"), this, &TFDrawCell::save);
-    edit->addAction(QStringLiteral("退出"), this, &QWidget::close);
-    QMenu* measures = menuBar()->addMenu(QStringLiteral("定义指标"));
-    measures->addAction(QStringLiteral("加入所选指标"), this, &TFDrawCell::addMeasure);
-    measures->addAction(QStringLiteral("所选指标作为表条件"), this, &TFDrawCell::addCondition);
-    measures->addAction(QStringLiteral("删除所选表条件"), this, &TFDrawCell::deleteCondition);
-    QMenu* formulas = menuBar()->addMenu(QStringLiteral("定义公式"));
-    formulas->addAction(QStringLiteral("添加公式"), this, &TFDrawCell::openFormulas);
-    formulas->addAction(QStringLiteral("编辑公式"), this, &TFDrawCell::openFormulas);
-
-    connect(m_tree, &QTreeWidget::itemChanged, this, &TFDrawCell::renamed);
+    connect(m_tree, &TDrawItemTree::Changed, this, &TFDrawCell::changed);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TFDrawCell::updateActions);
+    connect(m_grid, &TCell::OnMouseLClick, this, &TFDrawCell::cellClicked);
+    connect(m_grid, &TCell::OnKeyDown, this, &TFDrawCell::keyInGrid);
+    connect(m_grid, &TCell::OnSelChanged, this, [this](int c, int r, int, int) { selectionChanged(c, r); });
+    connect(m_grid, &TCell::OnEditFinish, this, &TFDrawCell::editFinished);
+    connect(m_grid, &TCell::OnMenuStart, this, &TFDrawCell::menuStart);
+    connect(m_grid, &TCell::OnMenuCommand, this, &TFDrawCell::menuCommand);
+
     if (m_design.content.isEmpty())
         m_grid->Reset();
     else
         m_grid->LoadFromBuffer(m_design.content);
-    if (m_grid->Workbook().SheetCount() == 1) {
+    if (m_statistical && m_grid->Workbook().SheetCount() == 1) {
         m_grid->Workbook().InsertSheet(1, 1);
         m_grid->Workbook().SetSheetLabel(1, QStringLiteral("指标解释"));
         m_grid->Workbook().SetColumnCount(1, 10);
         m_grid->Workbook().SetRowCount(1, 21);
         m_grid->SetCurrentSheet(0);
     }
-    m_measureRows = TMeasureStore(m_db).LoadTree(true);
-    QHash<QString, QTreeWidgetItem*> nodes;
-    for (const TMeasureRow& m : m_measureRows) {
-        QTreeWidgetItem* parent = nodes.value(m.ParentId);
-        auto* node = parent ? new QTreeWidgetItem(parent, {m.Name}) : new QTreeWidgetItem(m_measures, {m.Name});
-        node->setData(0, Qt::UserRole, m.Id);
-        nodes.insert(m.Id, node);
-    }
-    m_measures->expandAll();
+    if (m_statistical)
+        m_measures->SetMeasures(TMeasureStore(m_db).LoadTree(true));
+    else // a roster has column items typed by hand and no computed cells
+        m_measures->hide();
+    m_conditions->setEnabled(m_statistical);
     SubTableLayout::TagBlocks(m_grid->Workbook().Sheet(0), m_design.blocks);
-    rebuildTree();
+    m_tree->SetTops({{QStringLiteral("主栏"), &m_design.rowItems}, {QStringLiteral("宾栏"), &m_design.columnItems}});
     fillConditions();
-    m_modified = false;
-    setWindowTitle(QStringLiteral("子表编辑"));
-}
-
-void TFDrawCell::rebuildTree()
-{
-    m_rebuilding = true;
-    const QString current = m_tree->currentItem() ? m_tree->currentItem()->data(0, Qt::UserRole).toString() : QString();
-    m_tree->clear();
-    QTreeWidgetItem* select = nullptr;
-    std::function<void(QTreeWidgetItem*, const QList<TDrawItem>&)> fill = [&](QTreeWidgetItem* parent,
-                                                                              const QList<TDrawItem>& items) {
-        for (const TDrawItem& i : items) {
-            auto* node = new QTreeWidgetItem(parent, {i.caption});
-            node->setData(0, Qt::UserRole, i.conId);
-            node->setFlags(node->flags() | Qt::ItemIsEditable);
-            if (i.conId == current)
-                select = node;
-            fill(node, i.children);
-        }
-    };
-    auto* rows = new QTreeWidgetItem(m_tree, {QStringLiteral("主栏")});
-    rows->setData(0, Qt::UserRole, QStringLiteral("#1"));
-    auto* cols = new QTreeWidgetItem(m_tree, {QStringLiteral("宾栏")});
-    cols->setData(0, Qt::UserRole, QStringLiteral("#2"));
-    for (QTreeWidgetItem* top : {rows, cols})
-        if (top->data(0, Qt::UserRole).toString() == current)
-            select = top;
-    fill(rows, m_design.rowItems);
-    fill(cols, m_design.columnItems);
-    m_tree->expandAll();
-    if (select)
-        m_tree->setCurrentItem(select);
-    m_rebuilding = false;
     updateActions();
+    m_modified = false;
+    setWindowTitle(kTitle);
 }
 
-QList<TDrawItem>* TFDrawCell::selectedList(int& index, int& level)
+void TFDrawCell::buildMenus()
 {
-    QTreeWidgetItem* node = m_tree->currentItem();
-    index = -1;
-    level = 0;
-    if (!node)
-        return nullptr;
-    QList<int> path;
-    while (node->parent()) {
-        path.prepend(node->parent()->indexOfChild(node));
-        node = node->parent();
-    }
-    QList<TDrawItem>* list = m_tree->indexOfTopLevelItem(node) == 0 ? &m_design.rowItems : &m_design.columnItems;
-    level = int(path.size());
-    if (path.isEmpty())
-        return list;
-    for (int i = 0; i + 1 < path.size(); ++i)
-        list = &(*list)[path[i]].children;
-    index = path.last();
-    return list;
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("模板编辑"));
+    m_add = edit->addAction(QStringLiteral("增加项目"), this, [this] { m_tree->AddItem(); });
+    m_rename = edit->addAction(QStringLiteral("修改项目名"), this, [this] {
+        if (m_tree->currentItem() && m_tree->currentItem()->parent())
+            m_tree->editItem(m_tree->currentItem());
+    });
+    m_delete = edit->addAction(QStringLiteral("删除项目"), this, [this] { m_tree->DeleteItem(); });
+    m_up = edit->addAction(QStringLiteral("上移项目"), this, [this] { m_tree->MoveItem(-1); });
+    m_down = edit->addAction(QStringLiteral("下移项目"), this, [this] { m_tree->MoveItem(1); });
+    m_noVisible = edit->addAction(QStringLiteral("显示为通栏"), this, &TFDrawCell::toggleNoVisible);
+    m_newLine = edit->addAction(QStringLiteral("项目分栏"), this, &TFDrawCell::toggleNewLine);
+    edit->addAction(QStringLiteral("设置表格生成参数"), this, &TFDrawCell::editParameters);
+    edit->addAction(QStringLiteral("保存模板"), this, &TFDrawCell::save);
+    edit->addAction(QStringLiteral("退出"), this, &QWidget::close);
+
+    QMenu* measures = menuBar()->addMenu(QStringLiteral("定义指标"));
+    measures->setEnabled(m_statistical);
+    measures->addAction(QStringLiteral("显示树形框"), this, [this] { togglePanel(m_tree); });
+    measures->addAction(QStringLiteral("调用固定指标"), this, [this] { togglePanel(m_measures); });
+    measures->addAction(QStringLiteral("设置表格生成参数"), this, &TFDrawCell::editParameters);
+    m_addUnder = measures->addAction(QStringLiteral("选中项目下增加项目"), this, [this] { m_tree->AddItem(); });
+    m_deleteUnder = measures->addAction(QStringLiteral("删除选中项目"), this, [this] { m_tree->DeleteItem(); });
+    m_noVisible2 = measures->addAction(QStringLiteral("选中项目不占一行(列)"), this, &TFDrawCell::toggleNoVisible);
+    m_newLine2 = measures->addAction(QStringLiteral("从选中项目开始新列"), this, &TFDrawCell::toggleNewLine);
+    measures->addAction(QStringLiteral("显示表条件"), this,
+                        [this] { m_conditions->setVisible(!m_conditions->isVisible()); });
+    measures->addAction(QStringLiteral("删除所选表条件"), this, &TFDrawCell::deleteCondition);
+    // The menu's way to what dragging a measure does.
+    measures->addAction(QStringLiteral("加入所选指标"), this, [this] {
+        if (const TMeasureRow* m = m_measures->MeasureOf(m_measures->currentItem()))
+            m_tree->AddMeasure(*m);
+    });
+    measures->addAction(QStringLiteral("所选指标作为表条件"), this, &TFDrawCell::addCondition);
+    for (QAction* a : {m_noVisible, m_newLine, m_noVisible2, m_newLine2})
+        a->setCheckable(true);
+
+    QMenu* formulas = menuBar()->addMenu(QStringLiteral("定义公式"));
+    formulas->setEnabled(m_statistical);
+    formulas->addAction(QStringLiteral("添加公式"), this, &TFDrawCell::openFormulas);
+    formulas->addAction(QStringLiteral("编辑公式"), this, &TFDrawCell::openFormulas);
+
+    QMenu* output = menuBar()->addMenu(QStringLiteral("打印/导出"));
+    output->addAction(QStringLiteral("页面设置"), this, [this] { m_grid->PageSetupDialog(); });
+    output->addAction(QStringLiteral("打印预览"), this, [this] { m_grid->PrintPreview(m_grid->CurrentSheet()); });
+    output->addAction(QStringLiteral("导出Excel"), this, &TFDrawCell::exportWithDialog);
 }
 
 void TFDrawCell::updateActions()
 {
-    if (m_rebuilding)
-        return;
-    int index = 0, level = 0;
-    QList<TDrawItem>* list = selectedList(index, level);
-    const bool item = list && index >= 0;
-    const bool isRow = m_tree->currentItem() && m_tree->indexOfTopLevelItem([&] {
-        QTreeWidgetItem* n = m_tree->currentItem();
-        while (n->parent())
-            n = n->parent();
-        return n;
-    }()) == 0;
-    m_add->setEnabled(list != nullptr);
-    m_delete->setEnabled(item);
-    m_up->setEnabled(item);
-    m_down->setEnabled(item);
-    m_noVisible->setEnabled(item && !(*list)[index].children.isEmpty());
-    m_noVisible->setChecked(item && (*list)[index].noVisible);
-    m_newLine->setEnabled(item && isRow && level == 1);
-    m_newLine->setChecked(item && (*list)[index].isNewLine);
+    int index = 0, level = 0, top = 0;
+    QList<TDrawItem>* list = m_tree->SelectedList(index, level, top);
+    TDrawItem* item = m_tree->SelectedItem();
+    const bool addable = list && !(!m_statistical && top == 0);
+    for (QAction* a : {m_add, m_addUnder})
+        a->setEnabled(addable);
+    for (QAction* a : {m_rename, m_delete, m_deleteUnder, m_up, m_down})
+        a->setEnabled(item != nullptr);
+    for (QAction* a : {m_noVisible, m_noVisible2}) {
+        a->setEnabled(item && !item->children.isEmpty());
+        a->setChecked(item && item->noVisible);
+    }
+    for (QAction* a : {m_newLine, m_newLine2}) {
+        a->setEnabled(item && m_statistical && top == 0 && level == 1);
+        a->setChecked(item && item->isNewLine);
+    }
 }
 
 void TFDrawCell::changed()
 {
     m_modified = true;
-    setWindowTitle(QStringLiteral("子表编辑*"));
-    rebuildTree();
+    setWindowTitle(kTitle + QLatin1Char('*'));
+    updateActions();
     redraw();
 }
 
 void TFDrawCell::redraw()
 {
-    TDrawResult r = SubTableLayout::Draw(m_grid->Workbook().Sheet(0), m_design.rowItems, m_design.columnItems,
-                                         m_design.params, true);
+    TSheet& sheet = m_grid->Workbook().Sheet(0);
+    TDrawResult r =
+        SubTableLayout::Draw(sheet, m_design.rowItems, m_design.columnItems, m_design.params, m_statistical);
     m_design.blocks = r.blocks;
     m_design.periodMode = r.periodMode;
     m_design.periodColumn = r.periodColumn;
+    for (int row = 1; row < sheet.rowCount(); ++row)
+        m_grid->Workbook().SetRowHeight(row, 0, BestFitRowHeight(m_grid->Workbook(), 0, row));
     m_grid->viewport()->update();
-}
-
-void TFDrawCell::addItem()
-{
-    int index = 0, level = 0;
-    QList<TDrawItem>* list = selectedList(index, level);
-    if (!list)
-        return;
-    QList<TDrawItem>& siblings = index >= 0 ? (*list)[index].children : *list;
-    TDrawItem item;
-    item.conId = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    int n = int(siblings.size()) + 1;
-    auto taken = [&](const QString& c) {
-        return captionUsed(m_design.rowItems, c) || captionUsed(m_design.columnItems, c);
-    };
-    while (taken(QStringLiteral("新项目%1").arg(n)))
-        ++n;
-    item.caption = QStringLiteral("新项目%1").arg(n);
-    siblings << item;
-    changed();
-    const auto found = m_tree->findItems(item.caption, Qt::MatchExactly | Qt::MatchRecursive);
-    if (!found.isEmpty())
-        m_tree->setCurrentItem(found.first());
-}
-
-void TFDrawCell::addMeasure()
-{
-    QTreeWidgetItem* chosen = m_measures->currentItem();
-    int index = 0, level = 0;
-    QList<TDrawItem>* list = selectedList(index, level);
-    if (!chosen || !chosen->parent() || !list)
-        return; // the measure tree's top node is no measure
-    const QString id = chosen->data(0, Qt::UserRole).toString();
-    const auto measure =
-        std::find_if(m_measureRows.begin(), m_measureRows.end(), [&](const TMeasureRow& m) { return m.Id == id; });
-    if (measure == m_measureRows.end())
-        return;
-    QList<TDrawItem>& children = index >= 0 ? (*list)[index].children : *list;
-    for (const TDrawItem& c : std::as_const(children))
-        if (c.caption == measure->Name) {
-            ShowInfo(this, QStringLiteral("项目名称: [ %1 ] 在目标项目下已存在！不能重名!").arg(measure->Name));
-            return;
-        }
-    children << SubTableSave::FromMeasure(m_measureRows, *measure);
-    changed();
 }
 
 void TFDrawCell::fillConditions()
@@ -357,16 +218,24 @@ void TFDrawCell::fillConditions()
         m_conditions->addItem(c.caption);
 }
 
-// Only a measure (third level or deeper of the measure tree) restricts the table.
 void TFDrawCell::addCondition()
 {
-    QTreeWidgetItem* chosen = m_measures->currentItem();
-    if (!chosen || !chosen->parent() || !chosen->parent()->parent())
+    if (QTreeWidgetItem* node = m_measures->currentItem())
+        dropCondition(node->data(0, Qt::UserRole).toString());
+}
+
+// Only a measure of the third level or deeper restricts the table.
+void TFDrawCell::dropCondition(const QString& measureId)
+{
+    const TMeasureRow* measure = m_measures->MeasureById(measureId);
+    if (!m_statistical || !measure)
         return;
-    const QString id = chosen->data(0, Qt::UserRole).toString();
-    const auto measure =
-        std::find_if(m_measureRows.begin(), m_measureRows.end(), [&](const TMeasureRow& m) { return m.Id == id; });
-    if (measure == m_measureRows.end())
+    int depth = 1;
+    for (QString parent = measure->ParentId; !parent.isEmpty() && depth < 32; ++depth) {
+        const TMeasureRow* up = m_measures->MeasureById(parent);
+        parent = up ? up->ParentId : QString();
+    }
+    if (depth < 3)
         return;
     TDrawItem condition = SubTableSave::FromMeasure({}, *measure);
     condition.isCalculate = false;
@@ -385,98 +254,229 @@ void TFDrawCell::deleteCondition()
     changed();
 }
 
-void TFDrawCell::renamed(QTreeWidgetItem* node, int)
-{
-    if (m_rebuilding || !node->parent())
-        return;
-    QTreeWidgetItem* keep = m_tree->currentItem();
-    m_tree->setCurrentItem(node);
-    int index = 0, level = 0;
-    QList<TDrawItem>* list = selectedList(index, level);
-    if (!list || index < 0)
-        return;
-    const QString caption = node->text(0).trimmed();
-    bool clash = caption.isEmpty();
-    for (int i = 0; i < list->size(); ++i)
-        if (i != index && (*list)[i].caption == caption)
-            clash = true;
-    if (clash) {
-        if (!caption.isEmpty())
-            ShowInfo(this, QStringLiteral("项目名称: [ %1 ] 已经在同级中存在！不能重名!").arg(caption));
-        rebuildTree();
-        return;
-    }
-    (*list)[index].caption = caption;
-    if (keep)
-        m_tree->setCurrentItem(keep);
-    changed();
-}
-
-void TFDrawCell::deleteItem()
-{
-    int index = 0, level = 0;
-    QList<TDrawItem>* list = selectedList(index, level);
-    if (!list || index < 0)
-        return;
-    list->removeAt(index);
-    changed();
-}
-
-void TFDrawCell::moveItem(int step)
-{
-    int index = 0, level = 0;
-    QList<TDrawItem>* list = selectedList(index, level);
-    if (!list || index < 0 || index + step < 0 || index + step >= list->size())
-        return;
-    list->swapItemsAt(index, index + step);
-    changed();
-}
-
 void TFDrawCell::toggleNoVisible()
 {
-    int index = 0, level = 0;
-    QList<TDrawItem>* list = selectedList(index, level);
-    if (!list || index < 0 || (*list)[index].children.isEmpty())
+    TDrawItem* item = m_tree->SelectedItem();
+    if (!item || item->children.isEmpty())
         return;
-    (*list)[index].noVisible = !(*list)[index].noVisible;
+    item->noVisible = !item->noVisible;
     changed();
 }
 
 void TFDrawCell::toggleNewLine()
 {
-    int index = 0, level = 0;
-    QList<TDrawItem>* list = selectedList(index, level);
-    if (!list || index < 0 || level != 1 || list != &m_design.rowItems)
+    int index = 0, level = 0, top = 0;
+    m_tree->SelectedList(index, level, top);
+    TDrawItem* item = m_tree->SelectedItem();
+    if (!item || !m_statistical || top != 0 || level != 1)
         return;
-    (*list)[index].isNewLine = !(*list)[index].isNewLine;
+    item->isNewLine = !item->isNewLine;
     changed();
+}
+
+void TFDrawCell::editParameters()
+{
+    TFDrawCellDefine dialog(m_design.params, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_design.params = dialog.Params();
+    changed();
+}
+
+// Changing the structure may break the stored formulas: the designer is asked first.
+void TFDrawCell::togglePanel(QWidget* panel)
+{
+    if (!panel->isVisible()) {
+        bool hasRules = false;
+        try {
+            hasRules =
+                QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM RPTCHECKRULE WHERE RPTID = ?"), {m_design.rptId});
+        } catch (const EVarnelError& e) {
+            ShowFailure(this, QStringLiteral("读取公式失败！"), e);
+            return;
+        }
+        if (hasRules
+            && !AskConfirm(this,
+                           QStringLiteral("此表已经定义了一些计算公式及校核公式,如果重新编辑表结构,"
+                                          "可能会造成已设置公式不再正确(需要重新设置), 是否要编辑？")))
+            return;
+    }
+    panel->setVisible(!panel->isVisible());
+}
+
+bool TFDrawCell::ExportTo(const QString& path)
+{
+    const bool html = QFileInfo(path).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
+    try {
+        if (html)
+            WriteHtmlFile(m_grid->Workbook(), path);
+        else
+            WriteXlsxFile(m_grid->Workbook(), path);
+    } catch (const EVarnelError& e) {
+        ShowFailure(this,
+                    html ? QStringLiteral("导出Html文件失败！请重试！") : QStringLiteral("导出EXCEL文件失败！请重试！"),
+                    e);
+        return false;
+    }
+    ShowInfo(this, html ? QStringLiteral("导出Html文件成功！") : QStringLiteral("导出EXCEL文件成功！"));
+    return true;
+}
+
+void TFDrawCell::exportWithDialog()
+{
+    const QString excel = QStringLiteral("Excel files(*.xlsx)");
+    const QString html = QStringLiteral("Html files(*.html)");
+    QString filter = excel;
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), m_design.params.title,
+                                                excel + QStringLiteral(";;") + html, &filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter == html ? QStringLiteral(".html") : QStringLiteral(".xlsx");
+    ExportTo(path);
 }
 
 bool TFDrawCell::save()
 {
-    redraw();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_design.content = m_grid->SaveToBuffer();
     try {
         TSubTableStore(m_db).Save(m_design);
     } catch (const ERptRefused& e) {
+        QApplication::restoreOverrideCursor();
         ShowInfo(this, e.message());
         return false;
     } catch (const EVarnelError& e) {
+        QApplication::restoreOverrideCursor();
         ShowFailure(this, QStringLiteral("保存模板失败！"), e);
         return false;
     }
+    QApplication::restoreOverrideCursor();
     m_modified = false;
-    setWindowTitle(QStringLiteral("子表编辑"));
+    setWindowTitle(kTitle);
     return true;
 }
 
 void TFDrawCell::openFormulas()
 {
-    if (!save())
+    if (!m_statistical || !save())
         return;
     if (!m_formulas)
         m_formulas = new TFCheckFomula(m_db, m_design.rptId, this);
     m_formulas->show();
+}
+
+void TFDrawCell::cellClicked()
+{
+    if (m_formulas && m_formulas->isVisible() && m_grid->CurrentSheet() == 0)
+        m_formulas->PickCells(m_grid->Workbook().Sheet(0), m_grid->Selection());
+}
+
+void TFDrawCell::keyInGrid(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_formulas || !m_formulas->isVisible())
+        return;
+    const QString text =
+        key >= 0x20 && key < 0x7f && !(modifiers & Qt::ControlModifier) ? QString(QChar(key)) : QString();
+    m_formulas->TypeKey(key, modifiers, text);
+}
+
+// A header cell selects its item in the tree.
+void TFDrawCell::selectionChanged(int col, int row)
+{
+    if (m_grid->CurrentSheet() != 0)
+        return;
+    const TSheet& sheet = m_grid->Workbook().Sheet(0);
+    const TCellData* cell = sheet.isCell(col, row) ? sheet.cell(col, row) : nullptr;
+    if (cell && cell->tag.startsWith(QLatin1Char('{')))
+        m_tree->SelectItem(cell->tag);
+}
+
+// Typing into the title, the table number or a header renames it; the table
+// is drawn again once the edit is done.
+void TFDrawCell::editFinished(int col, int row, QString& text, bool& approve)
+{
+    if (m_grid->CurrentSheet() != 0)
+        return;
+    const TCellData* cell = m_grid->Workbook().Sheet(0).cell(col, row);
+    const QString tag = cell ? cell->tag : QString();
+    const QString value = text.trimmed();
+    if (tag == QLatin1String("&T"))
+        m_design.params.title = value;
+    else if (tag == QLatin1String("&S"))
+        m_design.params.tableNumber = value;
+    else if (tag.startsWith(QLatin1Char('{'))) {
+        m_tree->SelectItem(tag);
+        int index = 0, level = 0, top = 0;
+        QList<TDrawItem>* list = m_tree->SelectedList(index, level, top);
+        if (!list || index < 0 || value.isEmpty()) {
+            approve = false;
+            return;
+        }
+        for (int i = 0; i < list->size(); ++i)
+            if (i != index && (*list)[i].caption == value) {
+                ShowInfo(this, QStringLiteral("项目名称: [ %1 ] 已经在同级中存在！不能重名!").arg(value));
+                approve = false;
+                return;
+            }
+        (*list)[index].caption = value;
+        m_tree->Rebuild();
+    } else
+        return;
+    QTimer::singleShot(0, this, &TFDrawCell::changed);
+}
+
+void TFDrawCell::menuStart(int col, int row, int section)
+{
+    if (section != TCell::SectionCell)
+        return;
+    if (m_grid->CurrentSheet() == 1 && m_statistical) {
+        m_grid->AddMenuItem(MenuMerge, QStringLiteral("组合单元格(&Z)"));
+        m_grid->AddMenuItem(MenuUnmerge, QStringLiteral("拆分单元格(&C)"));
+        return;
+    }
+    if (m_grid->CurrentSheet() != 0)
+        return;
+    const TSheet& sheet = m_grid->Workbook().Sheet(0);
+    const TCellData* cell = sheet.isCell(col, row) ? sheet.cell(col, row) : nullptr;
+    const QString tag = cell ? cell->tag : QString();
+    if (tag == QLatin1String("&D")) {
+        auto flag = [this](int mode) { return m_design.periodMode == mode ? int(TCell::MenuChecked) : 0; };
+        m_grid->AddMenuItem(MenuNoPeriod, QStringLiteral("无报告期显示"), flag(0));
+        m_grid->AddMenuItem(MenuPeriodEnd, QStringLiteral("显示报告期截至日期"), flag(1));
+        m_grid->AddMenuItem(MenuPeriodBeginEnd, QStringLiteral("显示报告期起止日期"), flag(2));
+    } else if (tag.startsWith(QLatin1Char('{'))) {
+        m_tree->SelectItem(tag);
+        updateActions();
+        auto flags = [](QAction* a) {
+            return (a->isEnabled() ? 0 : int(TCell::MenuGrayed)) | (a->isChecked() ? int(TCell::MenuChecked) : 0);
+        };
+        m_grid->AddMenuItem(MenuNoVisible, QStringLiteral("显示为通栏"), flags(m_noVisible));
+        m_grid->AddMenuItem(MenuNewLine, QStringLiteral("项目分栏"), flags(m_newLine));
+    }
+}
+
+void TFDrawCell::menuCommand(int col, int row, int id)
+{
+    switch (id) {
+    case MenuNoPeriod:
+    case MenuPeriodEnd:
+    case MenuPeriodBeginEnd: {
+        static const QString texts[] = {QString(), QStringLiteral("报告期--截止日期"),
+                                        QStringLiteral("报告期--起止日期")};
+        m_design.periodMode = id - MenuNoPeriod;
+        m_design.periodColumn = m_design.periodMode == 0 ? -1 : col;
+        m_grid->Workbook().SetCellText(col, row, 0, texts[m_design.periodMode]);
+        m_modified = true;
+        setWindowTitle(kTitle + QLatin1Char('*'));
+        break;
+    }
+    case MenuNoVisible: toggleNoVisible(); break;
+    case MenuNewLine: toggleNewLine(); break;
+    case MenuMerge: m_grid->Workbook().Sheet(1).merge(m_grid->Selection()); break;
+    case MenuUnmerge: m_grid->Workbook().Sheet(1).unmerge(m_grid->Selection()); break;
+    default: break;
+    }
 }
 
 void TFDrawCell::closeEvent(QCloseEvent* event)
@@ -485,5 +485,7 @@ void TFDrawCell::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (m_formulas)
+        m_formulas->close();
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "client/report/templates/ui/DialogParts.h"
 #include "client/report/templates/ui/FrmDrawCell.h"
+#include "client/report/templates/ui/FrmRPTCreat.h"
 #include "client/shell/ui/MessageBoxes.h"
 
 #include <QComboBox>
@@ -484,7 +485,8 @@ void TFRptEdit::openSubTable()
     const TRptSubTable* entry = currentSubTable();
     if (!entry)
         return;
-    if (entry->TempType == QLatin1String("0") && entry->RptId.endsWith(QLatin1String("00"))) {
+    if (entry->TempType == QLatin1String("0")) {
+        // A number ending "00" is a statistical table, any other a roster.
         try {
             auto* editor = new TFDrawCell(m_store.Database(), entry->RptId, this);
             editor->setWindowFlag(Qt::Window);
@@ -493,8 +495,12 @@ void TFRptEdit::openSubTable()
         } catch (const EVarnelError& e) {
             ShowFailure(this, QStringLiteral("打开子表失败！"), e);
         }
-    } else if (entry->TempType == QLatin1String("0"))
-        ShowInfo(this, QStringLiteral("“报表绘制”功能尚未提供。"));
-    else if (entry->TempType == QLatin1String("1"))
-        ShowInfo(this, QStringLiteral("“直统表设计”功能尚未提供。"));
+    } else if (entry->TempType == QLatin1String("1")) {
+        try {
+            TFRPTCreat editor(m_store.Database(), entry->RptId, entry->Name, entry->KindLabel, this);
+            editor.exec();
+        } catch (const EVarnelError& e) {
+            ShowFailure(this, QStringLiteral("打开子表失败！"), e);
+        }
+    }
 }
