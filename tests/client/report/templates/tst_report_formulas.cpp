@@ -38,6 +38,8 @@ private slots:
     void saveRowRule();
     void saveCrossCheck();
     void listInNumberOrder();
+    void pickReferences_data();
+    void pickReferences();
 
 private:
     std::unique_ptr<TTestDatabase> m_database;
@@ -277,6 +279,36 @@ void TstReportFormulas::listInNumberOrder()
         ids << r.checkId;
     QCOMPARE(ids, (QList<int>{2, 9, 10}));
     QCOMPARE(TRptFormulaStore(m_database->db()).SaveRule(kRptId, 0, "R1=R2", InnerFormula), 11);
+}
+
+// Picking cells into a formula: only computed cells count, each reference once.
+void TstReportFormulas::pickReferences_data()
+{
+    QTest::addColumn<QList<int>>("range"); // col1, row1, col2, row2
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("one cell") << QList<int>{3, 4, 3, 4} << int(RptFormulas::PickCells) << "R2C1";
+    QTest::newRow("cells in reading order")
+        << QList<int>{2, 3, 4, 4} << int(RptFormulas::PickCells) << "R1C1+R1C2+R2C1+R2C2";
+    QTest::newRow("rows once each") << QList<int>{3, 3, 4, 4} << int(RptFormulas::PickRows) << "R1+R2";
+    QTest::newRow("columns once each") << QList<int>{3, 3, 4, 4} << int(RptFormulas::PickColumns) << "C1+C2";
+    QTest::newRow("headers only") << QList<int>{1, 1, 2, 2} << int(RptFormulas::PickCells) << "";
+    QTest::newRow("beyond the sheet") << QList<int>{4, 4, 40, 40} << int(RptFormulas::PickCells) << "R2C2";
+}
+
+void TstReportFormulas::pickReferences()
+{
+    QFETCH(QList<int>, range);
+    QFETCH(int, mode);
+    QFETCH(QString, picked);
+    TSheet sheet(QStringLiteral("表"), 6, 6);
+    sheet.cellRef(2, 3).tag = QStringLiteral("&c"); // the code cell is no computed cell
+    for (int row = 3; row <= 4; ++row)
+        for (int col = 3; col <= 4; ++col)
+            sheet.cellRef(col, row).tag = QStringLiteral("@%1.%2").arg(row - 2).arg(col - 2);
+    QCOMPARE(RptFormulas::PickReferences(sheet, TCellRange{range[0], range[1], range[2], range[3]},
+                                         RptFormulas::TPickMode(mode)),
+             picked);
 }
 
 QTEST_GUILESS_MAIN(TstReportFormulas)
