@@ -1,5 +1,9 @@
 #include "client/report/templates/ui/DialogParts.h"
 
+#include "client/report/templates/RptTemplates.h"
+#include "client/shell/ui/MessageBoxes.h"
+
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -31,4 +35,22 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** ok, const QString& okTex
     row->addWidget(*ok);
     row->addWidget(cancel);
     return row;
+}
+
+bool RunSave(QWidget* owner, const std::function<void()>& save, const QString& failure)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        save();
+    } catch (const ERptRefused& e) {
+        QApplication::restoreOverrideCursor();
+        ShowInfo(owner, e.message());
+        return false;
+    } catch (const EVarnelError& e) {
+        QApplication::restoreOverrideCursor();
+        ShowFailure(owner, failure, e);
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QDialog;
 class QHBoxLayout;
 class QLineEdit;
@@ -17,3 +19,8 @@ QLineEdit* NamedEdit(QWidget* parent, const QString& name);
 // cancel rejects the dialog, ok is given back to connect.
 QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** ok, const QString& okText = QStringLiteral("确  定"),
                          const QString& cancelText = QStringLiteral("取  消"));
+
+// Runs a save under the hourglass cursor: a refusal (ERptRefused) is shown as
+// it stands, any other failure as the given text with its cause logged.
+// True when it saved.
+bool RunSave(QWidget* owner, const std::function<void()>& save, const QString& failure);

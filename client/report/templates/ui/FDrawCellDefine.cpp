@@ -77,14 +77,9 @@ TFDrawCellDefine::TFDrawCellDefine(const TDrawParams& params, QWidget* parent) :
     form->addRow(QStringLiteral("宾栏宽度"), m_columnWidth);
     form->addRow(QStringLiteral("行序号宽度"), m_sortWidth);
     form->addRow(m_autoFit);
-    auto* ok = NamedButton(this, QStringLiteral("btnOk"), QStringLiteral("确定"));
-    auto* cancel = NamedButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消"));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancelRow(this, &ok, QStringLiteral("确定"), QStringLiteral("取消"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

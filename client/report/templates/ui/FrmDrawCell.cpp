@@ -1,6 +1,7 @@
 #include "client/report/templates/ui/FrmDrawCell.h"
 
 #include "client/report/templates/RptTemplates.h"
+#include "client/report/templates/ui/DialogParts.h"
 #include "client/report/templates/ui/DrawItemTree.h"
 #include "client/report/templates/ui/FDrawCellDefine.h"
 #include "client/report/workbook/CellMeasure.h"
@@ -338,20 +339,10 @@ void TFDrawCell::exportWithDialog()
 
 bool TFDrawCell::save()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_design.content = m_grid->SaveToBuffer();
-    try {
-        TSubTableStore(m_db).Save(m_design);
-    } catch (const ERptRefused& e) {
-        QApplication::restoreOverrideCursor();
-        ShowInfo(this, e.message());
+    if (!RunSave(
+            this, [this] { TSubTableStore(m_db).Save(m_design); }, QStringLiteral("保存模板失败！")))
         return false;
-    } catch (const EVarnelError& e) {
-        QApplication::restoreOverrideCursor();
-        ShowFailure(this, QStringLiteral("保存模板失败！"), e);
-        return false;
-    }
-    QApplication::restoreOverrideCursor();
     m_modified = false;
     setWindowTitle(kTitle);
     return true;

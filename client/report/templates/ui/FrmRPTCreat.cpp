@@ -142,21 +142,11 @@ void TFRPTCreat::toggleNoMeasure()
 
 bool TFRPTCreat::save()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     redraw();
     m_design.content = m_grid->SaveToBuffer();
-    try {
-        TDirectStatStore(m_db).Save(m_design);
-    } catch (const ERptRefused& e) {
-        QApplication::restoreOverrideCursor();
-        ShowInfo(this, e.message());
+    if (!RunSave(
+            this, [this] { TDirectStatStore(m_db).Save(m_design); }, QStringLiteral("保存模板失败！")))
         return false;
-    } catch (const EVarnelError& e) {
-        QApplication::restoreOverrideCursor();
-        ShowFailure(this, QStringLiteral("保存模板失败！"), e);
-        return false;
-    }
-    QApplication::restoreOverrideCursor();
     m_modified = false;
     setWindowTitle(kTitle);
     return true;

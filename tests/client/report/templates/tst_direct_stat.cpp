@@ -9,6 +9,7 @@
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
 
+#include "tests/client/report/templates/DrawItemFixture.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QPushButton>
@@ -31,14 +32,7 @@ bool answer(const QString& text, bool)
 TDrawItem item(const QString& caption, const QString& sql = {}, const QString& link = {},
                QList<TDrawItem> children = {})
 {
-    TDrawItem i;
-    i.conId = QStringLiteral("{%1}").arg(caption);
-    i.caption = caption;
-    i.sqlSeg = sql;
-    i.linkSeg = link;
-    i.isCalculate = true;
-    i.children = std::move(children);
-    return i;
+    return DrawnItem(caption, sql, link, std::move(children));
 }
 
 TDirectStatDesign design(int kind)

@@ -5,6 +5,7 @@
 #include "client/report/templates/SubTableSave.h"
 #include "common/database/SqlExec.h"
 
+#include "tests/client/report/templates/DrawItemFixture.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlError>
@@ -19,14 +20,7 @@ const QString kRange = QStringLiteral(" ((   uf_isinunitrange(D01.D0107) = '1') 
 TDrawItem item(const QString& caption, const QString& sql = {}, const QString& link = {},
                QList<TDrawItem> children = {})
 {
-    TDrawItem i;
-    i.conId = QStringLiteral("{%1}").arg(caption);
-    i.caption = caption;
-    i.sqlSeg = sql;
-    i.linkSeg = link;
-    i.isCalculate = true;
-    i.children = std::move(children);
-    return i;
+    return DrawnItem(caption, sql, link, std::move(children));
 }
 
 } // namespace
