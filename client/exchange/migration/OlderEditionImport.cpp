@@ -153,7 +153,6 @@ void writeLines(const QString& path, const QStringList& lines)
     file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
-
 } // namespace
 
 void TOlderValueRules::AddCode(const QString& codeTable, const QString& srcValue, const QString& desValue)
@@ -502,7 +501,8 @@ void TOlderImport::copyTable(TTableMapping& t, TOlderTableOutcome& outcome)
                     ++pageWritten;
                     continue;
                 }
-                const QString message = insert.lastError().databaseText().trimmed();
+                // One line a refused row.
+                const QString message = insert.lastError().databaseText().simplified();
                 if (t.desTable == QLatin1String("A01"))
                     m_skippedPersons.insert(old.value(QStringLiteral("A0000")));
                 else if (t.desTable == QLatin1String("D01"))
