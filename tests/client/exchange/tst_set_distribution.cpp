@@ -6,13 +6,16 @@
 // replace a standard set are refused with B unchanged.
 
 #include "client/exchange/migration/SetDistribution.h"
+#include "client/exchange/migration/ui/MigrationWindows.h"
 #include "client/records/OperationLog.h"
 #include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SavePipeline.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/Business.h"
 #include "client/structure/CurrentStructure.h"
+#include "client/structure/CustomStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
 #include "client/structure/OpenStructure.h"
@@ -25,12 +28,21 @@
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
 const QString kPassword = QStringLiteral("distribution-test");
 const TFixedClock kClock(QDate(2024, 6, 15));
+QStringList g_shown;
+bool collect(const QString& text, bool)
+{
+    g_shown << text;
+    return true;
+}
 } // namespace
 
 class TestSetDistribution : public QObject {
@@ -104,7 +116,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { InstallOperationLog(); }
+    void initTestCase()
+    {
+        InstallOperationLog();
+        SetMessageBoxHook(&collect);
+    }
     void init()
     {
         m_a = std::make_unique<TTestDatabase>(QStringLiteral("siteA"));
@@ -116,6 +132,7 @@ private slots:
     }
     void cleanup()
     {
+        CurrentCustomStructure.reset();
         CurrentStructure.reset();
         m_b.reset();
         m_a.reset();
@@ -208,6 +225,41 @@ private slots:
         QCOMPARE(QueryColumn(m_a->db(), QStringLiteral("SELECT count(*) FROM KZ99")), QStringList{"2"});
     }
 
+    // As a user works: A checks its set in the send window and sends; B
+    // picks the package in the receive window; B's structure has the set.
+    void windowsSendAndReceive()
+    {
+        g_shown.clear();
+        TUser& user = SystemInfo().CurrentUser;
+        user.OrgCode = QStringLiteral("001");
+        user.OrgName = QStringLiteral("上级党委");
+        std::unique_ptr<TOpenStructure> structureA = TStructureDBManager(m_a->db()).LoadStructure();
+        const QString path = m_dir.filePath(QStringLiteral("window.rar"));
+        {
+            TfrmSendArchitect send(m_a->db(), *structureA);
+            send.btnOk->click();
+            QCOMPARE(g_shown.takeLast(), DistributionMessages::NothingChosen);
+            QCOMPARE(send.tvSets->topLevelItemCount(), 1);
+            QTreeWidgetItem* set = send.tvSets->topLevelItem(0)->child(0);
+            QCOMPARE(set->text(0), QStringLiteral("自定义信息"));
+            set->setCheckState(0, Qt::Checked);
+            send.edtPath->setText(path);
+            send.btnOk->click();
+            QCOMPARE(g_shown.takeLast(), DistributionMessages::Sent.arg(m_dir.path()));
+            QCOMPARE(send.result(), int(QDialog::Accepted));
+        }
+        QVERIFY(QFile::exists(path));
+
+        user.OrgCode = QStringLiteral("001.001");
+        TfrmReceiveArchitect receive(m_b->db());
+        receive.edtPath->setText(path);
+        receive.btnOk->click();
+        QCOMPARE(g_shown.takeLast(), DistributionMessages::Received);
+        QVERIFY(CurrentStructure && CurrentCustomStructure);
+        QVERIFY(CurrentStructure->FindTable(QStringLiteral("A99")));
+        QCOMPARE(CurrentStructure->FindTable(QStringLiteral("A99"))->OwnerType, otSuper);
+    }
+
     void conditions_data()
     {
         QTest::addColumn<QString>("condition");
@@ -283,5 +335,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSetDistribution)
+QTEST_MAIN(TestSetDistribution)
 #include "tst_set_distribution.moc"
