@@ -5,6 +5,7 @@
 #include "client/admin/ui/FmBackupData.h"
 #include "client/admin/ui/FmTidyUpReview.h"
 #include "client/admin/ui/FrResumeData.h"
+#include "client/exchange/migration/ui/MigrationWindows.h"
 #include "client/exchange/ui/ExchangeWindows.h"
 #include "client/records/ui/FmLogView.h"
 #include "client/rights/FunctionMenu.h"
@@ -152,6 +153,23 @@ void TFmSysAdmin::Dispatch(int id)
             return;
         }
         break;
+    case AdminFunction::OlderEditionImport: {
+        Tfrm2005Import window(db, this);
+        window.exec();
+        return;
+    }
+    case AdminFunction::SetDistribution:
+        if (CurrentStructure) {
+            TfrmSendArchitect window(db, *CurrentStructure, this);
+            window.exec();
+            return;
+        }
+        break;
+    case AdminFunction::SetReceive: {
+        TfrmReceiveArchitect window(db, this);
+        window.exec();
+        return;
+    }
     case AdminFunction::ReceiverPort: {
         TFrmServerSet window(db, this);
         window.exec();
