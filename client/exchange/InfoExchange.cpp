@@ -23,8 +23,12 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <condition_variable>
 #include <libpq-fe.h>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -472,7 +476,10 @@ public:
         m_key = int(m_columns.indexOf(set.organizationSet ? kOrgKey : kPersonKey));
         if (set.table == kMainOrgSet)
             m_parent = int(m_columns.indexOf(QStringLiteral("D0127")));
-        if (set.table == kMainPersonSet) {
+        m_mainPersonSet = set.table == kMainPersonSet;
+        m_recode = plan.target != plan.packageCode;
+        m_seen.resize(m_codes.size());
+        if (m_mainPersonSet) {
             m_org = int(m_columns.indexOf(QStringLiteral("A0160")));
             m_category = int(m_columns.indexOf(QStringLiteral("A0159")));
         }
@@ -494,29 +501,37 @@ public:
                     QStringLiteral("数据包中“%1”的党组织代码“%2”不属于“%3”，不予接收！")
                         .arg(m_set.table, keyValue.isNull() ? QStringLiteral("<空>") : key, m_plan.packageCode));
         }
-        for (int c : m_codes) {
+        for (qsizetype j = 0; j < m_codes.size(); ++j) {
+            const int c = m_codes[j];
             if (row[c].isNull())
                 continue;
             const QString code = row[c].toString();
             if (code.isEmpty())
                 continue;
-            if (!IsWellFormedOrgCode(code))
-                throw EPackageError(QStringLiteral("数据包中“%1”的“%2”含有无效的党组织代码“%3”，不予接收！")
-                                        .arg(m_set.table, m_columns[c], code));
-            if (m_plan.target != m_plan.packageCode)
-                row[c] = ReCodedOrgCode(code, m_plan.packageCode, m_plan.target);
+            // Rows of one organization follow each other: its code is
+            // checked once.
+            TCodeSeen& seen = m_seen[j];
+            if (code != seen.code) {
+                if (!IsWellFormedOrgCode(code))
+                    throw EPackageError(QStringLiteral("数据包中“%1”的“%2”含有无效的党组织代码“%3”，不予接收！")
+                                            .arg(m_set.table, m_columns[c], code));
+                seen.code = code;
+                seen.here = ReCodedOrgCode(code, m_plan.packageCode, m_plan.target);
+            }
+            if (m_recode)
+                row[c] = seen.here;
         }
         if (m_set.organizationSet) {
             if (m_parent >= 0)
                 row[m_parent] = OrgParentCode(row[m_key].toString());
             return QString();
         }
-        if (key.isEmpty() || (checkPerson && m_set.table != kMainPersonSet && !m_plan.persons.contains(key)))
+        if (key.isEmpty() || (checkPerson && !m_mainPersonSet && !m_plan.persons.contains(key)))
             throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
                                     .arg(m_set.table, keyValue.isNull() ? QStringLiteral("<空>") : key));
         // A received person who left for another organization is a former
         // person there.
-        if (m_set.table == kMainPersonSet && m_org >= 0) {
+        if (m_mainPersonSet && m_org >= 0) {
             const QString leftFor = m_plan.leftFor.value(key);
             if (!leftFor.isEmpty() && IsInOrgSubtree(row[m_org].toString(), m_plan.target)) {
                 row[m_org] = leftFor;
@@ -537,8 +552,15 @@ public:
     }
 
 private:
+    struct TCodeSeen {
+        QString code;
+        QString here;
+    };
     const TExchangeSet& m_set;
     const TMergePlan& m_plan;
+    bool m_mainPersonSet = false;
+    bool m_recode = false;
+    mutable QVector<TCodeSeen> m_seen; // per coded item, the last code met
     QStringList m_columns;
     QList<int> m_codes;
     int m_key = -1;
@@ -572,6 +594,136 @@ QString lineField(const QByteArray& line, int column)
     if (end < 0)
         end = line.endsWith('\n') ? line.size() - 1 : line.size();
     return copyField(line.constData() + begin, line.constData() + end);
+}
+
+// Reads a set's rows from its data file, checks and shapes them and
+// writes them as COPY text into a file; seen (when given) is told of
+// each shaped row. Returns the number of rows.
+qint64 stageRows(TRowsetReader& reader, const TRowShaper& shaper, const QString& path,
+                 const std::function<void(const QVector<QVariant>&, const QString&)>& seen,
+                 const std::atomic<bool>* cancel = nullptr)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
+    QByteArray buffer;
+    QVector<QVariant> row;
+    qint64 rows = 0;
+    const auto flush = [&] {
+        if (out.write(buffer) != buffer.size())
+            throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
+        buffer.resize(0);
+    };
+    while (reader.readRow(row)) {
+        const QString key = shaper.shape(row, false);
+        if (seen)
+            seen(row, key);
+        appendCopyLine(buffer, row);
+        ++rows;
+        if (buffer.size() >= (1 << 20)) {
+            if (cancel && *cancel)
+                return rows;
+            flush();
+        }
+    }
+    flush();
+    return rows;
+}
+
+// Sets staged one after another on a thread of their own while the
+// caller works on; a failure is handed to the caller when it waits for
+// that set. Destroying it stops the thread at its next block.
+class TBackgroundStaging {
+public:
+    TBackgroundStaging(QList<qsizetype> order, std::function<qint64(qsizetype, const std::atomic<bool>&)> stage)
+        : m_order(std::move(order)), m_stage(std::move(stage))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~TBackgroundStaging()
+    {
+        m_cancel = true;
+        m_thread.join();
+    }
+    TBackgroundStaging(const TBackgroundStaging&) = delete;
+    TBackgroundStaging& operator=(const TBackgroundStaging&) = delete;
+
+    // Waits until the set is staged; its rows, or its failure thrown.
+    qint64 wait(qsizetype set)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const qsizetype position = m_order.indexOf(set);
+        m_changed.wait(lock, [&] { return m_done > position || m_failure; });
+        if (m_done > position)
+            return m_rows[position];
+        std::rethrow_exception(m_failure);
+    }
+
+private:
+    void run()
+    {
+        for (qsizetype i = 0; i < m_order.size() && !m_cancel; ++i) {
+            try {
+                const qint64 rows = m_stage(m_order[i], m_cancel);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_rows << rows;
+                ++m_done;
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failure = std::current_exception();
+                m_changed.notify_all();
+                return;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    QList<qsizetype> m_order;
+    std::function<qint64(qsizetype, const std::atomic<bool>&)> m_stage;
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qsizetype m_done = 0;
+    QList<qint64> m_rows;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
+// COPY of a staged file into its table; keep (when given) decides for
+// each line whether it is sent.
+void copyStaged(const QSqlDatabase& db, const QString& table, const QStringList& columns, const QString& path,
+                const std::function<bool(const QByteArray& line)>& keep)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(path, in.errorString()));
+    QByteArray rest;
+    copyIn(db, table, columns, [&](QByteArray& buffer) {
+        QByteArray block = in.read(1 << 20);
+        if (block.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(path, in.errorString()));
+            return false;
+        }
+        if (!keep) {
+            buffer += block;
+            return true;
+        }
+        block.prepend(rest);
+        const qsizetype lastLine = block.lastIndexOf('\n') + 1;
+        rest = block.mid(lastLine);
+        QByteArray line;
+        for (qsizetype begin = 0; begin < lastLine;) {
+            const qsizetype end = block.indexOf('\n', begin) + 1;
+            line = block.mid(begin, end - begin);
+            if (keep(line))
+                buffer += line;
+            begin = end;
+        }
+        return true;
+    });
+    if (!rest.isEmpty())
+        throw EPackageError(QStringLiteral("“%1”的最后一行不完整。").arg(path));
 }
 
 } // namespace
@@ -848,33 +1000,11 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
 
     // The relation and main person sets are read first, checked and shaped
     // into COPY text beside the package: the persons they name decide
-    // which present rows give way before any row is written.
-    QMap<qsizetype, QString> staged;
+    // which present rows give way before any row is written. The other
+    // sets are shaped meanwhile on a thread of their own.
+    const auto stagedPath = [&](qsizetype i) { return scratch.filePath(sets[i].table + QStringLiteral(".copy")); };
     const auto stage = [&](qsizetype i, const std::function<void(const QVector<QVariant>&, const QString&)>& seen) {
-        const QString path = scratch.filePath(sets[i].table + QStringLiteral(".copy"));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
-            throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
-        QByteArray buffer;
-        QVector<QVariant> row;
-        qint64 rows = 0;
-        const auto flush = [&] {
-            if (out.write(buffer) != buffer.size())
-                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
-            buffer.resize(0);
-        };
-        while (readers[i]->readRow(row)) {
-            const QString key = shapers[i]->shape(row, false);
-            seen(row, key);
-            appendCopyLine(buffer, row);
-            ++rows;
-            if (buffer.size() >= (1 << 20))
-                flush();
-        }
-        flush();
-        out.close();
-        result.rows[sets[i].table] = rows;
-        staged.insert(i, path);
+        result.rows[sets[i].table] = stageRows(*readers[i], *shapers[i], stagedPath(i), seen);
     };
     const qsizetype relation = personSets.indexOf(kRelationSet) >= 0 ? [&] {
         for (qsizetype i = 0; i < sets.size(); ++i)
@@ -896,6 +1026,13 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
                 plan.leftFor.insert(person, row[leftFor].toString());
         });
     }
+    QList<qsizetype> others;
+    for (qsizetype i = 0; i < sets.size(); ++i)
+        if (i != main && i != relation)
+            others << i;
+    TBackgroundStaging background(others, [&](qsizetype i, const std::atomic<bool>& cancel) {
+        return stageRows(*readers[i], *shapers[i], stagedPath(i), {}, &cancel);
+    });
     stage(main, [&](const QVector<QVariant>& row, const QString& person) {
         plan.persons.insert(person, shapers[main]->isActive(row));
     });
@@ -969,33 +1106,21 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     // The package's rows go straight into their tables.
     for (qsizetype i = 0; i < sets.size(); ++i) {
         const TRowShaper& shaper = *shapers[i];
-        const bool personSet = !sets[i].organizationSet;
-        if (staged.contains(i)) {
-            QFile in(staged[i]);
-            if (!in.open(QIODevice::ReadOnly))
-                throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(staged[i], in.errorString()));
-            copyIn(db, sets[i].table, shaper.columns(), [&](QByteArray& buffer) {
-                const QByteArray line = in.readLine();
-                if (line.isEmpty())
-                    return false;
-                if (plan.keptHere.isEmpty() || !plan.keptHere.contains(lineField(line, shaper.keyColumn())))
-                    buffer += line;
-                return true;
-            });
-        } else {
-            qint64 rows = 0;
-            QVector<QVariant> row;
-            copyIn(db, sets[i].table, shaper.columns(), [&](QByteArray& buffer) {
-                if (!readers[i]->readRow(row))
-                    return false;
-                ++rows;
-                const QString person = shaper.shape(row);
-                if (!personSet || plan.keptHere.isEmpty() || !plan.keptHere.contains(person))
-                    appendCopyLine(buffer, row);
-                return true;
-            });
-            result.rows[sets[i].table] = rows;
+        if (i != main && i != relation)
+            result.rows[sets[i].table] = background.wait(i);
+        std::function<bool(const QByteArray&)> keep;
+        if (!sets[i].organizationSet && (i != main && i != relation)) {
+            keep = [&](const QByteArray& line) {
+                const QString person = lineField(line, shaper.keyColumn());
+                if (!plan.persons.contains(person))
+                    throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
+                                            .arg(sets[i].table, person));
+                return !plan.keptHere.contains(person);
+            };
+        } else if (!sets[i].organizationSet && !plan.keptHere.isEmpty()) {
+            keep = [&](const QByteArray& line) { return !plan.keptHere.contains(lineField(line, shaper.keyColumn())); };
         }
+        copyStaged(db, sets[i].table, shaper.columns(), stagedPath(i), keep);
         step();
     }
     readers.clear();
