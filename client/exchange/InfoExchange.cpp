@@ -25,6 +25,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <libpq-fe.h>
 #include <mutex>
 #include <optional>
@@ -84,6 +86,8 @@ QString copyField(const char* begin, const char* end)
 {
     if (end - begin == 2 && begin[0] == '\\' && begin[1] == 'N')
         return QString();
+    if (!memchr(begin, '\\', size_t(end - begin)))
+        return QString::fromUtf8(begin, end - begin);
     QByteArray out;
     out.reserve(end - begin);
     for (const char* p = begin; p < end; ++p) {
@@ -121,8 +125,10 @@ QVariant typedValue(const QString& text, TRowsetType type)
 
 // Streams the rows of a statement through COPY TO STDOUT on the
 // connection's own session (inside its transaction, when one is open).
-qint64 copyOut(const QSqlDatabase& db, const QString& select, const QVector<TRowsetColumn>& columns,
-               const std::function<void(const QVector<QVariant>&)>& row)
+// Streams the rows of a statement through COPY TO STDOUT on the
+// connection's own session (inside its transaction, when one is open),
+// each row as its COPY text line. Returns the number of rows.
+qint64 copyOut(const QSqlDatabase& db, const QString& select, const std::function<void(const char*, int)>& line)
 {
     PGconn* conn = PgHandle(db);
     {
@@ -135,23 +141,22 @@ qint64 copyOut(const QSqlDatabase& db, const QString& select, const QVector<TRow
         }
     }
     qint64 count = 0;
-    QVector<QVariant> values(columns.size());
     char* buffer = nullptr;
     int length;
     while ((length = PQgetCopyData(conn, &buffer, 0)) > 0) {
-        const char* p = buffer;
-        const char* end = buffer + length;
-        if (end > p && end[-1] == '\n')
-            --end;
-        for (int c = 0; c < columns.size(); ++c) {
-            const char* stop = p;
-            while (stop < end && *stop != '\t')
-                ++stop;
-            values[c] = typedValue(copyField(p, stop), columns[c].type);
-            p = stop + 1;
+        try {
+            line(buffer, length);
+        } catch (...) {
+            PQfreemem(buffer);
+            // Read the rest so the session stays usable.
+            while ((length = PQgetCopyData(conn, &buffer, 0)) > 0)
+                PQfreemem(buffer);
+            try {
+                finishResults(conn);
+            } catch (const EDatabaseError&) { }
+            throw;
         }
         PQfreemem(buffer);
-        row(values);
         ++count;
     }
     if (length == -2)
@@ -159,6 +164,95 @@ qint64 copyOut(const QSqlDatabase& db, const QString& select, const QVector<TRow
     finishResults(conn);
     return count;
 }
+
+// The values of one COPY text line.
+void parseCopyLine(const char* p, const char* end, const QVector<TRowsetColumn>& columns, QVector<QVariant>& values)
+{
+    values.resize(columns.size());
+    if (end > p && end[-1] == '\n')
+        --end;
+    for (int c = 0; c < columns.size(); ++c) {
+        const char* stop = p;
+        while (stop < end && *stop != '\t')
+            ++stop;
+        values[c] = typedValue(copyField(p, stop), columns[c].type);
+        p = stop + 1;
+    }
+}
+
+// Jobs run one after another on a thread of their own. Finish waits for
+// them and hands on the first failure; destroying it drops the jobs not
+// yet started.
+class TJobThread {
+public:
+    TJobThread() : m_thread([this] { run(); }) { }
+    ~TJobThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.clear();
+            m_closed = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    TJobThread(const TJobThread&) = delete;
+    TJobThread& operator=(const TJobThread&) = delete;
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            m_jobs.push_back(std::move(job));
+        }
+        m_changed.notify_all();
+    }
+    void finish()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return (m_jobs.empty() && !m_busy) || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return !m_jobs.empty() || m_closed; });
+            if (m_jobs.empty())
+                return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_busy = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            m_busy = false;
+            if (failure && !m_failure) {
+                m_failure = failure;
+                m_jobs.clear();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_busy = false;
+    bool m_closed = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
 
 QByteArray copyText(const QVariant& v)
 {
@@ -262,6 +356,7 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
         throw EVarnelError(InfoExchangeMessages::NoPath);
     const QList<TExchangeSet> sets = ExchangeSets(structure);
     QTemporaryDir scratch = scratchDir();
+    TJobThread converter;
     TExportResult result;
     QStringList files;
     int done = 0;
@@ -271,16 +366,63 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly))
             throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, out.errorString()));
-        const QVector<TRowsetColumn> columns = columnsOf(db, select);
-        TRowsetWriter writer(&out, columns);
-        result.rows[set.table] = copyOut(db, select, columns, [&](const QVector<QVariant>& v) { writer.writeRow(v); });
-        writer.finish();
         out.close();
+        const QVector<TRowsetColumn> columns = columnsOf(db, select);
+        // The rows as the database gives them, made into the data file
+        // on the other thread while the next set is read.
+        const QString raw = scratch.filePath(set.table + QStringLiteral(".copy"));
+        {
+            QFile copy(raw);
+            if (!copy.open(QIODevice::WriteOnly))
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(raw, copy.errorString()));
+            QByteArray buffer;
+            result.rows[set.table] = copyOut(db, select, [&](const char* line, int length) {
+                buffer.append(line, length);
+                if (buffer.size() >= (1 << 20)) {
+                    if (copy.write(buffer) != buffer.size())
+                        throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(raw, copy.errorString()));
+                    buffer.resize(0);
+                }
+            });
+            if (copy.write(buffer) != buffer.size())
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(raw, copy.errorString()));
+        }
+        converter.post([raw, file, columns] {
+            QFile in(raw);
+            QFile xml(file);
+            if (!in.open(QIODevice::ReadOnly) || !xml.open(QIODevice::WriteOnly))
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, xml.errorString()));
+            TRowsetWriter writer(&xml, columns);
+            QVector<QVariant> values;
+            QByteArray rest;
+            for (;;) {
+                QByteArray block = in.read(1 << 20);
+                if (block.isEmpty())
+                    break;
+                block.prepend(rest);
+                const qsizetype lastLine = block.lastIndexOf('\n') + 1;
+                for (qsizetype begin = 0; begin < lastLine;) {
+                    const qsizetype end = block.indexOf('\n', begin) + 1;
+                    parseCopyLine(block.constData() + begin, block.constData() + end, columns, values);
+                    writer.writeRow(values);
+                    begin = end;
+                }
+                rest = block.mid(lastLine);
+            }
+            if (!rest.isEmpty() || in.error() != QFileDevice::NoError)
+                throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(raw, in.errorString()));
+            writer.finish();
+            if (!xml.flush())
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, xml.errorString()));
+            in.close();
+            QFile::remove(raw);
+        });
         files << file;
         result.tables << set.table;
         if (progress)
             progress(++done, int(sets.size()) + 1);
     }
+    converter.finish();
     result.persons = personCount(db, code);
 
     TPackageInfo info;
