@@ -383,6 +383,45 @@ private slots:
         QCOMPARE(QueryValue(b(), "SELECT count(*) FROM pg_tables WHERE schemaname LIKE 'pg_temp%'").toInt(), 0);
     }
 
+    // The importing session is ended by the server (another session calls
+    // pg_terminate_backend) at a point of the import: nothing of it stays,
+    // and the package imports whole afterwards.
+    void importCutOffByTheServerLeavesNothing_data()
+    {
+        QTest::addColumn<int>("at"); // the progress step after which the session ends
+        QTest::newRow("present records deleted") << 1;
+        QTest::newRow("some sets written") << 8;
+        QTest::newRow("every set written") << -1; // the step before the commit
+    }
+    void importCutOffByTheServerLeavesNothing()
+    {
+        QFETCH(int, at);
+        AddOrganization(b(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("旧名"));
+        seedPersons(b(), QStringLiteral("001.001"), QStringLiteral("P"), 20);
+        const QString package = exportFrom(a(), "001.001", "一党委");
+        QSqlDatabase other = m_b->openAnother(QStringLiteral("exchangeKiller"));
+        const QString before = wholeState(other, *m_structure);
+        const int pid = QueryValue(b(), "SELECT pg_backend_pid()").toInt();
+        bool killed = false;
+        try {
+            ImportInformation(b(), *m_structure, receiving(package), [&](int done, int total) {
+                if (!killed && done == (at > 0 ? at : total + at)) {
+                    QVERIFY(QueryValue(other, "SELECT pg_terminate_backend(?)", {pid}).toBool());
+                    killed = true;
+                }
+            });
+            QFAIL("the import went on without its session");
+        } catch (const EVarnelError& e) {
+            QVERIFY2(!e.message().isEmpty(), "no reason given");
+        }
+        QVERIFY(killed);
+        QCOMPARE(wholeState(other, *m_structure), before);
+
+        ImportInformation(other, *m_structure, receiving(package));
+        QCOMPARE(contentOf(other, *m_structure, QStringLiteral("001.001")),
+                 contentOf(a(), *m_structure, QStringLiteral("001.001")));
+    }
+
     void twoImportsAtOnceUseTheirOwnTables()
     {
         const QString package = exportFrom(a(), "001.001", "一党委");
