@@ -1066,6 +1066,10 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         if (!OrgParentCode(target).isEmpty()
             && !QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {OrgParentCode(target)}))
             throw EVarnelError(QStringLiteral("上级党组织“%1”不存在。").arg(OrgParentCode(target)));
+        // The organization that moves in never takes the place of one that
+        // is here.
+        if (QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE ") + subtreeOf(kOrgKey), subtreeBinds(target)))
+            throw EPackageError(InfoExchangeMessages::CodeTaken.arg(target));
         break;
     default:
         if (info.DataType == PackageKind::Return) {

@@ -201,6 +201,32 @@ private slots:
         QCOMPARE(contentOf(b(), *m_structure, "001.005.007").size(), moved.size());
     }
 
+    void wholeOrganizationNeverReplacesOneHere()
+    {
+        TExportRequest r;
+        r.orgCode = "001.001";
+        r.orgName = "一党委";
+        r.password = DefaultArchivePassword();
+        r.packagePath = m_folder->filePath("whole.rar");
+        TransferOrganizationOut(a(), *m_structure, r);
+        AddOrganization(b(), QStringLiteral("001.005"), QStringLiteral("001"));
+        AddOrganization(b(), QStringLiteral("001.005.007"), QStringLiteral("001.005"), QStringLiteral("原有支部"));
+        seedPersons(b(), QStringLiteral("001.005.007"), QStringLiteral("H"), 2);
+        const QString before = wholeState(b(), *m_structure);
+        TImportRequest in = receiving(r.packagePath);
+        in.mode = TImportMode::InfoClassReceive;
+        for (const QString& taken : {"001.005.007", "001.005"}) {
+            in.targetCode = taken;
+            try {
+                ImportInformation(b(), *m_structure, in);
+                QFAIL("an organization here was replaced");
+            } catch (const EPackageError& e) {
+                QVERIFY2(e.message().contains(taken), qPrintable(e.message()));
+            }
+            QCOMPARE(wholeState(b(), *m_structure), before);
+        }
+    }
+
     void failedMoveKeepsTheOrganizationAndNoPackage()
     {
         ExecSql(a(),
