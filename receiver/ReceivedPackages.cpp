@@ -28,6 +28,16 @@ void Enter(const QSqlDatabase& db, const TPackageInfo& info)
     transaction.commit();
 }
 
+QString NewerReceived(const QSqlDatabase& db, const TPackageInfo& info)
+{
+    const QString newest = QueryValue(db,
+                                      QStringLiteral("SELECT max(SENDDATE) FROM SYS_DATARECEIVE_INFO WHERE ORGCODE = ? "
+                                                     "AND DATATYPE = ?"),
+                                      {info.OrgCode, info.DataType})
+                               .toString();
+    return newest > info.SendDate.trimmed() ? newest : QString();
+}
+
 quint16 ListenPort(const QSqlDatabase& db)
 {
     QSqlQuery q = ExecSql(db, QStringLiteral("Select * from TransSet"));

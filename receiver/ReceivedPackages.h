@@ -16,6 +16,10 @@ QString FullName(const TPackageInfo& info);
 // transaction. Throws EDatabaseError.
 void Enter(const QSqlDatabase& db, const TPackageInfo& info);
 
+// The send date of the newest package of the same organization and kind
+// already in the list when it is later than the package's; otherwise empty.
+QString NewerReceived(const QSqlDatabase& db, const TPackageInfo& info);
+
 // The port the receiver listens on: ClientPort of TransSet; 9898 when there
 // is no row or it is empty. Throws EConfigError for a value that is no port.
 quint16 ListenPort(const QSqlDatabase& db);

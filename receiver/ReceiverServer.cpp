@@ -80,7 +80,14 @@ QString TReceiverServer::enterOnOwnThread(const TPackageInfo& info)
     QString error;
     auto enter = [&]() {
         try {
-            ReceivedPackages::Enter(QSqlDatabase::database(m_databaseConnection, false), info);
+            const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
+            // An older package is entered too (the import asks before it
+            // puts older records over newer ones), but not silently.
+            const QString newer = ReceivedPackages::NewerReceived(db, info);
+            ReceivedPackages::Enter(db, info);
+            if (!newer.isEmpty())
+                emit logText(QStringLiteral("注意：数据包“%1”比已收到的【%2】%3的数据包旧。")
+                                 .arg(ReceivedPackages::FullName(info), info.OrgName, newer));
         } catch (const EVarnelError& e) {
             error = e.message();
         }

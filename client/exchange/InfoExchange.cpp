@@ -17,13 +17,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <libpq-fe.h>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,6 +86,8 @@ QString copyField(const char* begin, const char* end)
 {
     if (end - begin == 2 && begin[0] == '\\' && begin[1] == 'N')
         return QString();
+    if (!memchr(begin, '\\', size_t(end - begin)))
+        return QString::fromUtf8(begin, end - begin);
     QByteArray out;
     out.reserve(end - begin);
     for (const char* p = begin; p < end; ++p) {
@@ -116,8 +125,10 @@ QVariant typedValue(const QString& text, TRowsetType type)
 
 // Streams the rows of a statement through COPY TO STDOUT on the
 // connection's own session (inside its transaction, when one is open).
-qint64 copyOut(const QSqlDatabase& db, const QString& select, const QVector<TRowsetColumn>& columns,
-               const std::function<void(const QVector<QVariant>&)>& row)
+// Streams the rows of a statement through COPY TO STDOUT on the
+// connection's own session (inside its transaction, when one is open),
+// each row as its COPY text line. Returns the number of rows.
+qint64 copyOut(const QSqlDatabase& db, const QString& select, const std::function<void(const char*, int)>& line)
 {
     PGconn* conn = PgHandle(db);
     {
@@ -130,23 +141,22 @@ qint64 copyOut(const QSqlDatabase& db, const QString& select, const QVector<TRow
         }
     }
     qint64 count = 0;
-    QVector<QVariant> values(columns.size());
     char* buffer = nullptr;
     int length;
     while ((length = PQgetCopyData(conn, &buffer, 0)) > 0) {
-        const char* p = buffer;
-        const char* end = buffer + length;
-        if (end > p && end[-1] == '\n')
-            --end;
-        for (int c = 0; c < columns.size(); ++c) {
-            const char* stop = p;
-            while (stop < end && *stop != '\t')
-                ++stop;
-            values[c] = typedValue(copyField(p, stop), columns[c].type);
-            p = stop + 1;
+        try {
+            line(buffer, length);
+        } catch (...) {
+            PQfreemem(buffer);
+            // Read the rest so the session stays usable.
+            while ((length = PQgetCopyData(conn, &buffer, 0)) > 0)
+                PQfreemem(buffer);
+            try {
+                finishResults(conn);
+            } catch (const EDatabaseError&) { }
+            throw;
         }
         PQfreemem(buffer);
-        row(values);
         ++count;
     }
     if (length == -2)
@@ -154,6 +164,95 @@ qint64 copyOut(const QSqlDatabase& db, const QString& select, const QVector<TRow
     finishResults(conn);
     return count;
 }
+
+// The values of one COPY text line.
+void parseCopyLine(const char* p, const char* end, const QVector<TRowsetColumn>& columns, QVector<QVariant>& values)
+{
+    values.resize(columns.size());
+    if (end > p && end[-1] == '\n')
+        --end;
+    for (int c = 0; c < columns.size(); ++c) {
+        const char* stop = p;
+        while (stop < end && *stop != '\t')
+            ++stop;
+        values[c] = typedValue(copyField(p, stop), columns[c].type);
+        p = stop + 1;
+    }
+}
+
+// Jobs run one after another on a thread of their own. Finish waits for
+// them and hands on the first failure; destroying it drops the jobs not
+// yet started.
+class TJobThread {
+public:
+    TJobThread() : m_thread([this] { run(); }) { }
+    ~TJobThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.clear();
+            m_closed = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    TJobThread(const TJobThread&) = delete;
+    TJobThread& operator=(const TJobThread&) = delete;
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            m_jobs.push_back(std::move(job));
+        }
+        m_changed.notify_all();
+    }
+    void finish()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return (m_jobs.empty() && !m_busy) || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return !m_jobs.empty() || m_closed; });
+            if (m_jobs.empty())
+                return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_busy = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            m_busy = false;
+            if (failure && !m_failure) {
+                m_failure = failure;
+                m_jobs.clear();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_busy = false;
+    bool m_closed = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
 
 QByteArray copyText(const QVariant& v)
 {
@@ -168,61 +267,6 @@ QByteArray copyText(const QVariant& v)
     case QMetaType::QByteArray: return QByteArrayLiteral("\\\\x") + v.toByteArray().toHex();
     default: return TPgConnection::copyEscape(v.toString(), false);
     }
-}
-
-// COPY table (columns) FROM STDIN, fed from a rowset file row by row.
-qint64 copyFileIn(const QSqlDatabase& db, const QString& table, TRowsetReader& reader)
-{
-    PGconn* conn = PgHandle(db);
-    QStringList quoted;
-    for (const TRowsetColumn& c : reader.columns())
-        quoted << QLatin1Char('"') + CheckedIdentifier(c.name).toLower() + QLatin1Char('"');
-    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
-                            .arg(CheckedIdentifier(table).toLower(), quoted.join(QLatin1Char(',')));
-    {
-        PGresult* res = PQexec(conn, sql.toUtf8());
-        TPgResultGuard guard{res};
-        if (PQresultStatus(res) != PGRES_COPY_IN) {
-            EDatabaseError e = pgError(conn, res);
-            finishResults(conn);
-            throw e;
-        }
-    }
-    qint64 count = 0;
-    QByteArray chunk;
-    chunk.reserve(1 << 20);
-    const auto send = [&] {
-        if (PQputCopyData(conn, chunk.constData(), int(chunk.size())) != 1)
-            throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-        chunk.clear();
-    };
-    QVector<QVariant> values;
-    try {
-        while (reader.readRow(values)) {
-            for (int c = 0; c < values.size(); ++c) {
-                if (c)
-                    chunk += '\t';
-                chunk += copyText(values[c]);
-            }
-            chunk += '\n';
-            ++count;
-            if (chunk.size() >= (1 << 20) - 4096)
-                send();
-        }
-        if (!chunk.isEmpty())
-            send();
-    } catch (const EVarnelError& e) {
-        // End the copy so the session stays usable; the caller rolls back.
-        PQputCopyEnd(conn, e.message().toUtf8().constData());
-        try {
-            finishResults(conn);
-        } catch (const EDatabaseError&) { }
-        throw;
-    }
-    if (PQputCopyEnd(conn, nullptr) != 1)
-        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    finishResults(conn);
-    return count;
 }
 
 // "(col = ? OR col LIKE ?)" with its two values: the subtree of a code.
@@ -312,6 +356,7 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
         throw EVarnelError(InfoExchangeMessages::NoPath);
     const QList<TExchangeSet> sets = ExchangeSets(structure);
     QTemporaryDir scratch = scratchDir();
+    TJobThread converter;
     TExportResult result;
     QStringList files;
     int done = 0;
@@ -321,16 +366,63 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly))
             throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, out.errorString()));
-        const QVector<TRowsetColumn> columns = columnsOf(db, select);
-        TRowsetWriter writer(&out, columns);
-        result.rows[set.table] = copyOut(db, select, columns, [&](const QVector<QVariant>& v) { writer.writeRow(v); });
-        writer.finish();
         out.close();
+        const QVector<TRowsetColumn> columns = columnsOf(db, select);
+        // The rows as the database gives them, made into the data file
+        // on the other thread while the next set is read.
+        const QString raw = scratch.filePath(set.table + QStringLiteral(".copy"));
+        {
+            QFile copy(raw);
+            if (!copy.open(QIODevice::WriteOnly))
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(raw, copy.errorString()));
+            QByteArray buffer;
+            result.rows[set.table] = copyOut(db, select, [&](const char* line, int length) {
+                buffer.append(line, length);
+                if (buffer.size() >= (1 << 20)) {
+                    if (copy.write(buffer) != buffer.size())
+                        throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(raw, copy.errorString()));
+                    buffer.resize(0);
+                }
+            });
+            if (copy.write(buffer) != buffer.size())
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(raw, copy.errorString()));
+        }
+        converter.post([raw, file, columns] {
+            QFile in(raw);
+            QFile xml(file);
+            if (!in.open(QIODevice::ReadOnly) || !xml.open(QIODevice::WriteOnly))
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, xml.errorString()));
+            TRowsetWriter writer(&xml, columns);
+            QVector<QVariant> values;
+            QByteArray rest;
+            for (;;) {
+                QByteArray block = in.read(1 << 20);
+                if (block.isEmpty())
+                    break;
+                block.prepend(rest);
+                const qsizetype lastLine = block.lastIndexOf('\n') + 1;
+                for (qsizetype begin = 0; begin < lastLine;) {
+                    const qsizetype end = block.indexOf('\n', begin) + 1;
+                    parseCopyLine(block.constData() + begin, block.constData() + end, columns, values);
+                    writer.writeRow(values);
+                    begin = end;
+                }
+                rest = block.mid(lastLine);
+            }
+            if (!rest.isEmpty() || in.error() != QFileDevice::NoError)
+                throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(raw, in.errorString()));
+            writer.finish();
+            if (!xml.flush())
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, xml.errorString()));
+            in.close();
+            QFile::remove(raw);
+        });
         files << file;
         result.tables << set.table;
         if (progress)
             progress(++done, int(sets.size()) + 1);
     }
+    converter.finish();
     result.persons = personCount(db, code);
 
     TPackageInfo info;
@@ -405,16 +497,6 @@ QList<QPair<QString, QString>> orgCodeItems(const QSqlDatabase& db, const QList<
     return items;
 }
 
-QString tempName(const QString& table) { return CheckedIdentifier(table + QStringLiteral("_TMP")); }
-
-void refuseFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds,
-                 const std::function<QString(const QString&)>& message)
-{
-    QSqlQuery q = ExecSql(db, sql + QStringLiteral(" LIMIT 1"), binds);
-    if (q.next())
-        throw EPackageError(message(q.value(0).toString()));
-}
-
 QString newestImportedDate(const QSqlDatabase& db, const QString& orgCode)
 {
     return QueryValue(db,
@@ -423,6 +505,367 @@ QString newestImportedDate(const QSqlDatabase& db, const QString& orgCode)
                       {orgCode, kImported, PackageKind::Report, PackageKind::Return, PackageKind::WholeOrgTransfer,
                        PackageKind::Backup})
         .toString();
+}
+
+// Appends a value as COPY text: NULL as \N, texts escaped.
+void appendCopyText(QByteArray& out, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    if (v.metaType().id() != QMetaType::QString) {
+        out += copyText(v);
+        return;
+    }
+    const QByteArray utf8 = static_cast<const QString*>(v.constData())->toUtf8();
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    const char* plain = p;
+    for (; p < end; ++p) {
+        const char* escape = nullptr;
+        switch (*p) {
+        case '\\': escape = "\\\\"; break;
+        case '\t': escape = "\\t"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        default: continue;
+        }
+        out.append(plain, p - plain);
+        out.append(escape, 2);
+        plain = p + 1;
+    }
+    out.append(plain, end - plain);
+}
+
+// COPY table (columns) FROM STDIN on the connection's session; nextRows
+// appends one or more lines to the buffer and returns false at the end.
+void copyIn(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+            const std::function<bool(QByteArray& buffer)>& nextRows)
+{
+    PGconn* conn = PgHandle(db);
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << QLatin1Char('"') + CheckedIdentifier(c).toLower() + QLatin1Char('"');
+    // A table of the session's own is named with its schema.
+    const QString temp = QStringLiteral("pg_temp.");
+    const QString name = table.startsWith(temp) ? temp + CheckedIdentifier(table.mid(temp.size())).toLower()
+                                                : CheckedIdentifier(table).toLower();
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(name, quoted.join(QLatin1Char(',')));
+    {
+        PGresult* res = PQexec(conn, sql.toUtf8());
+        TPgResultGuard guard{res};
+        if (PQresultStatus(res) != PGRES_COPY_IN) {
+            EDatabaseError e = pgError(conn, res);
+            finishResults(conn);
+            throw e;
+        }
+    }
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray chunk;
+    chunk.reserve(kChunk + 64 * 1024);
+    const auto send = [&] {
+        if (PQputCopyData(conn, chunk.constData(), int(chunk.size())) != 1)
+            throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        chunk.resize(0);
+    };
+    try {
+        while (nextRows(chunk)) {
+            if (chunk.size() >= kChunk)
+                send();
+        }
+        if (!chunk.isEmpty())
+            send();
+    } catch (const EVarnelError& e) {
+        // End the copy so the session stays usable; the caller rolls back.
+        PQputCopyEnd(conn, e.message().toUtf8().constData());
+        try {
+            finishResults(conn);
+        } catch (const EDatabaseError&) { }
+        throw;
+    }
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    finishResults(conn);
+}
+
+// Where the rows of a package go: the codes they are checked against and
+// re-coded to, and what earlier sets told about the persons.
+struct TMergePlan {
+    QString packageCode; // the organization the package is about
+    QString target; // its code here
+    QList<QPair<QString, QString>> codeItems; // set, item holding organization codes
+    QHash<QString, QString> leftFor; // person -> organization he left for (relation set)
+    QHash<QString, bool> persons; // persons of the package -> active there
+    QSet<QString> keptHere; // persons whose present rows stay (their package rows do not arrive)
+};
+
+// One set's rows checked and made ready for its table: a package row that
+// is not the organization's own, or holds a code outside the grammar, or a
+// person the package does not have, is refused; codes follow the
+// organization to its code here; the parent code is derived.
+class TRowShaper {
+public:
+    TRowShaper(const TExchangeSet& set, const QVector<TRowsetColumn>& columns, const TMergePlan& plan)
+        : m_set(set), m_plan(plan)
+    {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString name = columns[i].name.toUpper();
+            m_columns << name;
+            if (m_plan.codeItems.contains(qMakePair(set.table, name)))
+                m_codes << i;
+        }
+        m_key = int(m_columns.indexOf(set.organizationSet ? kOrgKey : kPersonKey));
+        if (set.table == kMainOrgSet)
+            m_parent = int(m_columns.indexOf(QStringLiteral("D0127")));
+        m_mainPersonSet = set.table == kMainPersonSet;
+        m_recode = plan.target != plan.packageCode;
+        m_seen.resize(m_codes.size());
+        if (m_mainPersonSet) {
+            m_org = int(m_columns.indexOf(QStringLiteral("A0160")));
+            m_category = int(m_columns.indexOf(QStringLiteral("A0159")));
+        }
+    }
+    const QStringList& columns() const { return m_columns; }
+    int keyColumn() const { return m_key; }
+
+    // Checks and shapes the row; the person's key (empty for an
+    // organization set).
+    // checkPerson: refuse a person the main set does not have (the main
+    // set read before).
+    QString shape(QVector<QVariant>& row, bool checkPerson = true) const
+    {
+        const QVariant& keyValue = row[m_key];
+        const QString key = keyValue.isNull() ? QString() : keyValue.toString();
+        if (m_set.organizationSet) {
+            if (keyValue.isNull() || !IsWellFormedOrgCode(key) || !IsInOrgSubtree(key, m_plan.packageCode))
+                throw EPackageError(
+                    QStringLiteral("数据包中“%1”的党组织代码“%2”不属于“%3”，不予接收！")
+                        .arg(m_set.table, keyValue.isNull() ? QStringLiteral("<空>") : key, m_plan.packageCode));
+        }
+        for (qsizetype j = 0; j < m_codes.size(); ++j) {
+            const int c = m_codes[j];
+            if (row[c].isNull())
+                continue;
+            const QString code = row[c].toString();
+            if (code.isEmpty())
+                continue;
+            // Rows of one organization follow each other: its code is
+            // checked once.
+            TCodeSeen& seen = m_seen[j];
+            if (code != seen.code) {
+                if (!IsWellFormedOrgCode(code))
+                    throw EPackageError(QStringLiteral("数据包中“%1”的“%2”含有无效的党组织代码“%3”，不予接收！")
+                                            .arg(m_set.table, m_columns[c], code));
+                seen.code = code;
+                seen.here = ReCodedOrgCode(code, m_plan.packageCode, m_plan.target);
+            }
+            if (m_recode)
+                row[c] = seen.here;
+        }
+        if (m_set.organizationSet) {
+            if (m_parent >= 0)
+                row[m_parent] = OrgParentCode(row[m_key].toString());
+            return QString();
+        }
+        if (key.isEmpty() || (checkPerson && !m_mainPersonSet && !m_plan.persons.contains(key)))
+            throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
+                                    .arg(m_set.table, keyValue.isNull() ? QStringLiteral("<空>") : key));
+        // A received person who left for another organization is a former
+        // person there.
+        if (m_mainPersonSet && m_org >= 0) {
+            const QString leftFor = m_plan.leftFor.value(key);
+            if (!leftFor.isEmpty() && IsInOrgSubtree(row[m_org].toString(), m_plan.target)) {
+                row[m_org] = leftFor;
+                if (m_category >= 0)
+                    row[m_category] = QStringLiteral("6");
+            }
+        }
+        return key;
+    }
+    // Whether the person's category in the shaped row of the main set is an
+    // active one.
+    bool isActive(const QVector<QVariant>& row) const
+    {
+        if (m_category < 0)
+            return false;
+        const QString category = row[m_category].toString().trimmed();
+        return category.size() == 1 && category[0] >= u'1' && category[0] <= u'5';
+    }
+
+private:
+    struct TCodeSeen {
+        QString code;
+        QString here;
+    };
+    const TExchangeSet& m_set;
+    const TMergePlan& m_plan;
+    bool m_mainPersonSet = false;
+    bool m_recode = false;
+    mutable QVector<TCodeSeen> m_seen; // per coded item, the last code met
+    QStringList m_columns;
+    QList<int> m_codes;
+    int m_key = -1;
+    int m_parent = -1;
+    int m_org = -1;
+    int m_category = -1;
+};
+
+// Appends the row as one COPY text line.
+void appendCopyLine(QByteArray& out, const QVector<QVariant>& row)
+{
+    for (int c = 0; c < row.size(); ++c) {
+        if (c)
+            out += '\t';
+        appendCopyText(out, row[c]);
+    }
+    out += '\n';
+}
+
+// The value of one field of a COPY text line, undone; a null QString for \N.
+QString lineField(const QByteArray& line, int column)
+{
+    qsizetype begin = 0;
+    for (int c = 0; c < column; ++c) {
+        begin = line.indexOf('\t', begin);
+        if (begin < 0)
+            return QString();
+        ++begin;
+    }
+    qsizetype end = line.indexOf('\t', begin);
+    if (end < 0)
+        end = line.endsWith('\n') ? line.size() - 1 : line.size();
+    return copyField(line.constData() + begin, line.constData() + end);
+}
+
+// Reads a set's rows from its data file, checks and shapes them and
+// writes them as COPY text into a file; seen (when given) is told of
+// each shaped row. Returns the number of rows.
+qint64 stageRows(TRowsetReader& reader, const TRowShaper& shaper, const QString& path,
+                 const std::function<void(const QVector<QVariant>&, const QString&)>& seen,
+                 const std::atomic<bool>* cancel = nullptr)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
+    QByteArray buffer;
+    QVector<QVariant> row;
+    qint64 rows = 0;
+    const auto flush = [&] {
+        if (out.write(buffer) != buffer.size())
+            throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
+        buffer.resize(0);
+    };
+    while (reader.readRow(row)) {
+        const QString key = shaper.shape(row, false);
+        if (seen)
+            seen(row, key);
+        appendCopyLine(buffer, row);
+        ++rows;
+        if (buffer.size() >= (1 << 20)) {
+            if (cancel && *cancel)
+                return rows;
+            flush();
+        }
+    }
+    flush();
+    return rows;
+}
+
+// Sets staged one after another on a thread of their own while the
+// caller works on; a failure is handed to the caller when it waits for
+// that set. Destroying it stops the thread at its next block.
+class TBackgroundStaging {
+public:
+    TBackgroundStaging(QList<qsizetype> order, std::function<qint64(qsizetype, const std::atomic<bool>&)> stage)
+        : m_order(std::move(order)), m_stage(std::move(stage))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~TBackgroundStaging()
+    {
+        m_cancel = true;
+        m_thread.join();
+    }
+    TBackgroundStaging(const TBackgroundStaging&) = delete;
+    TBackgroundStaging& operator=(const TBackgroundStaging&) = delete;
+
+    // Waits until the set is staged; its rows, or its failure thrown.
+    qint64 wait(qsizetype set)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const qsizetype position = m_order.indexOf(set);
+        m_changed.wait(lock, [&] { return m_done > position || m_failure; });
+        if (m_done > position)
+            return m_rows[position];
+        std::rethrow_exception(m_failure);
+    }
+
+private:
+    void run()
+    {
+        for (qsizetype i = 0; i < m_order.size() && !m_cancel; ++i) {
+            try {
+                const qint64 rows = m_stage(m_order[i], m_cancel);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_rows << rows;
+                ++m_done;
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failure = std::current_exception();
+                m_changed.notify_all();
+                return;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    QList<qsizetype> m_order;
+    std::function<qint64(qsizetype, const std::atomic<bool>&)> m_stage;
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qsizetype m_done = 0;
+    QList<qint64> m_rows;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
+// COPY of a staged file into its table; keep (when given) decides for
+// each line whether it is sent.
+void copyStaged(const QSqlDatabase& db, const QString& table, const QStringList& columns, const QString& path,
+                const std::function<bool(const QByteArray& line)>& keep)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(path, in.errorString()));
+    QByteArray rest;
+    copyIn(db, table, columns, [&](QByteArray& buffer) {
+        QByteArray block = in.read(1 << 20);
+        if (block.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(path, in.errorString()));
+            return false;
+        }
+        if (!keep) {
+            buffer += block;
+            return true;
+        }
+        block.prepend(rest);
+        const qsizetype lastLine = block.lastIndexOf('\n') + 1;
+        rest = block.mid(lastLine);
+        QByteArray line;
+        for (qsizetype begin = 0; begin < lastLine;) {
+            const qsizetype end = block.indexOf('\n', begin) + 1;
+            line = block.mid(begin, end - begin);
+            if (keep(line))
+                buffer += line;
+            begin = end;
+        }
+        return true;
+    });
+    if (!rest.isEmpty())
+        throw EPackageError(QStringLiteral("“%1”的最后一行不完整。").arg(path));
 }
 
 } // namespace
@@ -623,6 +1066,10 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         if (!OrgParentCode(target).isEmpty()
             && !QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {OrgParentCode(target)}))
             throw EVarnelError(QStringLiteral("上级党组织“%1”不存在。").arg(OrgParentCode(target)));
+        // The organization that moves in never takes the place of one that
+        // is here.
+        if (QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE ") + subtreeOf(kOrgKey), subtreeBinds(target)))
+            throw EPackageError(InfoExchangeMessages::CodeTaken.arg(target));
         break;
     default:
         if (info.DataType == PackageKind::Return) {
@@ -685,7 +1132,60 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     QStringList orgSets;
     for (const TExchangeSet& set : sets)
         (set.organizationSet ? orgSets : personSets) << set.table;
-    const bool hasRelation = personSets.contains(kRelationSet);
+    // The main person set last: the others' rows are found by it.
+    personSets.removeAll(kMainPersonSet);
+    personSets << kMainPersonSet;
+
+    TMergePlan plan;
+    plan.packageCode = packageCode;
+    plan.target = target;
+    plan.codeItems = orgCodeItems(db, sets);
+    std::vector<std::unique_ptr<TRowShaper>> shapers;
+    for (qsizetype i = 0; i < sets.size(); ++i)
+        shapers.push_back(std::make_unique<TRowShaper>(sets[i], readers[i]->columns(), plan));
+
+    // The relation and main person sets are read first, checked and shaped
+    // into COPY text beside the package: the persons they name decide
+    // which present rows give way before any row is written. The other
+    // sets are shaped meanwhile on a thread of their own.
+    const auto stagedPath = [&](qsizetype i) { return scratch.filePath(sets[i].table + QStringLiteral(".copy")); };
+    const auto stage = [&](qsizetype i, const std::function<void(const QVector<QVariant>&, const QString&)>& seen) {
+        result.rows[sets[i].table] = stageRows(*readers[i], *shapers[i], stagedPath(i), seen);
+    };
+    const qsizetype relation = personSets.indexOf(kRelationSet) >= 0 ? [&] {
+        for (qsizetype i = 0; i < sets.size(); ++i)
+            if (sets[i].table == kRelationSet)
+                return i;
+        return qsizetype(-1);
+    }() : qsizetype(-1);
+    qsizetype main = -1;
+    for (qsizetype i = 0; i < sets.size(); ++i)
+        if (sets[i].table == kMainPersonSet)
+            main = i;
+    QStringList related;
+    if (relation >= 0) {
+        const int leftFor = int(shapers[relation]->columns().indexOf(QStringLiteral("C0323")));
+        stage(relation, [&](const QVector<QVariant>& row, const QString& person) {
+            related << person;
+            if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
+                && !plan.leftFor.contains(person))
+                plan.leftFor.insert(person, row[leftFor].toString());
+        });
+    }
+    QList<qsizetype> others;
+    for (qsizetype i = 0; i < sets.size(); ++i)
+        if (i != main && i != relation)
+            others << i;
+    TBackgroundStaging background(others, [&](qsizetype i, const std::atomic<bool>& cancel) {
+        return stageRows(*readers[i], *shapers[i], stagedPath(i), {}, &cancel);
+    });
+    stage(main, [&](const QVector<QVariant>& row, const QString& person) {
+        plan.persons.insert(person, shapers[main]->isActive(row));
+    });
+    for (const QString& person : std::as_const(related))
+        if (!plan.persons.contains(person))
+            throw EPackageError(
+                QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！").arg(kRelationSet, person));
 
     TTransaction transaction(db);
     // The statements below are one-off scans and joins of large tables;
@@ -693,65 +1193,6 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
     NoteInformationExchange(info.DataType,
                             PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
-    // The package's rows, each set in a table of this session only.
-    for (qsizetype i = 0; i < sets.size(); ++i) {
-        const TExchangeSet& set = sets[i];
-        const QString temp = tempName(set.table);
-        QStringList quoted;
-        for (const TRowsetColumn& c : readers[i]->columns())
-            quoted << QLatin1Char('"') + CheckedIdentifier(c.name).toLower() + QLatin1Char('"');
-        if (QueryValue(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {QStringLiteral("pg_temp.") + temp})
-                .toBool())
-            ExecSql(db, QStringLiteral("DROP TABLE pg_temp.%1").arg(temp));
-        ExecSql(db,
-                QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2 FROM %3 WHERE false")
-                    .arg(temp, quoted.join(QLatin1Char(',')), set.table));
-        result.rows[set.table] = copyFileIn(db, temp, *readers[i]);
-        ExecSql(db, QStringLiteral("ANALYZE pg_temp.%1").arg(temp));
-        step();
-    }
-    readers.clear();
-    files.clear();
-
-    // What the package holds must be the organization's own, in codes of
-    // the grammar.
-    for (const QString& t : std::as_const(orgSets))
-        refuseFirst(
-            db,
-            QStringLiteral("SELECT coalesce(D0107, '<空>') FROM pg_temp.%1 WHERE D0107 IS NULL OR D0107 !~ ? OR NOT ")
-                    .arg(tempName(t))
-                + subtreeOf(kOrgKey),
-            QVariantList{kCodePattern} + subtreeBinds(packageCode), [&](const QString& c) {
-                return QStringLiteral("数据包中“%1”的党组织代码“%2”不属于“%3”，不予接收！").arg(t, c, packageCode);
-            });
-    const QList<QPair<QString, QString>> codeItems = orgCodeItems(db, sets);
-    for (const auto& [t, f] : codeItems)
-        refuseFirst(
-            db,
-            QStringLiteral("SELECT %1 FROM pg_temp.%2 WHERE coalesce(%1, '') <> '' AND %1 !~ ?").arg(f, tempName(t)),
-            {kCodePattern}, [&](const QString& c) {
-                return QStringLiteral("数据包中“%1”的“%2”含有无效的党组织代码“%3”，不予接收！").arg(t, f, c);
-            });
-    for (const QString& t : std::as_const(personSets))
-        refuseFirst(
-            db,
-            QStringLiteral("SELECT coalesce(A0000, '<空>') FROM pg_temp.%1 WHERE coalesce(A0000, '') = '' OR A0000 "
-                           "NOT IN (SELECT A0000 FROM pg_temp.A01_TMP WHERE A0000 IS NOT NULL)")
-                .arg(tempName(t)),
-            {}, [&](const QString& c) {
-                return QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！").arg(t, c);
-            });
-    // A whole organization placed under another code: every code of its
-    // subtree follows.
-    if (target != packageCode) {
-        for (const auto& [t, f] : codeItems)
-            ExecSql(db, QStringLiteral("SELECT VARNEL_RECODE_COLUMN(?, ?, ?, ?)"),
-                    {tempName(t), f, packageCode, target});
-    }
-    if (TableColumns(db, kMainOrgSet).contains(QStringLiteral("D0127")))
-        ExecSql(db,
-                QStringLiteral("UPDATE pg_temp.D01_TMP SET D0127 = CASE WHEN strpos(D0107, '.') > 0 THEN "
-                               "regexp_replace(D0107, '\\.[^.]*$', '') ELSE '' END"));
 
     // The organization's present records give way: its organization sets,
     // and its persons unless they left for an organization outside it.
@@ -775,40 +1216,61 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
                 + subtreeOf(QStringLiteral("A01.A0160"))
                 + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323"),
             subtreeBinds(target));
-    // Received persons who left for another organization are former
-    // persons there.
-    if (hasRelation)
-        ExecSql(db,
-                QStringLiteral("UPDATE pg_temp.A01_TMP t SET A0160 = c.C0323, A0159 = '6' FROM pg_temp.C03_TMP c WHERE "
-                               "t.A0000 = c.A0000 AND ")
-                    + subtreeOf(QStringLiteral("t.A0160")) + QStringLiteral(" AND coalesce(c.C0323, '') <> ''"),
-                subtreeBinds(target));
-    // Active persons of the package replace their present rows; persons
-    // still active here keep theirs; the others are replaced.
-    for (const QString& t : std::as_const(personSets))
-        ExecSql(db,
-                QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.A01_TMP WHERE "
-                               "trim(A0159) IN %2)")
-                    .arg(t, kActive));
-    for (const QString& t : std::as_const(personSets))
-        ExecSql(db,
-                QStringLiteral("DELETE FROM pg_temp.%1 WHERE A0000 IN (SELECT A0000 FROM A01 WHERE trim(A0159) IN %2)")
-                    .arg(tempName(t), kActive));
-    for (const QString& t : std::as_const(personSets))
-        if (t != kMainPersonSet)
-            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.A01_TMP)").arg(t));
-    ExecSql(db, QStringLiteral("DELETE FROM A01 WHERE A0000 IN (SELECT A0000 FROM pg_temp.A01_TMP)"));
-    step();
-    for (const TExchangeSet& set : sets) {
-        QStringList quoted;
-        for (const QString& f : set.fields)
-            quoted << QLatin1Char('"') + f.toLower() + QLatin1Char('"');
-        const QString columns = quoted.join(QLatin1Char(','));
-        ExecSql(db,
-                QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM pg_temp.%3")
-                    .arg(set.table, columns, tempName(set.table)));
-        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.%1").arg(tempName(set.table)));
+
+    // The package's persons, with whether they are active in it. Active
+    // persons of the package replace their present rows; persons still
+    // active here who are not active in the package keep theirs; the
+    // others are replaced.
+    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PERSONS') IS NOT NULL")).toBool())
+        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PERSONS"));
+    ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PERSONS (A0000 text, ACTIVE boolean) ON COMMIT DROP"));
+    {
+        auto next = plan.persons.constBegin();
+        copyIn(db, QStringLiteral("pg_temp.XCH_PERSONS"), {kPersonKey, QStringLiteral("ACTIVE")},
+               [&](QByteArray& buffer) {
+                   if (next == plan.persons.constEnd())
+                       return false;
+                   appendCopyText(buffer, QVariant(next.key()));
+                   buffer += next.value() ? "\tt\n" : "\tf\n";
+                   ++next;
+                   return true;
+               });
     }
+    ExecSql(db, QStringLiteral("ANALYZE pg_temp.XCH_PERSONS"));
+    {
+        QSqlQuery kept = ExecSql(db,
+                                 QStringLiteral("DELETE FROM pg_temp.XCH_PERSONS p USING A01 WHERE NOT p.ACTIVE AND "
+                                                "A01.A0000 = p.A0000 AND trim(A01.A0159) IN %1 RETURNING p.A0000")
+                                     .arg(kActive));
+        while (kept.next())
+            plan.keptHere.insert(kept.value(0).toString());
+    }
+    for (const QString& t : std::as_const(personSets))
+        ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PERSONS)").arg(t));
+    step();
+
+    // The package's rows go straight into their tables.
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        const TRowShaper& shaper = *shapers[i];
+        if (i != main && i != relation)
+            result.rows[sets[i].table] = background.wait(i);
+        std::function<bool(const QByteArray&)> keep;
+        if (!sets[i].organizationSet && (i != main && i != relation)) {
+            keep = [&](const QByteArray& line) {
+                const QString person = lineField(line, shaper.keyColumn());
+                if (!plan.persons.contains(person))
+                    throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
+                                            .arg(sets[i].table, person));
+                return !plan.keptHere.contains(person);
+            };
+        } else if (!sets[i].organizationSet && !plan.keptHere.isEmpty()) {
+            keep = [&](const QByteArray& line) { return !plan.keptHere.contains(lineField(line, shaper.keyColumn())); };
+        }
+        copyStaged(db, sets[i].table, shaper.columns(), stagedPath(i), keep);
+        step();
+    }
+    readers.clear();
+    files.clear();
     // The first organization in code order is the top of the tree.
     ExecSql(db,
             QStringLiteral("UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT min(D0107) FROM D01) AND "

@@ -38,6 +38,8 @@ inline const QString ReceiveFailed = QStringLiteral("接收失败！");
 inline const QString ResumeFailed = QStringLiteral("恢复失败！");
 inline const QString Received = QStringLiteral("接收成功！");
 inline const QString Resumed = QStringLiteral("恢复成功！");
+inline const QString CodeTaken =
+    QStringLiteral("党组织代码【%1】已被使用，整建制转入的党组织不能放在已有的党组织处，请另选接收位置。");
 inline const QString OlderPackage =
     QStringLiteral("已经接收过【%1】%2的数据包，选择的数据包（%3）比它旧，接收后将以旧数据替换新数据。");
 } // namespace InfoExchangeMessages

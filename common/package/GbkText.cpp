@@ -69,6 +69,16 @@ QByteArray XmlToGbk(QStringView xml)
 bool AppendXmlEscaped(QString& out, QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
+        // Plain characters are appended a run at a time.
+        qsizetype plain = i;
+        while (plain < text.size() && text[plain].unicode() >= 0x20 && text[plain].unicode() < 0xD800
+               && !QStringView(u"&<>'\"").contains(text[plain]))
+            ++plain;
+        if (plain > i) {
+            out += text.mid(i, plain - i);
+            i = plain - 1;
+            continue;
+        }
         const char16_t c = text[i].unicode();
         switch (c) {
         case u'&': out += QLatin1String("&amp;"); continue;

@@ -85,9 +85,9 @@ QString firstLine(QTcpSocket& peer, quint16 port)
 
 const QString kSendDate = QStringLiteral("2024.05.01");
 
-QString fullNameOf(const QString& orgName)
+QString fullNameOf(const QString& orgName, const QString& sendDate = kSendDate)
 {
-    return orgName + QStringLiteral("_001.002_") + PackageKind::Report + u'_' + kSendDate;
+    return orgName + QStringLiteral("_001.002_") + PackageKind::Report + u'_' + sendDate;
 }
 
 constexpr int kMaxConnections = 8; // as the test's settings say
@@ -101,6 +101,7 @@ private slots:
     void cleanupTestCase();
     void receivesFilesOnOneConnection();
     void entersPackageAndReplacesItsRow();
+    void warnsOfAnOlderPackage();
     void entersOnlyExactRarNames_data();
     void entersOnlyExactRarNames();
     void brokenPackageLeavesListUnchanged_data();
@@ -127,7 +128,7 @@ private:
         return m_home.filePath(QStringLiteral("信息输入/%1/%2").arg(kindFolder, name));
     }
     void send(TDataSender& sender, const QString& name, const QByteArray& bytes, const QString& kind);
-    QString makePackage(const QString& orgName);
+    QString makePackage(const QString& orgName, const QString& sendDate = kSendDate);
     QStringList receivedList() const;
     QString receiverLog();
 
@@ -221,13 +222,13 @@ void TestReceiver::send(TDataSender& sender, const QString& name, const QByteArr
 }
 
 // A package of the organization, in the work folder under its usual name.
-QString TestReceiver::makePackage(const QString& orgName)
+QString TestReceiver::makePackage(const QString& orgName, const QString& sendDate)
 {
     TPackageInfo info;
     info.OrgName = orgName;
     info.OrgCode = QStringLiteral("001.002");
     info.DataType = PackageKind::Report;
-    info.SendDate = kSendDate;
+    info.SendDate = sendDate;
     info.ReportPeriod = QStringLiteral("2024");
     info.TableList = {QStringLiteral("D01")};
     QFile data(m_work.filePath(QStringLiteral("D01.xml")));
@@ -235,7 +236,7 @@ QString TestReceiver::makePackage(const QString& orgName)
         return {};
     data.write("<xml/>");
     data.close();
-    const QString package = m_work.filePath(fullNameOf(orgName) + QStringLiteral(".rar"));
+    const QString package = m_work.filePath(fullNameOf(orgName, sendDate) + QStringLiteral(".rar"));
     TPackageHelper::MakePackage(package, info, {data.fileName()}, ArchivePassword(QStringLiteral("/nonexistent")));
     return package;
 }
@@ -308,6 +309,25 @@ void TestReceiver::entersPackageAndReplacesItsRow()
     QTRY_COMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT PACKAGESTATUS FROM SYS_DATARECEIVE_INFO")).toString(),
                  QStringLiteral("未入库"));
     QCOMPARE(rows(), 1);
+}
+
+void TestReceiver::warnsOfAnOlderPackage()
+{
+    ExecSql(m_db->db(), QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO"));
+    const QString warning = QStringLiteral("比已收到的【某镇委】2024.05.01的数据包旧");
+    const qsizetype warningsBefore = receiverLog().count(warning);
+    TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
+    sender.sendFile(makePackage(QStringLiteral("某镇委")), Exchange::kKindInformation);
+    sender.sendFile(makePackage(QStringLiteral("某镇委"), QStringLiteral("2024.04.01")), Exchange::kKindInformation);
+    // The receiver answers before it enters the package, so wait for it.
+    QTRY_COMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO")).toInt(), 2);
+    QTRY_COMPARE(receiverLog().count(warning), warningsBefore + 1);
+    QVERIFY(receiverLog().contains(fullNameOf(QStringLiteral("某镇委"), QStringLiteral("2024.04.01"))));
+    // Both are kept; a newer one again is no cause for a warning.
+    QVERIFY(QFileInfo::exists(stored(Exchange::kKindInformation, fullNameOf(QStringLiteral("某镇委")) + ".rar")));
+    sender.sendFile(makePackage(QStringLiteral("某镇委"), QStringLiteral("2024.06.01")), Exchange::kKindInformation);
+    QTRY_COMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO")).toInt(), 3);
+    QCOMPARE(receiverLog().count(QStringLiteral("比已收到的")), warningsBefore + 1);
 }
 
 void TestReceiver::entersOnlyExactRarNames_data()

@@ -1,5 +1,6 @@
 #include "client/exchange/ui/ExchangeWindows.h"
 
+#include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/ProgramDir.h"
@@ -647,8 +648,27 @@ bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, int mode, QWidge
                     const QString& orgName)
 {
     const TUser& user = SystemInfo().CurrentUser;
-    TfmExportInfo window(std::move(db), structure, mode, orgCode.isEmpty() ? user.OrgCode : orgCode,
-                         orgCode.isEmpty() ? user.OrgName : orgName, owner);
+    QString code = orgCode.isEmpty() ? user.OrgCode : orgCode;
+    QString name = orgCode.isEmpty() ? user.OrgName : orgName;
+    // A return and a whole organization's move are of an organization the
+    // user picks, asked again until it may go or the user gives up.
+    if (orgCode.isEmpty() && (mode == 1 || mode == 2)) {
+        for (;;) {
+            TfrmChoosePartyOrg chooser(db, owner);
+            chooser.setWindowTitle(mode == 1 ? QStringLiteral("信息返还--选择返还党组织")
+                                             : QStringLiteral("整建制转出--选择转出党组织"));
+            if (!chooser.ChooseOrg(false, false) || !chooser.ChosenOrg)
+                return false;
+            code = chooser.ChosenOrg->Id.trimmed();
+            name = chooser.ChosenOrg->Text;
+            if (mode == 2 && !user.IsSystemUser && code == user.OrgCode.trimmed()) {
+                ShowInfo(owner, InfoExchangeMessages::OwnOrgOut);
+                continue;
+            }
+            break;
+        }
+    }
+    TfmExportInfo window(std::move(db), structure, mode, code, name, owner);
     window.exec();
     return window.Executed();
 }

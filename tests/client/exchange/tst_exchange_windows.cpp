@@ -4,10 +4,12 @@
 
 #include "client/exchange/ReceivedFiles.h"
 #include "client/exchange/ui/ExchangeWindows.h"
+#include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
+#include "client/structure/ui/FastTreeView.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
@@ -23,6 +25,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeWidgetItem>
 #include <QtTest>
 
 namespace {
@@ -153,6 +156,58 @@ private slots:
         QVERIFY(!QFileInfo::exists(stored));
         list.btnReceive->click();
         QCOMPARE(g_messages.last(), QStringLiteral("当前列表为空,无法接收"));
+    }
+
+    // A whole organization's move and a return are of an organization the
+    // user picks; a clerk may not move his own organization out and is
+    // asked again.
+    void exportAsksForTheOrganizationItSends()
+    {
+        TTestDatabase db;
+        std::unique_ptr<TOpenStructure> structure = TStructureDBManager(db.db()).LoadStructure();
+        AddOrganization(db.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+        AddOrganization(db.db(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("一党委"));
+        TUser& user = SystemInfo().CurrentUser;
+        const TUser before = user;
+        user.IsSystemUser = false;
+        user.OrgCode = QStringLiteral("001");
+        user.OrgName = QStringLiteral("市委");
+        const auto pick = [](TfrmChoosePartyOrg* chooser, const QString& code) {
+            QTreeWidgetItem* node = chooser->TreeView->FindNodeById(code);
+            QVERIFY(node);
+            chooser->TreeView->setCurrentItem(node);
+            chooser->ClickNode(node);
+            chooser->btnOk->click();
+        };
+        QStringList titles;
+        QString shownOrg;
+        OnModal<TfrmChoosePartyOrg>([&](TfrmChoosePartyOrg* first) {
+            titles << first->windowTitle();
+            OnModal<TfrmChoosePartyOrg>([&](TfrmChoosePartyOrg* second) {
+                titles << second->windowTitle();
+                OnModal<TfmExportInfo>([&](TfmExportInfo* w) {
+                    shownOrg = w->edOrg->text() + QLatin1Char('|') + QFileInfo(w->edPath->text()).fileName();
+                    w->btnCancel->click();
+                });
+                pick(second, QStringLiteral("001.001"));
+            });
+            pick(first, QStringLiteral("001"));
+        });
+        g_messages.clear();
+        QVERIFY(!OpenInfoExport(db.db(), *structure, 2, nullptr));
+        QCOMPARE(g_messages, QStringList{InfoExchangeMessages::OwnOrgOut});
+        QCOMPARE(titles, QStringList(2, QStringLiteral("整建制转出--选择转出党组织")));
+        QVERIFY2(shownOrg.startsWith(QStringLiteral("一党委|一党委_001.001_整建制转出_")), qPrintable(shownOrg));
+
+        // Giving up in the chooser writes nothing.
+        titles.clear();
+        OnModal<TfrmChoosePartyOrg>([&](TfrmChoosePartyOrg* chooser) {
+            titles << chooser->windowTitle();
+            chooser->btnCancel->click();
+        });
+        QVERIFY(!OpenInfoExport(db.db(), *structure, 1, nullptr));
+        QCOMPARE(titles, QStringList{QStringLiteral("信息返还--选择返还党组织")});
+        user = before;
     }
 
     void receiverPortIsCheckedAndKept()

@@ -201,6 +201,32 @@ private slots:
         QCOMPARE(contentOf(b(), *m_structure, "001.005.007").size(), moved.size());
     }
 
+    void wholeOrganizationNeverReplacesOneHere()
+    {
+        TExportRequest r;
+        r.orgCode = "001.001";
+        r.orgName = "一党委";
+        r.password = DefaultArchivePassword();
+        r.packagePath = m_folder->filePath("whole.rar");
+        TransferOrganizationOut(a(), *m_structure, r);
+        AddOrganization(b(), QStringLiteral("001.005"), QStringLiteral("001"));
+        AddOrganization(b(), QStringLiteral("001.005.007"), QStringLiteral("001.005"), QStringLiteral("原有支部"));
+        seedPersons(b(), QStringLiteral("001.005.007"), QStringLiteral("H"), 2);
+        const QString before = wholeState(b(), *m_structure);
+        TImportRequest in = receiving(r.packagePath);
+        in.mode = TImportMode::InfoClassReceive;
+        for (const QString& taken : {"001.005.007", "001.005"}) {
+            in.targetCode = taken;
+            try {
+                ImportInformation(b(), *m_structure, in);
+                QFAIL("an organization here was replaced");
+            } catch (const EPackageError& e) {
+                QVERIFY2(e.message().contains(taken), qPrintable(e.message()));
+            }
+            QCOMPARE(wholeState(b(), *m_structure), before);
+        }
+    }
+
     void failedMoveKeepsTheOrganizationAndNoPackage()
     {
         ExecSql(a(),
@@ -223,6 +249,57 @@ private slots:
         QVERIFY(!QFileInfo::exists(r.packagePath));
     }
 
+    // Whose rows stay when a person is both here and in the package: P1 of
+    // the reporting organization, seen in the receiving database as
+    // "name/category/organization/duty rows".
+    void personsHereAndInThePackage_data()
+    {
+        QTest::addColumn<QString>("there"); // change in the reporting database
+        QTest::addColumn<QString>("here"); // the receiving database before
+        QTest::addColumn<QString>("expected");
+        const QString hereActive = "INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('P1', '旧', '1', '001.001')";
+        // In another organization here: the organization's present persons give way anyway.
+        const QString elsewhereActive =
+            "INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('P1', '旧', '1', '001.002')";
+        const QString elsewhereFormer =
+            "INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('P1', '旧', '6', '001.002')";
+        QTest::newRow("active there replaces")
+            << "UPDATE A01 SET A0101 = '新' WHERE A0000 = 'P1'" << hereActive << "新/5/001.001/2";
+        QTest::newRow("former there, active here: kept")
+            << "UPDATE A01 SET A0101 = '新', A0159 = '6' WHERE A0000 = 'P1'" << elsewhereActive << "旧/1/001.002/0";
+        QTest::newRow("former there and here: replaced")
+            << "UPDATE A01 SET A0101 = '新', A0159 = '7' WHERE A0000 = 'P1'" << elsewhereFormer << "新/7/001.001/2";
+        QTest::newRow("left for another organization")
+            << "UPDATE C03 SET C0323 = '001.002' WHERE A0000 = 'P1'" << hereActive << "人员1/6/001.002/2";
+        QTest::newRow("here only, bound outside: stays")
+            << "DELETE FROM A01 WHERE A0000 = 'P1'"
+            << hereActive + "; INSERT INTO C03 (A0000, C0323) VALUES ('P1', '001.002')"
+            << "旧/6/001.002/0";
+        QTest::newRow("here only: gives way") << "DELETE FROM A01 WHERE A0000 = 'P1'" << hereActive << "";
+    }
+    void personsHereAndInThePackage()
+    {
+        QFETCH(QString, there);
+        QFETCH(QString, here);
+        QFETCH(QString, expected);
+        ExecSql(a(), there);
+        ExecSql(a(), "DELETE FROM A02 WHERE A0000 NOT IN (SELECT A0000 FROM A01)");
+        ExecSql(a(), "DELETE FROM C03 WHERE A0000 NOT IN (SELECT A0000 FROM A01)");
+        ExecSql(a(), "DELETE FROM C02 WHERE A0000 NOT IN (SELECT A0000 FROM A01)");
+        AddOrganization(b(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("一党委"));
+        AddOrganization(b(), QStringLiteral("001.002"), QStringLiteral("001"), QStringLiteral("二党委"));
+        for (const QString& statement : here.split("; "))
+            ExecSql(b(), statement);
+        ImportInformation(b(), *m_structure, receiving(exportFrom(a(), "001.001", "一党委")));
+        QCOMPARE(QueryColumn(b(),
+                             "SELECT A0101 || '/' || A0159 || '/' || A0160 || '/' || (SELECT count(*) FROM A02 "
+                             "WHERE A02.A0000 = A01.A0000) FROM A01 WHERE A0000 = 'P1'")
+                     .join(','),
+                 expected);
+        QCOMPARE(QueryValue(b(), "SELECT count(*) FROM A01 WHERE A0000 LIKE 'P%' OR A0000 LIKE 'Q%'").toInt(),
+                 999 + (expected.isEmpty() ? 0 : 1));
+    }
+
     void badPackagesAreRefused_data()
     {
         QTest::addColumn<QString>("fault");
@@ -241,6 +318,12 @@ private slots:
                                              << "A0160";
         QTest::newRow("organization outside the package's") << "foreign-row"
                                                             << "002.001";
+        QTest::newRow("duty of a person not in the package") << "stranger-A02"
+                                                             << "Z9";
+        QTest::newRow("relation of a person not in the package") << "stranger-C03"
+                                                                 << "Z9";
+        QTest::newRow("person without key") << "keyless"
+                                            << "<空>";
         QTest::newRow("truncated archive") << "truncated"
                                            << "解压文件失败";
         QTest::newRow("wrong password") << "password"
@@ -296,6 +379,10 @@ private slots:
             edit("A01", [](TRowset& r) { r.rows[0][r.columnIndex("A0160")] = QStringLiteral("001.001');--"); });
         } else if (fault == "foreign-row") {
             edit("D01", [](TRowset& r) { r.rows[0][r.columnIndex("D0107")] = QStringLiteral("002.001"); });
+        } else if (fault.startsWith("stranger-")) {
+            edit(fault.mid(9), [](TRowset& r) { r.rows.last()[r.columnIndex("A0000")] = QStringLiteral("Z9"); });
+        } else if (fault == "keyless") {
+            edit("A02", [](TRowset& r) { r.rows.last()[r.columnIndex("A0000")] = QVariant(); });
         } else if (fault == "password") {
             password = QStringLiteral("another password");
         }
@@ -320,6 +407,45 @@ private slots:
         QCOMPARE(wholeState(b(), *m_structure), before);
         // The session is still usable and holds no leftovers.
         QCOMPARE(QueryValue(b(), "SELECT count(*) FROM pg_tables WHERE schemaname LIKE 'pg_temp%'").toInt(), 0);
+    }
+
+    // The importing session is ended by the server (another session calls
+    // pg_terminate_backend) at a point of the import: nothing of it stays,
+    // and the package imports whole afterwards.
+    void importCutOffByTheServerLeavesNothing_data()
+    {
+        QTest::addColumn<int>("at"); // the progress step after which the session ends
+        QTest::newRow("present records deleted") << 1;
+        QTest::newRow("some sets written") << 8;
+        QTest::newRow("every set written") << -1; // the step before the commit
+    }
+    void importCutOffByTheServerLeavesNothing()
+    {
+        QFETCH(int, at);
+        AddOrganization(b(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("旧名"));
+        seedPersons(b(), QStringLiteral("001.001"), QStringLiteral("P"), 20);
+        const QString package = exportFrom(a(), "001.001", "一党委");
+        QSqlDatabase other = m_b->openAnother(QStringLiteral("exchangeKiller"));
+        const QString before = wholeState(other, *m_structure);
+        const int pid = QueryValue(b(), "SELECT pg_backend_pid()").toInt();
+        bool killed = false;
+        try {
+            ImportInformation(b(), *m_structure, receiving(package), [&](int done, int total) {
+                if (!killed && done == (at > 0 ? at : total + at)) {
+                    QVERIFY(QueryValue(other, "SELECT pg_terminate_backend(?)", {pid}).toBool());
+                    killed = true;
+                }
+            });
+            QFAIL("the import went on without its session");
+        } catch (const EVarnelError& e) {
+            QVERIFY2(!e.message().isEmpty(), "no reason given");
+        }
+        QVERIFY(killed);
+        QCOMPARE(wholeState(other, *m_structure), before);
+
+        ImportInformation(other, *m_structure, receiving(package));
+        QCOMPARE(contentOf(other, *m_structure, QStringLiteral("001.001")),
+                 contentOf(a(), *m_structure, QStringLiteral("001.001")));
     }
 
     void twoImportsAtOnceUseTheirOwnTables()
