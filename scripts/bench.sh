@@ -13,7 +13,7 @@ export VARNEL_TEST_PGENV=$state/env
 
 all=(bench_structure_load bench_tree_build bench_information_list bench_org_recode bench_org_manage_open
      bench_member_manage_open bench_member_card bench_member_batch bench_workbook bench_package bench_network_soak bench_province_lists
-     bench_general_search bench_stat_table bench_roster)
+     bench_general_search bench_stat_table bench_roster bench_exchange)
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${all[@]}")
 
