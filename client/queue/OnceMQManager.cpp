@@ -1,6 +1,7 @@
 #include "client/queue/OnceMQManager.h"
 
 #include "client/queue/QueueSettings.h"
+#include "client/shell/QueueConnection.h"
 #include "client/shell/SystemInfo.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
@@ -152,3 +153,16 @@ QByteArray OnceMQManager::GetMessageText(const QString& queue)
 }
 
 void OnceMQManager::CleanMessages(const QString& queue) { broker().Purge(queue); }
+
+void InstallQueueTransport()
+{
+    SetQueueConnectionSteps({
+        [](QString* reason) {
+            const bool connected = OnceMQManager::ConnectQueueManager();
+            if (!connected && reason)
+                *reason = OnceMQManager::LastError();
+            return connected;
+        },
+        [] { OnceMQManager::DisconnectQueueManager(); },
+    });
+}

@@ -56,3 +56,7 @@ public:
 private:
     static IMessageBroker& broker();
 };
+
+// Lets the program connect to the queues at its start and disconnect at its
+// end (client/shell/QueueConnection).
+void InstallQueueTransport();

@@ -7,6 +7,7 @@
 #include "client/queue/QueueMessages.h"
 #include "client/queue/QueueRequests.h"
 #include "client/queue/QueueSettings.h"
+#include "client/shell/QueueConnection.h"
 #include "client/shell/SystemInfo.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
@@ -292,6 +293,39 @@ private slots:
         QVERIFY(SystemInfo().MQStatus.isEmpty());
         QCOMPARE(SystemInfo().MQHandle, 0);
         QVERIFY_THROWS_EXCEPTION(EQueueError, OnceMQManager::GetMessageText(QueueName::Reply));
+    }
+
+    // The program's start connects to the database host's broker; a broker
+    // that cannot be reached does not stop it, and the end disconnects.
+    void startupConnection_data()
+    {
+        QTest::addColumn<QString>("serverName");
+        QTest::addColumn<bool>("brokerUp");
+        QTest::newRow("LOCALHOST") << "LOCALHOST" << true;
+        QTest::newRow("address") << "127.0.0.1" << true;
+        QTest::newRow("broker down") << "LOCALHOST" << false;
+        QTest::newRow("unknown host") << "no-such-host.invalid" << false;
+    }
+    void startupConnection()
+    {
+        REQUIRE_TEST_BROKER();
+        QFETCH(QString, serverName);
+        QFETCH(bool, brokerUp);
+        UseTestBroker(serverName);
+        if (!brokerUp && serverName == QLatin1String("LOCALHOST")) {
+            TQueueSettings s = ReadQueueSettings(StatisticsIniPath());
+            s.Port = 1;
+            WriteQueueSettings(StatisticsIniPath(), s);
+        }
+        InstallQueueTransport();
+        {
+            TQueueConnectionScope scope;
+            QCOMPARE(SystemInfo().MQStatus == QLatin1String("200"), brokerUp);
+            QCOMPARE(OnceMQManager::IsConnected(), brokerUp);
+        }
+        QVERIFY(SystemInfo().MQStatus.isEmpty());
+        QCOMPARE(SystemInfo().MQHandle, 0);
+        SetQueueConnectionSteps({});
     }
 
     void oversizedMessageStaysOnTheQueue()
