@@ -6,6 +6,7 @@
 #include "client/admin/ui/FmTidyUpReview.h"
 #include "client/admin/ui/FrResumeData.h"
 #include "client/exchange/ui/ExchangeWindows.h"
+#include "client/queue/ui/QueueWindows.h"
 #include "client/records/ui/FmLogView.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FmSingleRightManagerUserForm.h"
@@ -150,8 +151,16 @@ void TFmSysAdmin::Dispatch(int id)
             TFrmClient window(db, this);
             window.exec();
             return;
+        } else {
+            TfrmDataSend window(this);
+            window.exec();
+            return;
         }
-        break;
+    case AdminFunction::NetworkTransfer: {
+        TfrmReceiveDataInfoManager window(db, this);
+        window.exec();
+        return;
+    }
     case AdminFunction::ReceiverPort: {
         TFrmServerSet window(db, this);
         window.exec();
