@@ -24,6 +24,7 @@ broker_env() {
   local dir=$1
   # shellcheck disable=SC1091
   . "$dir/ports"
+  # shellcheck disable=SC2154 # node, amqp, dist, epmd come from the ports file
   echo HOME="$dir/home" \
     RABBITMQ_CONF_ENV_FILE="$dir/rabbitmq-env.conf" \
     RABBITMQ_CONFIG_FILE="$dir/rabbitmq" \
@@ -48,9 +49,12 @@ stop_broker() {
   if [ -n "$dir" ] && [ -d "$dir" ]; then
     # shellcheck disable=SC2046
     "${runas[@]}" env $(broker_env "$dir") "$sbin/rabbitmqctl" shutdown >/dev/null 2>&1 || true
+    # A node that did not shut down: end it, if that process is still ours.
     if [ -f "$dir/broker.pid" ]; then
       pid=$(cat "$dir/broker.pid")
-      [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+      if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir"; then
+        kill -KILL "$pid" 2>/dev/null || true
+      fi
     fi
     # shellcheck disable=SC2046
     "${runas[@]}" env $(broker_env "$dir") epmd -kill >/dev/null 2>&1 || true
@@ -85,7 +89,7 @@ start)
   chmod 755 "$dir"
   mkdir -p "$dir/home" "$dir/mnesia" "$dir/log"
   password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-  cookie=$(head -c 24 /dev/urandom | base64 | tr -d '/+=' | tr 'a-z' 'A-Z')
+  cookie=$(head -c 24 /dev/urandom | base64 | tr -d '/+=' | tr '[:lower:]' '[:upper:]')
   umask 077
   printf '%s' "$cookie" >"$dir/home/.erlang.cookie"
   : >"$dir/rabbitmq-env.conf"

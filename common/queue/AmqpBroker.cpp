@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -187,10 +188,14 @@ bool TAmqpBroker::QueueExists(const QString& queue)
     const QByteArray name = queue.toUtf8();
     amqp_queue_declare(conn(), kChannel, bytesOf(name), 1, 0, 0, 0, amqp_empty_table);
     const amqp_rpc_reply_t r = amqp_get_rpc_reply(m_conn);
+    int code = 0;
+    if (r.reply_type == AMQP_RESPONSE_SERVER_EXCEPTION)
+        serverText(r, &code);
     try {
         checkReply(&r, QStringLiteral("查找消息队列“%1”").arg(queue));
     } catch (const EQueueError&) {
-        if (m_conn && r.reply_type == AMQP_RESPONSE_SERVER_EXCEPTION && r.reply.id == AMQP_CHANNEL_CLOSE_METHOD)
+        // Only "not found" means the queue is missing; anything else is a failure.
+        if (m_conn && code == AMQP_NOT_FOUND && r.reply.id == AMQP_CHANNEL_CLOSE_METHOD)
             return false;
         throw;
     }
@@ -334,6 +339,8 @@ int TAmqpBroker::management(const QByteArray& verb, const QString& path, const Q
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(kReplySeconds * 1000);
     QNetworkAccessManager network;
+    // The broker is on the installations' own network, never behind a proxy.
+    network.setProxy(QNetworkProxy::NoProxy);
     QNetworkReply* reply = network.sendCustomRequest(request, verb, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
