@@ -2,6 +2,7 @@
 #include "client/member/ui/FmAppPMManage.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
+#include "client/queue/OnceMQManager.h"
 #include "client/records/OperationLog.h"
 #include "client/report/templates/ui/FrmRptDesign.h"
 #include "client/rights/ui/SessionLoader.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
     InstallApplicantManager();
     InstallSystemAdministration();
     InstallReportDesign();
+    InstallQueueTransport();
     return RunClient(argc, argv);
 }

@@ -35,6 +35,7 @@ inline constexpr int InfoReceive = 2463;
 inline constexpr int DataSend = 24131;
 inline constexpr int ReceivedFiles = 24134;
 inline constexpr int ReceiverPort = 24135;
+inline constexpr int NetworkTransfer = 24138;
 inline constexpr int Help = 2481;
 inline constexpr int Support = 2482;
 inline constexpr int About = 2485;

@@ -7,6 +7,7 @@
 #include "client/admin/ui/FrResumeData.h"
 #include "client/exchange/migration/ui/MigrationWindows.h"
 #include "client/exchange/ui/ExchangeWindows.h"
+#include "client/queue/ui/QueueWindows.h"
 #include "client/records/ui/FmLogView.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FmSingleRightManagerUserForm.h"
@@ -151,6 +152,10 @@ void TFmSysAdmin::Dispatch(int id)
             TFrmClient window(db, this);
             window.exec();
             return;
+        } else {
+            TfrmDataSend window(this);
+            window.exec();
+            return;
         }
         break;
     case AdminFunction::OlderEditionImport: {
@@ -167,6 +172,11 @@ void TFmSysAdmin::Dispatch(int id)
         break;
     case AdminFunction::SetReceive: {
         TfrmReceiveArchitect window(db, this);
+        window.exec();
+        return;
+    }
+    case AdminFunction::NetworkTransfer: {
+        TfrmReceiveDataInfoManager window(db, this);
         window.exec();
         return;
     }

@@ -1,5 +1,6 @@
 #include "client/shell/ui/ProgramStart.h"
 
+#include "client/shell/QueueConnection.h"
 #include "client/shell/SetupCommands.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/DataModuleStart.h"
@@ -86,6 +87,8 @@ int RunClient(int argc, char** argv)
             return 0;
     }
 
+    // The message queues: connected before the data module, closed last.
+    TQueueConnectionScope queueConnection;
     std::unique_ptr<TDMComPty> dataModule;
     bool mainWindowShown = false;
     try {

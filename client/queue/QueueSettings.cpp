@@ -1,0 +1,44 @@
+#include "client/queue/QueueSettings.h"
+
+#include "common/config/IniFile.h"
+#include "common/config/Scrambler.h"
+
+namespace {
+
+int portValue(const TIniFile& ini, const char* key, int fallback)
+{
+    bool ok = false;
+    const int v = ini.readString(QLatin1String(kQueueSection), QLatin1String(key), QString()).toInt(&ok);
+    return ok && v > 0 && v < 65536 ? v : fallback;
+}
+
+} // namespace
+
+QString DefaultQueueAccount() { return QStringLiteral("varnel"); }
+
+QString DefaultQueuePassword() { return QStringLiteral("kvep"); }
+
+TQueueSettings ReadQueueSettings(const QString& iniPath)
+{
+    const TIniFile ini(iniPath);
+    const QString section = QLatin1String(kQueueSection);
+    TQueueSettings s;
+    s.Account = ini.readString(section, QStringLiteral("Account"), QString());
+    if (s.Account.isEmpty())
+        s.Account = DefaultQueueAccount();
+    const QString scrambled = ini.readString(section, QStringLiteral("Password"), QString());
+    s.Password = scrambled.isEmpty() ? DefaultQueuePassword() : UnscrambleText(scrambled);
+    s.Port = portValue(ini, "Port", 5672);
+    s.ManagementPort = portValue(ini, "ManagementPort", 15672);
+    return s;
+}
+
+void WriteQueueSettings(const QString& iniPath, const TQueueSettings& settings)
+{
+    TIniFile ini(iniPath);
+    const QString section = QLatin1String(kQueueSection);
+    ini.writeString(section, QStringLiteral("Account"), settings.Account);
+    ini.writeString(section, QStringLiteral("Password"), ScrambleText(settings.Password));
+    ini.writeString(section, QStringLiteral("Port"), QString::number(settings.Port));
+    ini.writeString(section, QStringLiteral("ManagementPort"), QString::number(settings.ManagementPort));
+}
