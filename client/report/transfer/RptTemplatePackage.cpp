@@ -71,6 +71,15 @@ QString RptTemplatePackageName(const QDate& day)
     return QStringLiteral("报表模板下发文件_%1_%2_%3.rar").arg(day.year()).arg(day.month()).arg(day.day());
 }
 
+std::vector<std::pair<QString, QString>> ListIssuableReports(const QSqlDatabase& db)
+{
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT CLASSID, NAME FROM RPTTEMPLATECLASS ORDER BY SORTID, CLASSID"));
+    std::vector<std::pair<QString, QString>> reports;
+    while (q.next())
+        reports.emplace_back(q.value(0).toString(), q.value(1).toString());
+    return reports;
+}
+
 TRptPackageSummary WriteRptTemplatePackage(const QSqlDatabase& db, const QStringList& classIds,
                                            const QString& archivePath, const QString& password)
 {

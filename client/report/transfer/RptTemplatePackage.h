@@ -20,6 +20,10 @@ const QStringList& RptTemplatePackageTables();
 // "报表模板下发文件_" + "YYYY_M_d" + ".rar".
 QString RptTemplatePackageName(const QDate& day);
 
+// Every report of the database that can be issued: (CLASSID, NAME) by
+// SORTID, CLASSID.
+std::vector<std::pair<QString, QString>> ListIssuableReports(const QSqlDatabase& db);
+
 struct TRptPackageSummary {
     int reports = 0;
     int subTables = 0;
