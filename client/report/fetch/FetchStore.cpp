@@ -28,6 +28,15 @@ QString newId() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper
 
 } // namespace
 
+std::optional<QString> BlockCellAddress(const QList<TRptBlock>& blocks, int sheetColumn, int sheetRow)
+{
+    for (const TRptBlock& b : blocks)
+        if (sheetColumn >= b.startColumn && sheetColumn <= b.endColumn && sheetRow >= b.startRow
+            && sheetRow <= b.endRow)
+            return FetchCellAddress(sheetColumn - b.startColumn + b.left, sheetRow - b.startRow + b.top);
+    return std::nullopt;
+}
+
 void TFetchStore::note(const QString& action, const QString& target)
 {
     NoteDesignChange(m_db, kSet, kCaption, action, target);

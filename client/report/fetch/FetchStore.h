@@ -6,11 +6,13 @@
 
 #include "client/report/fetch/FetchFormula.h"
 #include "client/report/templates/RptTemplates.h"
+#include "client/report/templates/SubTableLayout.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,10 @@ struct TFetchPeriod {
     QString end;
     bool custom = false;
 };
+
+// The logical address of the sheet cell (1-based sheet column and row) when
+// it lies in one of the blocks; nullopt outside them.
+std::optional<QString> BlockCellAddress(const QList<TRptBlock>& blocks, int sheetColumn, int sheetRow);
 
 class TFetchStore {
 public:
