@@ -62,15 +62,11 @@ int TFrmRptTallyport::Run()
 
 void TFrmRptTallyport::receive()
 {
-    try {
-        if (!m_package->ExistingSubTables(m_db).isEmpty()
-            && !AskConfirm(this, QStringLiteral("数据库中已经存在相同的模板，是否覆盖接收？")))
-            return reject();
-        m_package->Receive(m_db);
-    } catch (const EVarnelError& e) {
-        ShowFailure(this, QStringLiteral("报表模板接收失败!\n") + e.message(), e);
-        return reject();
-    }
-    ShowInfo(this, QStringLiteral("报表模板接收成功!请退出软件重新登录！"));
-    accept();
+    if (ReceivePackage(
+            this, [this] { return !m_package->ExistingSubTables(m_db).isEmpty(); },
+            [this] { m_package->Receive(m_db); }, QStringLiteral("报表模板接收成功!请退出软件重新登录！"),
+            QStringLiteral("报表模板接收失败!")))
+        accept();
+    else
+        reject();
 }

@@ -4,8 +4,6 @@
 #include "common/database/SqlExec.h"
 #include "common/package/PackageError.h"
 
-#include <QSet>
-
 namespace {
 
 const QString kFetch = QStringLiteral("RPTALLFETCH");
@@ -13,25 +11,6 @@ const QString kCond = QStringLiteral("RPTALLFETCHCOND");
 const QString kElement = QStringLiteral("RPTALLFETCHCONDELE");
 
 QString fileOf(const QString& table) { return table + QStringLiteral(".XML"); }
-
-QVariantList bindsOf(const QStringList& values)
-{
-    QVariantList binds;
-    for (const QString& v : values)
-        binds << v;
-    return binds;
-}
-
-QSet<QString> setOf(const QStringList& values) { return QSet<QString>(values.begin(), values.end()); }
-
-void checkBelongs(const TRptPackageContents& c, const QString& table, const QString& column,
-                  const QSet<QString>& allowed, const QString& what)
-{
-    for (const QString& value : RowsetColumnTexts(c.table(table), column, fileOf(table)))
-        if (!allowed.contains(value))
-            throw EPackageError(QStringLiteral("模板包中的文件“%1”有一行的 %2 为“%3”，不是包中的%4，已拒绝。")
-                                    .arg(fileOf(table), column, value, what));
-}
 
 } // namespace
 
@@ -52,7 +31,7 @@ int WriteAnalysisPackage(const QSqlDatabase& db, const QStringList& classIds, co
     if (classIds.isEmpty())
         throw EPackageError(QStringLiteral("请选择要下发的分析表模板。"));
     const QString in = SqlPlaceholders(classIds.size());
-    const QVariantList binds = bindsOf(classIds);
+    const QVariantList binds = TextBinds(classIds);
     std::vector<std::pair<QString, TRowset>> tables;
     {
         TTransaction transaction(db);
@@ -75,15 +54,7 @@ int WriteAnalysisPackage(const QSqlDatabase& db, const QStringList& classIds, co
                                           binds));
         transaction.commit();
     }
-    std::map<QString, QByteArray> contents;
-    const TRowset& fetch = tables[0].second;
-    const int idAt = fetch.columnIndex(QStringLiteral("CLASSID"));
-    const int contentAt = fetch.columnIndex(QStringLiteral("CONTENT"));
-    for (const auto& row : fetch.rows) {
-        const QByteArray content = contentAt >= 0 ? row[contentAt].toByteArray() : QByteArray();
-        if (!content.isEmpty())
-            contents[row[idAt].toString()] = content;
-    }
+    const std::map<QString, QByteArray> contents = RowContents(tables[0].second, QStringLiteral("CLASSID"));
     WriteRptPackage(archivePath, password, tables, contents);
     return int(contents.size());
 }
@@ -97,18 +68,13 @@ TAnalysisPackage TAnalysisPackage::Read(const QString& archivePath, const QStrin
         if (!c.hasTable(table))
             throw EPackageError(QStringLiteral("数据解压失败，请确认你所选择的数据包是否是分析表模板导出包!（缺少 %1）")
                                     .arg(fileOf(table)));
-    package.m_classIds = RowsetColumnTexts(c.table(kFetch), QStringLiteral("CLASSID"), fileOf(kFetch));
-    const QSet<QString> classes = setOf(package.m_classIds);
-    if (classes.size() != package.m_classIds.size() || classes.contains(QString()))
-        throw EPackageError(QStringLiteral("模板包中的分析表模板编号有空的或重复的，已拒绝。"));
-    checkBelongs(c, kCond, QStringLiteral("CLASSID"), classes, QStringLiteral("分析表模板"));
-    package.m_conIds = RowsetColumnTexts(c.table(kCond), QStringLiteral("CONID"), fileOf(kCond));
-    const QSet<QString> items = setOf(package.m_conIds);
-    if (items.size() != package.m_conIds.size() || items.contains(QString()))
-        throw EPackageError(QStringLiteral("模板包中的项目编号有空的或重复的，已拒绝。"));
-    checkBelongs(c, kElement, QStringLiteral("CONID"), items, QStringLiteral("项目"));
+    package.m_classIds =
+        UniqueKeys(c.table(kFetch), QStringLiteral("CLASSID"), fileOf(kFetch), QStringLiteral("分析表模板编号"));
+    CheckRowsBelong(c, kCond, QStringLiteral("CLASSID"), package.m_classIds, QStringLiteral("分析表模板"));
+    package.m_conIds = UniqueKeys(c.table(kCond), QStringLiteral("CONID"), fileOf(kCond), QStringLiteral("项目编号"));
+    CheckRowsBelong(c, kElement, QStringLiteral("CONID"), package.m_conIds, QStringLiteral("项目"));
     for (const auto& [key, bytes] : c.contents)
-        if (!classes.contains(key))
+        if (!package.m_classIds.contains(key))
             throw EPackageError(QStringLiteral("模板包中的文件“%1%2”不是包中分析表模板的内容，已拒绝。")
                                     .arg(key, kRptContentExtension));
     return package;
@@ -129,7 +95,7 @@ QStringList TAnalysisPackage::ExistingTemplates(const QSqlDatabase& db) const
     QSqlQuery q = ExecSql(db,
                           QStringLiteral("SELECT CLASSID FROM RPTALLFETCH WHERE CLASSID IN (%1) ORDER BY SORTID")
                               .arg(SqlPlaceholders(m_classIds.size())),
-                          bindsOf(m_classIds));
+                          TextBinds(m_classIds));
     QStringList ids;
     while (q.next())
         ids << q.value(0).toString();
@@ -139,10 +105,10 @@ QStringList TAnalysisPackage::ExistingTemplates(const QSqlDatabase& db) const
 void TAnalysisPackage::Receive(const QSqlDatabase& db) const
 {
     const QString in = SqlPlaceholders(m_classIds.size());
-    const QVariantList binds = bindsOf(m_classIds);
+    const QVariantList binds = TextBinds(m_classIds);
     TTransaction transaction(db);
     if (!m_conIds.isEmpty()) {
-        QVariantList itemBinds = bindsOf(m_conIds);
+        QVariantList itemBinds = TextBinds(m_conIds);
         itemBinds << binds;
         const QVariant clash = QueryValue(db,
                                           QStringLiteral("SELECT CONID FROM RPTALLFETCHCOND WHERE CONID IN (%1) "

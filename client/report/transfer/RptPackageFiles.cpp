@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -145,6 +146,51 @@ TRowset WithContents(const TRowset& rowset, const QString& keyColumn, const std:
             row[contentAt] = it->second;
     }
     return result;
+}
+
+QVariantList TextBinds(const QStringList& values)
+{
+    QVariantList binds;
+    for (const QString& v : values)
+        binds << v;
+    return binds;
+}
+
+std::map<QString, QByteArray> RowContents(const TRowset& rowset, const QString& keyColumn)
+{
+    std::map<QString, QByteArray> contents;
+    const int keyAt = rowset.columnIndex(keyColumn);
+    const int contentAt = rowset.columnIndex(QStringLiteral("CONTENT"));
+    if (keyAt < 0 || contentAt < 0)
+        return contents;
+    for (const auto& row : rowset.rows) {
+        const QByteArray content = row[contentAt].toByteArray();
+        if (!content.isEmpty())
+            contents[row[keyAt].toString()] = content;
+    }
+    return contents;
+}
+
+QStringList UniqueKeys(const TRowset& rowset, const QString& column, const QString& fileName, const QString& what)
+{
+    const QStringList keys = RowsetColumnTexts(rowset, column, fileName);
+    const QSet<QString> unique(keys.begin(), keys.end());
+    if (unique.size() != keys.size() || unique.contains(QString()))
+        throw EPackageError(QStringLiteral("模板包中的%1有空的或重复的，已拒绝。").arg(what));
+    return keys;
+}
+
+void CheckRowsBelong(const TRptPackageContents& contents, const QString& table, const QString& column,
+                     const QStringList& allowed, const QString& what)
+{
+    if (!contents.hasTable(table))
+        return;
+    const QSet<QString> known(allowed.begin(), allowed.end());
+    const QString file = table + QStringLiteral(".XML");
+    for (const QString& value : RowsetColumnTexts(contents.table(table), column, file))
+        if (value.isEmpty() || !known.contains(value))
+            throw EPackageError(QStringLiteral("模板包中的文件“%1”有一行的 %2 为“%3”，不是包中的%4，已拒绝。")
+                                    .arg(file, column, value, what));
 }
 
 QString SqlPlaceholders(qsizetype n)

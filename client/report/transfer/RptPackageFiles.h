@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <map>
 #include <utility>
@@ -56,6 +57,19 @@ QStringList RowsetColumnTexts(const TRowset& rowset, const QString& column, cons
 // The rows with CONTENT (added when missing) taken from contents for every
 // row whose key column names one; other rows keep theirs.
 TRowset WithContents(const TRowset& rowset, const QString& keyColumn, const std::map<QString, QByteArray>& contents);
+
+// The texts as bound values.
+QVariantList TextBinds(const QStringList& values);
+// The non-empty content of every row (CONTENT column) by its key column.
+std::map<QString, QByteArray> RowContents(const TRowset& rowset, const QString& keyColumn);
+// The key column's values, refused (EPackageError) when one is empty or
+// repeated; what names the keys in the message.
+QStringList UniqueKeys(const TRowset& rowset, const QString& column, const QString& fileName, const QString& what);
+// Refuses (EPackageError) a row of the table whose column holds a value
+// outside allowed; what names the allowed kind. A table the package does not
+// hold has no rows to refuse.
+void CheckRowsBelong(const TRptPackageContents& contents, const QString& table, const QString& column,
+                     const QStringList& allowed, const QString& what);
 
 // "?,?,?" for n values (n >= 1).
 QString SqlPlaceholders(qsizetype n);

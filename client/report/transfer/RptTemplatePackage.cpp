@@ -4,8 +4,6 @@
 #include "common/database/SqlExec.h"
 #include "common/package/PackageError.h"
 
-#include <QSet>
-
 namespace {
 
 const QString kClass = QStringLiteral("RPTTEMPLATECLASS");
@@ -31,28 +29,6 @@ const QStringList& designTables()
 }
 
 QString fileOf(const QString& table) { return table + QStringLiteral(".XML"); }
-
-QVariantList bindsOf(const QStringList& values)
-{
-    QVariantList binds;
-    for (const QString& v : values)
-        binds << v;
-    return binds;
-}
-
-// Every value of the key column must be one of allowed.
-void checkBelongs(const TRptPackageContents& contents, const QString& table, const QString& column,
-                  const QSet<QString>& allowed, const QString& what)
-{
-    if (!contents.hasTable(table))
-        return;
-    for (const QString& value : RowsetColumnTexts(contents.table(table), column, fileOf(table)))
-        if (!allowed.contains(value))
-            throw EPackageError(QStringLiteral("模板包中的文件“%1”有一行的 %2 为“%3”，不是包中的%4，已拒绝。")
-                                    .arg(fileOf(table), column, value, what));
-}
-
-QSet<QString> setOf(const QStringList& values) { return QSet<QString>(values.begin(), values.end()); }
 
 } // namespace
 
@@ -86,7 +62,7 @@ TRptPackageSummary WriteRptTemplatePackage(const QSqlDatabase& db, const QString
     if (classIds.isEmpty())
         throw EPackageError(QStringLiteral("请选择要下发的报表。"));
     const QString in = SqlPlaceholders(classIds.size());
-    const QVariantList binds = bindsOf(classIds);
+    const QVariantList binds = TextBinds(classIds);
     const QString subTables = QStringLiteral("SELECT RPTID FROM RPTTEMPLATE WHERE TYPE IN (%1)").arg(in);
 
     std::vector<std::pair<QString, TRowset>> tables;
@@ -127,14 +103,7 @@ TRptPackageSummary WriteRptTemplatePackage(const QSqlDatabase& db, const QString
     summary.reports = int(tables[0].second.rows.size());
     const TRowset& templates = tables[1].second;
     summary.subTables = int(templates.rows.size());
-    std::map<QString, QByteArray> contents;
-    const int idAt = templates.columnIndex(QStringLiteral("RPTID"));
-    const int contentAt = templates.columnIndex(QStringLiteral("CONTENT"));
-    for (const auto& row : templates.rows) {
-        const QByteArray content = contentAt >= 0 ? row[contentAt].toByteArray() : QByteArray();
-        if (!content.isEmpty())
-            contents[row[idAt].toString()] = content;
-    }
+    const std::map<QString, QByteArray> contents = RowContents(templates, QStringLiteral("RPTID"));
     summary.contents = int(contents.size());
     WriteRptPackage(archivePath, password, tables, contents);
     return summary;
@@ -148,26 +117,20 @@ TRptTemplatePackage TRptTemplatePackage::Read(const QString& archivePath, const 
     if (!c.hasTable(kClass))
         throw EPackageError(QStringLiteral("缺少文件！模板包中没有 %1。").arg(fileOf(kClass)));
 
-    package.m_classIds = RowsetColumnTexts(c.table(kClass), QStringLiteral("CLASSID"), fileOf(kClass));
+    package.m_classIds =
+        UniqueKeys(c.table(kClass), QStringLiteral("CLASSID"), fileOf(kClass), QStringLiteral("报表编号"));
     if (package.m_classIds.isEmpty())
         throw EPackageError(QStringLiteral("模板包中没有报表。"));
-    const QSet<QString> classes = setOf(package.m_classIds);
-    if (classes.size() != package.m_classIds.size() || classes.contains(QString()))
-        throw EPackageError(QStringLiteral("模板包中的报表编号有空的或重复的，已拒绝。"));
 
-    checkBelongs(c, kTemplate, QStringLiteral("TYPE"), classes, QStringLiteral("报表"));
-    const QStringList rptIds = RowsetColumnTexts(c.table(kTemplate), QStringLiteral("RPTID"), fileOf(kTemplate));
-    QSet<QString> subTables = setOf(rptIds);
-    subTables.remove(QString());
+    CheckRowsBelong(c, kTemplate, QStringLiteral("TYPE"), package.m_classIds, QStringLiteral("报表"));
+    const QStringList subTables = RowsetColumnTexts(c.table(kTemplate), QStringLiteral("RPTID"), fileOf(kTemplate));
     for (const QString& table : designTables())
-        checkBelongs(c, table, QStringLiteral("RPTID"), subTables, QStringLiteral("子表"));
-    checkBelongs(c, kMeasureBind, QStringLiteral("RPTID"), subTables, QStringLiteral("子表"));
-    QSet<QString> binds =
-        setOf(RowsetColumnTexts(c.table(kMeasureBind), QStringLiteral("BINDID"), fileOf(kMeasureBind)));
-    binds.remove(QString());
-    checkBelongs(c, kBindMeasure, QStringLiteral("BINDID"), binds, QStringLiteral("指标绑定"));
+        CheckRowsBelong(c, table, QStringLiteral("RPTID"), subTables, QStringLiteral("子表"));
+    CheckRowsBelong(c, kMeasureBind, QStringLiteral("RPTID"), subTables, QStringLiteral("子表"));
+    const QStringList binds = RowsetColumnTexts(c.table(kMeasureBind), QStringLiteral("BINDID"), fileOf(kMeasureBind));
+    CheckRowsBelong(c, kBindMeasure, QStringLiteral("BINDID"), binds, QStringLiteral("指标绑定"));
     for (const auto& [key, bytes] : c.contents)
-        if (!subTables.contains(key))
+        if (key.isEmpty() || !subTables.contains(key))
             throw EPackageError(
                 QStringLiteral("模板包中的文件“%1%2”不是包中子表的内容，已拒绝。").arg(key, kRptContentExtension));
     return package;
@@ -188,7 +151,7 @@ QStringList TRptTemplatePackage::ExistingSubTables(const QSqlDatabase& db) const
     QSqlQuery q = ExecSql(db,
                           QStringLiteral("SELECT RPTID FROM RPTTEMPLATE WHERE TYPE IN (%1) ORDER BY RPTID")
                               .arg(SqlPlaceholders(m_classIds.size())),
-                          bindsOf(m_classIds));
+                          TextBinds(m_classIds));
     QStringList ids;
     while (q.next())
         ids << q.value(0).toString();
@@ -198,7 +161,7 @@ QStringList TRptTemplatePackage::ExistingSubTables(const QSqlDatabase& db) const
 void TRptTemplatePackage::Receive(const QSqlDatabase& db) const
 {
     const QString in = SqlPlaceholders(m_classIds.size());
-    const QVariantList binds = bindsOf(m_classIds);
+    const QVariantList binds = TextBinds(m_classIds);
     const QString subTables = QStringLiteral("SELECT RPTID FROM RPTTEMPLATE WHERE TYPE IN (%1)").arg(in);
 
     TTransaction transaction(db);

@@ -4,13 +4,10 @@
 #include "client/report/transfer/AnalysisPackage.h"
 #include "client/report/transfer/ui/PackageFileDialog.h"
 #include "client/shell/ui/MessageBoxes.h"
-#include "common/config/ProgramDir.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageSettings.h"
-#include "common/system/PrivateFiles.h"
 
 #include <QDate>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,21 +46,11 @@ TFFetchOut::~TFFetchOut() = default;
 
 void TFFetchOut::fillExportList()
 {
-    for (const auto& [classId, name] : TRptTemplateStore(m_db).ListAnalysisTemplates()) {
-        auto* item = new QListWidgetItem(name, m_list);
-        item->setData(Qt::UserRole, classId);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (const auto& [classId, name] : TRptTemplateStore(m_db).ListAnalysisTemplates())
+        AddCheckRow(m_list, name, classId, false, true);
 }
 
-void TFFetchOut::updateOk()
-{
-    bool any = false;
-    for (int i = 0; i < m_list->count(); ++i)
-        any = any || m_list->item(i)->checkState() == Qt::Checked;
-    m_ok->setEnabled(any);
-}
+void TFFetchOut::updateOk() { m_ok->setEnabled(!CheckedKeys(m_list).isEmpty()); }
 
 int TFFetchOut::Run()
 {
@@ -80,12 +67,8 @@ int TFFetchOut::Run()
             return Rejected;
         }
         m_list->blockSignals(true);
-        for (const auto& [classId, name] : m_package->Templates()) {
-            auto* item = new QListWidgetItem(name, m_list);
-            item->setData(Qt::UserRole, classId);
-            item->setFlags(Qt::ItemIsUserCheckable); // fixed: every template is received
-            item->setCheckState(Qt::Checked);
-        }
+        for (const auto& [classId, name] : m_package->Templates())
+            AddCheckRow(m_list, name, classId, true, false); // fixed: every template is received
         m_list->blockSignals(false);
         updateOk();
     }
@@ -94,38 +77,22 @@ int TFFetchOut::Run()
 
 void TFFetchOut::exportChecked()
 {
-    QStringList classIds;
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->checkState() == Qt::Checked)
-            classIds << m_list->item(i)->data(Qt::UserRole).toString();
-    const QString folder = ProgramPath(QStringLiteral("信息输出/分析表模板"));
-    MakePrivatePath(folder);
-    const QString path =
-        ChoosePackageFile(this, true, QStringLiteral("模板保存"), QStringLiteral("加密压缩文件(rar) (*.rar)"),
-                          QDir(folder).filePath(AnalysisPackageName(QDate::currentDate())));
-    if (path.isEmpty())
-        return;
-    try {
-        WriteAnalysisPackage(m_db, classIds, path, ArchivePassword());
-    } catch (const EVarnelError& e) {
-        ShowFailure(this, QStringLiteral("生成文件失败！请确认数据库连接情况！\n") + e.message(), e);
-        return;
-    }
-    ShowInfo(this, QStringLiteral("分析表模板下发文件成功！"));
-    accept();
+    const QStringList classIds = CheckedKeys(m_list);
+    if (IssuePackage(
+            this, QStringLiteral("信息输出/分析表模板"), QStringLiteral("模板保存"),
+            AnalysisPackageName(QDate::currentDate()),
+            [&](const QString& path) { WriteAnalysisPackage(m_db, classIds, path, ArchivePassword()); },
+            QStringLiteral("分析表模板下发文件成功！")))
+        accept();
 }
 
 void TFFetchOut::receive()
 {
-    try {
-        if (!m_package->ExistingTemplates(m_db).isEmpty()
-            && !AskConfirm(this, QStringLiteral("数据库中已经存在相同的模板，是否覆盖接收？")))
-            return reject();
-        m_package->Receive(m_db);
-    } catch (const EVarnelError& e) {
-        ShowFailure(this, QStringLiteral("分析表模板导入失败!\n") + e.message(), e);
-        return reject();
-    }
-    ShowInfo(this, QStringLiteral("分析表模板导入成功!"));
-    accept();
+    if (ReceivePackage(
+            this, [this] { return !m_package->ExistingTemplates(m_db).isEmpty(); },
+            [this] { m_package->Receive(m_db); }, QStringLiteral("分析表模板导入成功!"),
+            QStringLiteral("分析表模板导入失败!")))
+        accept();
+    else
+        reject();
 }

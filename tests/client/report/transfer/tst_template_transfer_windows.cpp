@@ -38,11 +38,15 @@ void check(QListWidget* list, const QStringList& keys)
             list->item(i)->setCheckState(Qt::Checked);
 }
 
+QString g_proposed;
+
 void saveAs(const QString& path)
 {
+    g_proposed.clear();
     OnModal<QFileDialog>([path](QFileDialog* d) {
-        QVERIFY(d->selectedFiles().value(0).contains(QStringLiteral("下发文件_")));
-        d->selectFile(path);
+        g_proposed = d->selectedFiles().value(0);
+        d->setDirectory(QFileInfo(path).absolutePath());
+        d->selectFile(QFileInfo(path).fileName());
         QMetaObject::invokeMethod(d, &QDialog::accept, Qt::QueuedConnection);
     });
 }
@@ -68,18 +72,22 @@ void TestTemplateTransferWindows::issuesCheckedReports()
     SeedReport(db.db(), "3200", "b");
     SeedReport(db.db(), "3300", "c");
     TFrmRptDesign design(nullptr, db.db());
-    OnModal<TFrmRpttemplatetrans>([](TFrmRpttemplatetrans* w) {
+    QTemporaryDir out; // a new file each run: no question about replacing one
+    const QString path = out.filePath("out.rar");
+    OnModal<TFrmRpttemplatetrans>([path](TFrmRpttemplatetrans* w) {
         QCOMPARE(w->lstReports()->count(), 3);
         QVERIFY(!w->btnOk()->isEnabled());
         check(w->lstReports(), {"3100", "3300"});
         QVERIFY(w->btnOk()->isEnabled());
-        saveAs(QDir(qEnvironmentVariable("VARNEL_HOME")).filePath("out.rar"));
+        saveAs(path);
         w->btnOk()->click();
     });
     design.MenuAction(QStringLiteral("下发报表模板"))->trigger();
     QCOMPARE(g_messages, QStringList{QStringLiteral("报表模板文件下发成功！")});
-    const TRptTemplatePackage package =
-        TRptTemplatePackage::Read(QDir(qEnvironmentVariable("VARNEL_HOME")).filePath("out.rar"), ArchivePassword());
+    QVERIFY2(
+        g_proposed.endsWith(QStringLiteral("信息输出/下发报表模板/") + RptTemplatePackageName(QDate::currentDate())),
+        qPrintable(g_proposed));
+    const TRptTemplatePackage package = TRptTemplatePackage::Read(path, ArchivePassword());
     QCOMPARE(package.ClassIds(), (QStringList{"3100", "3300"}));
 }
 
@@ -89,7 +97,8 @@ void TestTemplateTransferWindows::issuesCheckedAnalysisTemplates()
     SeedAnalysisTemplate(db.db(), "G1", "a");
     SeedAnalysisTemplate(db.db(), "G2", "b");
     TFrmRptDesign design(nullptr, db.db());
-    const QString path = QDir(qEnvironmentVariable("VARNEL_HOME")).filePath("analysis.rar");
+    QTemporaryDir out;
+    const QString path = out.filePath("analysis.rar");
     OnModal<TFFetchOut>([path](TFFetchOut* w) {
         QCOMPARE(w->lstTemplates()->count(), 2);
         QVERIFY(!w->btnOk()->isEnabled());
@@ -99,6 +108,8 @@ void TestTemplateTransferWindows::issuesCheckedAnalysisTemplates()
     });
     design.MenuAction(QStringLiteral("下发分析表模板"))->trigger();
     QCOMPARE(g_messages, QStringList{QStringLiteral("分析表模板下发文件成功！")});
+    QVERIFY2(g_proposed.endsWith(QStringLiteral("信息输出/分析表模板/") + AnalysisPackageName(QDate::currentDate())),
+             qPrintable(g_proposed));
     QCOMPARE(TAnalysisPackage::Read(path, ArchivePassword()).ClassIds(), QStringList{"G2"});
 }
 
