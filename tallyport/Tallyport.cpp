@@ -8,8 +8,8 @@
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/RunHiddenAndWait.h"
-#include "tallyport/FrmRptTallyport.h"
 #include "tallyport/TallyportConfig.h"
+#include "tallyport/ui/FrmRptTallyport.h"
 
 #include <QApplication>
 #include <QThread>

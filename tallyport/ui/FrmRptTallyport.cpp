@@ -1,4 +1,4 @@
-#include "tallyport/FrmRptTallyport.h"
+#include "tallyport/ui/FrmRptTallyport.h"
 
 #include "client/report/transfer/RptTemplatePackage.h"
 #include "client/report/transfer/ui/PackageFileDialog.h"
