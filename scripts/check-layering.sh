@@ -7,7 +7,7 @@
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
-window_dirs='(^|/)ui/|^common/widgets/|^client/report/workbook/view/|^client/main\.cpp$|^receiver/(main|ReceiverApp|FrmTryIcon)\.'
+window_dirs='(^|/)ui/|^common/widgets/|^client/report/workbook/view/|^client/main\.cpp$|^tallyport/Tallyport\.cpp$|^receiver/(main|ReceiverApp|FrmTryIcon)\.'
 status=0
 while IFS= read -r file; do
   if grep -nE '#include[[:space:]]*[<"](QtWidgets|QtPrintSupport)/' "$file" \

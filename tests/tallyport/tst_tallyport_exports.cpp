@@ -36,7 +36,7 @@ void TestTallyportExports::packComposeDecompose()
     QCOMPARE(ComposeFile((base + QStringLiteral(".xml")).toUtf8().constData()), 1);
     QVERIFY(!QFileInfo::exists(base + QStringLiteral(".xml")));
 
-    const char* archive = nullptr;
+    char* archive = nullptr;
     QCOMPARE(DecomposeDataFile((base + QStringLiteral(".rar")).toUtf8().constData(), &archive), 1);
     QCOMPARE(QString::fromUtf8(archive), base + QStringLiteral("1.rar"));
     const QString unpack = QStringLiteral("WinRAR.exe e -IBCK -o+ -ep -hpr4Kd%Tq9mW2zXe7L -inul \"%1\" \"%2/out\\\"")
@@ -47,6 +47,8 @@ void TestTallyportExports::packComposeDecompose()
 
     QCOMPARE(ComposeFile(dir.filePath(QStringLiteral("missing.xml")).toUtf8().constData()), 0);
     QCOMPARE(DecomposeDataFile(dir.filePath(QStringLiteral("out/RPTTEMPLATE.xml")).toUtf8().constData(), &archive), 0);
+    QVERIFY(archive); // set also on failure
+    TallyportFreeText(archive);
 }
 
 void TestTallyportExports::mutexExcuteReportsWhetherItRan()

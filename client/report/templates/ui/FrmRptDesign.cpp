@@ -1,9 +1,13 @@
 #include "client/report/templates/ui/FrmRptDesign.h"
 
+#include "client/report/fetch/ui/FFetch.h"
 #include "client/report/templates/ui/FrmRptPrintModel.h"
 #include "client/report/templates/ui/MeasureWindows.h"
 #include "client/report/templates/ui/RptDialogs.h"
+#include "client/report/transfer/ui/FFetchOut.h"
+#include "client/report/transfer/ui/FrmRpttemplatetrans.h"
 #include "client/shell/LauncherCommands.h"
+#include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 
@@ -43,10 +47,19 @@ TFrmRptDesign::TFrmRptDesign(QWidget* parent, QSqlDatabase db) : TFmBasicForm(pa
         TFRptEdit window(this, m_db);
         window.exec();
     });
-    add(design, QStringLiteral("设计分析表模板"), [this] { notYet(QStringLiteral("设计分析表模板")); });
+    add(design, QStringLiteral("设计分析表模板"), [this] {
+        TFFetch window(m_db, SystemInfo().CurrentUser.OrgCode, this);
+        window.exec();
+    });
     QMenu* issue = m_menu->addMenu(QStringLiteral("下发模板"));
-    add(issue, QStringLiteral("下发报表模板"), [this] { notYet(QStringLiteral("下发报表模板")); });
-    add(issue, QStringLiteral("下发分析表模板"), [this] { notYet(QStringLiteral("下发分析表模板")); });
+    add(issue, QStringLiteral("下发报表模板"), [this] {
+        TFrmRpttemplatetrans window(m_db, this);
+        window.exec();
+    });
+    add(issue, QStringLiteral("下发分析表模板"), [this] {
+        TFFetchOut window(m_db, TFFetchOut::TMode::Export, this);
+        window.Run();
+    });
     add(issue, QStringLiteral("接收套表模板"), [] {})->setVisible(false);
     add(issue, QStringLiteral("接收分析表模板"), [] {})->setVisible(false);
     QMenu* output = m_menu->addMenu(QStringLiteral("打印/导出"));

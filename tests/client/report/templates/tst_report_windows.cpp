@@ -2,6 +2,7 @@
 // menus as a designer works: reports and sub-tables, renumbering and
 // deleting, export and preview of templates, measure sets and measures.
 
+#include "client/report/fetch/ui/FFetch.h"
 #include "client/report/templates/RptTemplates.h"
 #include "client/report/templates/ui/FrmRptDesign.h"
 #include "client/report/templates/ui/FrmRptPrintModel.h"
@@ -349,8 +350,13 @@ void TstReportWindows::designMenu()
 {
     TFrmRptDesign window(nullptr, m_database->db());
     window.show();
+    bool editor = false;
+    OnModal<TFFetch>([&editor](TFFetch* w) {
+        editor = w->windowTitle() == QStringLiteral("设计分析表模板") && w->MenuAction(QStringLiteral("增加模板"));
+        w->reject();
+    });
     window.MenuAction(QStringLiteral("设计分析表模板"))->trigger();
-    QCOMPARE(g_messages.last(), QStringLiteral("“设计分析表模板”功能尚未提供。"));
+    QVERIFY(editor);
     bool listed = false;
     OnModal<TFRptEdit>([&listed](TFRptEdit* w) {
         listed = w->findChild<QTreeWidget*>(QStringLiteral("lvReports")) != nullptr;

@@ -1,0 +1,114 @@
+#pragma once
+// "设计分析表模板": the analysis templates on the left, the chosen template's
+// item tree in the middle (its top node is the template), the stored table on
+// the right; the formula window "添加公式" composes an item's formula from
+// cells of the statistical sub-tables, which "选择单元格" picks on the
+// sub-table itself.
+
+#include "client/report/fetch/FetchStore.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMenuBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QLabel;
+class TCell;
+
+class TFCellShowToSelect : public QDialog {
+    Q_OBJECT
+public:
+    TFCellShowToSelect(QSqlDatabase db, const QString& rptId, QWidget* parent = nullptr);
+    // The address picked with "确  定"; empty before.
+    const QString& Address() const { return m_address; }
+    TCell* Grid() const { return m_grid; }
+
+private:
+    void confirm();
+
+    QList<TRptBlock> m_blocks;
+    TCell* m_grid;
+    QLabel* m_name;
+    QPushButton* m_ok;
+    QString m_address;
+};
+
+class TFFetchCond : public QDialog {
+    Q_OBJECT
+public:
+    TFFetchCond(QSqlDatabase db, const QString& conId, const QString& orgCode, QWidget* parent = nullptr);
+
+    const QList<TFetchElement>& Elements() const { return m_elements; }
+    QComboBox* cbReport() const { return m_report; }
+    QComboBox* cbCell() const { return m_cell; }
+    QComboBox* cbPeriod() const { return m_period; }
+    QTreeWidget* lvElements() const { return m_list; }
+    QLabel* lblFormula() const { return m_formula; }
+
+protected:
+    void reject() override;
+
+private:
+    QPushButton* button(const QString& name, const QString& text);
+    void fillCells();
+    void addElement();
+    void pickCell();
+    void setOperator(const QString& op);
+    void removeCurrent(bool all);
+    void moveCurrent(int direction);
+    void show(int current);
+    bool save();
+
+    TFetchStore m_store;
+    QSqlDatabase m_db;
+    QString m_conId;
+    QList<TFetchPeriod> m_periods;
+    QList<TFetchElement> m_elements;
+    bool m_changed = false;
+    QComboBox* m_report;
+    QComboBox* m_cell;
+    QComboBox* m_period;
+    QTreeWidget* m_list;
+    QLabel* m_formula;
+};
+
+class TFFetch : public QDialog {
+    Q_OBJECT
+public:
+    TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent = nullptr);
+
+    QAction* MenuAction(const QString& text) const;
+    QListWidget* lstTemplates() const { return m_templates; }
+    QTreeWidget* tvItems() const { return m_items; }
+
+private:
+    QString currentTemplate() const;
+    // The selected item's CONID; empty for the top node or none.
+    QString currentItem() const;
+    void loadTemplates(const QString& select = {});
+    void loadItems();
+    // Runs a change, shows a refusal, reloads the tree keeping the item.
+    template <class Change> void change(Change work, const QString& keep);
+    QString askName(const QString& title, const QString& text);
+    void addTemplate();
+    void renameTemplate();
+    void deleteTemplate();
+    void addItem();
+    void renameItem();
+    void deleteItem();
+    void toggleSpanning();
+    void editFormula();
+
+    TFetchStore m_store;
+    QSqlDatabase m_db;
+    QString m_orgCode;
+    QMenuBar* m_menu;
+    QListWidget* m_templates;
+    QTreeWidget* m_items;
+    TCell* m_grid;
+};

@@ -1,0 +1,197 @@
+// The analysis-template editor offscreen, worked through its menus and
+// buttons as a designer works: a template with an item tree, a formula of
+// three cells with a division (one picked on the sub-table itself), the
+// refusals, and deleting the template with everything it holds.
+
+#include "client/report/fetch/FetchStore.h"
+#include "client/report/fetch/ui/FFetch.h"
+#include "client/report/workbook/view/Cell.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "common/database/SqlExec.h"
+
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QStringList g_messages;
+QList<bool> g_answers;
+bool answer(const QString& text, bool isQuestion)
+{
+    g_messages << text;
+    return !isQuestion || g_answers.isEmpty() || g_answers.takeFirst();
+}
+
+void typeName(const QString& text)
+{
+    OnModal<QInputDialog>([text](QInputDialog* d) {
+        d->setTextValue(text);
+        d->done(QDialog::Accepted);
+    });
+}
+
+void click(QWidget* w, const char* name)
+{
+    auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+    QVERIFY2(b && b->isEnabled(), name);
+    b->click();
+}
+
+QTreeWidgetItem* itemNamed(QTreeWidget* tree, const QString& text)
+{
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+int count(const QSqlDatabase& db, const QString& table)
+{
+    return QueryValue(db, "SELECT COUNT(*) FROM " + table).toInt();
+}
+
+} // namespace
+
+class TestFetchWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        g_messages.clear();
+        g_answers.clear();
+        SetMessageBoxHook(answer);
+    }
+    void designATemplate();
+    void pickerAcceptsOnlyDataCells();
+};
+
+void TestFetchWindows::designATemplate()
+{
+    TTestDatabase db;
+    ExecSql(db.db(), "INSERT INTO RPTTEMPLATE (RPTID, NAME, TYPE) VALUES ('31000100', '党员统计', '3100')");
+    ExecSql(db.db(),
+            "INSERT INTO RPTBLOCK (RPTID, BLOCKID, STARTROW, ENDROW, STARTCOLUMN, ENDCOLUMN, RPTTOP, "
+            "RPTBOTTOM, RPTLEFT, RPTRIGHT) VALUES ('31000100', '1', 4, 5, 3, 4, 1, 2, 1, 2)");
+    ExecSql(db.db(),
+            "INSERT INTO T_RPT_DURATION (ORGID, DURNAME, BEGINTIME, ENDTIME) VALUES "
+            "('001', '上半年', '20240101', '20240630')");
+    TFFetch window(db.db(), "001");
+    window.show();
+
+    window.MenuAction("增加项目")->trigger();
+    QCOMPARE(g_messages.last(), QStringLiteral("请先增加模板！再增加其项目！"));
+    window.MenuAction("增加模板")->trigger();
+    QCOMPARE(window.lstTemplates()->currentItem()->text(), QStringLiteral("新表1"));
+    typeName("党员数");
+    window.MenuAction("修改模板名")->trigger();
+    QCOMPARE(window.lstTemplates()->currentItem()->text(), QStringLiteral("党员数"));
+
+    // The top node is the template: it cannot be renamed.
+    window.MenuAction("修改项目名")->trigger();
+    QCOMPARE(g_messages.last(), QStringLiteral("该节点为根节点不能修改及删除！"));
+    typeName("合计");
+    window.MenuAction("增加项目")->trigger();
+    QTreeWidgetItem* total = itemNamed(window.tvItems(), "合计");
+    QVERIFY(total);
+    QCOMPARE(window.tvItems()->currentItem(), total);
+    typeName("女");
+    window.MenuAction("增加项目")->trigger(); // below 合计
+    QVERIFY(itemNamed(window.tvItems(), "女"));
+    QCOMPARE(itemNamed(window.tvItems(), "女")->parent(), itemNamed(window.tvItems(), "合计"));
+    window.MenuAction("显示为通栏")->trigger();
+    QCOMPARE(g_messages.last(), QStringLiteral("项目[女]没有子项目，所以此操作无效！"));
+    window.MenuAction("上移项目")->trigger();
+    QCOMPARE(g_messages.last(), QStringLiteral("已是同级中的第一条，不能再上移！"));
+    window.tvItems()->setCurrentItem(itemNamed(window.tvItems(), "合计"));
+    window.MenuAction("显示为通栏")->trigger();
+    QVERIFY(itemNamed(window.tvItems(), "合计（通栏）"));
+
+    // A formula of three cells, the second divided by the third.
+    window.tvItems()->setCurrentItem(itemNamed(window.tvItems(), "女"));
+    OnModal<TFFetchCond>([](TFFetchCond* w) {
+        click(w, "btnPick");
+        QCOMPARE(g_messages.last(), QStringLiteral("请您先选择报表!再来选择单元格！"));
+        w->cbReport()->setCurrentIndex(w->cbReport()->findText("党员统计"));
+        QCOMPARE(w->cbCell()->count(), 4); // A1 B1 A2 B2
+        w->cbCell()->setCurrentText("B1");
+        click(w, "btnAdd");
+        w->cbPeriod()->setCurrentText("上半年");
+        OnModal<TFCellShowToSelect>([](TFCellShowToSelect* picker) {
+            picker->Grid()->SetCurrentCell(4, 5); // logical B2
+            click(picker, "btnOk");
+        });
+        click(w, "btnPick");
+        QCOMPARE(w->cbCell()->currentText(), QStringLiteral("B2"));
+        click(w, "btnAdd");
+        w->cbCell()->setCurrentText("A1");
+        click(w, "btnAdd");
+        w->lvElements()->setCurrentItem(w->lvElements()->topLevelItem(1));
+        click(w, "btnDivide");
+        click(w, "btnTidy");
+        QCOMPARE(w->lblFormula()->text(),
+                 QStringLiteral("(当前报告期（默认）.党员统计.B1.＋上半年.党员统计.B2.)／"
+                                "(上半年.党员统计.A1.)"));
+        click(w, "btnSave");
+    });
+    window.MenuAction("添加公式")->trigger();
+    QCOMPARE(g_messages.last(), QStringLiteral("保存成功！"));
+    QSqlQuery q = ExecSql(db.db(),
+                          "SELECT ROWCOL, ROW, COL, RELATE, ISDIV, CUSTOMTIME, TIMEEND FROM "
+                          "RPTALLFETCHCONDELE ORDER BY SORTID");
+    QStringList rows;
+    while (q.next())
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                            q.value(4).toString(), q.value(5).toString(), q.value(6).toString()}
+                    .join(",");
+    QCOMPARE(rows, (QStringList{"B1,1,2,＋,0,0,", "B2,2,2,／,0,1,20240630", "A1,1,1,,1,1,20240630"}));
+
+    // Closing with changes asks to save first.
+    g_answers << false;
+    OnModal<TFFetchCond>([](TFFetchCond* w) {
+        click(w, "btnClear");
+        click(w, "btnCancel");
+    });
+    window.MenuAction("编辑公式")->trigger();
+    QCOMPARE(g_messages.last(), QStringLiteral("还有操作未保存，退出前是否保存?"));
+    QCOMPARE(count(db.db(), "RPTALLFETCHCONDELE"), 3);
+
+    // Deleting the template takes its items and elements.
+    g_answers << true;
+    window.MenuAction("删除模板")->trigger();
+    QCOMPARE(window.lstTemplates()->count(), 0);
+    QCOMPARE(window.tvItems()->topLevelItemCount(), 0);
+    QCOMPARE(count(db.db(), "RPTALLFETCH"), 0);
+    QCOMPARE(count(db.db(), "RPTALLFETCHCOND"), 0);
+    QCOMPARE(count(db.db(), "RPTALLFETCHCONDELE"), 0);
+}
+
+void TestFetchWindows::pickerAcceptsOnlyDataCells()
+{
+    TTestDatabase db;
+    ExecSql(db.db(), "INSERT INTO RPTTEMPLATE (RPTID, NAME, TYPE) VALUES ('31000100', '党员统计', '3100')");
+    ExecSql(db.db(),
+            "INSERT INTO RPTBLOCK (RPTID, BLOCKID, STARTROW, ENDROW, STARTCOLUMN, ENDCOLUMN, RPTTOP, "
+            "RPTBOTTOM, RPTLEFT, RPTRIGHT) VALUES ('31000100', '1', 4, 4, 3, 3, 7, 7, 27, 27)");
+    TFCellShowToSelect picker(db.db(), "31000100");
+    picker.Grid()->SetCurrentCell(1, 1);
+    click(&picker, "btnOk");
+    QCOMPARE(g_messages.last(), QStringLiteral("所选择的单元格不在数据区，请重新选择"));
+    QVERIFY(picker.Address().isEmpty());
+    picker.Grid()->SetCurrentCell(3, 4);
+    click(&picker, "btnOk");
+    QCOMPARE(picker.Address(), QStringLiteral("AA7"));
+
+    TFCellShowToSelect missing(db.db(), "39990100");
+    QCOMPARE(missing.findChild<QPushButton*>("btnOk")->isEnabled(), false);
+    QVERIFY(missing.findChild<QLabel*>()->text() == QStringLiteral("未找到报表!"));
+}
+
+QTEST_MAIN(TestFetchWindows)
+#include "tst_fetch_windows.moc"
