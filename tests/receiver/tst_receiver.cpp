@@ -320,13 +320,15 @@ void TestReceiver::warnsOfAnOlderPackage()
     sender.sendFile(makePackage(QStringLiteral("某镇委")), Exchange::kKindInformation);
     sender.sendFile(makePackage(QStringLiteral("某镇委"), QStringLiteral("2024.04.01")), Exchange::kKindInformation);
     // The receiver answers before it enters the package, so wait for it.
-    QTRY_COMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO")).toInt(), 2);
+    // Counted by organization: an earlier test's last package may still be entered meanwhile.
+    const QString count = QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO WHERE ORGNAME = '某镇委'");
+    QTRY_COMPARE(QueryValue(m_db->db(), count).toInt(), 2);
     QTRY_COMPARE(receiverLog().count(warning), warningsBefore + 1);
     QVERIFY(receiverLog().contains(fullNameOf(QStringLiteral("某镇委"), QStringLiteral("2024.04.01"))));
     // Both are kept; a newer one again is no cause for a warning.
     QVERIFY(QFileInfo::exists(stored(Exchange::kKindInformation, fullNameOf(QStringLiteral("某镇委")) + ".rar")));
     sender.sendFile(makePackage(QStringLiteral("某镇委"), QStringLiteral("2024.06.01")), Exchange::kKindInformation);
-    QTRY_COMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO")).toInt(), 3);
+    QTRY_COMPARE(QueryValue(m_db->db(), count).toInt(), 3);
     QCOMPARE(receiverLog().count(QStringLiteral("比已收到的")), warningsBefore + 1);
 }
 
