@@ -1,8 +1,9 @@
 // The bytes of an exported package's files: installations that receive
 // them read these exact files, so a change in how they are made must not
 // change one byte. The digests below are of files as they have always
-// been written; the records cover what the writer treats apart (markup, white space, characters GBK lacks, characters outside
-// the basic plane, empty and missing values, decimals, integers).
+// been written; the records cover what the writer treats apart (markup,
+// white space, characters GBK lacks, characters outside the basic plane,
+// empty and missing values, decimals, integers).
 
 #include "client/exchange/InfoExchange.h"
 #include "client/structure/OpenStructure.h"
