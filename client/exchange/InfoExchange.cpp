@@ -23,6 +23,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -165,19 +166,72 @@ qint64 copyOut(const QSqlDatabase& db, const QString& select, const std::functio
     return count;
 }
 
-// The values of one COPY text line.
-void parseCopyLine(const char* p, const char* end, const QVector<TRowsetColumn>& columns, QVector<QVariant>& values)
+// Undoes the escapes of a COPY text field into scratch; the field itself
+// when it has none.
+QByteArrayView unescapedField(const char* begin, const char* end, QByteArray& scratch)
 {
-    values.resize(columns.size());
+    if (!memchr(begin, '\\', size_t(end - begin)))
+        return QByteArrayView(begin, end - begin);
+    scratch.resize(0);
+    for (const char* p = begin; p < end; ++p) {
+        if (*p != '\\' || p + 1 == end) {
+            scratch += *p;
+            continue;
+        }
+        switch (*++p) {
+        case 'n': scratch += '\n'; break;
+        case 't': scratch += '\t'; break;
+        case 'r': scratch += '\r'; break;
+        case 'b': scratch += '\b'; break;
+        case 'f': scratch += '\f'; break;
+        case 'v': scratch += '\v'; break;
+        default: scratch += *p; break;
+        }
+    }
+    return scratch;
+}
+
+// Whether an integer's text is already as the rowset writes it (plain
+// decimal without leading zeros, well within 64 bits).
+bool isPlainInteger(QByteArrayView text)
+{
+    qsizetype i = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+    const qsizetype digits = text.size() - i;
+    if (digits < 1 || digits > 18 || (text[i] == '0' && (digits > 1 || i == 1)))
+        return false;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// Writes one COPY text line as a row: texts and integers straight from
+// the line's bytes, other values through their typed form.
+void writeCopyLine(TRowsetWriter& writer, const char* p, const char* end, const QVector<TRowsetColumn>& columns,
+                   QByteArray& scratch)
+{
     if (end > p && end[-1] == '\n')
         --end;
+    writer.beginRow();
     for (int c = 0; c < columns.size(); ++c) {
-        const char* stop = p;
-        while (stop < end && *stop != '\t')
-            ++stop;
-        values[c] = typedValue(copyField(p, stop), columns[c].type);
+        p = std::min(p, end); // a short line: the missing fields are empty
+        const char* stop = static_cast<const char*>(memchr(p, '\t', size_t(end - p)));
+        if (!stop)
+            stop = end;
+        if (!(stop - p == 2 && p[0] == '\\' && p[1] == 'N')) { // \N: NULL, no attribute
+            const TRowsetType type = columns[c].type;
+            const QByteArrayView text = unescapedField(p, stop, scratch);
+            if (type == TRowsetType::String
+                || ((type == TRowsetType::Int16 || type == TRowsetType::Int32 || type == TRowsetType::Int64)
+                    && isPlainInteger(text)))
+                writer.writeText(c, text);
+            else
+                writer.writeValue(c, typedValue(QString::fromUtf8(text), type));
+        }
         p = stop + 1;
     }
+    writer.endRow();
 }
 
 // Jobs run one after another on a thread of their own. Finish waits for
@@ -393,8 +447,8 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
             if (!in.open(QIODevice::ReadOnly) || !xml.open(QIODevice::WriteOnly))
                 throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, xml.errorString()));
             TRowsetWriter writer(&xml, columns);
-            QVector<QVariant> values;
             QByteArray rest;
+            QByteArray scratch;
             for (;;) {
                 QByteArray block = in.read(1 << 20);
                 if (block.isEmpty())
@@ -403,8 +457,7 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
                 const qsizetype lastLine = block.lastIndexOf('\n') + 1;
                 for (qsizetype begin = 0; begin < lastLine;) {
                     const qsizetype end = block.indexOf('\n', begin) + 1;
-                    parseCopyLine(block.constData() + begin, block.constData() + end, columns, values);
-                    writer.writeRow(values);
+                    writeCopyLine(writer, block.constData() + begin, block.constData() + end, columns, scratch);
                     begin = end;
                 }
                 rest = block.mid(lastLine);
