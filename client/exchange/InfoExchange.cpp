@@ -410,9 +410,20 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
         throw EVarnelError(InfoExchangeMessages::NoPath);
     const QList<TExchangeSet> sets = ExchangeSets(structure);
     QTemporaryDir scratch = scratchDir();
+    // Each data file is packed as soon as it is made, while the next sets
+    // are read.
+    QDir().mkpath(QFileInfo(request.packagePath).absolutePath());
+    const auto exportFailed = [](const EVarnelError& e) {
+        return EPackageError(InfoExchangeMessages::ExportFailed + QLatin1Char('\n') + e.message());
+    };
+    std::unique_ptr<TPackageHelper::TPackageWriter> package;
+    try {
+        package = std::make_unique<TPackageHelper::TPackageWriter>(request.packagePath, request.password);
+    } catch (const EVarnelError& e) {
+        throw exportFailed(e);
+    }
     TJobThread converter;
     TExportResult result;
-    QStringList files;
     int done = 0;
     for (const TExchangeSet& set : sets) {
         const QString select = exportSelect(db, set, code);
@@ -441,7 +452,7 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
             if (copy.write(buffer) != buffer.size())
                 throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(raw, copy.errorString()));
         }
-        converter.post([raw, file, columns] {
+        converter.post([raw, file, columns, &package, exportFailed] {
             QFile in(raw);
             QFile xml(file);
             if (!in.open(QIODevice::ReadOnly) || !xml.open(QIODevice::WriteOnly))
@@ -467,10 +478,16 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
             writer.finish();
             if (!xml.flush())
                 throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, xml.errorString()));
+            xml.close();
             in.close();
             QFile::remove(raw);
+            try {
+                package->addDataFile(file);
+            } catch (const EVarnelError& e) {
+                throw exportFailed(e);
+            }
+            QFile::remove(file);
         });
-        files << file;
         result.tables << set.table;
         if (progress)
             progress(++done, int(sets.size()) + 1);
@@ -486,11 +503,10 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
     info.ItemCount = QString::number(result.persons);
     info.TableList = result.tables;
     info.TableNames = result.tables.join(QLatin1Char('+'));
-    QDir().mkpath(QFileInfo(request.packagePath).absolutePath());
     try {
-        TPackageHelper::MakePackage(request.packagePath, info, files, request.password);
+        package->finish(info);
     } catch (const EVarnelError& e) {
-        throw EPackageError(InfoExchangeMessages::ExportFailed + QLatin1Char('\n') + e.message());
+        throw exportFailed(e);
     }
     if (progress)
         progress(done + 1, int(sets.size()) + 1);
