@@ -23,6 +23,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -165,19 +166,72 @@ qint64 copyOut(const QSqlDatabase& db, const QString& select, const std::functio
     return count;
 }
 
-// The values of one COPY text line.
-void parseCopyLine(const char* p, const char* end, const QVector<TRowsetColumn>& columns, QVector<QVariant>& values)
+// Undoes the escapes of a COPY text field into scratch; the field itself
+// when it has none.
+QByteArrayView unescapedField(const char* begin, const char* end, QByteArray& scratch)
 {
-    values.resize(columns.size());
+    if (!memchr(begin, '\\', size_t(end - begin)))
+        return QByteArrayView(begin, end - begin);
+    scratch.resize(0);
+    for (const char* p = begin; p < end; ++p) {
+        if (*p != '\\' || p + 1 == end) {
+            scratch += *p;
+            continue;
+        }
+        switch (*++p) {
+        case 'n': scratch += '\n'; break;
+        case 't': scratch += '\t'; break;
+        case 'r': scratch += '\r'; break;
+        case 'b': scratch += '\b'; break;
+        case 'f': scratch += '\f'; break;
+        case 'v': scratch += '\v'; break;
+        default: scratch += *p; break;
+        }
+    }
+    return scratch;
+}
+
+// Whether an integer's text is already as the rowset writes it (plain
+// decimal without leading zeros, well within 64 bits).
+bool isPlainInteger(QByteArrayView text)
+{
+    qsizetype i = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+    const qsizetype digits = text.size() - i;
+    if (digits < 1 || digits > 18 || (text[i] == '0' && (digits > 1 || i == 1)))
+        return false;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// Writes one COPY text line as a row: texts and integers straight from
+// the line's bytes, other values through their typed form.
+void writeCopyLine(TRowsetWriter& writer, const char* p, const char* end, const QVector<TRowsetColumn>& columns,
+                   QByteArray& scratch)
+{
     if (end > p && end[-1] == '\n')
         --end;
+    writer.beginRow();
     for (int c = 0; c < columns.size(); ++c) {
-        const char* stop = p;
-        while (stop < end && *stop != '\t')
-            ++stop;
-        values[c] = typedValue(copyField(p, stop), columns[c].type);
+        p = std::min(p, end); // a short line: the missing fields are empty
+        const char* stop = static_cast<const char*>(memchr(p, '\t', size_t(end - p)));
+        if (!stop)
+            stop = end;
+        if (!(stop - p == 2 && p[0] == '\\' && p[1] == 'N')) { // \N: NULL, no attribute
+            const TRowsetType type = columns[c].type;
+            const QByteArrayView text = unescapedField(p, stop, scratch);
+            if (type == TRowsetType::String
+                || ((type == TRowsetType::Int16 || type == TRowsetType::Int32 || type == TRowsetType::Int64)
+                    && isPlainInteger(text)))
+                writer.writeText(c, text);
+            else
+                writer.writeValue(c, typedValue(QString::fromUtf8(text), type));
+        }
         p = stop + 1;
     }
+    writer.endRow();
 }
 
 // Jobs run one after another on a thread of their own. Finish waits for
@@ -356,9 +410,20 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
         throw EVarnelError(InfoExchangeMessages::NoPath);
     const QList<TExchangeSet> sets = ExchangeSets(structure);
     QTemporaryDir scratch = scratchDir();
+    // Each data file is packed as soon as it is made, while the next sets
+    // are read.
+    QDir().mkpath(QFileInfo(request.packagePath).absolutePath());
+    const auto exportFailed = [](const EVarnelError& e) {
+        return EPackageError(InfoExchangeMessages::ExportFailed + QLatin1Char('\n') + e.message());
+    };
+    std::unique_ptr<TPackageHelper::TPackageWriter> package;
+    try {
+        package = std::make_unique<TPackageHelper::TPackageWriter>(request.packagePath, request.password);
+    } catch (const EVarnelError& e) {
+        throw exportFailed(e);
+    }
     TJobThread converter;
     TExportResult result;
-    QStringList files;
     int done = 0;
     for (const TExchangeSet& set : sets) {
         const QString select = exportSelect(db, set, code);
@@ -387,14 +452,14 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
             if (copy.write(buffer) != buffer.size())
                 throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(raw, copy.errorString()));
         }
-        converter.post([raw, file, columns] {
+        converter.post([raw, file, columns, &package, exportFailed] {
             QFile in(raw);
             QFile xml(file);
             if (!in.open(QIODevice::ReadOnly) || !xml.open(QIODevice::WriteOnly))
                 throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, xml.errorString()));
             TRowsetWriter writer(&xml, columns);
-            QVector<QVariant> values;
             QByteArray rest;
+            QByteArray scratch;
             for (;;) {
                 QByteArray block = in.read(1 << 20);
                 if (block.isEmpty())
@@ -403,8 +468,7 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
                 const qsizetype lastLine = block.lastIndexOf('\n') + 1;
                 for (qsizetype begin = 0; begin < lastLine;) {
                     const qsizetype end = block.indexOf('\n', begin) + 1;
-                    parseCopyLine(block.constData() + begin, block.constData() + end, columns, values);
-                    writer.writeRow(values);
+                    writeCopyLine(writer, block.constData() + begin, block.constData() + end, columns, scratch);
                     begin = end;
                 }
                 rest = block.mid(lastLine);
@@ -414,10 +478,16 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
             writer.finish();
             if (!xml.flush())
                 throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(file, xml.errorString()));
+            xml.close();
             in.close();
             QFile::remove(raw);
+            try {
+                package->addDataFile(file);
+            } catch (const EVarnelError& e) {
+                throw exportFailed(e);
+            }
+            QFile::remove(file);
         });
-        files << file;
         result.tables << set.table;
         if (progress)
             progress(++done, int(sets.size()) + 1);
@@ -433,11 +503,10 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
     info.ItemCount = QString::number(result.persons);
     info.TableList = result.tables;
     info.TableNames = result.tables.join(QLatin1Char('+'));
-    QDir().mkpath(QFileInfo(request.packagePath).absolutePath());
     try {
-        TPackageHelper::MakePackage(request.packagePath, info, files, request.password);
+        package->finish(info);
     } catch (const EVarnelError& e) {
-        throw EPackageError(InfoExchangeMessages::ExportFailed + QLatin1Char('\n') + e.message());
+        throw exportFailed(e);
     }
     if (progress)
         progress(done + 1, int(sets.size()) + 1);

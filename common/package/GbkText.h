@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Files exchanged between installations are GBK. A character GBK cannot hold
@@ -12,6 +13,8 @@ bool IsGbkEncodable(char16_t c);
 // cannot hold becomes "&#xHHHH;". Only for XML, where such references are
 // read back as the character.
 QByteArray XmlToGbk(QStringView xml);
+// The same, appended to out.
+void AppendXmlToGbk(QByteArray& out, QStringView xml);
 
 // Whether XML 1.0 can carry the character at all (not even as a reference:
 // most control characters). Tab, LF and CR are allowed.
@@ -25,3 +28,11 @@ inline bool IsXmlChar(char32_t c)
 // text. Returns false (appending nothing more) at a character XML cannot
 // carry.
 bool AppendXmlEscaped(QString& out, QStringView text);
+
+enum class TXmlTextResult { Written, NotXmlChar, NotUtf8 };
+// Appends UTF-8 text escaped for XML as AppendXmlEscaped does and encoded as
+// XmlToGbk does, without a QString between: the same bytes. Appends nothing
+// and says why when the text holds a character XML cannot carry, or is not
+// well-formed UTF-8 (or begins with a byte order mark), which the caller
+// decodes itself.
+TXmlTextResult AppendUtf8AsXmlGbk(QByteArray& out, QByteArrayView utf8);

@@ -121,56 +121,86 @@ void CheckArchiveSignature(const QByteArray& head)
         throw EPackageError(QStringLiteral("不是有效的数据包：其中的压缩数据无法识别。"));
 }
 
-void PackFiles(const QString& archivePath, const QStringList& files, const QString& password)
+struct TArchiveWriter::TState {
+    QString archivePath;
+    QSaveFile out;
+    std::unique_ptr<archive, ArchiveWriteDeleter> a;
+    QSet<QString> names;
+    QByteArray buffer;
+};
+
+TArchiveWriter::TArchiveWriter(const QString& archivePath, const QString& password)
+    : m_state(std::make_unique<TState>())
 {
-    QSaveFile out(archivePath);
+    m_state->archivePath = archivePath;
+    QSaveFile& out = m_state->out;
+    out.setFileName(archivePath);
     if (!out.open(QIODevice::WriteOnly))
         throw EFOpenError(QStringLiteral("无法创建压缩文件 %1（%2）。").arg(archivePath, out.errorString()));
 
-    std::unique_ptr<archive, ArchiveWriteDeleter> a(archive_write_new());
-    archive_write_set_format_zip(a.get());
-    archive_write_set_bytes_in_last_block(a.get(), 1);
+    m_state->a.reset(archive_write_new());
+    archive* a = m_state->a.get();
+    archive_write_set_format_zip(a);
+    archive_write_set_bytes_in_last_block(a, 1);
     if (!password.isEmpty()) {
-        if (archive_write_set_options(a.get(), "zip:encryption=aes256") != ARCHIVE_OK
-            || archive_write_set_passphrase(a.get(), password.toUtf8().constData()) != ARCHIVE_OK)
-            throw EPackageError(QStringLiteral("无法设置压缩文件的加密（%1）。").arg(archiveError(a.get())));
+        if (archive_write_set_options(a, "zip:encryption=aes256") != ARCHIVE_OK
+            || archive_write_set_passphrase(a, password.toUtf8().constData()) != ARCHIVE_OK)
+            throw EPackageError(QStringLiteral("无法设置压缩文件的加密（%1）。").arg(archiveError(a)));
     }
-    if (archive_write_open(a.get(), &out, nullptr, writeCallback, nullptr) != ARCHIVE_OK)
-        throw EPackageError(QStringLiteral("无法创建压缩文件 %1（%2）。").arg(archivePath, archiveError(a.get())));
+    if (archive_write_open(a, &out, nullptr, writeCallback, nullptr) != ARCHIVE_OK)
+        throw EPackageError(QStringLiteral("无法创建压缩文件 %1（%2）。").arg(archivePath, archiveError(a)));
+    m_state->buffer.resize(kChunk);
+}
 
-    QSet<QString> names;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    for (const QString& path : files) {
-        const QFileInfo fi(path);
-        const QString name = fi.fileName();
-        if (names.contains(name.toLower()))
-            throw EPackageError(QStringLiteral("要压缩的文件“%1”重名。").arg(name));
-        names.insert(name.toLower());
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            throw EFOpenError(QStringLiteral("无法打开要压缩的文件 %1（%2）。").arg(path, in.errorString()));
-        std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
-        archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_size(entry.get(), in.size());
-        archive_entry_set_mtime(entry.get(), fi.lastModified().toSecsSinceEpoch(), 0);
-        if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK)
-            throw EPackageError(QStringLiteral("压缩文件“%1”失败（%2）。").arg(name, archiveError(a.get())));
-        while (true) {
-            const qint64 got = in.read(buffer.data(), kChunk);
-            if (got < 0)
-                throw EFOpenError(QStringLiteral("读取文件 %1 失败（%2）。").arg(path, in.errorString()));
-            if (got == 0)
-                break;
-            if (archive_write_data(a.get(), buffer.constData(), size_t(got)) != got)
-                throw EPackageError(QStringLiteral("压缩文件“%1”失败（%2）。").arg(name, archiveError(a.get())));
-        }
+TArchiveWriter::~TArchiveWriter() = default;
+
+void TArchiveWriter::addFile(const QString& path)
+{
+    archive* a = m_state->a.get();
+    QByteArray& buffer = m_state->buffer;
+    const QFileInfo fi(path);
+    const QString name = fi.fileName();
+    if (m_state->names.contains(name.toLower()))
+        throw EPackageError(QStringLiteral("要压缩的文件“%1”重名。").arg(name));
+    m_state->names.insert(name.toLower());
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("无法打开要压缩的文件 %1（%2）。").arg(path, in.errorString()));
+    std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
+    archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), in.size());
+    archive_entry_set_mtime(entry.get(), fi.lastModified().toSecsSinceEpoch(), 0);
+    if (archive_write_header(a, entry.get()) != ARCHIVE_OK)
+        throw EPackageError(QStringLiteral("压缩文件“%1”失败（%2）。").arg(name, archiveError(a)));
+    while (true) {
+        const qint64 got = in.read(buffer.data(), kChunk);
+        if (got < 0)
+            throw EFOpenError(QStringLiteral("读取文件 %1 失败（%2）。").arg(path, in.errorString()));
+        if (got == 0)
+            break;
+        if (archive_write_data(a, buffer.constData(), size_t(got)) != got)
+            throw EPackageError(QStringLiteral("压缩文件“%1”失败（%2）。").arg(name, archiveError(a)));
     }
-    if (archive_write_close(a.get()) != ARCHIVE_OK)
-        throw EPackageError(QStringLiteral("写入压缩文件 %1 失败（%2）。").arg(archivePath, archiveError(a.get())));
-    if (!CommitSaveFile(out))
-        throw EFOpenError(QStringLiteral("写入压缩文件 %1 失败（%2）。").arg(archivePath, out.errorString()));
+}
+
+void TArchiveWriter::commit()
+{
+    archive* a = m_state->a.get();
+    if (archive_write_close(a) != ARCHIVE_OK)
+        throw EPackageError(QStringLiteral("写入压缩文件 %1 失败（%2）。").arg(m_state->archivePath, archiveError(a)));
+    if (!CommitSaveFile(m_state->out))
+        throw EFOpenError(
+            QStringLiteral("写入压缩文件 %1 失败（%2）。").arg(m_state->archivePath, m_state->out.errorString()));
+}
+
+void PackFiles(const QString& archivePath, const QStringList& files, const QString& password)
+{
+    TArchiveWriter writer(archivePath, password);
+    for (const QString& path : files)
+        writer.addFile(path);
+    writer.commit();
 }
 
 QStringList PackFolder(const QString& archivePath, const QString& folder, const QString& password, bool deleteSources)

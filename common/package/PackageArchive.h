@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The encrypted archive inside every package: a ZIP whose entries are
 // encrypted with AES-256 under the archive password, made and read in
 // process. Entries carry plain file names without folders.
@@ -28,6 +30,23 @@ struct TArchiveSource {
 // whole archive was written; nothing is left behind on failure). Throws
 // EPackageError / EFOpenError.
 void PackFiles(const QString& archivePath, const QStringList& files, const QString& password);
+// The same, file by file as each is ready: the archive replaces archivePath
+// only at commit; dropped before that, it leaves nothing behind. Files are
+// added one at a time (from any one thread at a time).
+class TArchiveWriter {
+public:
+    TArchiveWriter(const QString& archivePath, const QString& password);
+    ~TArchiveWriter();
+    TArchiveWriter(const TArchiveWriter&) = delete;
+    TArchiveWriter& operator=(const TArchiveWriter&) = delete;
+    void addFile(const QString& path);
+    void commit();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
+
 // Packs the ".xml" files of a folder; with deleteSources they are removed
 // once the archive is complete. Returns the packed names.
 QStringList PackFolder(const QString& archivePath, const QString& folder, const QString& password, bool deleteSources);

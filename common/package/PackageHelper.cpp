@@ -192,17 +192,38 @@ TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder
 void MakePackage(const QString& packagePath, const TPackageInfo& info, const QStringList& dataFiles,
                  const QString& password)
 {
+    TPackageWriter writer(packagePath, password);
+    for (const QString& file : dataFiles)
+        writer.addDataFile(file);
+    writer.finish(info);
+}
+
+TPackageWriter::TPackageWriter(const QString& packagePath, const QString& password) : m_packagePath(packagePath)
+{
     const QFileInfo target(packagePath);
-    QTemporaryDir scratch(target.absolutePath() + QStringLiteral("/.package-XXXXXX"));
-    if (!scratch.isValid())
+    m_scratch = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.package-XXXXXX"));
+    if (!m_scratch->isValid())
         throw EFOpenError(QStringLiteral("无法在 %1 中建立临时文件夹。").arg(target.absolutePath()));
     const QString stem = QFileInfo(PackageBasePath(packagePath)).fileName();
-    const QString infoPath = scratch.filePath(stem + QStringLiteral(".xml"));
-    const QString archivePath = scratch.filePath(stem + kPackageExtension);
-    info.SaveToFile(infoPath);
-    PackFiles(archivePath, dataFiles, password);
-    Compose(infoPath);
-    ReplaceFile(archivePath, packagePath);
+    m_infoPath = m_scratch->filePath(stem + QStringLiteral(".xml"));
+    m_archivePath = m_scratch->filePath(stem + kPackageExtension);
+    m_archive = std::make_unique<TArchiveWriter>(m_archivePath, password);
+}
+
+TPackageWriter::~TPackageWriter()
+{
+    m_archive.reset(); // before its folder goes
+}
+
+void TPackageWriter::addDataFile(const QString& path) { m_archive->addFile(path); }
+
+void TPackageWriter::finish(const TPackageInfo& info)
+{
+    info.SaveToFile(m_infoPath);
+    m_archive->commit();
+    m_archive.reset();
+    Compose(m_infoPath);
+    ReplaceFile(m_archivePath, m_packagePath);
 }
 
 } // namespace TPackageHelper

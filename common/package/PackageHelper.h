@@ -3,6 +3,9 @@
 #include "common/package/PackageInfo.h"
 
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 // The composite package: a 4-byte little-endian length N, the info document
 // (N bytes, as written to disk), then the encrypted archive to the end of the
@@ -57,5 +60,23 @@ TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder
 // files, in a private scratch folder beside it.
 void MakePackage(const QString& packagePath, const TPackageInfo& info, const QStringList& dataFiles,
                  const QString& password);
+
+// The same in steps, each data file packed as soon as it is ready (from
+// one thread at a time); the package replaces packagePath at finish, and
+// a writer dropped before that leaves nothing behind.
+class TPackageWriter {
+public:
+    TPackageWriter(const QString& packagePath, const QString& password);
+    ~TPackageWriter();
+    void addDataFile(const QString& path);
+    void finish(const TPackageInfo& info);
+
+private:
+    QString m_packagePath;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    QString m_infoPath;
+    QString m_archivePath;
+    std::unique_ptr<TArchiveWriter> m_archive;
+};
 
 } // namespace TPackageHelper

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qsizetype kFlushChars = 256 * 1024;
+constexpr qsizetype kFlushBytes = 256 * 1024;
 
 bool isSimpleName(const QString& name)
 {
@@ -21,40 +21,41 @@ bool isSimpleName(const QString& name)
 
 TRowsetWriter::TRowsetWriter(QIODevice* out, QVector<TRowsetColumn> columns) : m_out(out), m_columns(std::move(columns))
 {
-    m_buffer = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"
-                              "<xml xmlns:s='%1'\r\n\txmlns:dt='%2'\r\n\txmlns:rs='%3'\r\n\txmlns:z='%4'>\r\n"
-                              "<s:Schema id='RowsetSchema'>\r\n"
-                              "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\r\n")
-                   .arg(QLatin1String(kRowsetNsSchema), QLatin1String(kRowsetNsDataType),
-                        QLatin1String(kRowsetNsRowset), QLatin1String(kRowsetNsRow));
+    QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"
+                                  "<xml xmlns:s='%1'\r\n\txmlns:dt='%2'\r\n\txmlns:rs='%3'\r\n\txmlns:z='%4'>\r\n"
+                                  "<s:Schema id='RowsetSchema'>\r\n"
+                                  "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\r\n")
+                       .arg(QLatin1String(kRowsetNsSchema), QLatin1String(kRowsetNsDataType),
+                            QLatin1String(kRowsetNsRowset), QLatin1String(kRowsetNsRow));
     for (int i = 0; i < m_columns.size(); ++i) {
         const TRowsetColumn& c = m_columns[i];
         // A name that is no plain XML name travels as rs:name beside a
         // stand-in attribute name.
         const QString attribute = isSimpleName(c.name) ? c.name : QStringLiteral("c%1").arg(i);
         m_attributeNames << attribute;
-        m_buffer += QStringLiteral("\t\t<s:AttributeType name='%1'").arg(attribute);
+        m_attributeStarts << " " + attribute.toLatin1() + "='";
+        head += QStringLiteral("\t\t<s:AttributeType name='%1'").arg(attribute);
         if (attribute != c.name) {
-            m_buffer += QStringLiteral(" rs:name='");
-            if (!AppendXmlEscaped(m_buffer, c.name))
+            head += QStringLiteral(" rs:name='");
+            if (!AppendXmlEscaped(head, c.name))
                 throw EConvertError(QStringLiteral("列名“%1”含有不能写入文件的字符。").arg(c.name));
-            m_buffer += u'\'';
+            head += u'\'';
         }
-        m_buffer += QStringLiteral(" rs:number='%1'").arg(i + 1);
+        head += QStringLiteral(" rs:number='%1'").arg(i + 1);
         if (c.nullable)
-            m_buffer += QStringLiteral(" rs:nullable='true'");
-        m_buffer +=
+            head += QStringLiteral(" rs:nullable='true'");
+        head +=
             QStringLiteral(" rs:writeunknown='true'>\r\n\t\t\t<s:datatype dt:type='%1'").arg(RowsetTypeName(c.type));
         if (c.type == TRowsetType::Number)
-            m_buffer += QStringLiteral(" rs:dbtype='numeric' dt:maxLength='19' rs:scale='%1' rs:precision='%2'")
-                            .arg(c.scale)
-                            .arg(c.precision);
+            head += QStringLiteral(" rs:dbtype='numeric' dt:maxLength='19' rs:scale='%1' rs:precision='%2'")
+                        .arg(c.scale)
+                        .arg(c.precision);
         else if (c.maxLength > 0)
-            m_buffer += QStringLiteral(" dt:maxLength='%1'").arg(c.maxLength);
-        m_buffer += QStringLiteral("/>\r\n\t\t</s:AttributeType>\r\n");
+            head += QStringLiteral(" dt:maxLength='%1'").arg(c.maxLength);
+        head += QStringLiteral("/>\r\n\t\t</s:AttributeType>\r\n");
     }
-    m_buffer +=
-        QStringLiteral("\t\t<s:extends type='rs:rowbase'/>\r\n\t</s:ElementType>\r\n</s:Schema>\r\n<rs:data>\r\n");
+    head += QStringLiteral("\t\t<s:extends type='rs:rowbase'/>\r\n\t</s:ElementType>\r\n</s:Schema>\r\n<rs:data>\r\n");
+    AppendXmlToGbk(m_buffer, head);
 }
 
 QString TRowsetWriter::formatValue(int column, const QVariant& value) const
@@ -90,22 +91,55 @@ QString TRowsetWriter::formatValue(int column, const QVariant& value) const
 
 void TRowsetWriter::writeRow(const QVector<QVariant>& values)
 {
-    Q_ASSERT(!m_finished);
     if (values.size() != m_columns.size())
         throw EConvertError(
             QStringLiteral("数据行有 %1 个值，数据文件有 %2 列。").arg(values.size()).arg(m_columns.size()));
-    m_buffer += QStringLiteral("\t<z:row");
+    beginRow();
     for (int i = 0; i < values.size(); ++i) {
-        if (!values[i].isValid())
-            continue; // NULL: no attribute
-        m_buffer += u' ';
-        m_buffer += m_attributeNames[i];
-        m_buffer += QLatin1String("='");
-        if (!AppendXmlEscaped(m_buffer, formatValue(i, values[i])))
-            throw EConvertError(QStringLiteral("列“%1”的值含有不能写入 XML 文件的控制字符。").arg(m_columns[i].name));
-        m_buffer += u'\'';
+        if (values[i].isValid()) // NULL: no attribute
+            writeValue(i, values[i]);
     }
-    m_buffer += QLatin1String("/>\r\n");
+    endRow();
+}
+
+void TRowsetWriter::beginRow()
+{
+    Q_ASSERT(!m_finished);
+    m_buffer += "\t<z:row";
+}
+
+void TRowsetWriter::beginValue(int column) { m_buffer += m_attributeStarts[column]; }
+
+void TRowsetWriter::appendEscaped(int column, QStringView text)
+{
+    m_scratch.resize(0);
+    if (!AppendXmlEscaped(m_scratch, text))
+        throw EConvertError(QStringLiteral("列“%1”的值含有不能写入 XML 文件的控制字符。").arg(m_columns[column].name));
+    AppendXmlToGbk(m_buffer, m_scratch);
+    m_buffer += '\'';
+}
+
+void TRowsetWriter::writeText(int column, QByteArrayView utf8)
+{
+    beginValue(column);
+    switch (AppendUtf8AsXmlGbk(m_buffer, utf8)) {
+    case TXmlTextResult::Written: m_buffer += '\''; return;
+    case TXmlTextResult::NotXmlChar:
+        throw EConvertError(QStringLiteral("列“%1”的值含有不能写入 XML 文件的控制字符。").arg(m_columns[column].name));
+    case TXmlTextResult::NotUtf8: appendEscaped(column, QString::fromUtf8(utf8)); return;
+    }
+}
+
+void TRowsetWriter::writeValue(int column, const QVariant& value)
+{
+    const QString text = formatValue(column, value);
+    beginValue(column);
+    appendEscaped(column, text);
+}
+
+void TRowsetWriter::endRow()
+{
+    m_buffer += "/>\r\n";
     flush(false);
 }
 
@@ -113,17 +147,16 @@ void TRowsetWriter::finish()
 {
     if (m_finished)
         return;
-    m_buffer += QStringLiteral("</rs:data>\r\n</xml>\r\n");
+    m_buffer += "</rs:data>\r\n</xml>\r\n";
     flush(true);
     m_finished = true;
 }
 
 void TRowsetWriter::flush(bool force)
 {
-    if (!force && m_buffer.size() < kFlushChars)
+    if (!force && m_buffer.size() < kFlushBytes)
         return;
-    const QByteArray bytes = XmlToGbk(m_buffer);
-    if (m_out->write(bytes) != bytes.size())
+    if (m_out->write(m_buffer) != m_buffer.size())
         throw EFOpenError(QStringLiteral("写入数据文件失败（%1）。").arg(m_out->errorString()));
-    m_buffer.clear();
+    m_buffer.resize(0);
 }

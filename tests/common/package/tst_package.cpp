@@ -83,6 +83,7 @@ private slots:
     void otherCommandLinesRunWithoutShell();
     void archivePasswordIsASetting_data();
     void archivePasswordIsASetting();
+    void packageWrittenFileByFile();
 };
 
 void TestPackage::infoDocumentIsGbkInOrderWithCrLf()
@@ -391,6 +392,40 @@ void TestPackage::archivePasswordIsASetting()
     if (expected != kPassword)
         QVERIFY_THROWS_EXCEPTION(EPackageError,
                                  UnpackPackage(package, dir.filePath(QStringLiteral("other")), kPassword));
+}
+
+void TestPackage::packageWrittenFileByFile()
+{
+    QTemporaryDir dir;
+    const QString a01 = dir.filePath(QStringLiteral("A01.xml"));
+    const QString d01 = dir.filePath(QStringLiteral("D01.xml"));
+    WriteBytes(a01, noise(3000));
+    WriteBytes(d01, "<d/>");
+    const QString package = dir.filePath(QStringLiteral("p.rar"));
+    WriteBytes(package, "the package sent before");
+    {
+        // Dropped halfway (a set failed): the earlier package stays as it
+        // was and nothing is left beside it.
+        TPackageWriter writer(package, kPassword);
+        writer.addDataFile(a01);
+    }
+    QCOMPARE(ReadBytes(package), QByteArray("the package sent before"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"A01.xml", "D01.xml", "p.rar"}));
+    {
+        // A file is packed when it is added: removing it afterwards
+        // loses nothing.
+        TPackageWriter writer(package, kPassword);
+        writer.addDataFile(a01);
+        QVERIFY_THROWS_EXCEPTION(EPackageError, writer.addDataFile(a01)); // the same name twice
+        writer.addDataFile(d01);
+        QVERIFY(QFile::remove(d01));
+        writer.finish(sampleInfo());
+    }
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(UnpackPackage(package, out, kPassword), sampleInfo());
+    QCOMPARE(ReadBytes(QDir(out).filePath(QStringLiteral("A01.xml"))), noise(3000));
+    QCOMPARE(ReadBytes(QDir(out).filePath(QStringLiteral("D01.xml"))), QByteArray("<d/>"));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -1,9 +1,13 @@
+#include "common/package/GbkText.h"
 #include "common/package/PackageError.h"
 #include "common/package/Rowset.h"
 #include "common/package/RowsetReader.h"
+#include "common/package/RowsetWriter.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,7 +19,47 @@ private slots:
     void readsUtf8AndOtherPrefixes();
     void refusesBadFiles_data();
     void refusesBadFiles();
+    void gbkBytesAreTheEncodersBytes();
+    void utf8TextIsWrittenAsTheSameText_data();
+    void utf8TextIsWrittenAsTheSameText();
+    void utf8TextOfManyKinds();
 };
+
+namespace {
+
+// The bytes of a one-column file with one row written from UTF-8, and with
+// one written from the text it decodes to; "refused" for a refused value.
+QByteArray writtenFromUtf8(const QByteArray& utf8)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TRowsetWriter writer(&out, {{QStringLiteral("A0101"), TRowsetType::String, 50, true, 0, 0}});
+    try {
+        writer.beginRow();
+        writer.writeText(0, utf8);
+        writer.endRow();
+    } catch (const EConvertError&) {
+        return "refused";
+    }
+    writer.finish();
+    return out.data();
+}
+
+QByteArray writtenFromText(const QByteArray& utf8)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TRowsetWriter writer(&out, {{QStringLiteral("A0101"), TRowsetType::String, 50, true, 0, 0}});
+    try {
+        writer.writeRow({QString::fromUtf8(utf8)});
+    } catch (const EConvertError&) {
+        return "refused";
+    }
+    writer.finish();
+    return out.data();
+}
+
+} // namespace
 
 void TestRowset::roundTripKeepsEveryTypeAndNull()
 {
@@ -151,6 +195,95 @@ void TestRowset::refusesBadFiles()
         QFAIL("the file was accepted");
     } catch (const EVarnelError& e) {
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+    }
+}
+
+void TestRowset::gbkBytesAreTheEncodersBytes()
+{
+    // Character by character through the table, the same bytes as the
+    // encoder gives for each character and for all of them at once.
+    QString all;
+    for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+        const char16_t ch = char16_t(c);
+        if (QChar::isSurrogate(ch))
+            continue;
+        QStringEncoder encoder("GBK");
+        const QByteArray alone = encoder.encode(QStringView(reinterpret_cast<const QChar*>(&ch), 1));
+        const bool held = !encoder.hasError() && !alone.isEmpty();
+        QCOMPARE(IsGbkEncodable(ch), held);
+        const QByteArray written = XmlToGbk(QStringView(reinterpret_cast<const QChar*>(&ch), 1));
+        if (held) {
+            QCOMPARE(written, alone);
+            all += QChar(ch);
+        } else {
+            QCOMPARE(written, "&#x" + QByteArray::number(quint32(c), 16) + ";");
+        }
+    }
+    QVERIFY(all.size() > 20000);
+    QStringEncoder encoder("GBK");
+    QCOMPARE(XmlToGbk(all), encoder.encode(all));
+}
+
+void TestRowset::utf8TextIsWrittenAsTheSameText_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("plain") << QByteArray("A0101 x 0~");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("markup") << QByteArray("<a href='x'>&amp;\"</a>");
+    QTest::newRow("tab, line feed, return") << QByteArray("a\tb\nc\rd");
+    QTest::newRow("GBK text") << QStringLiteral("中共某某支部委员会·—").toUtf8();
+    QTest::newRow("euro sign, one GBK byte") << QStringLiteral("\u20AC").toUtf8();
+    QTest::newRow("not in GBK") << QStringLiteral("\u0E01\uFFFD\u0085").toUtf8();
+    QTest::newRow("private use") << QStringLiteral("\uE000\uE5E5").toUtf8();
+    QTest::newRow("beyond the basic plane") << QByteArray("\xF0\x9F\x98\x80\xF0\xA0\x80\x80");
+    QTest::newRow("control character") << QByteArray("a\x01"
+                                                     "b");
+    QTest::newRow("nonchar FFFE") << QByteArray("\xEF\xBF\xBE");
+    QTest::newRow("byte order mark first") << QByteArray("\xEF\xBB\xBFx");
+    QTest::newRow("byte order mark inside") << QByteArray("x\xEF\xBB\xBF");
+    QTest::newRow("cut sequence") << QByteArray("ab\xE4\xB8");
+    QTest::newRow("stray continuation") << QByteArray("a\x80"
+                                                      "b");
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9");
+}
+
+void TestRowset::utf8TextIsWrittenAsTheSameText()
+{
+    QFETCH(QByteArray, utf8);
+    QCOMPARE(writtenFromUtf8(utf8), writtenFromText(utf8));
+}
+
+void TestRowset::utf8TextOfManyKinds()
+{
+    // Texts drawn from every kind above, the same both ways.
+    const QList<QByteArray> pieces = {"a",
+                                      "Z9 ",
+                                      "&",
+                                      "<",
+                                      "'",
+                                      "\"",
+                                      "\t",
+                                      "\n",
+                                      "\x01",
+                                      "\xE4\xB8\xAD",
+                                      "\xE2\x82\xAC",
+                                      "\xE0\xB8\x81",
+                                      "\xEE\x80\x80",
+                                      "\xC2\x85",
+                                      "\xF0\x9F\x98\x80",
+                                      "\x80",
+                                      "\xE4\xB8",
+                                      "\xEF\xBB\xBF"};
+    QRandomGenerator random(27);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray text;
+        const int n = random.bounded(6);
+        for (int k = 0; k < n; ++k)
+            text += pieces[random.bounded(int(pieces.size()))];
+        QCOMPARE(writtenFromUtf8(text), writtenFromText(text));
     }
 }
 
