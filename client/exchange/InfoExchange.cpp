@@ -125,8 +125,6 @@ QVariant typedValue(const QString& text, TRowsetType type)
 }
 
 // Streams the rows of a statement through COPY TO STDOUT on the
-// connection's own session (inside its transaction, when one is open).
-// Streams the rows of a statement through COPY TO STDOUT on the
 // connection's own session (inside its transaction, when one is open),
 // each row as its COPY text line. Returns the number of rows.
 qint64 copyOut(const QSqlDatabase& db, const QString& select, const std::function<void(const char*, int)>& line)

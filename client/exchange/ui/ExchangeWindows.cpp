@@ -330,9 +330,9 @@ TFrmClient::TFrmClient(QSqlDatabase db, QWidget* parent) : QDialog(parent), m_db
         }
         target->setText(path);
     };
-    connect(btnBrowseInfo, &QPushButton::clicked, this, [=] { choose(edInfoPath, PackageFolder::SendOut, true); });
+    connect(btnBrowseInfo, &QPushButton::clicked, this, [=, this] { choose(edInfoPath, PackageFolder::SendOut, true); });
     connect(btnBrowseReport, &QPushButton::clicked, this,
-            [=] { choose(edReportPath, PackageFolder::ReportOut, false); });
+            [=, this] { choose(edReportPath, PackageFolder::ReportOut, false); });
     connect(btnDeleteInfo, &QPushButton::clicked, edInfoPath, &QLineEdit::clear);
     connect(btnDeleteReport, &QPushButton::clicked, edReportPath, &QLineEdit::clear);
     connect(btnSend, &QPushButton::clicked, this, &TFrmClient::send);

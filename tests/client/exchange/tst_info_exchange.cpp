@@ -215,7 +215,7 @@ private slots:
         const QString before = wholeState(b(), *m_structure);
         TImportRequest in = receiving(r.packagePath);
         in.mode = TImportMode::InfoClassReceive;
-        for (const QString& taken : {"001.005.007", "001.005"}) {
+        for (const char* taken : {"001.005.007", "001.005"}) {
             in.targetCode = taken;
             try {
                 ImportInformation(b(), *m_structure, in);
