@@ -1,7 +1,9 @@
 #include "client/report/fetch/FetchStore.h"
 
 #include "client/records/OperationLog.h"
+#include "client/report/fetch/FetchDraw.h"
 #include "client/report/templates/SubTableSave.h"
+#include "client/report/workbook/Workbook.h"
 #include "common/database/SqlExec.h"
 
 #include <QUuid>
@@ -43,6 +45,21 @@ void TFetchStore::note(const QString& action, const QString& target)
     WriteLogEntry(m_db, false);
 }
 
+void TFetchStore::redraw(const QString& classId)
+{
+    const QString name =
+        QueryValue(m_db, QStringLiteral("SELECT TMPNAME FROM RPTALLFETCH WHERE CLASSID = ?"), {classId}).toString();
+    TWorkbook book;
+    FetchDraw::Draw(book.Sheet(0), name, Items(classId));
+    ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET CONTENT = ? WHERE CLASSID = ?"),
+            {book.SaveToBuffer(), classId});
+}
+
+QString TFetchStore::classOf(const QString& conId) const
+{
+    return QueryValue(m_db, QStringLiteral("SELECT CLASSID FROM RPTALLFETCHCOND WHERE CONID = ?"), {conId}).toString();
+}
+
 std::vector<TFetchTemplate> TFetchStore::Templates() const
 {
     QSqlQuery q = ExecSql(
@@ -66,6 +83,7 @@ TFetchTemplate TFetchStore::AddTemplate()
     t.sortId = QueryValue(m_db, QStringLiteral("SELECT COALESCE(MAX(SORTID), 0) FROM RPTALLFETCH")).toInt() + 1;
     ExecSql(m_db, QStringLiteral("INSERT INTO RPTALLFETCH (CLASSID, TMPNAME, SORTID, FETCHTYPE) VALUES (?, ?, ?, '4')"),
             {t.classId, t.name, t.sortId});
+    redraw(t.classId);
     note(QStringLiteral("添加记录"), t.name);
     transaction.commit();
     return t;
@@ -78,6 +96,7 @@ void TFetchStore::RenameTemplate(const QString& classId, const QString& name)
                      {name, classId}))
         throw ERptRefused(QStringLiteral("模板名称为：[%1]的模板已经存在！模板名称不能重复！").arg(name));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET TMPNAME = ? WHERE CLASSID = ?"), {name, classId});
+    redraw(classId);
     note(QStringLiteral("修改记录"), name);
     transaction.commit();
 }
@@ -162,7 +181,7 @@ TFetchItem TFetchStore::AddItem(const QString& classId, const QString& parentId,
             QStringLiteral("INSERT INTO RPTALLFETCHCOND (CLASSID, CONID, LEVELNUM, SORTID, CAPTION, PARENTID) "
                            "VALUES (?, ?, ?, ?, ?, ?)"),
             {classId, i.conId, i.levelNum, i.sortId, caption, TextValue(parentId)});
-    ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET CONTENT = NULL WHERE CLASSID = ?"), {classId});
+    redraw(classId);
     note(QStringLiteral("修改记录"), caption);
     transaction.commit();
     return i;
@@ -176,6 +195,7 @@ void TFetchStore::RenameItem(const QString& conId, const QString& caption)
         if (other.conId != conId && other.caption == caption)
             throw ERptRefused(QStringLiteral("项目名称：[%1] 在同级中已经存在！不能重名！").arg(caption));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET CAPTION = ? WHERE CONID = ?"), {caption, conId});
+    redraw(classOf(conId));
     note(QStringLiteral("修改记录"), caption);
     transaction.commit();
 }
@@ -197,7 +217,7 @@ void TFetchStore::DeleteItem(const QString& conId)
         ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCONDELE WHERE CONID = ?"), {id});
         ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCOND WHERE CONID = ?"), {id});
     }
-    ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET CONTENT = NULL WHERE CLASSID = ?"), {classId});
+    redraw(classId);
     note(QStringLiteral("删除记录"), i.caption);
     transaction.commit();
 }
@@ -210,6 +230,7 @@ void TFetchStore::SetSpanning(const QString& conId, bool spanning)
         throw ERptRefused(QStringLiteral("项目[%1]没有子项目，所以此操作无效！").arg(i.caption));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET NOVISIBLE = ? WHERE CONID = ?"),
             {spanning ? QStringLiteral("1") : QStringLiteral("0"), conId});
+    redraw(classOf(conId));
     note(QStringLiteral("修改记录"), i.caption);
     transaction.commit();
 }
@@ -229,6 +250,7 @@ void TFetchStore::MoveItem(const QString& conId, int direction)
         throw ERptRefused(QStringLiteral("已是同级中的最末一条，不能再下移！"));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {row[to].sortId, conId});
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {i.sortId, row[to].conId});
+    redraw(classOf(conId));
     note(QStringLiteral("修改记录"), i.caption);
     transaction.commit();
 }
