@@ -1,14 +1,19 @@
 #include "client/report/fetch/ui/FFetch.h"
 
+#include "client/report/fetch/FetchDraw.h"
 #include "client/report/templates/RptTemplates.h"
 #include "client/report/templates/SubTableLayout.h"
 #include "client/report/templates/SubTableSave.h"
+#include "client/report/workbook/WorkbookHtml.h"
+#include "client/report/workbook/WorkbookXlsx.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -334,6 +339,10 @@ TFFetch::TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent)
     QMenu* formula = m_menu->addMenu(QStringLiteral("定义公式"));
     add(formula, QStringLiteral("添加公式"), [this] { editFormula(); });
     add(formula, QStringLiteral("编辑公式"), [this] { editFormula(); });
+    QMenu* output = m_menu->addMenu(QStringLiteral("打印/导出"));
+    add(output, QStringLiteral("页面设置"), [this] { m_grid->PageSetupDialog(); });
+    add(output, QStringLiteral("打印预览"), [this] { m_grid->PrintPreview(0); });
+    add(output, QStringLiteral("导出Excel"), [this] { exportWithDialog(); });
 
     auto* split = new QSplitter(this);
     split->addWidget(m_templates);
@@ -345,6 +354,7 @@ TFFetch::TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent)
     layout->addWidget(split);
     connect(m_templates, &QListWidget::currentRowChanged, this, [this] { loadItems(); });
     connect(m_items, &QTreeWidget::itemDoubleClicked, this, [this] { editFormula(); });
+    connect(m_grid, &TCell::OnMouseDblClick, this, &TFFetch::headerDoubleClicked);
     loadTemplates();
 }
 
@@ -413,10 +423,65 @@ void TFFetch::loadItems()
     m_items->expandAll();
     m_items->setCurrentItem(byId.value(keep, root));
     const QByteArray content = m_store.Content(classId);
-    if (content.isEmpty())
+    if (content.isEmpty()) {
+        // Stored before tables were drawn: shown drawn, stored on the next change.
         m_grid->Reset();
-    else
+        FetchDraw::Draw(m_grid->Workbook().Sheet(0), m_templates->currentItem()->text(), m_store.Items(classId));
+    } else {
         m_grid->LoadFromBuffer(content);
+    }
+    m_grid->SetWorkbookReadonly(true); // the table follows the items only
+}
+
+void TFFetch::headerDoubleClicked(int col, int row)
+{
+    const TSheet& sheet = m_grid->Workbook().Sheet(0);
+    if (!sheet.isCell(col, row))
+        return;
+    const TCellRange at = sheet.mergedRange(col, row);
+    const TCellData* cell = sheet.cell(at.col1, at.row1);
+    if (!cell || cell->tag.isEmpty())
+        return;
+    for (QTreeWidgetItemIterator it(m_items); *it; ++it)
+        if ((*it)->data(0, kIdRole).toString() == cell->tag) {
+            m_items->setCurrentItem(*it);
+            editFormula();
+            return;
+        }
+}
+
+bool TFFetch::ExportTo(const QString& path)
+{
+    const bool html = QFileInfo(path).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
+    try {
+        if (html)
+            WriteHtmlFile(m_grid->Workbook(), path);
+        else
+            WriteXlsxFile(m_grid->Workbook(), path);
+    } catch (const EVarnelError& e) {
+        ShowFailure(this,
+                    html ? QStringLiteral("导出Html文件失败！请重试！") : QStringLiteral("导出EXCEL文件失败！请重试！"),
+                    e);
+        return false;
+    }
+    ShowInfo(this, html ? QStringLiteral("导出Html文件成功！") : QStringLiteral("导出EXCEL文件成功！"));
+    return true;
+}
+
+void TFFetch::exportWithDialog()
+{
+    const QString excel = QStringLiteral("Excel电子表格(*.xlsx)");
+    const QString html = QStringLiteral("网页文件(*.html)");
+    QString filter = excel;
+    const QListWidgetItem* current = m_templates->currentItem();
+    QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), current ? current->text() : QString(),
+                                     excel + QStringLiteral(";;") + html, &filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter == html ? QStringLiteral(".html") : QStringLiteral(".xlsx");
+    ExportTo(path);
 }
 
 template <class Change> void TFFetch::change(Change work, const QString& keep)

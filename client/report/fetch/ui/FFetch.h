@@ -1,7 +1,7 @@
 #pragma once
 // "设计分析表模板": the analysis templates on the left, the chosen template's
-// item tree in the middle (its top node is the template), the stored table on
-// the right; the formula window "添加公式" composes an item's formula from
+// item tree in the middle (its top node is the template), the table drawn
+// from the items on the right, which prints and exports; the formula window "添加公式" composes an item's formula from
 // cells of the statistical sub-tables, which "选择单元格" picks on the
 // sub-table itself.
 
@@ -83,6 +83,10 @@ public:
     TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent = nullptr);
 
     QAction* MenuAction(const QString& text) const;
+    // Writes the drawn table as a workbook, or as a web page when the path
+    // ends ".html"; shows the outcome.
+    bool ExportTo(const QString& path);
+    TCell* Grid() const { return m_grid; }
     QListWidget* lstTemplates() const { return m_templates; }
     QTreeWidget* tvItems() const { return m_items; }
 
@@ -103,6 +107,9 @@ private:
     void deleteItem();
     void toggleSpanning();
     void editFormula();
+    // A double click on an item's header cell edits that item's formula.
+    void headerDoubleClicked(int col, int row);
+    void exportWithDialog();
 
     TFetchStore m_store;
     QSqlDatabase m_db;

@@ -5,6 +5,7 @@
 
 #include "client/report/fetch/FetchStore.h"
 #include "client/report/fetch/ui/FFetch.h"
+#include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
@@ -14,10 +15,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -70,6 +74,7 @@ private slots:
     }
     void designATemplate();
     void pickerAcceptsOnlyDataCells();
+    void drawnTableEditsAndExports();
 };
 
 void TestFetchWindows::designATemplate()
@@ -191,6 +196,63 @@ void TestFetchWindows::pickerAcceptsOnlyDataCells()
     TFCellShowToSelect missing(db.db(), "39990100");
     QCOMPARE(missing.findChild<QPushButton*>("btnOk")->isEnabled(), false);
     QVERIFY(missing.findChild<QLabel*>()->text() == QStringLiteral("未找到报表!"));
+}
+
+void TestFetchWindows::drawnTableEditsAndExports()
+{
+    TTestDatabase db;
+    TFFetch window(db.db(), "001");
+    window.show();
+    window.MenuAction("增加模板")->trigger();
+    typeName("合计");
+    window.MenuAction("增加项目")->trigger();
+    window.tvItems()->setCurrentItem(window.tvItems()->topLevelItem(0));
+    typeName("党员");
+    window.MenuAction("增加项目")->trigger();
+
+    // The table follows the tree: the template name on top, a column per item.
+    TCell* grid = window.Grid();
+    const TWorkbook& book = grid->Workbook();
+    QCOMPARE(book.CellText(1, 1, 0), QStringLiteral("新表1"));
+    QCOMPARE(book.CellText(2, 2, 0), QStringLiteral("合计"));
+    QCOMPARE(book.CellText(4, 2, 0), QStringLiteral("党员"));
+    QCOMPARE(book.CellText(1, 3, 0), QStringLiteral("单位名称"));
+    QCOMPARE(book.CellText(4, 3, 0), QStringLiteral("B"));
+
+    // A double click on an item's header edits that item's formula.
+    window.tvItems()->setCurrentItem(window.tvItems()->topLevelItem(0));
+    bool opened = false;
+    OnModal<TFFetchCond>([&opened](TFFetchCond* w) {
+        opened = true;
+        click(w, "btnCancel");
+    });
+    grid->SetCurrentCell(4, 2); // in view
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(4, 2).center());
+    QVERIFY(opened);
+    QCOMPARE(window.tvItems()->currentItem()->text(0), QStringLiteral("党员"));
+
+    // Outside the headers nothing opens.
+    opened = false;
+    grid->SetCurrentCell(1, 4);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 4).center());
+    QVERIFY(!opened);
+
+    QVERIFY(window.MenuAction("页面设置"));
+    QVERIFY(window.MenuAction("打印预览"));
+    QVERIFY(window.MenuAction("导出Excel"));
+    QTemporaryDir dir;
+    g_messages.clear();
+    QVERIFY(window.ExportTo(dir.filePath("table.xlsx")));
+    QVERIFY(window.ExportTo(dir.filePath("table.html")));
+    QCOMPARE(g_messages, QStringList({"导出EXCEL文件成功！", "导出Html文件成功！"}));
+    QVERIFY(QFileInfo(dir.filePath("table.xlsx")).size() > 0);
+    QFile html(dir.filePath("table.html"));
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    QVERIFY(page.contains(QStringLiteral("党员")));
+    QVERIFY(page.contains(QStringLiteral("【某某单位】")));
+    QVERIFY(!window.ExportTo(dir.filePath("missing/table.xlsx")));
+    QCOMPARE(g_messages.last(), QStringLiteral("导出EXCEL文件失败！请重试！"));
 }
 
 QTEST_MAIN(TestFetchWindows)
