@@ -255,6 +255,55 @@ void TFetchStore::MoveItem(const QString& conId, int direction)
     transaction.commit();
 }
 
+void TFetchStore::MoveItemUnder(const QString& conId, const QString& parentId)
+{
+    TTransaction transaction(m_db);
+    const TFetchItem i = item(conId);
+    const QString classId = classOf(conId);
+    const QList<TFetchItem> all = Items(classId);
+    if (i.parentId == parentId)
+        return;
+    int parentLevel = 0;
+    if (!parentId.isEmpty()) {
+        if (classOf(parentId) != classId)
+            throw ERptRefused(QStringLiteral("项目不存在！"));
+        // The new parent may not be the item or lie below it.
+        for (QString up = parentId; !up.isEmpty();) {
+            if (up == conId)
+                throw ERptRefused(QStringLiteral("不能将项目[%1]移到其自身或其子项目下！").arg(i.caption));
+            QString next;
+            for (const TFetchItem& other : all)
+                if (other.conId == up)
+                    next = other.parentId;
+            up = next;
+        }
+        parentLevel = item(parentId).levelNum;
+    }
+    for (const TFetchItem& other : all)
+        if (other.parentId == parentId && other.caption == i.caption)
+            throw ERptRefused(QStringLiteral("项目名称：[%1]在目标项目下已经存在！不能重名！").arg(i.caption));
+    const int sortId =
+        QueryValue(m_db, QStringLiteral("SELECT COALESCE(MAX(SORTID), 0) FROM RPTALLFETCHCOND WHERE CLASSID = ?"),
+                   {classId})
+            .toInt()
+        + 1;
+    ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET PARENTID = ?, SORTID = ? WHERE CONID = ?"),
+            {TextValue(parentId), sortId, conId});
+    // The item and its descendants keep their depth below it.
+    const int shift = parentLevel + 1 - i.levelNum;
+    QStringList moved{conId};
+    for (qsizetype k = 0; k < moved.size(); ++k)
+        for (const TFetchItem& other : all)
+            if (other.parentId == moved[k] && !moved.contains(other.conId))
+                moved << other.conId;
+    for (const QString& id : moved)
+        ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET LEVELNUM = LEVELNUM + ? WHERE CONID = ?"),
+                {shift, id});
+    redraw(classId);
+    note(QStringLiteral("修改记录"), i.caption);
+    transaction.commit();
+}
+
 QList<TFetchElement> TFetchStore::Elements(const QString& conId) const
 {
     QSqlQuery q =

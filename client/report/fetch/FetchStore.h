@@ -69,6 +69,10 @@ public:
     void SetSpanning(const QString& conId, bool spanning);
     // One place up (-1) or down (+1) among its siblings.
     void MoveItem(const QString& conId, int direction);
+    // Moves the item with its descendants under parentId (empty: the first
+    // level), last among its new siblings. Refuses a parent inside the item
+    // itself and a caption the new siblings already have.
+    void MoveItemUnder(const QString& conId, const QString& parentId);
 
     QList<TFetchElement> Elements(const QString& conId) const;
     // Normalizes and replaces the item's elements; PRESSION becomes the

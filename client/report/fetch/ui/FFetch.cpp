@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -32,6 +34,55 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr QRgb kPickable = 0xffff8080; // RGB(255,128,128)
 
 } // namespace
+
+// --- the item tree -------------------------------------------------------------
+
+const QString TFetchItemTree::MimeType = QStringLiteral("application/x-varnel-fetch-item");
+
+TFetchItemTree::TFetchItemTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+QMimeData* TFetchItemTree::mimeData(const QList<QTreeWidgetItem*>& items) const
+{
+    if (items.isEmpty() || !items.first()->parent())
+        return nullptr; // the top node stays
+    auto* data = new QMimeData;
+    data->setData(MimeType, items.first()->data(0, kIdRole).toString().toUtf8());
+    return data;
+}
+
+void TFetchItemTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(MimeType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFetchItemTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTreeWidget::dragMoveEvent(event);
+    if (event->mimeData()->hasFormat(MimeType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFetchItemTree::dropEvent(QDropEvent* event)
+{
+    const QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    const QMimeData* data = event->mimeData();
+    if (target && data->hasFormat(MimeType))
+        emit itemDropped(QString::fromUtf8(data->data(MimeType)), target->data(0, kIdRole).toString());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
 
 // --- the cell picker ----------------------------------------------------------
 
@@ -303,7 +354,7 @@ TFFetch::TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent)
       m_orgCode(orgCode),
       m_menu(new QMenuBar(this)),
       m_templates(new QListWidget(this)),
-      m_items(new QTreeWidget(this)),
+      m_items(new TFetchItemTree(this)),
       m_grid(new TCell(this))
 {
     setObjectName(QStringLiteral("FFetch"));
@@ -355,6 +406,7 @@ TFFetch::TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent)
     connect(m_templates, &QListWidget::currentRowChanged, this, [this] { loadItems(); });
     connect(m_items, &QTreeWidget::itemDoubleClicked, this, [this] { editFormula(); });
     connect(m_grid, &TCell::OnMouseDblClick, this, &TFFetch::headerDoubleClicked);
+    connect(m_items, &TFetchItemTree::itemDropped, this, &TFFetch::moveItemUnder);
     loadTemplates();
 }
 
@@ -431,6 +483,13 @@ void TFFetch::loadItems()
         m_grid->LoadFromBuffer(content);
     }
     m_grid->SetWorkbookReadonly(true); // the table follows the items only
+}
+
+void TFFetch::moveItemUnder(const QString& conId, const QString& parentId)
+{
+    if (conId.isEmpty() || conId == parentId)
+        return;
+    change([&] { m_store.MoveItemUnder(conId, parentId); }, conId);
 }
 
 void TFFetch::headerDoubleClicked(int col, int row)

@@ -14,11 +14,34 @@ class QAction;
 class QComboBox;
 class QListWidget;
 class QMenuBar;
+class QMimeData;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QLabel;
 class TCell;
+
+#include <QTreeWidget>
+
+// The item tree: an item dragged onto another item, or onto the top node,
+// asks to move there. Drags carry the item's CONID in a mime type of their
+// own; the tree never moves nodes itself, it is read again after the move.
+class TFetchItemTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    static const QString MimeType;
+    explicit TFetchItemTree(QWidget* parent = nullptr);
+
+signals:
+    // target is the CONID of the item dropped on, empty for the top node.
+    void itemDropped(const QString& conId, const QString& target);
+
+protected:
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
 
 class TFCellShowToSelect : public QDialog {
     Q_OBJECT
@@ -110,12 +133,13 @@ private:
     // A double click on an item's header cell edits that item's formula.
     void headerDoubleClicked(int col, int row);
     void exportWithDialog();
+    void moveItemUnder(const QString& conId, const QString& parentId);
 
     TFetchStore m_store;
     QSqlDatabase m_db;
     QString m_orgCode;
     QMenuBar* m_menu;
     QListWidget* m_templates;
-    QTreeWidget* m_items;
+    TFetchItemTree* m_items;
     TCell* m_grid;
 };

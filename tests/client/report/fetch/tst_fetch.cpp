@@ -84,6 +84,8 @@ private slots:
     void drawnTable_data();
     void drawnTable();
     void changesDrawTheTableAgain();
+    void movingAnItemUnderAnother_data();
+    void movingAnItemUnderAnother();
 };
 
 void TestFetch::cellAddresses_data()
@@ -381,6 +383,76 @@ void TestFetch::changesDrawTheTableAgain()
     const QByteArray before = store.Content(t.classId);
     QVERIFY_THROWS_EXCEPTION(ERptRefused, store.AddItem(t.classId, {}, QStringLiteral("乙")));
     QCOMPARE(store.Content(t.classId), before);
+}
+
+// The tree 甲 > 乙 > 丙, 丁 > 乙 (another 乙), 戊; an item named by caption
+// (the first 乙 is "乙1") moves under another ("" the first level).
+void TestFetch::movingAnItemUnderAnother_data()
+{
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refusal"); // empty: moved
+    QTest::addColumn<QStringList>("tree"); // caption:level:parent after the move, in SORTID order
+
+    QTest::newRow("with its children") << "乙1"
+                                       << "戊" << QString()
+                                       << QStringList{"甲:1:", "丙:3:乙", "丁:1:", "乙:2:丁", "戊:1:", "乙:2:戊"};
+    QTest::newRow("to the first level") << "丙"
+                                        << "" << QString()
+                                        << QStringList{"甲:1:", "乙:2:甲", "丁:1:", "乙:2:丁", "戊:1:", "丙:1:"};
+    QTest::newRow("a deeper child") << "戊"
+                                    << "丙" << QString()
+                                    << QStringList{"甲:1:", "乙:2:甲", "丙:3:乙", "丁:1:", "乙:2:丁", "戊:4:丙"};
+    QTest::newRow("onto its own child") << "甲"
+                                        << "丙"
+                                        << "不能将项目[甲]移到其自身或其子项目下！" << QStringList{};
+    QTest::newRow("name taken") << "乙1"
+                                << "丁"
+                                << "项目名称：[乙]在目标项目下已经存在！不能重名！" << QStringList{};
+}
+
+void TestFetch::movingAnItemUnderAnother()
+{
+    QFETCH(QString, moved);
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, tree);
+
+    TTestDatabase db;
+    TFetchStore store(db.db());
+    const TFetchTemplate t = store.AddTemplate();
+    QHash<QString, QString> ids;
+    ids["甲"] = store.AddItem(t.classId, {}, "甲").conId;
+    ids["乙1"] = store.AddItem(t.classId, ids["甲"], "乙").conId;
+    ids["丙"] = store.AddItem(t.classId, ids["乙1"], "丙").conId;
+    ids["丁"] = store.AddItem(t.classId, {}, "丁").conId;
+    store.AddItem(t.classId, ids["丁"], "乙");
+    ids["戊"] = store.AddItem(t.classId, {}, "戊").conId;
+    const QByteArray drawn = store.Content(t.classId);
+    const QList<TFetchItem> before = store.Items(t.classId);
+
+    if (!refusal.isEmpty()) {
+        try {
+            store.MoveItemUnder(ids[moved], ids.value(target));
+            QFAIL("not refused");
+        } catch (const ERptRefused& e) {
+            QCOMPARE(e.message(), refusal);
+        }
+        QCOMPARE(store.Items(t.classId).size(), before.size());
+        for (qsizetype k = 0; k < before.size(); ++k)
+            QCOMPARE(store.Items(t.classId)[k].parentId, before[k].parentId);
+        QCOMPARE(store.Content(t.classId), drawn);
+        return;
+    }
+    store.MoveItemUnder(ids[moved], ids.value(target));
+    QHash<QString, QString> captions;
+    for (const TFetchItem& i : store.Items(t.classId))
+        captions[i.conId] = i.caption;
+    QStringList after;
+    for (const TFetchItem& i : store.Items(t.classId))
+        after << QStringLiteral("%1:%2:%3").arg(i.caption).arg(i.levelNum).arg(captions.value(i.parentId));
+    QCOMPARE(after, tree);
+    QVERIFY(store.Content(t.classId) != drawn);
 }
 
 QTEST_GUILESS_MAIN(TestFetch)
