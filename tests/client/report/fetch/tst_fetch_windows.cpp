@@ -20,6 +20,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -56,6 +57,20 @@ QTreeWidgetItem* itemNamed(QTreeWidget* tree, const QString& text)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// A drag of the item entering the tree, moving over the node and dropped on it.
+void dragOnto(QTreeWidget* tree, QTreeWidgetItem* node, const QString& mime, const QString& conId)
+{
+    const QPoint pos = tree->visualItemRect(node).center();
+    QMimeData data;
+    data.setData(mime, conId.toUtf8());
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+}
+
 int count(const QSqlDatabase& db, const QString& table)
 {
     return QueryValue(db, "SELECT COUNT(*) FROM " + table).toInt();
@@ -75,6 +90,7 @@ private slots:
     void designATemplate();
     void pickerAcceptsOnlyDataCells();
     void drawnTableEditsAndExports();
+    void draggingItems();
 };
 
 void TestFetchWindows::designATemplate()
@@ -253,6 +269,46 @@ void TestFetchWindows::drawnTableEditsAndExports()
     QVERIFY(page.contains(QStringLiteral("【某某单位】")));
     QVERIFY(!window.ExportTo(dir.filePath("missing/table.xlsx")));
     QCOMPARE(g_messages.last(), QStringLiteral("导出EXCEL文件失败！请重试！"));
+}
+
+void TestFetchWindows::draggingItems()
+{
+    TTestDatabase db;
+    TFetchStore store(db.db());
+    const TFetchTemplate t = store.AddTemplate();
+    const TFetchItem total = store.AddItem(t.classId, {}, "合计");
+    store.AddItem(t.classId, total.conId, "女");
+    const TFetchItem women = store.AddItem(t.classId, {}, "女");
+    const TFetchItem young = store.AddItem(t.classId, {}, "青年");
+    TFFetch window(db.db(), "001");
+    window.show();
+    QTreeWidget* tree = window.tvItems();
+    auto conIdOf = [tree](const QString& caption) {
+        QTreeWidgetItem* node = itemNamed(tree, caption);
+        return node ? node->data(0, Qt::UserRole).toString() : QString();
+    };
+
+    // Onto an item: it becomes the last child there, and the table follows.
+    dragOnto(tree, itemNamed(tree, "合计"), TFetchItemTree::MimeType, young.conId);
+    QCOMPARE(itemNamed(tree, "青年")->parent(), itemNamed(tree, "合计"));
+    QCOMPARE(tree->currentItem(), itemNamed(tree, "青年"));
+    QCOMPARE(window.Grid()->Workbook().CellText(5, 3, 0), QStringLiteral("青年"));
+
+    // A caption taken under the target is refused; nothing moves.
+    g_messages.clear();
+    dragOnto(tree, itemNamed(tree, "合计"), TFetchItemTree::MimeType, women.conId);
+    QCOMPARE(g_messages, QStringList{"项目名称：[女]在目标项目下已经存在！不能重名！"});
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2); // 合计 and the first-level 女
+
+    // Onto the top node: back to the first level.
+    dragOnto(tree, tree->topLevelItem(0), TFetchItemTree::MimeType, conIdOf("青年"));
+    QCOMPARE(itemNamed(tree, "青年")->parent(), tree->topLevelItem(0));
+
+    // Another kind of drag is not taken.
+    g_messages.clear();
+    dragOnto(tree, itemNamed(tree, "合计"), QStringLiteral("text/plain"), young.conId);
+    QCOMPARE(itemNamed(tree, "青年")->parent(), tree->topLevelItem(0));
+    QVERIFY(g_messages.isEmpty());
 }
 
 QTEST_MAIN(TestFetchWindows)
