@@ -404,6 +404,7 @@ TFFetch::TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent)
     layout->setMenuBar(m_menu);
     layout->addWidget(split);
     connect(m_templates, &QListWidget::currentRowChanged, this, [this] { loadItems(); });
+    connect(m_templates, &QListWidget::itemChanged, this, &TFFetch::templateNameEdited);
     connect(m_items, &QTreeWidget::itemDoubleClicked, this, [this] { editFormula(); });
     connect(m_grid, &TCell::OnMouseDblClick, this, &TFFetch::headerDoubleClicked);
     connect(m_items, &TFetchItemTree::itemDropped, this, &TFFetch::moveItemUnder);
@@ -580,7 +581,36 @@ void TFFetch::addTemplate()
         loadTemplates(t.classId);
     } catch (const EVarnelError& e) {
         ShowFailure(this, e.message(), e);
+        return;
     }
+    // The new name is open for editing in the list.
+    QListWidgetItem* item = m_templates->currentItem();
+    m_templates->blockSignals(true);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_templates->blockSignals(false);
+    m_templates->editItem(item);
+}
+
+void TFFetch::templateNameEdited(QListWidgetItem* item)
+{
+    const QString classId = item->data(kIdRole).toString();
+    const QString name = item->text().trimmed();
+    QString stored;
+    for (const TFetchTemplate& t : m_store.Templates())
+        if (t.classId == classId)
+            stored = t.name;
+    if (name == stored)
+        return;
+    if (!name.isEmpty())
+        change([&] { m_store.RenameTemplate(classId, name); }, {});
+    // The list shows the stored name, whatever came of the edit; the item is
+    // not rebuilt while its editor is still committing.
+    for (const TFetchTemplate& t : m_store.Templates())
+        if (t.classId == classId) {
+            m_templates->blockSignals(true);
+            item->setText(t.name);
+            m_templates->blockSignals(false);
+        }
 }
 
 void TFFetch::renameTemplate()

@@ -13,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QListWidget;
+class QListWidgetItem;
 class QMenuBar;
 class QMimeData;
 class QPushButton;
@@ -123,6 +124,8 @@ private:
     template <class Change> void change(Change work, const QString& keep);
     QString askName(const QString& title, const QString& text);
     void addTemplate();
+    // A name typed in the list renames the template (a taken name is refused).
+    void templateNameEdited(QListWidgetItem* item);
     void renameTemplate();
     void deleteTemplate();
     void addItem();

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -91,6 +92,7 @@ private slots:
     void pickerAcceptsOnlyDataCells();
     void drawnTableEditsAndExports();
     void draggingItems();
+    void newTemplateNameIsTypedInPlace();
 };
 
 void TestFetchWindows::designATemplate()
@@ -309,6 +311,42 @@ void TestFetchWindows::draggingItems()
     dragOnto(tree, itemNamed(tree, "合计"), QStringLiteral("text/plain"), young.conId);
     QCOMPARE(itemNamed(tree, "青年")->parent(), tree->topLevelItem(0));
     QVERIFY(g_messages.isEmpty());
+}
+
+void TestFetchWindows::newTemplateNameIsTypedInPlace()
+{
+    TTestDatabase db;
+    TFFetch window(db.db(), "001");
+    window.show();
+    auto typeInList = [&window](const QString& text) {
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : window.lstTemplates()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e; // an earlier editor may wait to be deleted
+        QVERIFY(editor);
+        editor->selectAll();
+        editor->insert(text); // keyClicks takes ASCII only
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(); // the list commits the edit once the key is handled
+    };
+    auto storedNames = [&db] {
+        QStringList names;
+        for (const TFetchTemplate& t : TFetchStore(db.db()).Templates())
+            names << t.name;
+        return names;
+    };
+
+    window.MenuAction("增加模板")->trigger();
+    typeInList("党员数");
+    QCOMPARE(storedNames(), QStringList{"党员数"});
+    QCOMPARE(window.lstTemplates()->currentItem()->text(), QStringLiteral("党员数"));
+    QCOMPARE(window.tvItems()->topLevelItem(0)->text(0), QStringLiteral("党员数"));
+
+    window.MenuAction("增加模板")->trigger();
+    typeInList("党员数");
+    QCOMPARE(g_messages.last(), QStringLiteral("模板名称为：[党员数]的模板已经存在！模板名称不能重复！"));
+    QCOMPARE(storedNames(), (QStringList{"党员数", "新表2"}));
+    QCOMPARE(window.lstTemplates()->currentItem()->text(), QStringLiteral("新表2"));
 }
 
 QTEST_MAIN(TestFetchWindows)
