@@ -43,15 +43,6 @@ int visibleCount(const QList<TNode>& nodes)
     return count;
 }
 
-void put(TSheet& sheet, TCellRange range, const QString& text, const QString& tag)
-{
-    TCellData& cell = sheet.cellRef(range.col1, range.row1);
-    cell.text = text;
-    cell.tag = tag;
-    if (range.isValid() && !range.isSingleCell())
-        sheet.merge(range);
-}
-
 } // namespace
 
 TResult Draw(TSheet& sheet, const QString& templateName, const QList<TFetchItem>& items)
@@ -63,15 +54,16 @@ TResult Draw(TSheet& sheet, const QString& templateName, const QList<TFetchItem>
     sheet = TSheet(sheet.label, ResetColumns, ResetRows);
     sheet.page = page;
 
-    put(sheet, {UnitColumn, 2, UnitColumn, 1 + depth}, QStringLiteral("项目"), {});
-    put(sheet, {UnitColumn, codeRow, UnitColumn, codeRow}, QStringLiteral("单位名称"), QStringLiteral("&c"));
+    SubTableLayout::PutCaption(sheet, {UnitColumn, 2, UnitColumn, 1 + depth}, QStringLiteral("项目"), {});
+    SubTableLayout::PutCaption(sheet, {UnitColumn, codeRow, UnitColumn, codeRow}, QStringLiteral("单位名称"),
+                               QStringLiteral("&c"));
 
     // The first item column's header and code cell also cover the sequence
     // column, which has no caption of its own.
     auto header = [&](TCellRange range, const QString& text, const QString& tag) {
         if (range.col1 == SequenceColumn + 1)
             range.col1 = SequenceColumn;
-        put(sheet, range, text, tag);
+        SubTableLayout::PutCaption(sheet, range, text, tag);
     };
     int q = SequenceColumn;
     int letters = 0;
@@ -91,7 +83,8 @@ TResult Draw(TSheet& sheet, const QString& templateName, const QList<TFetchItem>
     walk(tree, 1);
 
     const int sampleRow = codeRow + 1;
-    put(sheet, {UnitColumn, sampleRow, UnitColumn, sampleRow}, QStringLiteral("【某某单位】"), {});
+    SubTableLayout::PutCaption(sheet, {UnitColumn, sampleRow, UnitColumn, sampleRow}, QStringLiteral("【某某单位】"),
+                               {});
     TCellData& number = sheet.cellRef(SequenceColumn, sampleRow);
     number.number = 1;
     number.hasNumber = true;
@@ -111,7 +104,7 @@ TResult Draw(TSheet& sheet, const QString& templateName, const QList<TFetchItem>
     for (int col = SequenceColumn + 1; col <= lastColumn; ++col)
         sheet.setColumnWidth(col, ItemWidth);
 
-    put(sheet, {1, 1, lastColumn, 1}, templateName, {});
+    SubTableLayout::PutCaption(sheet, {1, 1, lastColumn, 1}, templateName, {});
     sheet.cellRef(1, 1).size = 16;
 
     // Counts include the header column and row: the used columns, and the
