@@ -4,9 +4,8 @@
 #include "client/report/templates/RptTemplates.h"
 #include "client/report/templates/SubTableLayout.h"
 #include "client/report/templates/SubTableSave.h"
-#include "client/report/workbook/WorkbookHtml.h"
-#include "client/report/workbook/WorkbookXlsx.h"
 #include "client/report/workbook/view/Cell.h"
+#include "client/report/workbook/view/CellPrinting.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
 
@@ -510,23 +509,7 @@ void TFFetch::headerDoubleClicked(int col, int row)
         }
 }
 
-bool TFFetch::ExportTo(const QString& path)
-{
-    const bool html = QFileInfo(path).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
-    try {
-        if (html)
-            WriteHtmlFile(m_grid->Workbook(), path);
-        else
-            WriteXlsxFile(m_grid->Workbook(), path);
-    } catch (const EVarnelError& e) {
-        ShowFailure(this,
-                    html ? QStringLiteral("导出Html文件失败！请重试！") : QStringLiteral("导出EXCEL文件失败！请重试！"),
-                    e);
-        return false;
-    }
-    ShowInfo(this, html ? QStringLiteral("导出Html文件成功！") : QStringLiteral("导出EXCEL文件成功！"));
-    return true;
-}
+bool TFFetch::ExportTo(const QString& path) { return ExportWorkbookFile(this, m_grid->Workbook(), path); }
 
 void TFFetch::exportWithDialog()
 {
