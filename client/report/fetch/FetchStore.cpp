@@ -1,7 +1,9 @@
 #include "client/report/fetch/FetchStore.h"
 
 #include "client/records/OperationLog.h"
+#include "client/report/fetch/FetchDraw.h"
 #include "client/report/templates/SubTableSave.h"
+#include "client/report/workbook/Workbook.h"
 #include "common/database/SqlExec.h"
 
 #include <QUuid>
@@ -43,6 +45,21 @@ void TFetchStore::note(const QString& action, const QString& target)
     WriteLogEntry(m_db, false);
 }
 
+void TFetchStore::redraw(const QString& classId)
+{
+    const QString name =
+        QueryValue(m_db, QStringLiteral("SELECT TMPNAME FROM RPTALLFETCH WHERE CLASSID = ?"), {classId}).toString();
+    TWorkbook book;
+    FetchDraw::Draw(book.Sheet(0), name, Items(classId));
+    ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET CONTENT = ? WHERE CLASSID = ?"),
+            {book.SaveToBuffer(), classId});
+}
+
+QString TFetchStore::classOf(const QString& conId) const
+{
+    return QueryValue(m_db, QStringLiteral("SELECT CLASSID FROM RPTALLFETCHCOND WHERE CONID = ?"), {conId}).toString();
+}
+
 std::vector<TFetchTemplate> TFetchStore::Templates() const
 {
     QSqlQuery q = ExecSql(
@@ -66,6 +83,7 @@ TFetchTemplate TFetchStore::AddTemplate()
     t.sortId = QueryValue(m_db, QStringLiteral("SELECT COALESCE(MAX(SORTID), 0) FROM RPTALLFETCH")).toInt() + 1;
     ExecSql(m_db, QStringLiteral("INSERT INTO RPTALLFETCH (CLASSID, TMPNAME, SORTID, FETCHTYPE) VALUES (?, ?, ?, '4')"),
             {t.classId, t.name, t.sortId});
+    redraw(t.classId);
     note(QStringLiteral("添加记录"), t.name);
     transaction.commit();
     return t;
@@ -78,6 +96,7 @@ void TFetchStore::RenameTemplate(const QString& classId, const QString& name)
                      {name, classId}))
         throw ERptRefused(QStringLiteral("模板名称为：[%1]的模板已经存在！模板名称不能重复！").arg(name));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET TMPNAME = ? WHERE CLASSID = ?"), {name, classId});
+    redraw(classId);
     note(QStringLiteral("修改记录"), name);
     transaction.commit();
 }
@@ -162,7 +181,7 @@ TFetchItem TFetchStore::AddItem(const QString& classId, const QString& parentId,
             QStringLiteral("INSERT INTO RPTALLFETCHCOND (CLASSID, CONID, LEVELNUM, SORTID, CAPTION, PARENTID) "
                            "VALUES (?, ?, ?, ?, ?, ?)"),
             {classId, i.conId, i.levelNum, i.sortId, caption, TextValue(parentId)});
-    ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET CONTENT = NULL WHERE CLASSID = ?"), {classId});
+    redraw(classId);
     note(QStringLiteral("修改记录"), caption);
     transaction.commit();
     return i;
@@ -176,6 +195,7 @@ void TFetchStore::RenameItem(const QString& conId, const QString& caption)
         if (other.conId != conId && other.caption == caption)
             throw ERptRefused(QStringLiteral("项目名称：[%1] 在同级中已经存在！不能重名！").arg(caption));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET CAPTION = ? WHERE CONID = ?"), {caption, conId});
+    redraw(classOf(conId));
     note(QStringLiteral("修改记录"), caption);
     transaction.commit();
 }
@@ -197,7 +217,7 @@ void TFetchStore::DeleteItem(const QString& conId)
         ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCONDELE WHERE CONID = ?"), {id});
         ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCOND WHERE CONID = ?"), {id});
     }
-    ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET CONTENT = NULL WHERE CLASSID = ?"), {classId});
+    redraw(classId);
     note(QStringLiteral("删除记录"), i.caption);
     transaction.commit();
 }
@@ -210,6 +230,7 @@ void TFetchStore::SetSpanning(const QString& conId, bool spanning)
         throw ERptRefused(QStringLiteral("项目[%1]没有子项目，所以此操作无效！").arg(i.caption));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET NOVISIBLE = ? WHERE CONID = ?"),
             {spanning ? QStringLiteral("1") : QStringLiteral("0"), conId});
+    redraw(classOf(conId));
     note(QStringLiteral("修改记录"), i.caption);
     transaction.commit();
 }
@@ -229,6 +250,56 @@ void TFetchStore::MoveItem(const QString& conId, int direction)
         throw ERptRefused(QStringLiteral("已是同级中的最末一条，不能再下移！"));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {row[to].sortId, conId});
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {i.sortId, row[to].conId});
+    redraw(classOf(conId));
+    note(QStringLiteral("修改记录"), i.caption);
+    transaction.commit();
+}
+
+void TFetchStore::MoveItemUnder(const QString& conId, const QString& parentId)
+{
+    TTransaction transaction(m_db);
+    const TFetchItem i = item(conId);
+    const QString classId = classOf(conId);
+    const QList<TFetchItem> all = Items(classId);
+    if (i.parentId == parentId)
+        return;
+    int parentLevel = 0;
+    if (!parentId.isEmpty()) {
+        if (classOf(parentId) != classId)
+            throw ERptRefused(QStringLiteral("项目不存在！"));
+        // The new parent may not be the item or lie below it.
+        for (QString up = parentId; !up.isEmpty();) {
+            if (up == conId)
+                throw ERptRefused(QStringLiteral("不能将项目[%1]移到其自身或其子项目下！").arg(i.caption));
+            QString next;
+            for (const TFetchItem& other : all)
+                if (other.conId == up)
+                    next = other.parentId;
+            up = next;
+        }
+        parentLevel = item(parentId).levelNum;
+    }
+    for (const TFetchItem& other : all)
+        if (other.parentId == parentId && other.caption == i.caption)
+            throw ERptRefused(QStringLiteral("项目名称：[%1]在目标项目下已经存在！不能重名！").arg(i.caption));
+    const int sortId =
+        QueryValue(m_db, QStringLiteral("SELECT COALESCE(MAX(SORTID), 0) FROM RPTALLFETCHCOND WHERE CLASSID = ?"),
+                   {classId})
+            .toInt()
+        + 1;
+    ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET PARENTID = ?, SORTID = ? WHERE CONID = ?"),
+            {TextValue(parentId), sortId, conId});
+    // The item and its descendants keep their depth below it.
+    const int shift = parentLevel + 1 - i.levelNum;
+    QStringList moved{conId};
+    for (qsizetype k = 0; k < moved.size(); ++k)
+        for (const TFetchItem& other : all)
+            if (other.parentId == moved[k] && !moved.contains(other.conId))
+                moved << other.conId;
+    for (const QString& id : moved)
+        ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET LEVELNUM = LEVELNUM + ? WHERE CONID = ?"),
+                {shift, id});
+    redraw(classId);
     note(QStringLiteral("修改记录"), i.caption);
     transaction.commit();
 }

@@ -2,7 +2,9 @@
 // Analysis templates (RPTALLFETCH, FETCHTYPE "4") with their item trees
 // (RPTALLFETCHCOND) and the items' formula elements (RPTALLFETCHCONDELE).
 // Every change is one transaction with its log entry; refusals the user can
-// act on are ERptRefused with the message to show, and change nothing.
+// act on are ERptRefused with the message to show, and change nothing. Every
+// change to a template or its items draws its table again (FetchDraw) in the
+// same transaction.
 
 #include "client/report/fetch/FetchFormula.h"
 #include "client/report/templates/RptTemplates.h"
@@ -62,12 +64,15 @@ public:
     // Appended under parentId (empty: the first level).
     TFetchItem AddItem(const QString& classId, const QString& parentId, const QString& caption);
     void RenameItem(const QString& conId, const QString& caption);
-    // The item with its descendants and all their elements; the template's
-    // drawn table is cleared so it is drawn again.
+    // The item with its descendants and all their elements.
     void DeleteItem(const QString& conId);
     void SetSpanning(const QString& conId, bool spanning);
     // One place up (-1) or down (+1) among its siblings.
     void MoveItem(const QString& conId, int direction);
+    // Moves the item with its descendants under parentId (empty: the first
+    // level), last among its new siblings. Refuses a parent inside the item
+    // itself and a caption the new siblings already have.
+    void MoveItemUnder(const QString& conId, const QString& parentId);
 
     QList<TFetchElement> Elements(const QString& conId) const;
     // Normalizes and replaces the item's elements; PRESSION becomes the
@@ -85,6 +90,9 @@ private:
     TFetchItem item(const QString& conId) const;
     QList<TFetchItem> siblings(const TFetchItem& item) const;
     void note(const QString& action, const QString& target);
+    // Draws the template's table from its items into CONTENT.
+    void redraw(const QString& classId);
+    QString classOf(const QString& conId) const;
 
     QSqlDatabase m_db;
 };

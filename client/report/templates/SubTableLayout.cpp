@@ -22,16 +22,6 @@ int visibleCount(const QList<TDrawItem>& items)
     return n;
 }
 
-// Writes a caption with its tag over a range (merged when wider than one cell).
-void put(TSheet& sheet, TCellRange range, const QString& text, const QString& tag)
-{
-    TCellData& cell = sheet.cellRef(range.col1, range.row1);
-    cell.text = text;
-    cell.tag = tag;
-    if (range.isValid() && !range.isSingleCell())
-        sheet.merge(range);
-}
-
 void setNumber(TSheet& sheet, int col, int row, double value)
 {
     TCellData& cell = sheet.cellRef(col, row);
@@ -40,6 +30,15 @@ void setNumber(TSheet& sheet, int col, int row, double value)
 }
 
 } // namespace
+
+void PutCaption(TSheet& sheet, TCellRange range, const QString& text, const QString& tag)
+{
+    TCellData& cell = sheet.cellRef(range.col1, range.row1);
+    cell.text = text;
+    cell.tag = tag;
+    if (range.isValid() && !range.isSingleCell())
+        sheet.merge(range);
+}
 
 void Normalize(QList<TDrawItem>& items, int level)
 {
@@ -110,15 +109,15 @@ TDrawResult Draw(TSheet& sheet, QList<TDrawItem>& rowItems, QList<TDrawItem>& co
             const int o = gi * (depth + c + 1);
             const int codeRow = p + columnDepth + 1;
             const int sortColumn = o + depth + 1;
-            put(sheet, {o + 1, p + 1, o + depth, p + columnDepth}, QStringLiteral("项目"), {});
-            put(sheet, {o + 1, codeRow, o + depth, codeRow}, QStringLiteral("甲"), QStringLiteral("&c"));
+            PutCaption(sheet, {o + 1, p + 1, o + depth, p + columnDepth}, QStringLiteral("项目"), {});
+            PutCaption(sheet, {o + 1, codeRow, o + depth, codeRow}, QStringLiteral("甲"), QStringLiteral("&c"));
 
             // Column headers; a header starting at the first data column also
             // covers the sequence column, which has no caption of its own.
             auto header = [&](TCellRange range, const QString& text, const QString& tag) {
                 if (range.col1 == sortColumn + 1)
                     range.col1 = sortColumn;
-                put(sheet, range, text, tag);
+                PutCaption(sheet, range, text, tag);
             };
             int q = sortColumn;
             int letters = 0;
@@ -143,11 +142,11 @@ TDrawResult Draw(TSheet& sheet, QList<TDrawItem>& rowItems, QList<TDrawItem>& co
                 for (const TDrawItem& item : items) {
                     if (!item.noVisible) {
                         ++r;
-                        put(sheet, {o + level, r, o + depth, r}, item.caption, item.conId);
+                        PutCaption(sheet, {o + level, r, o + depth, r}, item.caption, item.conId);
                         setNumber(sheet, sortColumn, r, ++seq);
                     } else {
                         const int k = visibleCount(item.children);
-                        put(sheet, {o + level, r + 1, o + level, r + k}, item.caption, item.conId);
+                        PutCaption(sheet, {o + level, r + 1, o + level, r + k}, item.caption, item.conId);
                     }
                     walkRows(item.children, level + 1);
                 }
@@ -191,7 +190,7 @@ TDrawResult Draw(TSheet& sheet, QList<TDrawItem>& rowItems, QList<TDrawItem>& co
         for (const TDrawItem& item : columnItems) {
             if (item.noVisible)
                 continue;
-            put(sheet, {++col, p + 1, col, p + 1}, item.caption, item.conId);
+            PutCaption(sheet, {++col, p + 1, col, p + 1}, item.caption, item.conId);
         }
         if (c > 0) {
             TRptBlock block{1, QStringLiteral("k1"), p + columnDepth + 1, p + columnDepth + 252, 1, c, 1, 252, 1, c};
@@ -231,14 +230,14 @@ TDrawResult Draw(TSheet& sheet, QList<TDrawItem>& rowItems, QList<TDrawItem>& co
     sheet.setRowCount(lastRow + 1);
     TagBlocks(sheet, result.blocks);
 
-    put(sheet, {1, 1, lastCol, 1}, params.title, QStringLiteral("&T"));
+    PutCaption(sheet, {1, 1, lastCol, 1}, params.title, QStringLiteral("&T"));
     sheet.cellRef(1, 1).size = params.titleSize;
     const int half = std::max(lastCol / 2, 1);
-    put(sheet, {1, 2, half, 2}, QStringLiteral("填报单位："), {});
+    PutCaption(sheet, {1, 2, half, 2}, QStringLiteral("填报单位："), {});
     sheet.cellRef(1, 2).align = CellAlign::Left | CellAlign::Middle;
-    put(sheet, {lastCol, 2, lastCol, 2}, params.tableNumber, QStringLiteral("&S"));
+    PutCaption(sheet, {lastCol, 2, lastCol, 2}, params.tableNumber, QStringLiteral("&S"));
     if (lastCol > 2) {
-        put(sheet, {half + 1, 2, lastCol - 1, 2}, QStringLiteral("报告期--起止日期"), QStringLiteral("&D"));
+        PutCaption(sheet, {half + 1, 2, lastCol - 1, 2}, QStringLiteral("报告期--起止日期"), QStringLiteral("&D"));
         TCellData& period = sheet.cellRef(half + 1, 2);
         period.align = CellAlign::Left | CellAlign::Middle;
         period.backColor = PeriodBack;

@@ -63,6 +63,8 @@ constexpr int HeaderRows = 2; // title line and the line of unit, period and tab
 constexpr QRgb ComputedBack = 0xffffc8c8; // RGB(255,200,200)
 constexpr QRgb PeriodBack = 0xffc8c8c8; // RGB(200,200,200)
 
+// Writes a caption with its tag over a range, merged when wider than one cell.
+void PutCaption(TSheet& sheet, TCellRange range, const QString& text, const QString& tag);
 // Leaves take a row/column of their own; only first-level items start groups.
 void Normalize(QList<TDrawItem>& items, int level = 1);
 // The code letter of the n-th (1-based) computed column: A..Z, then A again.

@@ -1,14 +1,19 @@
 #include "client/report/fetch/ui/FFetch.h"
 
+#include "client/report/fetch/FetchDraw.h"
 #include "client/report/templates/RptTemplates.h"
 #include "client/report/templates/SubTableLayout.h"
 #include "client/report/templates/SubTableSave.h"
 #include "client/report/workbook/view/Cell.h"
+#include "client/report/workbook/view/CellPrinting.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -27,6 +33,55 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr QRgb kPickable = 0xffff8080; // RGB(255,128,128)
 
 } // namespace
+
+// --- the item tree -------------------------------------------------------------
+
+const QString TFetchItemTree::MimeType = QStringLiteral("application/x-varnel-fetch-item");
+
+TFetchItemTree::TFetchItemTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+QMimeData* TFetchItemTree::mimeData(const QList<QTreeWidgetItem*>& items) const
+{
+    if (items.isEmpty() || !items.first()->parent())
+        return nullptr; // the top node stays
+    auto* data = new QMimeData;
+    data->setData(MimeType, items.first()->data(0, kIdRole).toString().toUtf8());
+    return data;
+}
+
+void TFetchItemTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(MimeType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFetchItemTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTreeWidget::dragMoveEvent(event);
+    if (event->mimeData()->hasFormat(MimeType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFetchItemTree::dropEvent(QDropEvent* event)
+{
+    const QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    const QMimeData* data = event->mimeData();
+    if (target && data->hasFormat(MimeType))
+        emit itemDropped(QString::fromUtf8(data->data(MimeType)), target->data(0, kIdRole).toString());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
 
 // --- the cell picker ----------------------------------------------------------
 
@@ -298,7 +353,7 @@ TFFetch::TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent)
       m_orgCode(orgCode),
       m_menu(new QMenuBar(this)),
       m_templates(new QListWidget(this)),
-      m_items(new QTreeWidget(this)),
+      m_items(new TFetchItemTree(this)),
       m_grid(new TCell(this))
 {
     setObjectName(QStringLiteral("FFetch"));
@@ -334,6 +389,10 @@ TFFetch::TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent)
     QMenu* formula = m_menu->addMenu(QStringLiteral("定义公式"));
     add(formula, QStringLiteral("添加公式"), [this] { editFormula(); });
     add(formula, QStringLiteral("编辑公式"), [this] { editFormula(); });
+    QMenu* output = m_menu->addMenu(QStringLiteral("打印/导出"));
+    add(output, QStringLiteral("页面设置"), [this] { m_grid->PageSetupDialog(); });
+    add(output, QStringLiteral("打印预览"), [this] { m_grid->PrintPreview(0); });
+    add(output, QStringLiteral("导出Excel"), [this] { exportWithDialog(); });
 
     auto* split = new QSplitter(this);
     split->addWidget(m_templates);
@@ -344,7 +403,10 @@ TFFetch::TFFetch(QSqlDatabase db, const QString& orgCode, QWidget* parent)
     layout->setMenuBar(m_menu);
     layout->addWidget(split);
     connect(m_templates, &QListWidget::currentRowChanged, this, [this] { loadItems(); });
+    connect(m_templates, &QListWidget::itemChanged, this, &TFFetch::templateNameEdited);
     connect(m_items, &QTreeWidget::itemDoubleClicked, this, [this] { editFormula(); });
+    connect(m_grid, &TCell::OnMouseDblClick, this, &TFFetch::headerDoubleClicked);
+    connect(m_items, &TFetchItemTree::itemDropped, this, &TFFetch::moveItemUnder);
     loadTemplates();
 }
 
@@ -413,10 +475,56 @@ void TFFetch::loadItems()
     m_items->expandAll();
     m_items->setCurrentItem(byId.value(keep, root));
     const QByteArray content = m_store.Content(classId);
-    if (content.isEmpty())
+    if (content.isEmpty()) {
+        // Stored before tables were drawn: shown drawn, stored on the next change.
         m_grid->Reset();
-    else
+        FetchDraw::Draw(m_grid->Workbook().Sheet(0), m_templates->currentItem()->text(), m_store.Items(classId));
+    } else {
         m_grid->LoadFromBuffer(content);
+    }
+    m_grid->SetWorkbookReadonly(true); // the table follows the items only
+}
+
+void TFFetch::moveItemUnder(const QString& conId, const QString& parentId)
+{
+    if (conId.isEmpty() || conId == parentId)
+        return;
+    change([&] { m_store.MoveItemUnder(conId, parentId); }, conId);
+}
+
+void TFFetch::headerDoubleClicked(int col, int row)
+{
+    const TSheet& sheet = m_grid->Workbook().Sheet(0);
+    if (!sheet.isCell(col, row))
+        return;
+    const TCellRange at = sheet.mergedRange(col, row);
+    const TCellData* cell = sheet.cell(at.col1, at.row1);
+    if (!cell || cell->tag.isEmpty())
+        return;
+    for (QTreeWidgetItemIterator it(m_items); *it; ++it)
+        if ((*it)->data(0, kIdRole).toString() == cell->tag) {
+            m_items->setCurrentItem(*it);
+            editFormula();
+            return;
+        }
+}
+
+bool TFFetch::ExportTo(const QString& path) { return ExportWorkbookFile(this, m_grid->Workbook(), path); }
+
+void TFFetch::exportWithDialog()
+{
+    const QString excel = QStringLiteral("Excel电子表格(*.xlsx)");
+    const QString html = QStringLiteral("网页文件(*.html)");
+    QString filter = excel;
+    const QListWidgetItem* current = m_templates->currentItem();
+    QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), current ? current->text() : QString(),
+                                     excel + QStringLiteral(";;") + html, &filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter == html ? QStringLiteral(".html") : QStringLiteral(".xlsx");
+    ExportTo(path);
 }
 
 template <class Change> void TFFetch::change(Change work, const QString& keep)
@@ -456,7 +564,36 @@ void TFFetch::addTemplate()
         loadTemplates(t.classId);
     } catch (const EVarnelError& e) {
         ShowFailure(this, e.message(), e);
+        return;
     }
+    // The new name is open for editing in the list.
+    QListWidgetItem* item = m_templates->currentItem();
+    m_templates->blockSignals(true);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_templates->blockSignals(false);
+    m_templates->editItem(item);
+}
+
+void TFFetch::templateNameEdited(QListWidgetItem* item)
+{
+    const QString classId = item->data(kIdRole).toString();
+    const QString name = item->text().trimmed();
+    QString stored;
+    for (const TFetchTemplate& t : m_store.Templates())
+        if (t.classId == classId)
+            stored = t.name;
+    if (name == stored)
+        return;
+    if (!name.isEmpty())
+        change([&] { m_store.RenameTemplate(classId, name); }, {});
+    // The list shows the stored name, whatever came of the edit; the item is
+    // not rebuilt while its editor is still committing.
+    for (const TFetchTemplate& t : m_store.Templates())
+        if (t.classId == classId) {
+            m_templates->blockSignals(true);
+            item->setText(t.name);
+            m_templates->blockSignals(false);
+        }
 }
 
 void TFFetch::renameTemplate()

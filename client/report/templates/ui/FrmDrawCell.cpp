@@ -5,9 +5,8 @@
 #include "client/report/templates/ui/DrawItemTree.h"
 #include "client/report/templates/ui/FDrawCellDefine.h"
 #include "client/report/workbook/CellMeasure.h"
-#include "client/report/workbook/WorkbookHtml.h"
-#include "client/report/workbook/WorkbookXlsx.h"
 #include "client/report/workbook/view/Cell.h"
+#include "client/report/workbook/view/CellPrinting.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
 
@@ -305,23 +304,7 @@ void TFDrawCell::togglePanel(QWidget* panel)
     panel->setVisible(!panel->isVisible());
 }
 
-bool TFDrawCell::ExportTo(const QString& path)
-{
-    const bool html = QFileInfo(path).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
-    try {
-        if (html)
-            WriteHtmlFile(m_grid->Workbook(), path);
-        else
-            WriteXlsxFile(m_grid->Workbook(), path);
-    } catch (const EVarnelError& e) {
-        ShowFailure(this,
-                    html ? QStringLiteral("导出Html文件失败！请重试！") : QStringLiteral("导出EXCEL文件失败！请重试！"),
-                    e);
-        return false;
-    }
-    ShowInfo(this, html ? QStringLiteral("导出Html文件成功！") : QStringLiteral("导出EXCEL文件成功！"));
-    return true;
-}
+bool TFDrawCell::ExportTo(const QString& path) { return ExportWorkbookFile(this, m_grid->Workbook(), path); }
 
 void TFDrawCell::exportWithDialog()
 {

@@ -2,7 +2,12 @@
 
 #include "client/report/workbook/SheetPages.h"
 #include "client/report/workbook/Workbook.h"
+#include "client/report/workbook/WorkbookHtml.h"
+#include "client/report/workbook/WorkbookXlsx.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "common/errors/VarnelError.h"
 
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -58,5 +63,23 @@ bool PrintSheet(QWidget* parent, const TWorkbook& book, int sheet, bool askPrint
             return false;
     }
     PaintSheetPages(printer, book, sheet);
+    return true;
+}
+
+bool ExportWorkbookFile(QWidget* parent, const TWorkbook& book, const QString& path)
+{
+    const bool html = QFileInfo(path).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
+    try {
+        if (html)
+            WriteHtmlFile(book, path);
+        else
+            WriteXlsxFile(book, path);
+    } catch (const EVarnelError& e) {
+        ShowFailure(parent,
+                    html ? QStringLiteral("导出Html文件失败！请重试！") : QStringLiteral("导出EXCEL文件失败！请重试！"),
+                    e);
+        return false;
+    }
+    ShowInfo(parent, html ? QStringLiteral("导出Html文件成功！") : QStringLiteral("导出EXCEL文件成功！"));
     return true;
 }

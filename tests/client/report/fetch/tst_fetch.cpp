@@ -1,8 +1,10 @@
 // Analysis templates: cell addresses, the normalized formula, and the item
 // trees on a real database, each change whole or not at all.
 
+#include "client/report/fetch/FetchDraw.h"
 #include "client/report/fetch/FetchFormula.h"
 #include "client/report/fetch/FetchStore.h"
+#include "client/report/workbook/Workbook.h"
 #include "common/database/SqlExec.h"
 
 #include "tests/support/TestDatabase.h"
@@ -20,6 +22,41 @@ TFetchElement element(const QString& cell, const QString& relate = {})
     e.timeName = kFetchCurrentPeriod;
     e.relate = relate;
     return e;
+}
+
+TFetchItem fetchItem(const QString& id, const QString& parent, const QString& caption, bool spanning = false)
+{
+    TFetchItem i;
+    i.conId = id;
+    i.parentId = parent;
+    i.caption = caption;
+    i.spanning = spanning;
+    return i;
+}
+
+// Every cell with a text, tag or number as "C3=text|tag", every merge as
+// "B2:D2", in order.
+QStringList textCells(const TSheet& sheet)
+{
+    QStringList cells;
+    for (auto it = sheet.cells().cbegin(); it != sheet.cells().cend(); ++it) {
+        const TCellData& c = it.value();
+        if (c.text.isEmpty() && c.tag.isEmpty() && !c.hasNumber)
+            continue;
+        const QString text = c.hasNumber ? QString::number(c.number) : c.text;
+        cells << FetchCellAddress(TSheet::keyColumn(it.key()), TSheet::keyRow(it.key())) + "=" + text + "|" + c.tag;
+    }
+    cells.sort();
+    return cells;
+}
+
+QStringList merges(const TSheet& sheet)
+{
+    QStringList list;
+    for (const TCellRange& r : sheet.merges())
+        list << FetchCellAddress(r.col1, r.row1) + ":" + FetchCellAddress(r.col2, r.row2);
+    list.sort();
+    return list;
 }
 
 int count(const QSqlDatabase& db, const QString& table)
@@ -44,6 +81,11 @@ private slots:
     void itemTreeRules();
     void elementsAreSavedWithRowAndColumn();
     void cellsAndPeriodsForThePicker();
+    void drawnTable_data();
+    void drawnTable();
+    void changesDrawTheTableAgain();
+    void movingAnItemUnderAnother_data();
+    void movingAnItemUnderAnother();
 };
 
 void TestFetch::cellAddresses_data()
@@ -166,7 +208,10 @@ void TestFetch::itemTreeRules()
     store.SetContent(t.classId, "drawn");
     QVERIFY_THROWS_EXCEPTION(ERptRefused, store.AddItem(QStringLiteral("none"), {}, QStringLiteral("x")));
     const TFetchItem a = store.AddItem(t.classId, {}, QStringLiteral("甲"));
-    QCOMPARE(store.Content(t.classId), QByteArray()); // drawn again after a change
+    QVERIFY(store.Content(t.classId) != "drawn"); // drawn again after a change
+    TWorkbook drawn;
+    drawn.LoadFromBuffer(store.Content(t.classId));
+    QCOMPARE(drawn.CellTag(2, 2, 0), a.conId); // the first header also covers the number column
     const TFetchItem b = store.AddItem(t.classId, {}, QStringLiteral("乙"));
     const TFetchItem a1 = store.AddItem(t.classId, a.conId, QStringLiteral("乙")); // same caption, other level
     QCOMPARE(a1.levelNum, 2);
@@ -250,6 +295,164 @@ void TestFetch::cellsAndPeriodsForThePicker()
     QCOMPARE(periods[0].name, kFetchCurrentPeriod);
     QVERIFY(!periods[0].custom);
     QCOMPARE(periods[1].end, QStringLiteral("20240630"));
+}
+
+void TestFetch::drawnTable_data()
+{
+    QTest::addColumn<QList<TFetchItem>>("items");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("merged");
+    QTest::addColumn<int>("columns"); // counts as the sheet keeps them
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("no items") << QList<TFetchItem>{}
+                              << QStringList{"A1=表|", "A2=项目|", "A3=单位名称|&c", "A4=【某某单位】|", "B4=1|"}
+                              << QStringList{"A1:B1"} << 3 << 6;
+    QTest::newRow("one item") << QList<TFetchItem>{fetchItem("i", {}, "党员", true)} // a leaf never spans
+                              << QStringList{"A1=表|",    "A2=项目|", "A3=单位名称|&c", "A4=【某某单位】|",
+                                             "B2=党员|i", "B3=A|",    "B4=1|"}
+                              << QStringList{"A1:C1", "B2:C2", "B3:C3"} << 4 << 6;
+    // 合计 spans 男 and 女, 女 spans 少数民族; 党员 takes a column of its own
+    // above 预备党员; an item whose parent is gone is left out.
+    QTest::newRow("tree") << QList<TFetchItem>{fetchItem("t", {}, "合计", true), fetchItem("m", "t", "男"),
+                                               fetchItem("f", "t", "女", true),  fetchItem("x", "f", "少数民族"),
+                                               fetchItem("p", {}, "党员"),       fetchItem("r", "p", "预备党员"),
+                                               fetchItem("o", "gone", "孤项")}
+                          << QStringList{"A1=表|",  "A2=项目|",  "A5=单位名称|&c", "A6=【某某单位】|", "B2=合计|t",
+                                         "B3=男|m", "B5=A|",     "B6=1|",          "D3=女|f",          "D4=少数民族|x",
+                                         "D5=B|",   "E2=党员|p", "E5=C|",          "F3=预备党员|r",    "F5=D|"}
+                          << QStringList{"A1:F1", "A2:A4", "B2:D2", "B3:C4", "B5:C5", "E2:E4", "F3:F4"} << 7 << 8;
+}
+
+void TestFetch::drawnTable()
+{
+    QFETCH(QList<TFetchItem>, items);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, merged);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    cells.sort();
+    merged.sort();
+
+    TSheet sheet(QStringLiteral("分析表"), 5, 5);
+    sheet.cellRef(4, 4).text = QStringLiteral("old"); // replaced, not kept
+    FetchDraw::Draw(sheet, QStringLiteral("表"), items);
+    QCOMPARE(textCells(sheet), cells);
+    QCOMPARE(merges(sheet), merged);
+    QCOMPARE(sheet.columnCount(), columns);
+    QCOMPARE(sheet.rowCount(), rows);
+    QCOMPARE(sheet.label, QStringLiteral("分析表"));
+    QCOMPARE(sheet.cell(1, 1)->style & CellStyle::Bold, CellStyle::Bold);
+    QCOMPARE(sheet.cell(1, 2)->borders[SideTop], quint8(BorderThin));
+}
+
+void TestFetch::changesDrawTheTableAgain()
+{
+    TTestDatabase db;
+    TFetchStore store(db.db());
+    const TFetchTemplate t = store.AddTemplate();
+    auto drawn = [&](int col, int row) {
+        TWorkbook book;
+        book.LoadFromBuffer(store.Content(t.classId));
+        return book.CellText(col, row, 0);
+    };
+    QCOMPARE(drawn(1, 1), t.name);
+    const TFetchItem a = store.AddItem(t.classId, {}, QStringLiteral("甲"));
+    const TFetchItem b = store.AddItem(t.classId, {}, QStringLiteral("乙"));
+    store.AddItem(t.classId, a.conId, QStringLiteral("丁"));
+    QCOMPARE(drawn(2, 2), QStringLiteral("甲"));
+    QCOMPARE(drawn(4, 3), QStringLiteral("丁"));
+    store.RenameItem(a.conId, QStringLiteral("丙"));
+    QCOMPARE(drawn(2, 2), QStringLiteral("丙"));
+    store.MoveItem(b.conId, -1);
+    QCOMPARE(drawn(2, 2), QStringLiteral("乙"));
+    QCOMPARE(drawn(4, 2), QStringLiteral("丙"));
+    store.SetSpanning(a.conId, true);
+    QCOMPARE(drawn(4, 2), QStringLiteral("丙"));
+    QCOMPARE(drawn(4, 3), QStringLiteral("丁"));
+    TWorkbook book;
+    book.LoadFromBuffer(store.Content(t.classId));
+    QCOMPARE(book.ColumnCount(0), 5); // the spanning item takes no column
+    store.DeleteItem(a.conId);
+    book.LoadFromBuffer(store.Content(t.classId));
+    QCOMPARE(book.ColumnCount(0), 4);
+    store.RenameTemplate(t.classId, QStringLiteral("分析"));
+    QCOMPARE(drawn(1, 1), QStringLiteral("分析"));
+
+    // A refused change leaves the drawn table as it was.
+    const QByteArray before = store.Content(t.classId);
+    QVERIFY_THROWS_EXCEPTION(ERptRefused, store.AddItem(t.classId, {}, QStringLiteral("乙")));
+    QCOMPARE(store.Content(t.classId), before);
+}
+
+// The tree 甲 > 乙 > 丙, 丁 > 乙 (another 乙), 戊; an item named by caption
+// (the first 乙 is "乙1") moves under another ("" the first level).
+void TestFetch::movingAnItemUnderAnother_data()
+{
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refusal"); // empty: moved
+    QTest::addColumn<QStringList>("tree"); // caption:level:parent after the move, in SORTID order
+
+    QTest::newRow("with its children") << "乙1"
+                                       << "戊" << QString()
+                                       << QStringList{"甲:1:", "丙:3:乙", "丁:1:", "乙:2:丁", "戊:1:", "乙:2:戊"};
+    QTest::newRow("to the first level") << "丙"
+                                        << "" << QString()
+                                        << QStringList{"甲:1:", "乙:2:甲", "丁:1:", "乙:2:丁", "戊:1:", "丙:1:"};
+    QTest::newRow("a deeper child") << "戊"
+                                    << "丙" << QString()
+                                    << QStringList{"甲:1:", "乙:2:甲", "丙:3:乙", "丁:1:", "乙:2:丁", "戊:4:丙"};
+    QTest::newRow("onto its own child") << "甲"
+                                        << "丙"
+                                        << "不能将项目[甲]移到其自身或其子项目下！" << QStringList{};
+    QTest::newRow("name taken") << "乙1"
+                                << "丁"
+                                << "项目名称：[乙]在目标项目下已经存在！不能重名！" << QStringList{};
+}
+
+void TestFetch::movingAnItemUnderAnother()
+{
+    QFETCH(QString, moved);
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, tree);
+
+    TTestDatabase db;
+    TFetchStore store(db.db());
+    const TFetchTemplate t = store.AddTemplate();
+    QHash<QString, QString> ids;
+    ids["甲"] = store.AddItem(t.classId, {}, "甲").conId;
+    ids["乙1"] = store.AddItem(t.classId, ids["甲"], "乙").conId;
+    ids["丙"] = store.AddItem(t.classId, ids["乙1"], "丙").conId;
+    ids["丁"] = store.AddItem(t.classId, {}, "丁").conId;
+    store.AddItem(t.classId, ids["丁"], "乙");
+    ids["戊"] = store.AddItem(t.classId, {}, "戊").conId;
+    const QByteArray drawn = store.Content(t.classId);
+    const QList<TFetchItem> before = store.Items(t.classId);
+
+    if (!refusal.isEmpty()) {
+        try {
+            store.MoveItemUnder(ids[moved], ids.value(target));
+            QFAIL("not refused");
+        } catch (const ERptRefused& e) {
+            QCOMPARE(e.message(), refusal);
+        }
+        QCOMPARE(store.Items(t.classId).size(), before.size());
+        for (qsizetype k = 0; k < before.size(); ++k)
+            QCOMPARE(store.Items(t.classId)[k].parentId, before[k].parentId);
+        QCOMPARE(store.Content(t.classId), drawn);
+        return;
+    }
+    store.MoveItemUnder(ids[moved], ids.value(target));
+    QHash<QString, QString> captions;
+    for (const TFetchItem& i : store.Items(t.classId))
+        captions[i.conId] = i.caption;
+    QStringList after;
+    for (const TFetchItem& i : store.Items(t.classId))
+        after << QStringLiteral("%1:%2:%3").arg(i.caption).arg(i.levelNum).arg(captions.value(i.parentId));
+    QCOMPARE(after, tree);
+    QVERIFY(store.Content(t.classId) != drawn);
 }
 
 QTEST_GUILESS_MAIN(TestFetch)

@@ -5,6 +5,7 @@
 
 #include "client/report/fetch/FetchStore.h"
 #include "client/report/fetch/ui/FFetch.h"
+#include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
@@ -14,10 +15,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -52,6 +58,20 @@ QTreeWidgetItem* itemNamed(QTreeWidget* tree, const QString& text)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// A drag of the item entering the tree, moving over the node and dropped on it.
+void dragOnto(QTreeWidget* tree, QTreeWidgetItem* node, const QString& mime, const QString& conId)
+{
+    const QPoint pos = tree->visualItemRect(node).center();
+    QMimeData data;
+    data.setData(mime, conId.toUtf8());
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+}
+
 int count(const QSqlDatabase& db, const QString& table)
 {
     return QueryValue(db, "SELECT COUNT(*) FROM " + table).toInt();
@@ -70,6 +90,9 @@ private slots:
     }
     void designATemplate();
     void pickerAcceptsOnlyDataCells();
+    void drawnTableEditsAndExports();
+    void draggingItems();
+    void newTemplateNameIsTypedInPlace();
 };
 
 void TestFetchWindows::designATemplate()
@@ -191,6 +214,139 @@ void TestFetchWindows::pickerAcceptsOnlyDataCells()
     TFCellShowToSelect missing(db.db(), "39990100");
     QCOMPARE(missing.findChild<QPushButton*>("btnOk")->isEnabled(), false);
     QVERIFY(missing.findChild<QLabel*>()->text() == QStringLiteral("未找到报表!"));
+}
+
+void TestFetchWindows::drawnTableEditsAndExports()
+{
+    TTestDatabase db;
+    TFFetch window(db.db(), "001");
+    window.show();
+    window.MenuAction("增加模板")->trigger();
+    typeName("合计");
+    window.MenuAction("增加项目")->trigger();
+    window.tvItems()->setCurrentItem(window.tvItems()->topLevelItem(0));
+    typeName("党员");
+    window.MenuAction("增加项目")->trigger();
+
+    // The table follows the tree: the template name on top, a column per item.
+    TCell* grid = window.Grid();
+    const TWorkbook& book = grid->Workbook();
+    QCOMPARE(book.CellText(1, 1, 0), QStringLiteral("新表1"));
+    QCOMPARE(book.CellText(2, 2, 0), QStringLiteral("合计"));
+    QCOMPARE(book.CellText(4, 2, 0), QStringLiteral("党员"));
+    QCOMPARE(book.CellText(1, 3, 0), QStringLiteral("单位名称"));
+    QCOMPARE(book.CellText(4, 3, 0), QStringLiteral("B"));
+
+    // A double click on an item's header edits that item's formula.
+    window.tvItems()->setCurrentItem(window.tvItems()->topLevelItem(0));
+    bool opened = false;
+    OnModal<TFFetchCond>([&opened](TFFetchCond* w) {
+        opened = true;
+        click(w, "btnCancel");
+    });
+    grid->SetCurrentCell(4, 2); // in view
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(4, 2).center());
+    QVERIFY(opened);
+    QCOMPARE(window.tvItems()->currentItem()->text(0), QStringLiteral("党员"));
+
+    // Outside the headers nothing opens.
+    opened = false;
+    grid->SetCurrentCell(1, 4);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 4).center());
+    QVERIFY(!opened);
+
+    QVERIFY(window.MenuAction("页面设置"));
+    QVERIFY(window.MenuAction("打印预览"));
+    QVERIFY(window.MenuAction("导出Excel"));
+    QTemporaryDir dir;
+    g_messages.clear();
+    QVERIFY(window.ExportTo(dir.filePath("table.xlsx")));
+    QVERIFY(window.ExportTo(dir.filePath("table.html")));
+    QCOMPARE(g_messages, QStringList({"导出EXCEL文件成功！", "导出Html文件成功！"}));
+    QVERIFY(QFileInfo(dir.filePath("table.xlsx")).size() > 0);
+    QFile html(dir.filePath("table.html"));
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    QVERIFY(page.contains(QStringLiteral("党员")));
+    QVERIFY(page.contains(QStringLiteral("【某某单位】")));
+    QVERIFY(!window.ExportTo(dir.filePath("missing/table.xlsx")));
+    QCOMPARE(g_messages.last(), QStringLiteral("导出EXCEL文件失败！请重试！"));
+}
+
+void TestFetchWindows::draggingItems()
+{
+    TTestDatabase db;
+    TFetchStore store(db.db());
+    const TFetchTemplate t = store.AddTemplate();
+    const TFetchItem total = store.AddItem(t.classId, {}, "合计");
+    store.AddItem(t.classId, total.conId, "女");
+    const TFetchItem women = store.AddItem(t.classId, {}, "女");
+    const TFetchItem young = store.AddItem(t.classId, {}, "青年");
+    TFFetch window(db.db(), "001");
+    window.show();
+    QTreeWidget* tree = window.tvItems();
+    auto conIdOf = [tree](const QString& caption) {
+        QTreeWidgetItem* node = itemNamed(tree, caption);
+        return node ? node->data(0, Qt::UserRole).toString() : QString();
+    };
+
+    // Onto an item: it becomes the last child there, and the table follows.
+    dragOnto(tree, itemNamed(tree, "合计"), TFetchItemTree::MimeType, young.conId);
+    QCOMPARE(itemNamed(tree, "青年")->parent(), itemNamed(tree, "合计"));
+    QCOMPARE(tree->currentItem(), itemNamed(tree, "青年"));
+    QCOMPARE(window.Grid()->Workbook().CellText(5, 3, 0), QStringLiteral("青年"));
+
+    // A caption taken under the target is refused; nothing moves.
+    g_messages.clear();
+    dragOnto(tree, itemNamed(tree, "合计"), TFetchItemTree::MimeType, women.conId);
+    QCOMPARE(g_messages, QStringList{"项目名称：[女]在目标项目下已经存在！不能重名！"});
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2); // 合计 and the first-level 女
+
+    // Onto the top node: back to the first level.
+    dragOnto(tree, tree->topLevelItem(0), TFetchItemTree::MimeType, conIdOf("青年"));
+    QCOMPARE(itemNamed(tree, "青年")->parent(), tree->topLevelItem(0));
+
+    // Another kind of drag is not taken.
+    g_messages.clear();
+    dragOnto(tree, itemNamed(tree, "合计"), QStringLiteral("text/plain"), young.conId);
+    QCOMPARE(itemNamed(tree, "青年")->parent(), tree->topLevelItem(0));
+    QVERIFY(g_messages.isEmpty());
+}
+
+void TestFetchWindows::newTemplateNameIsTypedInPlace()
+{
+    TTestDatabase db;
+    TFFetch window(db.db(), "001");
+    window.show();
+    auto typeInList = [&window](const QString& text) {
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : window.lstTemplates()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e; // an earlier editor may wait to be deleted
+        QVERIFY(editor);
+        editor->selectAll();
+        editor->insert(text); // keyClicks takes ASCII only
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(); // the list commits the edit once the key is handled
+    };
+    auto storedNames = [&db] {
+        QStringList names;
+        for (const TFetchTemplate& t : TFetchStore(db.db()).Templates())
+            names << t.name;
+        return names;
+    };
+
+    window.MenuAction("增加模板")->trigger();
+    typeInList("党员数");
+    QCOMPARE(storedNames(), QStringList{"党员数"});
+    QCOMPARE(window.lstTemplates()->currentItem()->text(), QStringLiteral("党员数"));
+    QCOMPARE(window.tvItems()->topLevelItem(0)->text(0), QStringLiteral("党员数"));
+
+    window.MenuAction("增加模板")->trigger();
+    typeInList("党员数");
+    QCOMPARE(g_messages.last(), QStringLiteral("模板名称为：[党员数]的模板已经存在！模板名称不能重复！"));
+    QCOMPARE(storedNames(), (QStringList{"党员数", "新表2"}));
+    QCOMPARE(window.lstTemplates()->currentItem()->text(), QStringLiteral("新表2"));
 }
 
 QTEST_MAIN(TestFetchWindows)
