@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -67,8 +68,13 @@ private:
         m_answeredAt = m_tick;
         if (auto* files = qobject_cast<QFileDialog*>(w)) {
             ++m_seen->fileDialogs;
-            files->setDirectory(QFileInfo(m_package).absolutePath());
-            files->selectFile(QFileInfo(m_package).fileName());
+            // The whole path typed as a person would: accepting then needs no
+            // directory listing, which a loaded machine may not finish before
+            // the dialog is answered again (setting the folder restarts it).
+            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(m_package);
+            else
+                files->selectFile(m_package);
             QMetaObject::invokeMethod(files, &QDialog::accept, Qt::QueuedConnection);
         } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
             m_seen->messages << box->text();
