@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -45,8 +46,12 @@ void saveAs(const QString& path)
     g_proposed.clear();
     OnModal<QFileDialog>([path](QFileDialog* d) {
         g_proposed = d->selectedFiles().value(0);
-        d->setDirectory(QFileInfo(path).absolutePath());
-        d->selectFile(QFileInfo(path).fileName());
+        // The whole path typed as a person would: accepting needs no folder
+        // listing, which a loaded machine may not have finished.
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        else
+            d->selectFile(path);
         QMetaObject::invokeMethod(d, &QDialog::accept, Qt::QueuedConnection);
     });
 }
