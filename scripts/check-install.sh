@@ -53,13 +53,26 @@ done
 mkdir -m 0700 "$VARNEL_HOME"
 printf '[ValidDataBase]\nPORT=%s\n' "$port" >"$VARNEL_HOME/statistics.ini"
 export XDG_CONFIG_HOME=$work/config
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+# A display of its own: another one may hold the number chosen, and a loaded
+# machine may take a while to bring the server up.
+xvfb_pid=
 trap 'kill $xvfb_pid 2>/dev/null || true; cleanup' EXIT
+up=
+for _ in $(seq 5); do
+  display=:$((90 + RANDOM % 100))
+  Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 300); do
+    if DISPLAY=$display xwininfo -root >/dev/null 2>&1; then up=1; break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$up" ] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+done
+[ -n "$up" ] || fail "no virtual display came up"
 export DISPLAY=$display
 unset QT_QPA_PLATFORM
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 "$prefix/bin/Varnel" >"$work/client.log" 2>&1 &
 client_pid=$!
 titles() {
