@@ -58,8 +58,9 @@ std::vector<TListReader::TRow> rowsOf(const PGresult* res)
 
 } // namespace
 
-TListReader::TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted)
-    : m_params(params), m_sql(sql)
+TListReader::TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted,
+                         const QString& countSql)
+    : m_params(params), m_sql(sql), m_countSql(countSql)
 {
     firstRows = qMax(1, firstRows);
     m_first = PgConnectionPool::Take(params);
@@ -68,15 +69,19 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
     m_firstRows = rowsOf(m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows)).get());
     m_seen = qint64(m_firstRows.size());
     std::promise<qint64> done;
+    std::promise<void> cursorDone;
     m_count = done.get_future().share();
+    m_cursorReady = cursorDone.get_future().share();
     if (m_seen < firstRows) {
         // All rows are here: no cursor, no count, no open transaction.
         done.set_value(m_seen);
+        cursorDone.set_value();
         m_allHeld = true;
         PgConnectionPool::Give(m_params, std::move(m_first));
         return;
     }
-    m_worker = std::thread(&TListReader::count, this, params, sql, snapshot, std::move(done), std::move(counted));
+    m_worker = std::thread(&TListReader::count, this, params, snapshot, std::move(done), std::move(cursorDone),
+                           std::move(counted));
 }
 
 TListReader::~TListReader()
@@ -87,7 +92,7 @@ TListReader::~TListReader()
     }
     // A cancel that arrives between two statements is lost: repeat it until
     // the worker has stopped.
-    while (m_worker.joinable() && m_count.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    while (m_worker.joinable() && m_cursorReady.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         {
             std::lock_guard<std::mutex> lock(m_cancelLock);
             if (m_cancel) {
@@ -95,7 +100,7 @@ TListReader::~TListReader()
                 PQcancel(m_cancel, message, sizeof message);
             }
         }
-        m_count.wait_for(std::chrono::milliseconds(20));
+        m_cursorReady.wait_for(std::chrono::milliseconds(20));
     }
     if (m_worker.joinable())
         m_worker.join();
@@ -103,9 +108,10 @@ TListReader::~TListReader()
     PgConnectionPool::Give(m_params, std::move(m_cursor));
 }
 
-void TListReader::count(const TPgParams& params, const QString& sql, const QString& snapshot, std::promise<qint64> done,
-                        std::function<void()> counted)
+void TListReader::count(const TPgParams& params, const QString& snapshot, std::promise<qint64> done,
+                        std::promise<void> cursorDone, std::function<void()> counted)
 {
+    bool countSet = false;
     try {
         auto conn = PgConnectionPool::Take(params);
         const auto step = [&](const QString& statement) {
@@ -120,24 +126,39 @@ void TListReader::count(const TPgParams& params, const QString& sql, const QStri
         };
         step(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
         step(QStringLiteral("SET TRANSACTION SNAPSHOT %1").arg(conn->quotedLiteral(snapshot)));
-        // The cursor is read through to count it: plan it for all its rows.
+        if (!m_countSql.isEmpty()) {
+            const TPgResult rows = step(m_countSql);
+            done.set_value(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong());
+            countSet = true;
+            if (counted)
+                counted();
+        }
+        // The cursor is read through (and counted, without a count
+        // statement): plan it for all its rows.
         step(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
-        step(QStringLiteral("DECLARE %1 SCROLL CURSOR FOR %2").arg(QLatin1String(kCursorName), sql));
+        step(QStringLiteral("DECLARE %1 SCROLL CURSOR FOR %2").arg(QLatin1String(kCursorName), m_sql));
         const TPgResult moved = step(QStringLiteral("MOVE FORWARD ALL IN %1").arg(QLatin1String(kCursorName)));
-        const qint64 rows = QByteArray(PQcmdTuples(moved.get())).toLongLong();
+        if (!countSet) {
+            done.set_value(QByteArray(PQcmdTuples(moved.get())).toLongLong());
+            countSet = true;
+            if (counted)
+                counted();
+        }
         m_cursor = std::move(conn);
-        done.set_value(rows);
+        cursorDone.set_value();
     } catch (...) {
-        done.set_exception(std::current_exception());
+        if (!countSet) {
+            done.set_exception(std::current_exception());
+            countSet = true;
+            if (counted)
+                counted();
+        }
+        cursorDone.set_exception(std::current_exception());
     }
-    {
-        std::lock_guard<std::mutex> lock(m_cancelLock);
-        if (m_cancel)
-            PQfreeCancel(m_cancel);
-        m_cancel = nullptr;
-    }
-    if (counted)
-        counted();
+    std::lock_guard<std::mutex> lock(m_cancelLock);
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+    m_cancel = nullptr;
 }
 
 bool TListReader::IsCounted() const
@@ -159,6 +180,11 @@ qint64 TListReader::RowCount() const
 
 qint64 TListReader::WaitForCount() { return m_count.get(); }
 
+bool TListReader::IsCursorReady() const
+{
+    return m_cursorReady.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+}
+
 std::vector<TListReader::TRow> TListReader::Fetch(qint64 from, int count)
 {
     count = qMax(1, count);
@@ -169,8 +195,12 @@ std::vector<TListReader::TRow> TListReader::Fetch(qint64 from, int count)
         const qint64 end = qMin(held, from + count);
         if (from < end)
             rows.assign(m_firstRows.begin() + from, m_firstRows.begin() + end);
-    } else if (IsCounted()) {
-        m_count.get(); // a failed count fails the read with its reason
+    } else if (IsCursorReady() || IsCounted()) {
+        // Once the number of rows is known the view may ask for any page:
+        // the cursor, on its way, serves them all sooner than a statement
+        // with an OFFSET per page would. A failed cursor fails the read with
+        // its reason.
+        m_cursorReady.get();
         // The cursor holds the rows now: the snapshot is no longer needed.
         PgConnectionPool::Give(m_params, std::move(m_first));
         m_cursor->execResult(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(from).arg(QLatin1String(kCursorName)));

@@ -5,12 +5,14 @@
 // before it has joined and sorted every one, and a held cursor copies them
 // all before the first screen. So the first rows come from the statement
 // itself with a LIMIT, which costs what the bare statement's first rows cost,
-// while a second connection declares the scroll cursor and counts its rows in
-// the background. Both read one snapshot: the first connection exports it and
-// keeps its transaction open until the cursor has imported it. Until the
-// cursor is ready, later pages are read with OFFSET on the first connection;
-// afterwards every page is one MOVE and one FETCH, and the rows stay on the
-// server.
+// while a second connection counts the rows in the background (with the
+// count statement when one is given: the keys alone, without the sorting and
+// the joins of the shown columns) and then declares the scroll cursor and
+// runs it through. All read one snapshot: the first connection exports it
+// and keeps its transaction open until the cursor has imported it. Until the
+// rows are counted, later pages are read with OFFSET on the first connection;
+// afterwards a page waits for the cursor, and every page is one MOVE and one
+// FETCH, the rows staying on the server.
 
 #include "common/database/PgParams.h"
 
@@ -34,9 +36,12 @@ public:
 
     // Opens the statement and reads its first `firstRows` rows. When there
     // are more, the count starts in the background and `counted` is called,
-    // from the background thread, once it is known or has failed. Throws
-    // EDatabaseError when the statement cannot run.
-    TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted = {});
+    // from the background thread, once it is known or has failed. countSql,
+    // when given, must yield the statement's number of rows; otherwise the
+    // cursor's rows are counted. Throws EDatabaseError when the statement
+    // cannot run.
+    TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted = {},
+                const QString& countSql = {});
     // Stops a count still running and gives both connections back to the
     // pool of idle connections (their transaction rolled back).
     ~TListReader();
@@ -51,19 +56,23 @@ public:
     qint64 RowCount() const;
     // Waits for the count; throws what made it fail.
     qint64 WaitForCount();
+    // Whether later pages come from the scroll cursor now.
+    bool IsCursorReady() const;
 
 private:
-    void count(const TPgParams& params, const QString& sql, const QString& snapshot, std::promise<qint64> done,
-               std::function<void()> counted);
+    void count(const TPgParams& params, const QString& snapshot, std::promise<qint64> done,
+               std::promise<void> cursorDone, std::function<void()> counted);
 
     TPgParams m_params;
     std::unique_ptr<TPgConnection> m_first; // holds the snapshot until the cursor is ready
     std::unique_ptr<TPgConnection> m_cursor; // the worker's, read only once m_count is ready
     QString m_sql;
+    QString m_countSql;
     std::vector<TRow> m_firstRows;
     bool m_allHeld = false; // the statement had no more rows than the first
     qint64 m_seen = 0;
     std::shared_future<qint64> m_count;
+    std::shared_future<void> m_cursorReady; // m_cursor may be read once this is ready without error
     std::thread m_worker;
     std::mutex m_cancelLock;
     PGcancel* m_cancel = nullptr;
