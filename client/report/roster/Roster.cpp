@@ -1,5 +1,6 @@
 #include "client/report/roster/Roster.h"
 
+#include "client/query/ListCount.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SubtreeRestriction.h"
 #include "client/report/workbook/CellMeasure.h"
@@ -76,9 +77,12 @@ void fitSheet(TWorkbook& book, int sheet, const QStringList& widest)
     book.SetRowHeight(2, sheet, std::max(book.RowHeight(2, sheet), BestFitRowHeight(book, sheet, 2)));
 }
 
-qint64 countRows(TPgConnection& conn, const QString& sql)
+qint64 countRows(TPgConnection& conn, const TRosterSection& section)
 {
-    return conn.queryValue(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral(") AS roster")).toLongLong();
+    if (!section.CountSql.isEmpty())
+        return conn.queryValue(section.CountSql).toLongLong();
+    return conn.queryValue(QStringLiteral("SELECT count(*) FROM (") + section.Sql + QStringLiteral(") AS roster"))
+        .toLongLong();
 }
 
 } // namespace
@@ -157,7 +161,8 @@ TRosterPlan PlanRoster(const QSqlDatabase& db, const TSQLBuilder& listBuilder, c
     const QString set = orgs ? QStringLiteral("D01") : QStringLiteral("A01");
     const QString item = orgs ? QStringLiteral("D0107") : QStringLiteral("A0160");
     if (!perBranch) {
-        plan.Sections.append({plan.Title, QString(), builder->BuildSQL(true, true, true)});
+        plan.Sections.append(
+            {plan.Title, QString(), builder->BuildSQL(true, true, true), ListCountStatement(*builder, true, true)});
         return plan;
     }
     // The branches whose subtree holds records of the set; each a section
@@ -174,7 +179,8 @@ TRosterPlan PlanRoster(const QSqlDatabase& db, const TSQLBuilder& listBuilder, c
         std::unique_ptr<TSQLBuilder> branch = builder->Clone();
         const QString code = q.value(0).toString();
         RestrictToOrgSubtree(*branch, set, item, code, false);
-        plan.Sections.append({q.value(1).toString(), code, branch->BuildSQL(true, true, true)});
+        plan.Sections.append(
+            {q.value(1).toString(), code, branch->BuildSQL(true, true, true), ListCountStatement(*branch, true, true)});
     }
     if (plan.Sections.isEmpty())
         throw EVarnelError(RosterMessages::NoRecords);
@@ -208,7 +214,7 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
     QList<qint64> counts;
     qint64 total = 0;
     for (const TRosterSection& s : m_plan.Sections) {
-        counts << countRows(*conn, s.Sql);
+        counts << countRows(*conn, s);
         total += counts.last();
     }
     if (total == 0)
