@@ -176,13 +176,19 @@ int main(int argc, char** argv)
         const qint64 scrollMs = timer.elapsed();
         const qint64 bareAllMs = plainRead(db, sql, -1, &allRows);
 
-        // The same rows through the model alone, every shown cell's text as
-        // the view asks for it: what the scrolling costs without painting.
+        // The same rows through a list model of their own, from its
+        // opening, every shown cell's text as the view asks for it: what the
+        // scrolling costs without painting.
         timer.restart();
-        TInformationListModel* model = grid.ListModel();
-        for (int r = 0; r < model->rowCount(); ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                model->data(model->index(r, c), Qt::DisplayRole);
+        {
+            TInformationListModel model;
+            model.SetConnection(db);
+            model.Open(*builder);
+            const int rows = model.TotalRowCount();
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    model.data(model.index(r, c), Qt::DisplayRole);
+        }
         const qint64 modelMs = timer.elapsed();
 
         bar->setValue(0);
