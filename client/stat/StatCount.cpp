@@ -245,10 +245,10 @@ QString TStatCounter::CountStatement(const TStatTable& table, const TStatScope& 
         extraItems << QStringLiteral("A01.A0107A") << QStringLiteral("A01.A0193");
 
     // Each record's conditions are tested once: the rows it meets as an
-    // array of their indexes, each column's condition as a flag. The array
-    // is then unnested, so a record stands once in each row it meets (in
-    // several where rows overlap, as organizations with their
-    // subordinates do) and in none it misses.
+    // array of their indexes (those it misses taken out), each column's
+    // condition as a flag. The array is then unnested, so a record stands
+    // once in each row it meets (in several where rows overlap, as
+    // organizations with their subordinates do) and in none it misses.
     const TStatMeasure measure = StatMeasureOf(table.Id);
     QStringList met;
     for (int i = 0; i < rowPredicates.size(); ++i)
@@ -261,12 +261,11 @@ QString TStatCounter::CountStatement(const TStatTable& table, const TStatScope& 
         values << measureText(measure, kind, flag) + QStringLiteral(" AS V") + QString::number(j);
     }
     return QStringLiteral("SELECT STATROW.I, ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
-        + measuredValue(measure, kind) + QStringLiteral(" AS M, ARRAY[") + met.join(QStringLiteral(", "))
-        + QStringLiteral("] AS MET, ") + flags.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + measuredValue(measure, kind) + QStringLiteral(" AS M, array_remove(ARRAY[") + met.join(QStringLiteral(", "))
+        + QStringLiteral("], NULL) AS MET, ") + flags.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
         + fromText(kind, groups, extraSets, extraItems) + QStringLiteral(" WHERE (") + fragment(kind, filter)
         + QStringLiteral(") AND (") + scopePredicates.join(QStringLiteral(" OR "))
-        + QStringLiteral(")) AS STATREC CROSS JOIN LATERAL unnest(STATREC.MET) AS STATROW(I) "
-                         "WHERE STATROW.I IS NOT NULL GROUP BY STATROW.I");
+        + QStringLiteral(")) AS STATREC CROSS JOIN LATERAL unnest(STATREC.MET) AS STATROW(I) GROUP BY STATROW.I");
 }
 
 TStatResult TStatCounter::Count(const TStatTable& table, const TStatScope& scope, const TConditionList& filter) const
