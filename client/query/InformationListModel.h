@@ -3,8 +3,8 @@
 // items, coded items show their code texts, and rows are read lazily.
 //
 // The list statement is read by a TListReader: the first page at once, the
-// rest from a server-side scroll cursor prepared and counted in the
-// background. Until the count is known the model grows as the view fetches
+// rest from a table of numbered rows on the server, counted (on the list's
+// keys) and made in the background. Until the count is known the model grows as the view fetches
 // more; then it has all its rows. It keeps only a bounded number of row
 // pages (least recently used are dropped), so memory stays flat however many
 // rows the list has. Cells of the edited set
