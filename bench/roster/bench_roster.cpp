@@ -32,6 +32,7 @@
 #include <QTextStream>
 
 #include <libpq-fe.h>
+#include <malloc.h>
 
 namespace {
 
@@ -115,16 +116,23 @@ int main(int argc, char** argv)
             qint64 records = 0;
             for (int r = 0; r < rounds; ++r) {
                 QElapsedTimer timer;
-                const double before = ResidentMegabytes();
+                // Each phase's peak above what is resident as it starts,
+                // freed memory handed back first.
+                malloc_trim(0);
+                double before = ResidentMegabytes();
                 ResetPeakMemory();
                 timer.start();
                 {
+                    // Timed until the roster is made; the window keeps it,
+                    // so its freeing is not part of the figure.
                     TWorkbook book;
                     records = TRosterFiller(params, plan).Fill(book).Records;
+                    rosterTimes << timer.elapsed();
                 }
-                rosterTimes << timer.elapsed();
                 rosterPeak = std::max(rosterPeak, PeakResidentMegabytes() - before);
 
+                malloc_trim(0);
+                before = ResidentMegabytes();
                 ResetPeakMemory();
                 timer.restart();
                 bareRead(params, plan.Sections.first().Sql);
@@ -142,7 +150,7 @@ int main(int argc, char** argv)
                        .arg(barePeak, 14, 'f', 1);
             out.flush();
         }
-        out << "(peak MB: the most resident memory above the program's own before each)\n";
+        out << "(peak MB: the most resident memory above what was resident as each began)\n";
         CurrentCustomStructure.reset();
         CurrentStructure.reset();
     } catch (const EVarnelError& e) {

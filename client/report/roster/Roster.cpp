@@ -49,6 +49,8 @@ void beginSheet(TWorkbook& book, int sheet, const QString& label, const QString&
     book.SetSheetLabel(sheet, label);
     book.SetColumnCount(sheet, lastCol + 1);
     book.SetRowCount(sheet, std::max(4, records + 3));
+    // Every record fills its number and at most every column.
+    book.Sheet(sheet).reserveCells(qsizetype(records) * (captions.size() + 1) + 2 * lastCol);
     book.MergeCells(TCellRange{1, 1, lastCol, 1}, sheet);
     book.SetCellText(1, 1, sheet, title);
     book.SetCellAlign(1, 1, sheet, CellAlign::Center | CellAlign::Middle);
@@ -237,6 +239,7 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
         int sheet = -1;
         int row = 0;
         QStringList widest;
+        QVector<int> widestLength; // of each widest text
         const auto finishSheet = [&] {
             if (sheet >= 0)
                 fitSheet(book, sheet, widest);
@@ -258,6 +261,7 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
                     beginSheet(book, sheet, RosterSheetLabel(sheets, name), section.Name + QStringLiteral(" 名册"),
                                m_plan.Captions, int(std::min<qint64>(records - inSection, RosterRowsPerSheet)));
                     widest = QStringList(fields + 2);
+                    widestLength = QVector<int>(fields + 2, 0);
                     widest[1] = QString::number(std::min<qint64>(records, inSection + RosterRowsPerSheet));
                     row = 3;
                 }
@@ -273,8 +277,10 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
                     if (v.isEmpty())
                         continue;
                     s.cellRef(f + 2, row).text = v;
-                    if (weightedLength(v) > weightedLength(widest.at(f + 2)))
+                    if (const int length = weightedLength(v); length > widestLength[f + 2]) {
                         widest[f + 2] = v;
+                        widestLength[f + 2] = length;
+                    }
                 }
                 ++row;
             }
