@@ -66,8 +66,9 @@ void checkScope(const TStatScope& scope)
                 QStringLiteral("您没有统计党组织“%1”的权限！").arg(org.Name.isEmpty() ? org.Code : org.Name));
 }
 
-// What the measure aggregates of each record: the counted key, the dues or
-// the age.
+// What the measure aggregates of each record: the dues, the age, or for
+// organizations the counted key; persons are counted by their rows (their
+// key is never empty, and each joins one row of every set): none.
 QString measuredValue(TStatMeasure measure, const QString& kind)
 {
     switch (measure) {
@@ -75,7 +76,7 @@ QString measuredValue(TStatMeasure measure, const QString& kind)
     case TStatMeasure::AverageAge: return StatAgeExpression();
     case TStatMeasure::Count: break;
     }
-    return StatMainTable(kind) + QLatin1Char('.') + StatKeyField(kind);
+    return kind == StatKind::Org ? StatMainTable(kind) + QLatin1Char('.') + StatKeyField(kind) : QString();
 }
 
 // The aggregate of the measured value M of the records whose column flag is
@@ -90,8 +91,7 @@ QString measureText(TStatMeasure measure, const QString& kind, const QString& fl
     }
     // An organization may join several rows of a multi-record set (units,
     // leaders) and counts once; a person joins one row of each set.
-    return (kind == StatKind::Org ? QStringLiteral("COUNT(DISTINCT STATREC.M)") : QStringLiteral("COUNT(STATREC.M)"))
-        + filter;
+    return (kind == StatKind::Org ? QStringLiteral("COUNT(DISTINCT STATREC.M)") : QStringLiteral("COUNT(*)")) + filter;
 }
 
 // The counted key: persons join only single-record sets and latest-record
@@ -260,11 +260,13 @@ QString TStatCounter::CountStatement(const TStatTable& table, const TStatScope& 
         flags << QStringLiteral("(") + columnPredicates.at(j) + QStringLiteral(") AS ") + flag;
         values << measureText(measure, kind, flag) + QStringLiteral(" AS V") + QString::number(j);
     }
+    const QString measured = measuredValue(measure, kind);
     return QStringLiteral("SELECT STATROW.I, ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
-        + measuredValue(measure, kind) + QStringLiteral(" AS M, array_remove(ARRAY[") + met.join(QStringLiteral(", "))
-        + QStringLiteral("], NULL) AS MET, ") + flags.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-        + fromText(kind, groups, extraSets, extraItems) + QStringLiteral(" WHERE (") + fragment(kind, filter)
-        + QStringLiteral(") AND (") + scopePredicates.join(QStringLiteral(" OR "))
+        + (measured.isEmpty() ? QString() : measured + QStringLiteral(" AS M, "))
+        + QStringLiteral("array_remove(ARRAY[") + met.join(QStringLiteral(", ")) + QStringLiteral("], NULL) AS MET, ")
+        + flags.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + fromText(kind, groups, extraSets, extraItems)
+        + QStringLiteral(" WHERE (") + fragment(kind, filter) + QStringLiteral(") AND (")
+        + scopePredicates.join(QStringLiteral(" OR "))
         + QStringLiteral(")) AS STATREC CROSS JOIN LATERAL unnest(STATREC.MET) AS STATROW(I) GROUP BY STATROW.I");
 }
 
