@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds Varnel and runs every benchmark under bench/, printing their figures.
 # Benchmarks that need a database get a throwaway PostgreSQL cluster (the one
-# the tests use), removed again afterwards. Pass benchmark names to run only
-# those (e.g. "bench_org_recode bench_tree_build").
+# the tests use), removed again afterwards. The benchmarks measured at the
+# size of a province (lists, statistics, rosters, exchange) share one
+# province of 1,000,000 persons, generated once into the cluster. Pass
+# benchmark names to run only those (e.g. "bench_org_recode bench_tree_build").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" >/dev/null
@@ -20,6 +22,23 @@ wanted=("$@")
 bash "$root/scripts/pg-test-cluster.sh" start "$state" "$build/tests/make_template_db" >/dev/null
 trap 'bash "$root/scripts/pg-test-cluster.sh" stop "$state" >/dev/null' EXIT
 
+# The province, when a benchmark that runs on it is wanted.
+on_province=(bench_province_lists bench_stat_table bench_roster bench_exchange)
+province=""
+for name in "${wanted[@]}"; do
+  for p in "${on_province[@]}"; do [ "$name" = "$p" ] && province=province; done
+done
+if [ -n "$province" ]; then
+  # shellcheck disable=SC1090
+  . "$VARNEL_TEST_PGENV"
+  psql -q -h "$VARNEL_TEST_PGHOST" -p "$VARNEL_TEST_PGPORT" -U "$VARNEL_TEST_PGUSER" -d postgres \
+    -c "CREATE DATABASE $province TEMPLATE $VARNEL_TEST_TEMPLATE" >/dev/null
+  echo "== the province (bench_province_generate)"
+  "$build/bench/data/bench_province_generate" --host "$VARNEL_TEST_PGHOST" --port "$VARNEL_TEST_PGPORT" \
+    --user "$VARNEL_TEST_PGUSER" --database "$province" | tr '\r' '\n' | grep -v '^persons written' || true
+  echo
+fi
+
 for name in "${wanted[@]}"; do
   program=$(find "$build/bench" -type f -name "$name" -perm -u+x | head -n 1)
   if [ -z "$program" ]; then
@@ -27,6 +46,8 @@ for name in "${wanted[@]}"; do
     exit 2
   fi
   echo "== $name"
-  (cd "$build" && "$program")
+  args=()
+  for p in "${on_province[@]}"; do [ "$name" = "$p" ] && args=(--database "$province"); done
+  (cd "$build" && "$program" "${args[@]}")
   echo
 done

@@ -3,14 +3,18 @@
 //  - the member list of a prefecture of 100,000 members opened to its first
 //    screen, beside the same ordered statement's first rows read plainly
 //    (and the program's first list, which also makes its connections);
-//  - the whole list counted (in the background), beside a plain COUNT(*);
+//  - the whole list counted (in the background), beside a plain COUNT(*) of
+//    the same rows written by hand over the main set;
+//  - a name part searched over the whole province and counted, beside the
+//    same plain COUNT(*);
 //  - scrolling through the whole list screen by screen (painting every
-//    screen), and the same rows' texts read through the list's model alone,
-//    each beside one plain fetch of all its rows;
+//    screen), and the same rows' texts read through a list model of their
+//    own from its opening, each beside one plain fetch of all its rows;
 //  - jumping from the top to the last row;
 //  - the resident memory after all that;
 //  - opening the organization manager on 20,000 organizations, and the
-//    member manager on the prefecture.
+//    member manager on the prefecture, choosing a branch and searching a
+//    name in it, each beside the first rows of the statement the list ran.
 // Runs on the test cluster (scripts/bench.sh starts it). Options:
 //   --database NAME  a database filled before by bench_province_generate
 //                    (otherwise a fresh one is filled, which takes minutes)
@@ -18,6 +22,7 @@
 
 #include "bench/data/ProvinceGenerator.h"
 #include "bench/support/BenchSupport.h"
+#include "client/member/MemberListConditions.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/ui/FmOrgManage.h"
@@ -77,9 +82,26 @@ qint64 plainRead(const QSqlDatabase& db, const QString& sql, int rows, int* read
     return timer.elapsed();
 }
 
-QString ratio(qint64 figure, qint64 bare)
+QString ratio(qint64 figure, qint64 bare) { return BenchRatio(figure, bare); }
+
+// The plain COUNT(*) of a list's rows, written by hand over its main set
+// with the list's conditions (which name only the main set here).
+QString plainCount(const TSQLBuilder& builder)
 {
-    return bare > 0 ? QStringLiteral("%1×").arg(double(figure) / double(bare), 0, 'f', 2) : QStringLiteral("-");
+    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(builder.MainTable(), builder.WhereText());
+}
+
+// The median of three runs of a plain statement.
+qint64 timedThrice(const std::function<void()>& run)
+{
+    QList<qint64> times;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times << timer.elapsed();
+    }
+    return BenchMedian(times);
 }
 
 } // namespace
@@ -159,11 +181,32 @@ int main(int argc, char** argv)
         // The rest is counted in the background while the first screen shows.
         grid.ListModel()->TotalRowCount();
         const qint64 countedMs = timer.elapsed();
-        const int screenRows = qMax(1, grid.verticalScrollBar()->pageStep());
-        const qint64 bareFirstMs = plainRead(db, sql, screenRows, &firstRows);
-        timer.restart();
-        QueryValue(db, QStringLiteral("SELECT COUNT(*) FROM (%1) AS list").arg(sql));
-        const qint64 bareCountMs = timer.elapsed();
+        const int pageRows = grid.ListModel()->PageSize(); // what the list reads first
+        const qint64 bareFirstMs = timedThrice([&] { plainRead(db, sql, pageRows, &firstRows); });
+        const qint64 bareCountMs = timedThrice([&] { QueryValue(db, plainCount(*builder)); });
+
+        // The same list counted on a model alone (no screen painted
+        // meanwhile), and a name part searched over the whole province and
+        // counted, each beside the plain count of the same rows.
+        auto search = TSQLDBManager(db).LoadListBuilder({}, QStringLiteral("PartyMember"));
+        search->SetMainTable(QStringLiteral("A01"));
+        search->AddSort(
+            std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
+        AddMemberNameCondition(*search, QStringLiteral("001"), QStringLiteral("王"));
+        const auto counting = [&](TSQLBuilder& list, int* rows) {
+            TInformationListModel model;
+            model.SetConnection(db);
+            QElapsedTimer countTimer;
+            countTimer.start();
+            model.Open(list);
+            const qint64 opened = countTimer.elapsed();
+            *rows = model.TotalRowCount();
+            return std::pair<qint64, qint64>(opened, countTimer.elapsed());
+        };
+        int listRows = 0, searchRows = 0;
+        const auto [listOpenMs, listCountedMs] = counting(*builder, &listRows);
+        const auto [searchOpenMs, searchCountedMs] = counting(*search, &searchRows);
+        const qint64 bareSearchCountMs = timedThrice([&] { QueryValue(db, plainCount(*search)); });
 
         timer.restart();
         QScrollBar* bar = grid.verticalScrollBar();
@@ -176,13 +219,19 @@ int main(int argc, char** argv)
         const qint64 scrollMs = timer.elapsed();
         const qint64 bareAllMs = plainRead(db, sql, -1, &allRows);
 
-        // The same rows through the model alone, every shown cell's text as
-        // the view asks for it: what the scrolling costs without painting.
+        // The same rows through a list model of their own, from its
+        // opening, every shown cell's text as the view asks for it: what the
+        // scrolling costs without painting.
         timer.restart();
-        TInformationListModel* model = grid.ListModel();
-        for (int r = 0; r < model->rowCount(); ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                model->data(model->index(r, c), Qt::DisplayRole);
+        {
+            TInformationListModel model;
+            model.SetConnection(db);
+            model.Open(*builder);
+            const int rows = model.TotalRowCount();
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    model.data(model.index(r, c), Qt::DisplayRole);
+        }
         const qint64 modelMs = timer.elapsed();
 
         bar->setValue(0);
@@ -201,11 +250,20 @@ int main(int argc, char** argv)
                    .arg(firstOpenMs, 10)
                    .arg(bareFirstMs, 12)
                    .arg(ratio(firstOpenMs, bareFirstMs), 8);
-        out << QStringLiteral("all rows counted, from the opening").leftJustified(40)
-            << QStringLiteral("%1 %2 %3\n")
-                   .arg(countedMs, 10)
+        out << QStringLiteral("all rows counted, after the first rows").leftJustified(40)
+            << QStringLiteral("%1 %2 %3   (%4 counted; in the window, from the opening: %5 ms)\n")
+                   .arg(listCountedMs - listOpenMs, 10)
                    .arg(bareCountMs, 12)
-                   .arg(ratio(countedMs, bareCountMs), 8);
+                   .arg(ratio(listCountedMs - listOpenMs, bareCountMs), 8)
+                   .arg(listRows)
+                   .arg(countedMs);
+        out << QStringLiteral("search \"王\" in 001, counted").leftJustified(40)
+            << QStringLiteral("%1 %2 %3   (%4 found; from the opening: %5 ms)\n")
+                   .arg(searchCountedMs - searchOpenMs, 10)
+                   .arg(bareSearchCountMs, 12)
+                   .arg(ratio(searchCountedMs - searchOpenMs, bareSearchCountMs), 8)
+                   .arg(searchRows)
+                   .arg(searchCountedMs);
         out << QStringLiteral("scroll through all rows").leftJustified(40)
             << QStringLiteral("%1 %2 %3\n").arg(scrollMs, 10).arg(bareAllMs, 12).arg(ratio(scrollMs, bareAllMs), 8);
         out << QStringLiteral("every row's texts through the model").leftJustified(40)
@@ -254,15 +312,16 @@ int main(int argc, char** argv)
                                                              "ORDER BY COUNT(*) DESC, A0160 LIMIT 1"),
                                               {facts.bigPrefecture + QStringLiteral(".%")})
                                        .toString();
-            const int screen = qMax(1, manager.List()->verticalScrollBar()->pageStep());
             const auto timedList = [&](const QString& figure, const std::function<void()>& open) {
                 QElapsedTimer listTimer;
                 listTimer.start();
                 open();
                 app.processEvents();
                 const qint64 ms = listTimer.elapsed();
+                // The statement the list ran, its first page as the list read it.
+                const TInformationListModel* listed = manager.List()->ListModel();
                 int read = 0;
-                const qint64 bare = plainRead(db, manager.List()->ListModel()->Statement(), screen, &read);
+                const qint64 bare = timedThrice([&] { plainRead(db, listed->Statement(), listed->PageSize(), &read); });
                 out << figure.leftJustified(40)
                     << QStringLiteral("%1 %2 %3   (%4 listed)\n")
                            .arg(ms, 10)

@@ -1,14 +1,17 @@
-// Export and import of an organization's package of N persons (default
-// 100,000) with their sets, each printed beside its bare counterpart in
-// the same run:
-//   export + pack   beside  COPY ... TO STDOUT of the same rows into files
-//                           + the same encrypted archive (libarchive)
+// Export and import of an organization's package with its sets, each
+// printed beside its bare counterpart in the same run:
+//   export + pack   beside  the persons chosen once, COPY ... TO STDOUT of
+//                           the same rows into files + the same encrypted
+//                           archive (libarchive)
 //   import          beside  COPY ... FROM STDIN of the same rows into the
 //                           same tables of an empty database, committed
-// Runs on fresh databases of the test cluster (start it with
+// The organization is the prefecture "001.001" of the generated province
+// (--database NAME, from bench_province_generate: 100,000 of 1,000,000
+// persons), or one organization of a fresh database holding all of
+// --persons N (default 100,000). Runs on the test cluster (scripts/bench.sh
+// starts it; otherwise start it with
 //   scripts/pg-test-cluster.sh start build/pgtest build/tests/make_template_db
-// and pass VARNEL_TEST_PGENV=build/pgtest/env). Options: --persons N,
-// --rounds N (default 1).
+// and pass VARNEL_TEST_PGENV=build/pgtest/env). --rounds N (default 1).
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/PlainArchive.h"
@@ -16,6 +19,7 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "common/database/PgConnection.h"
+#include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageSettings.h"
@@ -56,13 +60,21 @@ void seed(TPgConnection& conn, int persons)
             .arg(persons));
 }
 
-QString selectOf(const TExchangeSet& set)
+// The persons of the organization's subtree (by their organization or
+// their branch relation), chosen once into a table of the session.
+void choosePersons(TPgConnection& conn, const QString& org)
 {
-    const QString where = set.organizationSet
-        ? QStringLiteral("D0107 = '%1' OR D0107 LIKE '%1.%'").arg(kOrg)
-        : QStringLiteral("A0000 IN (SELECT A01.A0000 FROM A01 LEFT JOIN C03 ON C03.A0000 = A01.A0000 WHERE "
-                         "A01.A0160 = '%1' OR A01.A0160 LIKE '%1.%' OR C03.C0323 = '%1' OR C03.C0323 LIKE '%1.%')")
-              .arg(kOrg);
+    conn.execScript(QStringLiteral("CREATE TEMP TABLE BARE_PERSONS AS SELECT A0000 FROM A01 WHERE A0160 = '%1' OR "
+                                   "A0160 LIKE '%1.%' UNION SELECT C03.A0000 FROM C03 JOIN A01 ON A01.A0000 = "
+                                   "C03.A0000 WHERE C03.C0323 = '%1' OR C03.C0323 LIKE '%1.%'; "
+                                   "ALTER TABLE BARE_PERSONS ADD PRIMARY KEY (A0000); ANALYZE BARE_PERSONS")
+                        .arg(org));
+}
+
+QString selectOf(const TExchangeSet& set, const QString& org)
+{
+    const QString where = set.organizationSet ? QStringLiteral("D0107 = '%1' OR D0107 LIKE '%1.%'").arg(org)
+                                              : QStringLiteral("A0000 IN (SELECT A0000 FROM BARE_PERSONS)");
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(set.fields.join(QLatin1Char(',')), set.table, where);
 }
 
@@ -87,9 +99,9 @@ void copyOutToFile(PGconn* conn, const QString& select, const QString& path)
 
 void line(QTextStream& out, const char* what, qint64 ours, const char* bare, qint64 raw)
 {
-    out << QString::asprintf("%-16s %8lld ms   %-34s %8lld ms   speed %5.1f%% of bare\n", what,
+    out << QString::asprintf("%-16s %8lld ms   %-40s %8lld ms   %s   speed %5.1f%% of bare\n", what,
                              static_cast<long long>(ours), bare, static_cast<long long>(raw),
-                             ours > 0 ? 100.0 * double(raw) / double(ours) : 0.0);
+                             qPrintable(BenchRatio(ours, raw)), ours > 0 ? 100.0 * double(raw) / double(ours) : 0.0);
     out.flush();
 }
 
@@ -103,27 +115,42 @@ int main(int argc, char** argv)
     const int rounds = qMax(1, BenchOption(args, QStringLiteral("--rounds"), 1));
     QTextStream out(stdout);
     try {
-        TTestDatabase source(QStringLiteral("benchSource"));
-        {
-            TPgConnection conn(source.params());
+        std::unique_ptr<TTestDatabase> fresh;
+        QSqlDatabase sourceDb;
+        TPgParams sourceParams;
+        QString org = kOrg;
+        const QString existing = BenchText(args, QStringLiteral("--database"));
+        if (!existing.isEmpty()) {
+            sourceParams = TTestDatabase::clusterParams().withDatabase(existing);
+            sourceDb = OpenQtConnection(QStringLiteral("benchSource"), sourceParams);
+        } else {
+            fresh = std::make_unique<TTestDatabase>(QStringLiteral("benchSource"));
+            sourceDb = fresh->db();
+            sourceParams = fresh->params();
+            TPgConnection conn(sourceParams);
             seed(conn, persons);
         }
-        std::unique_ptr<TOpenStructure> structure = TStructureDBManager(source.db()).LoadStructure();
+        std::unique_ptr<TOpenStructure> structure = TStructureDBManager(sourceDb).LoadStructure();
         const QList<TExchangeSet> sets = ExchangeSets(*structure);
-        out << "persons: " << persons << ", sets: " << sets.size() << "\n";
+        out << "persons of " << org << ": "
+            << QueryValue(sourceDb, QStringLiteral("SELECT count(*) FROM A01 WHERE A0160 = ? OR A0160 LIKE ?"),
+                          {org, org + QStringLiteral(".%")})
+                   .toLongLong()
+            << " of " << QueryValue(sourceDb, QStringLiteral("SELECT count(*) FROM A01")).toLongLong()
+            << ", sets: " << sets.size() << "\n";
         QTemporaryDir work;
         const QString password = DefaultArchivePassword();
 
         for (int r = 0; r < rounds; ++r) {
             // Export + pack.
             TExportRequest request;
-            request.orgCode = kOrg;
+            request.orgCode = org;
             request.orgName = QStringLiteral("一党委");
             request.password = password;
             request.packagePath = work.filePath(QStringLiteral("package%1.rar").arg(r));
             QElapsedTimer timer;
             timer.start();
-            ExportInformation(source.db(), *structure, request);
+            ExportInformation(sourceDb, *structure, request);
             const qint64 exportMs = timer.elapsed();
 
             const QString rawFolder = work.filePath(QStringLiteral("raw%1").arg(r));
@@ -131,15 +158,18 @@ int main(int argc, char** argv)
             QStringList rawFiles;
             timer.restart();
             {
-                TPgConnection conn(source.params());
+                TPgConnection conn(sourceParams);
+                conn.execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+                choosePersons(conn, org);
                 for (const TExchangeSet& set : sets) {
                     rawFiles << QDir(rawFolder).filePath(set.table + QStringLiteral(".txt"));
-                    copyOutToFile(conn.handle(), selectOf(set), rawFiles.last());
+                    copyOutToFile(conn.handle(), selectOf(set, org), rawFiles.last());
                 }
+                conn.execScript(QStringLiteral("ROLLBACK"));
                 PlainPack(work.filePath(QStringLiteral("raw%1.zip").arg(r)), rawFiles, password.toUtf8());
             }
             const qint64 rawExportMs = timer.elapsed();
-            line(out, "export + pack", exportMs, "COPY out + archive", rawExportMs);
+            line(out, "export + pack", exportMs, "persons chosen, COPY out + archive", rawExportMs);
 
             // Import beside COPY of the same rows into the same tables.
             TTestDatabase target(QStringLiteral("benchTarget"));

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 QString BenchText(const QStringList& args, const QString& name)
 {
     const qsizetype at = args.indexOf(name);
@@ -14,13 +16,43 @@ int BenchOption(const QStringList& args, const QString& name, int fallback)
     return text.isEmpty() ? fallback : text.toInt();
 }
 
-double ResidentMegabytes()
+namespace {
+
+double statusMegabytes(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray name(field);
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+} // namespace
+
+double ResidentMegabytes() { return statusMegabytes("VmRSS:"); }
+
+double PeakResidentMegabytes() { return statusMegabytes("VmHWM:"); }
+
+void ResetPeakMemory()
+{
+    // "5" resets the peak resident size to the present one (Linux 4.0 on).
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+QString BenchRatio(qint64 figure, qint64 bare)
+{
+    return bare > 0 ? QStringLiteral("%1×").arg(double(figure) / double(bare), 0, 'f', 2) : QStringLiteral("-");
+}
+
+qint64 BenchMedian(QList<qint64> times)
+{
+    if (times.isEmpty())
+        return -1;
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
 }

@@ -2,6 +2,7 @@
 // What the benchmark programs share: their command-line options and the
 // memory figure they print.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,3 +13,13 @@ QString BenchText(const QStringList& args, const QString& name);
 
 // The process's resident memory in MB (VmRSS), -1 when unknown.
 double ResidentMegabytes();
+// The most resident memory the process has had, in MB (VmHWM), since it
+// started or since the last ResetPeakMemory; -1 when unknown.
+double PeakResidentMegabytes();
+// Starts the peak over from the memory resident now.
+void ResetPeakMemory();
+
+// "1.23×", the figure as a multiple of its bare counterpart ("-" without one).
+QString BenchRatio(qint64 figure, qint64 bare);
+// The median of a few timings.
+qint64 BenchMedian(QList<qint64> times);

@@ -346,26 +346,43 @@ QString literalOf(const QSqlDatabase& db, const QString& text)
     return result;
 }
 
+// The persons of the organization's subtree, chosen once for every person
+// set of a package: those whose organization (A0160) or branch relation
+// (C03.C0323) lies in the subtree. A session table of the transaction,
+// dropped with it.
+void selectExportPersons(const QSqlDatabase& db, const QString& code)
+{
+    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PERSONS') IS NOT NULL")).toBool())
+        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PERSONS"));
+    // Statements with parameters are prepared, which CREATE ... AS cannot be.
+    ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PERSONS (A0000 text PRIMARY KEY) ON COMMIT DROP"));
+    ExecSql(db,
+            QStringLiteral("INSERT INTO pg_temp.XCH_PERSONS SELECT A01.A0000 FROM A01 WHERE ")
+                + subtreeOf(QStringLiteral("A01.A0160"))
+                + QStringLiteral(" UNION SELECT C03.A0000 FROM C03 JOIN A01 ON A01.A0000 = C03.A0000 WHERE ")
+                + subtreeOf(QStringLiteral("C03.C0323")),
+            subtreeBinds(code) + subtreeBinds(code));
+    ExecSql(db, QStringLiteral("ANALYZE pg_temp.XCH_PERSONS"));
+}
+
 // The statement that selects a set's rows of the organization's subtree.
-// Person sets take their persons by key (never a DISTINCT over the rows:
-// two equal rows of a multi-record set are two records).
+// Person sets take the persons chosen by selectExportPersons by key (never
+// a DISTINCT over the rows: two equal rows of a multi-record set are two
+// records).
 QString exportSelect(const QSqlDatabase& db, const TExchangeSet& set, const QString& code)
 {
-    const QString exact = literalOf(db, code);
-    const QString below = literalOf(db, code + QStringLiteral(".%"));
     const QString table = CheckedIdentifier(set.table);
     QStringList fields;
     for (const QString& f : set.fields)
         fields << table + QLatin1Char('.') + CheckedIdentifier(f);
-    const auto in = [&](const QString& column) {
-        return QStringLiteral("(%1 = %2 OR %1 LIKE %3)").arg(column, exact, below);
-    };
-    if (set.organizationSet)
-        return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-            .arg(fields.join(QLatin1Char(',')), table, in(table + QStringLiteral(".D0107")));
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %2.A0000 IN (SELECT A01.A0000 FROM A01 LEFT JOIN C03 ON C03.A0000 = "
-                          "A01.A0000 WHERE %3 OR %4)")
-        .arg(fields.join(QLatin1Char(',')), table, in(QStringLiteral("A01.A0160")), in(QStringLiteral("C03.C0323")));
+    if (set.organizationSet) {
+        const QString exact = literalOf(db, code);
+        const QString below = literalOf(db, code + QStringLiteral(".%"));
+        return QStringLiteral("SELECT %1 FROM %2 WHERE (%2.D0107 = %3 OR %2.D0107 LIKE %4)")
+            .arg(fields.join(QLatin1Char(',')), table, exact, below);
+    }
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %2.A0000 IN (SELECT A0000 FROM pg_temp.XCH_PERSONS)")
+        .arg(fields.join(QLatin1Char(',')), table);
 }
 
 QVector<TRowsetColumn> columnsOf(const QSqlDatabase& db, const QString& select)
@@ -423,6 +440,7 @@ TExportResult writePackage(const QSqlDatabase& db, TOpenStructure& structure, co
     TJobThread converter;
     TExportResult result;
     int done = 0;
+    selectExportPersons(db, code);
     for (const TExchangeSet& set : sets) {
         const QString select = exportSelect(db, set, code);
         const QString file = scratch.filePath(DataFileName(set.table));
@@ -988,10 +1006,11 @@ TExportResult ExportInformation(const QSqlDatabase& db, TOpenStructure& structur
                                 const std::function<void(int, int)>& progress)
 {
     // One snapshot for every set: the package shows the organization at
-    // one moment even while others save.
+    // one moment even while others save. It writes nothing but the session
+    // table of the chosen persons (which a read-only transaction refuses).
     TTransaction transaction(db);
     if (!transaction.nested())
-        ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     TExportResult result = writePackage(db, structure, request, progress);
     transaction.commit();
     return result;

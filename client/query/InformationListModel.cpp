@@ -1,6 +1,7 @@
 #include "client/query/InformationListModel.h"
 
 #include "client/check/ItemChecks.h"
+#include "client/query/ListCount.h"
 #include "client/query/ListReader.h"
 #include "client/query/SQLBuilder.h"
 #include "client/records/RecordSet.h"
@@ -68,6 +69,7 @@ void TInformationListModel::Open(TSQLBuilder& builder, bool useViews)
     // A list read anew names organizations and persons as they are now.
     m_codes.DropRecordSets();
     BuildColumns(builder);
+    const QString countSql = ListCountStatement(builder, useViews, true);
     const QString sql = builder.BuildSQL(false, useViews, true);
     const int generation = ++m_generation;
     // The count arrives on the reader's thread; the model takes it on its own.
@@ -81,7 +83,7 @@ void TInformationListModel::Open(TSQLBuilder& builder, bool useViews)
             },
             Qt::QueuedConnection);
     };
-    auto reader = std::make_unique<TListReader>(PgParamsOf(m_db), sql, m_pageSize, counted);
+    auto reader = std::make_unique<TListReader>(PgParamsOf(m_db), sql, m_pageSize, counted, countSql);
     beginResetModel();
     m_reader = std::move(reader);
     m_sql = sql;

@@ -3,8 +3,8 @@
 // items, coded items show their code texts, and rows are read lazily.
 //
 // The list statement is read by a TListReader: the first page at once, the
-// rest from a server-side scroll cursor prepared and counted in the
-// background. Until the count is known the model grows as the view fetches
+// rest from a table of numbered rows on the server, counted (on the list's
+// keys) and made in the background. Until the count is known the model grows as the view fetches
 // more; then it has all its rows. It keeps only a bounded number of row
 // pages (least recently used are dropped), so memory stays flat however many
 // rows the list has. Cells of the edited set
@@ -88,6 +88,7 @@ public:
     QString DisplayText(int row, int visibleColumn);
 
     void SetPageSize(int rows) { m_pageSize = qMax(1, rows); }
+    int PageSize() const { return m_pageSize; }
     void SetMaxPages(int pages) { m_maxPages = qMax(1, pages); }
     int CachedRowCount() const;
     TCodeTexts& CodeTexts() { return m_codes; }
@@ -123,8 +124,8 @@ private:
     std::unique_ptr<TListReader> m_reader;
     int m_generation = 0; // which opening a background count belongs to
     int m_rowCount = 0;
-    int m_pageSize = 100;
-    int m_maxPages = 40;
+    int m_pageSize = 500;
+    int m_maxPages = 16;
     QHash<int, std::vector<TRow>> m_pages;
     std::list<int> m_recent; // page numbers, most recent first
     QHash<int, QHash<int, QVariant>> m_edits; // row → source index → value written

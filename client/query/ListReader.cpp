@@ -11,7 +11,10 @@
 
 namespace {
 
-constexpr const char* kCursorName = "varnel_list";
+// The session table that holds the list's rows, numbered from 1 in the
+// statement's order.
+constexpr const char* kRowsTable = "pg_temp.varnel_list_rows";
+constexpr const char* kRowNumber = "varnel_row";
 
 // The value of one field as the Qt driver gives it: numbers as numbers,
 // dates as dates, everything else as text; NULL as a null value.
@@ -41,16 +44,17 @@ QVariant fieldValue(const PGresult* res, int row, int column)
     }
 }
 
-std::vector<TListReader::TRow> rowsOf(const PGresult* res)
+// The rows of a result, from its column `firstColumn` on.
+std::vector<TListReader::TRow> rowsOf(const PGresult* res, int firstColumn = 0)
 {
     const int rows = PQntuples(res);
-    const int columns = PQnfields(res);
+    const int columns = PQnfields(res) - firstColumn;
     std::vector<TListReader::TRow> out;
     out.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r) {
         TListReader::TRow values(columns);
         for (int c = 0; c < columns; ++c)
-            values[c] = fieldValue(res, r, c);
+            values[c] = fieldValue(res, r, firstColumn + c);
         out.push_back(std::move(values));
     }
     return out;
@@ -58,25 +62,32 @@ std::vector<TListReader::TRow> rowsOf(const PGresult* res)
 
 } // namespace
 
-TListReader::TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted)
-    : m_params(params), m_sql(sql)
+TListReader::TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted,
+                         const QString& countSql)
+    : m_params(params), m_sql(sql), m_countSql(countSql)
 {
     firstRows = qMax(1, firstRows);
     m_first = PgConnectionPool::Take(params);
     m_first->execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     const QString snapshot = m_first->queryValue(QStringLiteral("SELECT pg_export_snapshot()"));
-    m_firstRows = rowsOf(m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows)).get());
+    const TPgResult first = m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows));
+    m_columns = PQnfields(first.get());
+    m_firstRows = rowsOf(first.get());
     m_seen = qint64(m_firstRows.size());
     std::promise<qint64> done;
+    std::promise<void> tableDone;
     m_count = done.get_future().share();
+    m_tableReady = tableDone.get_future().share();
     if (m_seen < firstRows) {
-        // All rows are here: no cursor, no count, no open transaction.
+        // All rows are here: no table, no count, no open transaction.
         done.set_value(m_seen);
+        tableDone.set_value();
         m_allHeld = true;
         PgConnectionPool::Give(m_params, std::move(m_first));
         return;
     }
-    m_worker = std::thread(&TListReader::count, this, params, sql, snapshot, std::move(done), std::move(counted));
+    m_worker = std::thread(&TListReader::count, this, params, snapshot, std::move(done), std::move(tableDone),
+                           std::move(counted));
 }
 
 TListReader::~TListReader()
@@ -87,7 +98,7 @@ TListReader::~TListReader()
     }
     // A cancel that arrives between two statements is lost: repeat it until
     // the worker has stopped.
-    while (m_worker.joinable() && m_count.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    while (m_worker.joinable() && m_tableReady.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         {
             std::lock_guard<std::mutex> lock(m_cancelLock);
             if (m_cancel) {
@@ -95,17 +106,18 @@ TListReader::~TListReader()
                 PQcancel(m_cancel, message, sizeof message);
             }
         }
-        m_count.wait_for(std::chrono::milliseconds(20));
+        m_tableReady.wait_for(std::chrono::milliseconds(20));
     }
     if (m_worker.joinable())
         m_worker.join();
     PgConnectionPool::Give(m_params, std::move(m_first));
-    PgConnectionPool::Give(m_params, std::move(m_cursor));
+    PgConnectionPool::Give(m_params, std::move(m_tableConn));
 }
 
-void TListReader::count(const TPgParams& params, const QString& sql, const QString& snapshot, std::promise<qint64> done,
-                        std::function<void()> counted)
+void TListReader::count(const TPgParams& params, const QString& snapshot, std::promise<qint64> done,
+                        std::promise<void> tableDone, std::function<void()> counted)
 {
+    bool countSet = false;
     try {
         auto conn = PgConnectionPool::Take(params);
         const auto step = [&](const QString& statement) {
@@ -118,26 +130,49 @@ void TListReader::count(const TPgParams& params, const QString& sql, const QStri
             }
             return conn->execResult(statement);
         };
-        step(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        // Not read-only: the rows go into a table of the session, which the
+        // transaction's end drops.
+        step(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
         step(QStringLiteral("SET TRANSACTION SNAPSHOT %1").arg(conn->quotedLiteral(snapshot)));
-        // The cursor is read through to count it: plan it for all its rows.
-        step(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
-        step(QStringLiteral("DECLARE %1 SCROLL CURSOR FOR %2").arg(QLatin1String(kCursorName), sql));
-        const TPgResult moved = step(QStringLiteral("MOVE FORWARD ALL IN %1").arg(QLatin1String(kCursorName)));
-        const qint64 rows = QByteArray(PQcmdTuples(moved.get())).toLongLong();
-        m_cursor = std::move(conn);
-        done.set_value(rows);
+        if (!m_countSql.isEmpty()) {
+            const TPgResult rows = step(m_countSql);
+            done.set_value(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong());
+            countSet = true;
+            if (counted)
+                counted();
+        }
+        // The rows are numbered into the table by one plain statement (in
+        // the order the statement gives them); the columns get names of
+        // their own, as the statement's may repeat.
+        QStringList names{QLatin1String(kRowNumber)};
+        for (int c = 0; c < m_columns; ++c)
+            names << QStringLiteral("c%1").arg(c);
+        const TPgResult made =
+            step(QStringLiteral("CREATE TEMP TABLE %1 (%2) ON COMMIT DROP AS SELECT row_number() "
+                                "OVER () AS %3, listed.* FROM (%4) AS listed")
+                     .arg(QLatin1String(kRowsTable), names.join(QLatin1Char(',')), QLatin1String(kRowNumber), m_sql));
+        step(QStringLiteral("CREATE INDEX ON %1 (%2)").arg(QLatin1String(kRowsTable), QLatin1String(kRowNumber)));
+        if (!countSet) {
+            done.set_value(QByteArray(PQcmdTuples(made.get())).toLongLong());
+            countSet = true;
+            if (counted)
+                counted();
+        }
+        m_tableConn = std::move(conn);
+        tableDone.set_value();
     } catch (...) {
-        done.set_exception(std::current_exception());
+        if (!countSet) {
+            done.set_exception(std::current_exception());
+            countSet = true;
+            if (counted)
+                counted();
+        }
+        tableDone.set_exception(std::current_exception());
     }
-    {
-        std::lock_guard<std::mutex> lock(m_cancelLock);
-        if (m_cancel)
-            PQfreeCancel(m_cancel);
-        m_cancel = nullptr;
-    }
-    if (counted)
-        counted();
+    std::lock_guard<std::mutex> lock(m_cancelLock);
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+    m_cancel = nullptr;
 }
 
 bool TListReader::IsCounted() const
@@ -159,6 +194,11 @@ qint64 TListReader::RowCount() const
 
 qint64 TListReader::WaitForCount() { return m_count.get(); }
 
+bool TListReader::IsTableReady() const
+{
+    return m_tableReady.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+}
+
 std::vector<TListReader::TRow> TListReader::Fetch(qint64 from, int count)
 {
     count = qMax(1, count);
@@ -169,14 +209,21 @@ std::vector<TListReader::TRow> TListReader::Fetch(qint64 from, int count)
         const qint64 end = qMin(held, from + count);
         if (from < end)
             rows.assign(m_firstRows.begin() + from, m_firstRows.begin() + end);
-    } else if (IsCounted()) {
-        m_count.get(); // a failed count fails the read with its reason
-        // The cursor holds the rows now: the snapshot is no longer needed.
+    } else if (IsTableReady() || IsCounted()) {
+        // Once the number of rows is known the view may ask for any page:
+        // the table, on its way, serves them all sooner than a statement
+        // with an OFFSET per page would. A failed table fails the read with
+        // its reason.
+        m_tableReady.get();
+        // The table holds the rows now: the snapshot is no longer needed.
         PgConnectionPool::Give(m_params, std::move(m_first));
-        m_cursor->execResult(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(from).arg(QLatin1String(kCursorName)));
-        rows = rowsOf(
-            m_cursor->execResult(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(QLatin1String(kCursorName)))
-                .get());
+        rows = rowsOf(m_tableConn
+                          ->execResult(QStringLiteral("SELECT * FROM %1 WHERE %2 > %3 AND %2 <= %4 ORDER BY %2")
+                                           .arg(QLatin1String(kRowsTable), QLatin1String(kRowNumber))
+                                           .arg(from)
+                                           .arg(from + count))
+                          .get(),
+                      1);
     } else {
         rows = rowsOf(m_first->execResult(m_sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(from)).get());
     }

@@ -1,16 +1,18 @@
 #pragma once
 // The rows of a list statement, read for a list window whatever its size.
 //
-// A scroll cursor is planned for all of its rows: ordered, it yields nothing
-// before it has joined and sorted every one, and a held cursor copies them
-// all before the first screen. So the first rows come from the statement
-// itself with a LIMIT, which costs what the bare statement's first rows cost,
-// while a second connection declares the scroll cursor and counts its rows in
-// the background. Both read one snapshot: the first connection exports it and
-// keeps its transaction open until the cursor has imported it. Until the
-// cursor is ready, later pages are read with OFFSET on the first connection;
-// afterwards every page is one MOVE and one FETCH, and the rows stay on the
-// server.
+// The first rows come from the statement itself with a LIMIT, which costs
+// what the bare statement's first rows cost, while a second connection counts
+// the rows in the background (with the count statement when one is given:
+// the keys alone, without the sorting and the joins of the shown columns)
+// and then numbers all rows into a table of its session with one plain
+// statement, which the server may run on several workers (a scroll cursor it
+// would run on one, and a held cursor copies every row before the first
+// screen). All read one snapshot: the first connection exports it and keeps
+// its transaction open until the second has imported it. Until the rows are
+// counted, later pages are read with OFFSET on the first connection;
+// afterwards a page waits for the table, and every page is one indexed
+// statement on it, the rows staying on the server.
 
 #include "common/database/PgParams.h"
 
@@ -34,9 +36,12 @@ public:
 
     // Opens the statement and reads its first `firstRows` rows. When there
     // are more, the count starts in the background and `counted` is called,
-    // from the background thread, once it is known or has failed. Throws
-    // EDatabaseError when the statement cannot run.
-    TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted = {});
+    // from the background thread, once it is known or has failed. countSql,
+    // when given, must yield the statement's number of rows; otherwise the
+    // rows numbered into the table are counted. Throws EDatabaseError when the statement
+    // cannot run.
+    TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted = {},
+                const QString& countSql = {});
     // Stops a count still running and gives both connections back to the
     // pool of idle connections (their transaction rolled back).
     ~TListReader();
@@ -51,19 +56,24 @@ public:
     qint64 RowCount() const;
     // Waits for the count; throws what made it fail.
     qint64 WaitForCount();
+    // Whether later pages come from the session table now.
+    bool IsTableReady() const;
 
 private:
-    void count(const TPgParams& params, const QString& sql, const QString& snapshot, std::promise<qint64> done,
-               std::function<void()> counted);
+    void count(const TPgParams& params, const QString& snapshot, std::promise<qint64> done,
+               std::promise<void> tableDone, std::function<void()> counted);
 
     TPgParams m_params;
-    std::unique_ptr<TPgConnection> m_first; // holds the snapshot until the cursor is ready
-    std::unique_ptr<TPgConnection> m_cursor; // the worker's, read only once m_count is ready
+    std::unique_ptr<TPgConnection> m_first; // holds the snapshot until the table is ready
+    std::unique_ptr<TPgConnection> m_tableConn; // the worker's, holding the table; read once m_tableReady is
     QString m_sql;
+    QString m_countSql;
+    int m_columns = 0; // of the statement
     std::vector<TRow> m_firstRows;
     bool m_allHeld = false; // the statement had no more rows than the first
     qint64 m_seen = 0;
     std::shared_future<qint64> m_count;
+    std::shared_future<void> m_tableReady; // ready when the table is made, or failed
     std::thread m_worker;
     std::mutex m_cancelLock;
     PGcancel* m_cancel = nullptr;

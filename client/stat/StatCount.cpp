@@ -66,17 +66,32 @@ void checkScope(const TStatScope& scope)
                 QStringLiteral("您没有统计党组织“%1”的权限！").arg(org.Name.isEmpty() ? org.Code : org.Name));
 }
 
-// The aggregate of the measure over the records meeting the predicate.
-QString measureText(TStatMeasure measure, const QString& key, const QString& predicate)
+// What the measure aggregates of each record: the dues, the age, or for
+// organizations the counted key; persons are counted by their rows (their
+// key is never empty, and each joins one row of every set): none.
+QString measuredValue(TStatMeasure measure, const QString& kind)
 {
-    const QString filter = QStringLiteral(" FILTER (WHERE ") + predicate + QLatin1Char(')');
     switch (measure) {
-    case TStatMeasure::DuesSum: return QStringLiteral("SUM(A01.A0193)") + filter;
-    case TStatMeasure::AverageAge:
-        return QStringLiteral("ROUND(AVG(") + StatAgeExpression() + QLatin1Char(')') + filter + QStringLiteral(", 2)");
+    case TStatMeasure::DuesSum: return QStringLiteral("A01.A0193");
+    case TStatMeasure::AverageAge: return StatAgeExpression();
     case TStatMeasure::Count: break;
     }
-    return QStringLiteral("COUNT(") + key + QLatin1Char(')') + filter;
+    return kind == StatKind::Org ? StatMainTable(kind) + QLatin1Char('.') + StatKeyField(kind) : QString();
+}
+
+// The aggregate of the measured value M of the records whose column flag is
+// set.
+QString measureText(TStatMeasure measure, const QString& kind, const QString& flag)
+{
+    const QString filter = QStringLiteral(" FILTER (WHERE STATREC.") + flag + QLatin1Char(')');
+    switch (measure) {
+    case TStatMeasure::DuesSum: return QStringLiteral("SUM(STATREC.M)") + filter;
+    case TStatMeasure::AverageAge: return QStringLiteral("ROUND(AVG(STATREC.M)") + filter + QStringLiteral(", 2)");
+    case TStatMeasure::Count: break;
+    }
+    // An organization may join several rows of a multi-record set (units,
+    // leaders) and counts once; a person joins one row of each set.
+    return (kind == StatKind::Org ? QStringLiteral("COUNT(DISTINCT STATREC.M)") : QStringLiteral("COUNT(*)")) + filter;
 }
 
 // The counted key: persons join only single-record sets and latest-record
@@ -194,7 +209,6 @@ QString TStatCounter::CountStatement(const TStatTable& table, const TStatScope& 
 {
     TOpenStructure* m = model();
     const QString kind = table.Kind;
-    const QString key = countedKey(kind);
     if (table.Columns.empty())
         throw EVarnelError(QStringLiteral("统计表“%1”没有列条件，不能统计！").arg(table.Name));
     if (scope.OneOrg && table.Rows.empty())
@@ -230,20 +244,30 @@ QString TStatCounter::CountStatement(const TStatTable& table, const TStatScope& 
     if (StatMeasureOf(table.Id) != TStatMeasure::Count)
         extraItems << QStringLiteral("A01.A0107A") << QStringLiteral("A01.A0193");
 
-    QStringList values;
-    QStringList rows;
+    // Each record's conditions are tested once: the rows it meets as an
+    // array of their indexes (those it misses taken out), each column's
+    // condition as a flag. The array is then unnested, so a record stands
+    // once in each row it meets (in several where rows overlap, as
+    // organizations with their subordinates do) and in none it misses.
+    const TStatMeasure measure = StatMeasureOf(table.Id);
+    QStringList met;
     for (int i = 0; i < rowPredicates.size(); ++i)
-        rows << QStringLiteral("(%1, %2)").arg(i).arg(rowPredicates.at(i));
-    for (int j = 0; j < columnPredicates.size(); ++j)
-        values << measureText(StatMeasureOf(table.Id), key, columnPredicates.at(j)) + QStringLiteral(" AS V")
-                + QString::number(j);
-
-    QString sql = QStringLiteral("SELECT STATROW.I, ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-        + fromText(kind, groups, extraSets, extraItems) + QStringLiteral(" CROSS JOIN LATERAL (VALUES ")
-        + rows.join(QStringLiteral(", ")) + QStringLiteral(") AS STATROW(I, MET) WHERE STATROW.MET AND (")
-        + fragment(kind, filter) + QStringLiteral(") AND (") + scopePredicates.join(QStringLiteral(" OR "))
-        + QStringLiteral(") GROUP BY STATROW.I");
-    return sql;
+        met << QStringLiteral("CASE WHEN %1 THEN %2 END").arg(rowPredicates.at(i)).arg(i);
+    QStringList flags;
+    QStringList values;
+    for (int j = 0; j < columnPredicates.size(); ++j) {
+        const QString flag = QStringLiteral("C") + QString::number(j);
+        flags << QStringLiteral("(") + columnPredicates.at(j) + QStringLiteral(") AS ") + flag;
+        values << measureText(measure, kind, flag) + QStringLiteral(" AS V") + QString::number(j);
+    }
+    const QString measured = measuredValue(measure, kind);
+    return QStringLiteral("SELECT STATROW.I, ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
+        + (measured.isEmpty() ? QString() : measured + QStringLiteral(" AS M, "))
+        + QStringLiteral("array_remove(ARRAY[") + met.join(QStringLiteral(", ")) + QStringLiteral("], NULL) AS MET, ")
+        + flags.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + fromText(kind, groups, extraSets, extraItems)
+        + QStringLiteral(" WHERE (") + fragment(kind, filter) + QStringLiteral(") AND (")
+        + scopePredicates.join(QStringLiteral(" OR "))
+        + QStringLiteral(")) AS STATREC CROSS JOIN LATERAL unnest(STATREC.MET) AS STATROW(I) GROUP BY STATROW.I");
 }
 
 TStatResult TStatCounter::Count(const TStatTable& table, const TStatScope& scope, const TConditionList& filter) const
@@ -262,11 +286,18 @@ TStatResult TStatCounter::Count(const TStatTable& table, const TStatScope& scope
         result.ColumnTitles << c.Title;
     const int columns = int(table.Columns.size());
     result.Cells.assign(size_t(result.RowTitles.size()), std::vector<QVariant>(size_t(columns), QVariant(0.0)));
-    QSqlQuery q = ExecSql(m_db, sql);
-    while (q.next()) {
-        const int row = q.value(0).toInt();
-        for (int j = 0; j < columns; ++j)
-            result.Cells[size_t(row)][size_t(j)] = q.value(j + 1).isNull() ? 0.0 : q.value(j + 1).toDouble();
+    {
+        // One pass over every record with many conditions: compiling its
+        // expressions costs the server more than it saves.
+        TTransaction transaction(m_db);
+        ExecSql(m_db, QStringLiteral("SET LOCAL jit = off"));
+        QSqlQuery q = ExecSql(m_db, sql);
+        while (q.next()) {
+            const int row = q.value(0).toInt();
+            for (int j = 0; j < columns; ++j)
+                result.Cells[size_t(row)][size_t(j)] = q.value(j + 1).isNull() ? 0.0 : q.value(j + 1).toDouble();
+        }
+        transaction.commit();
     }
     // Percentage columns of the stored tables: grid column 4 = 3 / 2 and
     // 7 = 6 / 5 (data columns from 2).

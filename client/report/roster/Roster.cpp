@@ -1,5 +1,6 @@
 #include "client/report/roster/Roster.h"
 
+#include "client/query/ListCount.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SubtreeRestriction.h"
 #include "client/report/workbook/CellMeasure.h"
@@ -48,6 +49,8 @@ void beginSheet(TWorkbook& book, int sheet, const QString& label, const QString&
     book.SetSheetLabel(sheet, label);
     book.SetColumnCount(sheet, lastCol + 1);
     book.SetRowCount(sheet, std::max(4, records + 3));
+    // Every record fills its number and at most every column.
+    book.Sheet(sheet).reserveCells(qsizetype(records) * (captions.size() + 1) + 2 * lastCol);
     book.MergeCells(TCellRange{1, 1, lastCol, 1}, sheet);
     book.SetCellText(1, 1, sheet, title);
     book.SetCellAlign(1, 1, sheet, CellAlign::Center | CellAlign::Middle);
@@ -76,9 +79,12 @@ void fitSheet(TWorkbook& book, int sheet, const QStringList& widest)
     book.SetRowHeight(2, sheet, std::max(book.RowHeight(2, sheet), BestFitRowHeight(book, sheet, 2)));
 }
 
-qint64 countRows(TPgConnection& conn, const QString& sql)
+qint64 countRows(TPgConnection& conn, const TRosterSection& section)
 {
-    return conn.queryValue(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral(") AS roster")).toLongLong();
+    if (!section.CountSql.isEmpty())
+        return conn.queryValue(section.CountSql).toLongLong();
+    return conn.queryValue(QStringLiteral("SELECT count(*) FROM (") + section.Sql + QStringLiteral(") AS roster"))
+        .toLongLong();
 }
 
 } // namespace
@@ -157,7 +163,8 @@ TRosterPlan PlanRoster(const QSqlDatabase& db, const TSQLBuilder& listBuilder, c
     const QString set = orgs ? QStringLiteral("D01") : QStringLiteral("A01");
     const QString item = orgs ? QStringLiteral("D0107") : QStringLiteral("A0160");
     if (!perBranch) {
-        plan.Sections.append({plan.Title, QString(), builder->BuildSQL(true, true, true)});
+        plan.Sections.append(
+            {plan.Title, QString(), builder->BuildSQL(true, true, true), ListCountStatement(*builder, true, true)});
         return plan;
     }
     // The branches whose subtree holds records of the set; each a section
@@ -174,7 +181,8 @@ TRosterPlan PlanRoster(const QSqlDatabase& db, const TSQLBuilder& listBuilder, c
         std::unique_ptr<TSQLBuilder> branch = builder->Clone();
         const QString code = q.value(0).toString();
         RestrictToOrgSubtree(*branch, set, item, code, false);
-        plan.Sections.append({q.value(1).toString(), code, branch->BuildSQL(true, true, true)});
+        plan.Sections.append(
+            {q.value(1).toString(), code, branch->BuildSQL(true, true, true), ListCountStatement(*branch, true, true)});
     }
     if (plan.Sections.isEmpty())
         throw EVarnelError(RosterMessages::NoRecords);
@@ -208,7 +216,7 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
     QList<qint64> counts;
     qint64 total = 0;
     for (const TRosterSection& s : m_plan.Sections) {
-        counts << countRows(*conn, s.Sql);
+        counts << countRows(*conn, s);
         total += counts.last();
     }
     if (total == 0)
@@ -231,6 +239,7 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
         int sheet = -1;
         int row = 0;
         QStringList widest;
+        QVector<int> widestLength; // of each widest text
         const auto finishSheet = [&] {
             if (sheet >= 0)
                 fitSheet(book, sheet, widest);
@@ -252,6 +261,7 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
                     beginSheet(book, sheet, RosterSheetLabel(sheets, name), section.Name + QStringLiteral(" 名册"),
                                m_plan.Captions, int(std::min<qint64>(records - inSection, RosterRowsPerSheet)));
                     widest = QStringList(fields + 2);
+                    widestLength = QVector<int>(fields + 2, 0);
                     widest[1] = QString::number(std::min<qint64>(records, inSection + RosterRowsPerSheet));
                     row = 3;
                 }
@@ -267,8 +277,10 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
                     if (v.isEmpty())
                         continue;
                     s.cellRef(f + 2, row).text = v;
-                    if (weightedLength(v) > weightedLength(widest.at(f + 2)))
+                    if (const int length = weightedLength(v); length > widestLength[f + 2]) {
                         widest[f + 2] = v;
+                        widestLength[f + 2] = length;
+                    }
                 }
                 ++row;
             }

@@ -64,6 +64,7 @@ struct TRosterSection {
     QString Name; // the sheet name before the label rules
     QString Code; // the branch code, empty for the whole list
     QString Sql;
+    QString CountSql; // its number of records; empty counts Sql's rows
 };
 
 struct TRosterPlan {

@@ -48,6 +48,8 @@ public:
     // The cell to change; created empty when missing. The address must be valid.
     TCellData& cellRef(int col, int row);
     void clearCell(int col, int row) { m_cells.remove(key(col, row)); }
+    // Room for this many cells, for a writer that knows how many it fills.
+    void reserveCells(qsizetype count) { m_cells.reserve(count); }
     // Drops cells that have become empty (after a clear of attributes).
     void dropIfEmpty(int col, int row);
     const QHash<quint64, TCellData>& cells() const { return m_cells; }

@@ -130,6 +130,57 @@ private slots:
         files.sort();
         QCOMPARE(files, expected);
     }
+
+    // The persons of a package are chosen once for all its sets: those of
+    // the organization's subtree by their organization or by their branch
+    // relation. Every set carries the rows that taking the persons anew per
+    // set through the relation join carried: the subtree's top and a code
+    // that merely begins like it, two persons related in alike, a person
+    // related outside, a person with two job rows.
+    void personsAreChosenOnceForEverySet()
+    {
+        TTestDatabase data(QStringLiteral("exportPersons"));
+        const QSqlDatabase db = data.db();
+        AddOrganization(db, QStringLiteral("001"), QString(), QStringLiteral("市委"));
+        AddOrganization(db, QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("一党委"));
+        AddOrganization(db, QStringLiteral("001.001.001"), QStringLiteral("001.001"), QStringLiteral("一支部"));
+        AddOrganization(db, QStringLiteral("001.0011"), QStringLiteral("001"), QStringLiteral("相似党委"));
+        AddOrganization(db, QStringLiteral("001.002"), QStringLiteral("001"), QStringLiteral("二党委"));
+        ExecSql(db,
+                QStringLiteral("INSERT INTO A01 (A0000, A0101, A0160, A0159) VALUES ('TOP', '甲', '001.001', '5'), "
+                               "('LOW', '乙', '001.001.001', '5'), ('LIKE', '丙', '001.0011', '5'), "
+                               "('REL1', '丁', '001.002', '5'), ('REL2', '丁', '001.002', '5'), "
+                               "('OUT', '戊', '001.001', '5'), ('NONE', '己', '001.002', '5')"));
+        ExecSql(db,
+                QStringLiteral("INSERT INTO C03 (A0000, C0301, C0323) VALUES ('REL1', '001.002', '001.001.001'), "
+                               "('REL2', '001.002', '001.001.001'), ('OUT', '001.001', '001.002'), "
+                               "('LIKE', '001.0011', '001.0011'), ('GONE', '001.001', '001.001')"));
+        ExecSql(db,
+                QStringLiteral("INSERT INTO A02 (A0000, A0215) VALUES ('TOP', '01'), ('TOP', '01'), "
+                               "('REL1', '02'), ('LIKE', '03'), ('NONE', '04')"));
+        ExecSql(db, QStringLiteral("INSERT INTO C02 (A0000, C0201) VALUES ('REL2', '20000101'), ('NONE', '20000101')"));
+        TExportRequest r;
+        r.orgCode = QStringLiteral("001.001");
+        r.orgName = QStringLiteral("一党委");
+        r.password = DefaultArchivePassword();
+        r.packagePath = m_folder.filePath(QStringLiteral("persons.rar"));
+        const TExportResult result = ExportInformation(db, *m_structure, r);
+        const QString joined = QStringLiteral(
+            "SELECT A01.A0000 FROM A01 LEFT JOIN C03 ON C03.A0000 = A01.A0000 WHERE (A01.A0160 = '001.001' OR "
+            "A01.A0160 LIKE '001.001.%') OR (C03.C0323 = '001.001' OR C03.C0323 LIKE '001.001.%')");
+        for (const TExchangeSet& set : ExchangeSets(*m_structure)) {
+            if (set.organizationSet)
+                continue;
+            const qint64 expected =
+                QueryValue(db, QStringLiteral("SELECT count(*) FROM %1 WHERE A0000 IN (%2)").arg(set.table, joined))
+                    .toLongLong();
+            QVERIFY2(result.rows.value(set.table) == expected, qPrintable(set.table));
+        }
+        QCOMPARE(result.rows.value(QStringLiteral("A01")), qint64(5)); // TOP, LOW, REL1, REL2, OUT
+        QCOMPARE(result.rows.value(QStringLiteral("A02")), qint64(3)); // both of TOP, and REL1's
+        QCOMPARE(result.rows.value(QStringLiteral("C02")), qint64(1));
+        QVERIFY(QFile::exists(r.packagePath));
+    }
 };
 
 QTEST_MAIN(TestExportFiles)

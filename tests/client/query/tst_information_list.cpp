@@ -4,6 +4,7 @@
 
 #include "client/query/CodeTexts.h"
 #include "client/query/GridExport.h"
+#include "client/query/ListCount.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/CodeListEditor.h"
 #include "client/query/ui/InformationList.h"
@@ -212,6 +213,85 @@ private slots:
         model.Open(*memberList());
         model.Close();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // The number of rows is counted on the list's keys, without its
+    // sorting and the joins only its columns need, wherever that cannot
+    // change the number: it equals the rows of the list's own statement.
+    // The fixture has a person with two job rows (and two alike education
+    // rows), an organization with two units, and conditions joined by OR
+    // across sets.
+    void countOnKeysEqualsTheListsRows_data()
+    {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("conditions");
+        QTest::addColumn<bool>("useViews");
+        QTest::addColumn<bool>("distinct");
+        QTest::addColumn<bool>("lean"); // fewer joins than the list
+        QTest::newRow("columns of latest records")
+            << "A01" << QStringList{"A01.A0101", "A02.A0215", "A08.A0801", "C02.C0201", "D01.D0101"}
+            << QStringList{"|A01.A0104|coEqual|1||clAnd|"} << true << false << true;
+        QTest::newRow("OR across sets") << "A01" << QStringList{"A01.A0101", "A08.A0801", "C02.C0201"}
+                                        << QStringList{"(|A01.A0104|coEqual|2||clOr|", "|A02.A0215|coEqual|y|)|clAnd|"}
+                                        << true << false << true;
+        QTest::newRow("range ends") << "A01" << QStringList{"A01.A0101", "A08.A0801"}
+                                    << QStringList{"|A01.SORTID|coGreaterEqual|1||clAnd|",
+                                                   "|A01.SORTID|coLesserEqual|25||clAnd|"}
+                                    << true << false << true;
+        QTest::newRow("multi-record set read directly")
+            << "A01" << QStringList{"A01.A0101", "A02.A0215"} << QStringList{} << false << false << false;
+        QTest::newRow("distinct") << "A01" << QStringList{"A02.A0215"} << QStringList{} << true << true << false;
+        QTest::newRow("organization with two units")
+            << "D01" << QStringList{"D01.D0101", "D16.D1601A"} << QStringList{} << true << false << false;
+        QTest::newRow("main set of several records")
+            << "A02" << QStringList{"A02.A0215", "A01.A0101"} << QStringList{} << true << false << true;
+    }
+    void countOnKeysEqualsTheListsRows()
+    {
+        QFETCH(QString, main);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, conditions);
+        QFETCH(bool, useViews);
+        QFETCH(bool, distinct);
+        QFETCH(bool, lean);
+        // Removed again: the fixture of the other tests stays. (Committed:
+        // the list reads on connections of its own.)
+        const auto removeRows = qScopeGuard([this] {
+            for (const char* t : {"A08", "C02"})
+                ExecSql(m_db->db(),
+                        QStringLiteral("DELETE FROM %1 WHERE A0000 IN ('P02', 'P03')").arg(QLatin1String(t)));
+            ExecSql(m_db->db(), QStringLiteral("DELETE FROM D16 WHERE D0107 = '001'"));
+        });
+        ExecSql(m_db->db(),
+                QStringLiteral("INSERT INTO A08 (A0000, A0801, A0807) VALUES ('P02', '21', '20000701'), "
+                               "('P02', '21', '20000701'), ('P03', '11', '')"));
+        ExecSql(m_db->db(), QStringLiteral("INSERT INTO C02 (A0000, C0201) VALUES ('P02', '19900101')"));
+        ExecSql(m_db->db(),
+                QStringLiteral("INSERT INTO D16 (D0107, D1601A) VALUES ('001', '甲单位'), ('001', '乙单位')"));
+        auto builder = BuilderFromText(main, fields, conditions, {fields.first()});
+        builder->SetDistinct(distinct);
+        const QString countSql = ListCountStatement(*builder, useViews, true);
+        const QString listSql = builder->BuildSQL(false, useViews, true);
+        const qint64 listed =
+            QueryValue(m_db->db(), QStringLiteral("SELECT COUNT(*) FROM (") + listSql + QStringLiteral(") AS listed"))
+                .toLongLong();
+        QVERIFY(listed > 0);
+        QCOMPARE(QueryValue(m_db->db(), countSql).toLongLong(), listed);
+        QCOMPARE(countSql.count(QStringLiteral(" JOIN "), Qt::CaseInsensitive)
+                     < listSql.count(QStringLiteral(" JOIN "), Qt::CaseInsensitive),
+                 lean);
+        QVERIFY(!countSql.contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive));
+        // The model takes the same number.
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        model.SetPageSize(2);
+        model.Open(*builder, useViews);
+        QCOMPARE(qint64(model.TotalRowCount()), listed);
+        // Its last row, read once the rows are counted, is the statement's.
+        const QString sorted = fields.first().section(QLatin1Char('.'), 1);
+        QCOMPARE(model.RawValue(model.rowCount() - 1, sorted).toString(),
+                 QueryValue(m_db->db(), listSql + QStringLiteral(" OFFSET %1 LIMIT 1").arg(listed - 1)).toString());
     }
 
     void editingWritesByKey()

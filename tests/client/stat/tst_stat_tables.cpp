@@ -112,6 +112,78 @@ TStatOrg org(const QString& code, const QString& name, int level = 0, bool withS
     return TStatOrg{code, name, level, withSubordinates};
 }
 
+// The text after " WHERE " of the builder's statement over A01 with the
+// conditions (views used), or TRUE.
+QString whereOfConditions(const TConditionList& conditions)
+{
+    TSQLBuilder b(nullptr);
+    b.SetMainTable(QStringLiteral("A01"));
+    b.AddFieldByName(QStringLiteral("A01"), QStringLiteral("A0000"));
+    for (const auto& c : conditions)
+        b.AddCondition(c);
+    const QString sql = b.BuildSQL(false, true, false);
+    const qsizetype at = sql.indexOf(QStringLiteral(" WHERE "));
+    return at < 0 ? QStringLiteral("TRUE") : sql.mid(at + 7);
+}
+
+// A person table counted the way the grouped statement was first written:
+// every record paired with a VALUES row per table row (the row's condition
+// as its flag), the pairs kept where the flag holds, each column's
+// condition an aggregate filter of its own.
+std::vector<std::vector<double>> countedByPairing(const QSqlDatabase& db, const TStatTable& table,
+                                                  const TStatScope& scope, const TConditionList& filter)
+{
+    TOpenStructure* model = CurrentStructure.get();
+    TSQLBuilder all(nullptr);
+    all.SetMainTable(QStringLiteral("A01"));
+    all.AddFieldByName(QStringLiteral("A01"), QStringLiteral("A0000"));
+    QStringList scopes;
+    QStringList rows;
+    QStringList values;
+    const auto orgList = [model](const TStatOrg& o) {
+        TDBField* item = model->FindField(QStringLiteral("D01"), QStringLiteral("D0107"));
+        if (!o.WithSubordinates)
+            return TConditionList{
+                MakeItemCondition(item, coEqual, o.Code, clAnd, QStringLiteral("("), QStringLiteral(")"))};
+        return TConditionList{
+            MakeItemCondition(item, coEqual, o.Code, clOr, QStringLiteral("(")),
+            MakeItemCondition(item, coLeftContain, o.Code + QLatin1Char('.'), clAnd, {}, QStringLiteral(")"))};
+    };
+    const auto use = [&all](const TConditionList& list) {
+        for (const auto& c : list)
+            all.AddCondition(c);
+        return whereOfConditions(list);
+    };
+    for (const TStatOrg& o : scope.Orgs)
+        scopes << use(orgList(o));
+    if (scope.OneOrg) {
+        for (const TCellCondition& c : table.Rows)
+            rows << use(CellSQLConditions(c, model));
+    } else {
+        rows = scopes;
+    }
+    for (int j = 0; j < int(table.Columns.size()); ++j)
+        values << QStringLiteral("COUNT(A01.A0000) FILTER (WHERE %1)")
+                      .arg(use(CellSQLConditions(table.Columns[size_t(j)], model)));
+    const QString filterText = use(filter);
+    const QString built = all.BuildSQL(false, true, false);
+    const qsizetype from = built.indexOf(QStringLiteral(" FROM ")) + 6;
+    const QString joins = built.mid(from, built.indexOf(QStringLiteral(" WHERE ")) - from);
+    QStringList pairs;
+    for (int i = 0; i < rows.size(); ++i)
+        pairs << QStringLiteral("(%1, %2)").arg(i).arg(rows.at(i));
+    QSqlQuery q = ExecSql(db,
+                          QStringLiteral("SELECT STATROW.I, %1 FROM %2 CROSS JOIN LATERAL (VALUES %3) AS "
+                                         "STATROW(I, MET) WHERE STATROW.MET AND (%4) AND (%5) GROUP BY STATROW.I")
+                              .arg(values.join(QStringLiteral(", ")), joins, pairs.join(QStringLiteral(", ")),
+                                   filterText, scopes.join(QStringLiteral(" OR "))));
+    std::vector<std::vector<double>> cells(size_t(rows.size()), std::vector<double>(table.Columns.size(), 0.0));
+    while (q.next())
+        for (size_t j = 0; j < table.Columns.size(); ++j)
+            cells[size_t(q.value(0).toInt())][j] = q.value(int(j) + 1).toDouble();
+    return cells;
+}
+
 } // namespace
 
 class TestStatTables : public QObject {
@@ -276,6 +348,72 @@ private slots:
             counter.Count(TStatStore(db()).LoadTable(39), scope, StoredTableFilter(39, CurrentStructure.get(), today));
         QCOMPARE(t39.Cells.at(0).at(0).toDouble(),
                  QueryValue(db(), QStringLiteral("SELECT SUM(A0193) FROM A01 WHERE A0159 = '5'")).toDouble());
+    }
+
+    // The grouped statement counts what pairing every record with every
+    // table row counted: rows that overlap on a shared range end, persons
+    // on both ends of a range and just outside it, two persons alike in
+    // everything, a person without a birth date, one organization inside
+    // another as rows.
+    void groupedCountMatchesPairing_data()
+    {
+        QTest::addColumn<bool>("oneOrg");
+        QTest::newRow("birth-date rows") << true;
+        QTest::newRow("organization rows") << false;
+    }
+    void groupedCountMatchesPairing()
+    {
+        QFETCH(bool, oneOrg);
+        TTransaction transaction(db()); // rolled back: the fixture of the other tests stays
+        int n = 0;
+        for (const QString& birth :
+             {QStringLiteral("19700101"), QStringLiteral("19791231"), QStringLiteral("19791231"),
+              QStringLiteral("19891231"), QStringLiteral("19900101"), QStringLiteral("19691231"), QString()}) {
+            const QString key = QStringLiteral("PAIR%1").arg(++n);
+            ExecSql(db(),
+                    QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0107A, A0107, A0117, A0159, A0160) "
+                                   "VALUES (?, '同名', '1', ?, ?, '01', '5', '001.001.001')"),
+                    {key, TextValue(birth), TextValue(birth)});
+            ExecSql(db(), QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0201) VALUES (?, ?, ?)"),
+                    {key, QStringLiteral("19991231"), QStringLiteral("19991231")});
+            ExecSql(db(), QStringLiteral("INSERT INTO A08 (A0000, A0801, A0807) VALUES (?, '21', '19950701')"), {key});
+        }
+        TStatTable table;
+        table.Kind = StatKind::Member;
+        table.Name = QStringLiteral("出生年代");
+        table.Rows = {cell(QStringLiteral("A01"), QStringLiteral("A0107"), QStringLiteral("--"),
+                           QStringLiteral("19700101&19791231"), QStringLiteral("七十年代"), true),
+                      cell(QStringLiteral("A01"), QStringLiteral("A0107"), QStringLiteral("--"),
+                           QStringLiteral("19791231&19891231"), QStringLiteral("八十年代"), true),
+                      cell(QStringLiteral("A01"), QStringLiteral("A0107"), QStringLiteral("><"),
+                           QStringLiteral("19700101&19891231"), QStringLiteral("其他"), true)};
+        table.Columns = {cell(QStringLiteral("A01"), QStringLiteral("A0104"), QStringLiteral("="), QStringLiteral("1"),
+                              QStringLiteral("男")),
+                         cell(QStringLiteral("C02"), QStringLiteral("C0201"), QStringLiteral("--"),
+                              QStringLiteral("19800101&19991231"), QStringLiteral("80至99年入党")),
+                         cell(QStringLiteral("A08"), QStringLiteral("A0801"), QStringLiteral("like"),
+                              QStringLiteral("2"), QStringLiteral("大学"))};
+        TStatScope scope;
+        scope.OneOrg = oneOrg;
+        if (oneOrg)
+            scope.Orgs = {org(QStringLiteral("001.001"), QStringLiteral("第一支部"))};
+        else
+            scope.Orgs = {org(QStringLiteral("001"), QStringLiteral("党委")),
+                          org(QStringLiteral("001.001"), QStringLiteral("第一支部"), 1),
+                          org(QStringLiteral("001.001.001"), QStringLiteral("第一小组"), 2, false)};
+        const TConditionList filter = KindFilter(StatKind::Member, CurrentStructure.get());
+        const TStatResult result = TStatCounter(db()).Count(table, scope, filter);
+        const auto expected = countedByPairing(db(), table, scope, filter);
+        QCOMPARE(result.Cells.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            for (size_t j = 0; j < expected[i].size(); ++j)
+                QCOMPARE(result.Cells[i][j].toDouble(), expected[i][j]);
+        if (oneOrg) {
+            // The two alike born on the shared end stand in both rows.
+            QVERIFY(result.Cells[0][0].toDouble() >= 3);
+            QVERIFY(result.Cells[1][0].toDouble() >= 3);
+            QVERIFY(result.Cells[2][0].toDouble() >= 2);
+        }
     }
 
     // An organization with two units meeting the condition counts once.
