@@ -30,8 +30,9 @@ namespace {
 
 void addPersons(const QSqlDatabase& db, int n)
 {
-    ExecSql(db, QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '甲党委', ''), "
-                               "('001.001', '一支部', '001'), ('002', '乙党委', '')"));
+    ExecSql(db,
+            QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '甲党委', ''), "
+                           "('001.001', '一支部', '001'), ('002', '乙党委', '')"));
     ExecSql(db,
             QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0107A, A0159, A0160, SORTID) "
                            "SELECT 'P' || lpad(g::text, 8, '0'), CASE WHEN g % 50 = 0 THEN '王' ELSE '李' END || g, "
@@ -91,10 +92,10 @@ int main(int argc, char** argv)
         search.AddClosing(1);
         search.SetLink(1, clOr);
 
-        const QString bare = QStringLiteral(
-            "SELECT DISTINCT A01.A0000, A01.A0101 FROM A01 LEFT JOIN C02 ON A01.A0000 = C02.A0000 "
-            "WHERE ((A01.A0104 = '2' AND C02.C0201A >= '2000') OR A01.A0101 LIKE '%王%') "
-            "AND A01.A0159 <> '7' AND (A01.A0160 = '001' OR A01.A0160 LIKE '001.%')");
+        const QString bare =
+            QStringLiteral("SELECT DISTINCT A01.A0000, A01.A0101 FROM A01 LEFT JOIN C02 ON A01.A0000 = C02.A0000 "
+                           "WHERE ((A01.A0104 = '2' AND C02.C0201A >= '2000') OR A01.A0101 LIKE '%王%') "
+                           "AND A01.A0159 <> '7' AND (A01.A0160 = '001' OR A01.A0160 LIKE '001.%')");
 
         QList<double> searched, plain;
         int searchRows = 0, bareRows = 0;

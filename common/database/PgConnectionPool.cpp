@@ -5,9 +5,9 @@
 #include <QStringList>
 
 #include <libpq-fe.h>
-#include <poll.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <vector>
 
 namespace {

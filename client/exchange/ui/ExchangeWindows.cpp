@@ -330,7 +330,8 @@ TFrmClient::TFrmClient(QSqlDatabase db, QWidget* parent) : QDialog(parent), m_db
         }
         target->setText(path);
     };
-    connect(btnBrowseInfo, &QPushButton::clicked, this, [=, this] { choose(edInfoPath, PackageFolder::SendOut, true); });
+    connect(btnBrowseInfo, &QPushButton::clicked, this,
+            [=, this] { choose(edInfoPath, PackageFolder::SendOut, true); });
     connect(btnBrowseReport, &QPushButton::clicked, this,
             [=, this] { choose(edReportPath, PackageFolder::ReportOut, false); });
     connect(btnDeleteInfo, &QPushButton::clicked, edInfoPath, &QLineEdit::clear);
