@@ -3,7 +3,7 @@
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageInfo.h"
 #include "common/transfer/ExchangeProtocol.h"
-#include "receiver/ReceivedPackages.h"
+#include "common/transfer/ReceivedList.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -83,11 +83,11 @@ QString TReceiverServer::enterOnOwnThread(const TPackageInfo& info)
             const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
             // An older package is entered too (the import asks before it
             // puts older records over newer ones), but not silently.
-            const QString newer = ReceivedPackages::NewerReceived(db, info);
-            ReceivedPackages::Enter(db, info);
+            const QString newer = ReceivedList::NewerReceived(db, info);
+            ReceivedList::Enter(db, info);
             if (!newer.isEmpty())
                 emit logText(QStringLiteral("注意：数据包“%1”比已收到的【%2】%3的数据包旧。")
-                                 .arg(ReceivedPackages::FullName(info), info.OrgName, newer));
+                                 .arg(ReceivedList::FullName(info), info.OrgName, newer));
         } catch (const EVarnelError& e) {
             error = e.message();
         }

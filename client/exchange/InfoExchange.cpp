@@ -13,6 +13,7 @@
 #include "common/package/PackageKinds.h"
 #include "common/package/RowsetReader.h"
 #include "common/package/RowsetWriter.h"
+#include "common/transfer/ReceivedList.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,6 @@ const QString kRelationSet = QStringLiteral("C03");
 // A whole organization code in SQL: three-character sections joined by ".".
 const QString kCodePattern = QStringLiteral("^[0-9A-Z]{3}(\\.[0-9A-Z]{3})*$");
 const QString kActive = QStringLiteral("('1', '2', '3', '4', '5')");
-const QString kImported = QStringLiteral("已入库");
 
 struct TPgResultGuard {
     PGresult* r;
@@ -584,12 +584,8 @@ QList<QPair<QString, QString>> orgCodeItems(const QSqlDatabase& db, const QList<
 
 QString newestImportedDate(const QSqlDatabase& db, const QString& orgCode)
 {
-    return QueryValue(db,
-                      QStringLiteral("SELECT max(SENDDATE) FROM SYS_DATARECEIVE_INFO WHERE ORGCODE = ? AND "
-                                     "PACKAGESTATUS = ? AND DATATYPE IN (?, ?, ?, ?)"),
-                      {orgCode, kImported, PackageKind::Report, PackageKind::Return, PackageKind::WholeOrgTransfer,
-                       PackageKind::Backup})
-        .toString();
+    return ReceivedList::NewestImportedDate(
+        db, orgCode, {PackageKind::Report, PackageKind::Return, PackageKind::WholeOrgTransfer, PackageKind::Backup});
 }
 
 // Appends a value as COPY text: NULL as \N, texts escaped.
@@ -963,15 +959,6 @@ QString ExportKindName(TExportKind kind)
     case TExportKind::Backup: return PackageKind::Backup;
     default: return PackageKind::Report;
     }
-}
-
-TImportMode ImportModeOf(const QString& argument)
-{
-    if (argument == QLatin1String("10"))
-        return TImportMode::InfoClassReceive;
-    if (argument == QLatin1String("11"))
-        return TImportMode::InfoResume;
-    return TImportMode::InfoReceive;
 }
 
 QList<TExchangeSet> ExchangeSets(TOpenStructure& structure)
@@ -1361,12 +1348,10 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     ExecSql(db,
             QStringLiteral("UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT min(D0107) FROM D01) AND "
                            "D0127 IS DISTINCT FROM ''"));
-    ExecSql(db,
-            QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGNAME, ORGCODE, DATATYPE, SENDDATE, PACKAGESTATUS, "
-                           "FULLNAME, RECEIVEDATE, FLAG) VALUES (?, ?, ?, ?, ?, ?, ?, '1')"),
-            {TextValue(info.OrgName), packageCode, info.DataType, TextValue(info.SendDate), kImported,
-             TextValue(QFileInfo(request.packagePath).completeBaseName()),
-             QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))});
+    ReceivedList::RecordImported(db, info.OrgName, packageCode, info.DataType, info.SendDate,
+                                 QFileInfo(request.packagePath).completeBaseName());
+    if (request.receivedId != 0)
+        ReceivedList::MarkImported(db, request.receivedId);
     WriteLogEntry(db, false);
     transaction.commit();
     step();

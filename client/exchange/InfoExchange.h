@@ -49,9 +49,6 @@ enum class TExportKind { Report, Return, WholeOrgTransfer, Backup };
 QString ExportKindName(TExportKind kind);
 
 enum class TImportMode { InfoReceive, InfoClassReceive, InfoResume };
-// The mode an import is opened with ("6", "10", "11"); anything else
-// receives.
-TImportMode ImportModeOf(const QString& argument);
 
 // One information set as it travels: an organization set (keyed by D0107)
 // or a person set (keyed by A0000), with the items written for it.
@@ -109,6 +106,9 @@ struct TImportRequest {
     // Accept a package older than one already imported for the same
     // organization (otherwise EOlderPackage).
     bool acceptOlder = false;
+    // The received-list row of the package, marked imported in the
+    // import's transaction; 0 for a package chosen by hand.
+    qint64 receivedId = 0;
     // The tidy-up rule's settings.
     qint64 initRecordCount = 0;
     qint64 changeDegree = 0;

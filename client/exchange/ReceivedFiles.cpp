@@ -27,21 +27,6 @@ QString checkedPort(const QString& text)
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")); }
 
-TReceivedFile rowOf(const QSqlQuery& q)
-{
-    TReceivedFile r;
-    r.id = q.value(0).toLongLong();
-    r.fullName = q.value(1).toString();
-    r.status = q.value(2).toString();
-    r.dataType = q.value(3).toString();
-    r.orgCode = q.value(4).toString();
-    r.sendDate = q.value(5).toString();
-    return r;
-}
-
-const QString kColumns = QStringLiteral("SELECT ID, FULLNAME, PACKAGESTATUS, DATATYPE, ORGCODE, SENDDATE FROM "
-                                        "SYS_DATARECEIVE_INFO ");
-
 } // namespace
 
 TSendTarget ReadSendTarget(const QSqlDatabase& db)
@@ -87,22 +72,6 @@ void SaveReceiverPort(const QSqlDatabase& db, const QString& portText)
     transaction.commit();
 }
 
-QList<TReceivedFile> ReceivedFileRows(const QSqlDatabase& db, TReceivedFilter filter)
-{
-    QString sql = kColumns + QStringLiteral("WHERE FLAG = '0'");
-    QVariantList binds;
-    if (filter != TReceivedFilter::All) {
-        sql += QStringLiteral(" AND PACKAGESTATUS = ?");
-        binds << (filter == TReceivedFilter::Imported ? ReceivedFileMessages::Imported
-                                                      : ReceivedFileMessages::NotImported);
-    }
-    QSqlQuery q = ExecSql(db, sql + QStringLiteral(" ORDER BY ID"), binds);
-    QList<TReceivedFile> rows;
-    while (q.next())
-        rows << rowOf(q);
-    return rows;
-}
-
 QString ReceivedFilePath(const TReceivedFile& row)
 {
     const QString name = row.fullName + kPackageExtension;
@@ -113,7 +82,7 @@ QString ReceivedFilePath(const TReceivedFile& row)
 
 QString ReceivedFileRefusal(const TReceivedFile& row)
 {
-    if (row.status != ReceivedFileMessages::NotImported)
+    if (row.status != ReceivedList::NotImported)
         return ReceivedFileMessages::AlreadyImported;
     if (row.dataType == PackageKind::ReportData)
         return ReceivedFileMessages::ReportData;
@@ -125,36 +94,12 @@ QString ReceivedFileRefusal(const TReceivedFile& row)
     return {};
 }
 
-void MarkReceivedFileImported(const QSqlDatabase& db, qint64 id)
-{
-    ExecSql(db, QStringLiteral("UPDATE SYS_DATARECEIVE_INFO SET PACKAGESTATUS = ?, RECEIVEDATE = ? WHERE ID = ?"),
-            {ReceivedFileMessages::Imported, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), id});
-}
-
 void ClearReceivedFile(const QSqlDatabase& db, const TReceivedFile& row)
 {
-    ExecSql(db, QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO WHERE ID = ?"), {row.id});
+    ReceivedList::Remove(db, row.id);
     const QString path = ReceivedFilePath(row);
     if (!path.isEmpty() && QFileInfo(path).isFile() && !QFile::remove(path))
         throw EVarnelError(QStringLiteral("无法删除文件“%1”。").arg(path));
-}
-
-QList<TReceivedFile> ReceivedHistory(const QSqlDatabase& db, const QString& orgCode)
-{
-    QSqlQuery q = ExecSql(db, kColumns + QStringLiteral("WHERE ORGCODE = ? AND FLAG = '0' ORDER BY ID"), {orgCode});
-    QList<TReceivedFile> rows;
-    while (q.next())
-        rows << rowOf(q);
-    return rows;
-}
-
-qint64 NewestImportedId(const QList<TReceivedFile>& rows)
-{
-    qint64 id = 0;
-    for (const TReceivedFile& r : rows)
-        if (r.status == ReceivedFileMessages::Imported && r.id > id)
-            id = r.id;
-    return id;
 }
 
 QStringList SendPackages(const QString& host, quint16 port, const QString& infoPackage, const QString& reportPackage,

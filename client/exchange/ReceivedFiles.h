@@ -1,6 +1,9 @@
 #pragma once
 // The transfer settings (TransSet) and the list of packages the receiver
-// took in, as the sending and receiving windows use them.
+// took in (their rows kept by ReceivedList), as the sending and receiving
+// windows use them.
+
+#include "common/transfer/ReceivedList.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -15,8 +18,6 @@ inline const QString AlreadyImported = QStringLiteral("数据已经接收,不可
 inline const QString ReportData = QStringLiteral("所选文件类型为报表数据类型,请到报表管理模块中进行接收!");
 inline const QString InvalidKind = QStringLiteral("数据包无效!");
 inline const QString Missing = QStringLiteral("文件不存在!");
-inline const QString NotImported = QStringLiteral("未入库");
-inline const QString Imported = QStringLiteral("已入库");
 } // namespace ReceivedFileMessages
 
 // Where this installation sends to; defaults "127.0.0.1" and 9898.
@@ -32,34 +33,16 @@ void SaveSendTarget(const QSqlDatabase& db, const TSendTarget& target);
 QString ReadReceiverPort(const QSqlDatabase& db);
 void SaveReceiverPort(const QSqlDatabase& db, const QString& port);
 
-enum class TReceivedFilter { All, NotImported, Imported };
-
-struct TReceivedFile {
-    qint64 id = 0;
-    QString fullName;
-    QString status;
-    QString dataType;
-    QString orgCode;
-    QString sendDate;
-};
-QList<TReceivedFile> ReceivedFileRows(const QSqlDatabase& db, TReceivedFilter filter);
+using TReceivedFilter = ReceivedList::TFilter;
+using TReceivedFile = ReceivedList::TRow;
 
 // The stored package of a row: the received folder, its full name and
 // ".rar". The name is a plain file name or the row is refused.
 QString ReceivedFilePath(const TReceivedFile& row);
 // Why a row cannot be imported, or empty.
 QString ReceivedFileRefusal(const TReceivedFile& row);
-// The row's package was imported.
-void MarkReceivedFileImported(const QSqlDatabase& db, qint64 id);
 // Removes the row and its stored package.
 void ClearReceivedFile(const QSqlDatabase& db, const TReceivedFile& row);
-
-// The packages of one organization in the order they arrived, oldest
-// first (received and imported ones).
-QList<TReceivedFile> ReceivedHistory(const QSqlDatabase& db, const QString& orgCode);
-// The id of the newest imported row of the list, 0 when none: it is never
-// removed from the history.
-qint64 NewestImportedId(const QList<TReceivedFile>& rows);
 
 // Sends the information package and/or the report package over one
 // connection, information first. Returns one line per file: empty when it

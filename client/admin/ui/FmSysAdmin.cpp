@@ -129,14 +129,17 @@ void TFmSysAdmin::Dispatch(int id)
     case AdminFunction::InfoReport:
     case AdminFunction::InfoReturn:
         if (CurrentStructure) {
-            OpenInfoExport(db, *CurrentStructure, id == AdminFunction::InfoReturn ? 1 : 3, this);
+            OpenInfoExport(db, *CurrentStructure,
+                           id == AdminFunction::InfoReturn ? TExportMode::Return : TExportMode::Report, this);
             return;
         }
         break;
     case AdminFunction::BackupRestore:
     case AdminFunction::InfoReceive:
         if (CurrentStructure) {
-            OpenInfoImport(db, *CurrentStructure, id == AdminFunction::InfoReceive ? "6" : "11", {}, this);
+            OpenInfoImport(db, *CurrentStructure,
+                           id == AdminFunction::InfoReceive ? TImportMode::InfoReceive : TImportMode::InfoResume, {},
+                           this);
             return;
         }
         break;

@@ -53,18 +53,18 @@ QLineEdit* edit(const QString& name, QWidget* parent)
 
 // ---------------------------------------------------------------- export
 
-TfmExportInfo::TfmExportInfo(QSqlDatabase db, TOpenStructure& structure, int mode, const QString& orgCode,
+TfmExportInfo::TfmExportInfo(QSqlDatabase db, TOpenStructure& structure, TExportMode mode, const QString& orgCode,
                              const QString& orgName, QWidget* parent)
     : QDialog(parent), m_db(std::move(db)), m_structure(structure), m_orgCode(orgCode.trimmed()), m_orgName(orgName)
 {
     setObjectName(QStringLiteral("TfmExportInfo"));
     QString caption;
     QString label;
-    if (mode == 1) {
+    if (mode == TExportMode::Return) {
         m_kind = TExportKind::Return;
         caption = QStringLiteral("信息返还--保存返还党组织信息");
         label = QStringLiteral("返还单位");
-    } else if (mode == 2) {
+    } else if (mode == TExportMode::WholeOrgTransfer) {
         m_kind = TExportKind::WholeOrgTransfer;
         caption = QStringLiteral("整建制转出--保存转出党组织信息");
         label = QStringLiteral("转出党组织");
@@ -163,13 +163,9 @@ void TfmExportInfo::runExport()
 
 // ---------------------------------------------------------------- import
 
-TfrmImport::TfrmImport(QSqlDatabase db, TOpenStructure& structure, const QString& modeArgument,
-                       const QString& targetCode, const QString& packagePath, QWidget* parent)
-    : QDialog(parent),
-      m_db(std::move(db)),
-      m_structure(structure),
-      m_mode(ImportModeOf(modeArgument)),
-      m_targetCode(targetCode)
+TfrmImport::TfrmImport(QSqlDatabase db, TOpenStructure& structure, TImportMode mode, const QString& targetCode,
+                       const QString& packagePath, QWidget* parent)
+    : QDialog(parent), m_db(std::move(db)), m_structure(structure), m_mode(mode), m_targetCode(targetCode)
 {
     setObjectName(QStringLiteral("TfrmImport"));
     QString dateColumn = QStringLiteral("创建时间");
@@ -247,6 +243,7 @@ void TfrmImport::runImport()
     request.packagePath = edPath->text();
     request.password = ArchivePassword();
     request.targetCode = m_targetCode;
+    request.receivedId = m_receivedId;
     TUser& user = SystemInfo().CurrentUser;
     request.userOrgCode = user.OrgCode;
     request.initRecordCount = SystemInfo().InitRecordCount;
@@ -483,7 +480,7 @@ void TDisplayDataReceiveInfoList::Reload()
         : rbImported->isChecked()                             ? TReceivedFilter::Imported
                                                               : TReceivedFilter::All;
     try {
-        m_rows = ReceivedFileRows(m_db, filter);
+        m_rows = ReceivedList::Rows(m_db, filter);
     } catch (const EVarnelError& e) {
         ShowFailure(this, QStringLiteral("读取接收文件列表失败。"), e);
         return;
@@ -516,15 +513,9 @@ void TDisplayDataReceiveInfoList::receive()
         return;
     }
     const TReceivedFile chosen = *row;
-    TfrmImport import(m_db, m_structure, QStringLiteral("6"), QString(), ReceivedFilePath(chosen), this);
+    TfrmImport import(m_db, m_structure, TImportMode::InfoReceive, QString(), ReceivedFilePath(chosen), this);
+    import.SetReceivedRow(chosen.id);
     import.exec();
-    if (import.Succeeded()) {
-        try {
-            MarkReceivedFileImported(m_db, chosen.id);
-        } catch (const EVarnelError& e) {
-            ShowFailure(this, QStringLiteral("更新文件状态失败。"), e);
-        }
-    }
     Reload();
 }
 
@@ -590,12 +581,12 @@ TfrmReceiveDataHistoryInfoList::TfrmReceiveDataHistoryInfoList(QSqlDatabase db, 
 void TfrmReceiveDataHistoryInfoList::reload()
 {
     try {
-        m_rows = ReceivedHistory(m_db, m_orgCode);
+        m_rows = ReceivedList::History(m_db, m_orgCode);
     } catch (const EVarnelError& e) {
         ShowFailure(this, QStringLiteral("读取接收历史失败。"), e);
         return;
     }
-    const qint64 newest = NewestImportedId(m_rows);
+    const qint64 newest = ReceivedList::NewestImportedId(m_rows);
     grid->setRowCount(int(m_rows.size()));
     for (int r = 0; r < m_rows.size(); ++r) {
         const TReceivedFile& row = m_rows[r];
@@ -627,7 +618,7 @@ void TfrmReceiveDataHistoryInfoList::checkAll()
 void TfrmReceiveDataHistoryInfoList::deleteChecked()
 {
     QList<TReceivedFile> chosen;
-    const qint64 newest = NewestImportedId(m_rows);
+    const qint64 newest = ReceivedList::NewestImportedId(m_rows);
     for (int r = 0; r < grid->rowCount(); ++r)
         if (grid->item(r, 0)->checkState() == Qt::Checked && m_rows[r].id != newest)
             chosen << m_rows[r];
@@ -645,24 +636,24 @@ void TfrmReceiveDataHistoryInfoList::deleteChecked()
     reload();
 }
 
-bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, int mode, QWidget* owner, const QString& orgCode,
-                    const QString& orgName)
+bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, TExportMode mode, QWidget* owner,
+                    const QString& orgCode, const QString& orgName)
 {
     const TUser& user = SystemInfo().CurrentUser;
     QString code = orgCode.isEmpty() ? user.OrgCode : orgCode;
     QString name = orgCode.isEmpty() ? user.OrgName : orgName;
     // A return and a whole organization's move are of an organization the
     // user picks, asked again until it may go or the user gives up.
-    if (orgCode.isEmpty() && (mode == 1 || mode == 2)) {
+    if (orgCode.isEmpty() && (mode == TExportMode::Return || mode == TExportMode::WholeOrgTransfer)) {
         for (;;) {
             TfrmChoosePartyOrg chooser(db, owner);
-            chooser.setWindowTitle(mode == 1 ? QStringLiteral("信息返还--选择返还党组织")
-                                             : QStringLiteral("整建制转出--选择转出党组织"));
+            chooser.setWindowTitle(mode == TExportMode::Return ? QStringLiteral("信息返还--选择返还党组织")
+                                                               : QStringLiteral("整建制转出--选择转出党组织"));
             if (!chooser.ChooseOrg(false, false) || !chooser.ChosenOrg)
                 return false;
             code = chooser.ChosenOrg->Id.trimmed();
             name = chooser.ChosenOrg->Text;
-            if (mode == 2 && !user.IsSystemUser && code == user.OrgCode.trimmed()) {
+            if (mode == TExportMode::WholeOrgTransfer && !user.IsSystemUser && code == user.OrgCode.trimmed()) {
                 ShowInfo(owner, InfoExchangeMessages::OwnOrgOut);
                 continue;
             }
@@ -674,10 +665,10 @@ bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, int mode, QWidge
     return window.Executed();
 }
 
-bool OpenInfoImport(QSqlDatabase db, TOpenStructure& structure, const QString& modeArgument, const QString& targetCode,
+bool OpenInfoImport(QSqlDatabase db, TOpenStructure& structure, TImportMode mode, const QString& targetCode,
                     QWidget* owner)
 {
-    TfrmImport window(std::move(db), structure, modeArgument, targetCode, {}, owner);
+    TfrmImport window(std::move(db), structure, mode, targetCode, {}, owner);
     window.exec();
     return window.Succeeded();
 }

@@ -16,13 +16,16 @@ class QTableWidget;
 class QTreeWidget;
 class TOpenStructure;
 
-// The export dialog: mode 0 or 3 reports (a backup on a network client),
-// 1 returns, 2 moves the whole organization out.
+// What the export dialog is opened for. Report writes a backup on a
+// network client.
+enum class TExportMode { Return = 1, WholeOrgTransfer = 2, Report = 3 };
+
+// The export dialog.
 class TfmExportInfo : public QDialog {
     Q_OBJECT
 public:
-    TfmExportInfo(QSqlDatabase db, TOpenStructure& structure, int mode, const QString& orgCode, const QString& orgName,
-                  QWidget* parent = nullptr);
+    TfmExportInfo(QSqlDatabase db, TOpenStructure& structure, TExportMode mode, const QString& orgCode,
+                  const QString& orgName, QWidget* parent = nullptr);
     // True once a package was written.
     bool Executed() const { return m_executed; }
     TExportKind Kind() const { return m_kind; }
@@ -46,18 +49,20 @@ private:
     bool m_executed = false;
 };
 
-// The import dialog, opened with the mode argument ("6" receive, "10"
-// whole organization under targetCode, "11" restore) and, optionally, the
-// package already chosen.
+// The import dialog: receive, a whole organization received under
+// targetCode, or restore; optionally with the package already chosen.
 class TfrmImport : public QDialog {
     Q_OBJECT
 public:
-    TfrmImport(QSqlDatabase db, TOpenStructure& structure, const QString& modeArgument, const QString& targetCode,
+    TfrmImport(QSqlDatabase db, TOpenStructure& structure, TImportMode mode, const QString& targetCode,
                const QString& packagePath = {}, QWidget* parent = nullptr);
     // True when the import ran and committed.
     bool Succeeded() const { return m_succeeded; }
     // Takes the package as if chosen with "浏  览".
     void ChoosePackage(const QString& path);
+    // The received-list row the package came from: the import marks it
+    // imported in its own transaction.
+    void SetReceivedRow(qint64 id) { m_receivedId = id; }
 
     QLineEdit* edPath;
     QTreeWidget* lvInfo;
@@ -71,6 +76,7 @@ private:
     QSqlDatabase m_db;
     TOpenStructure& m_structure;
     TImportMode m_mode;
+    qint64 m_receivedId = 0;
     QString m_targetCode;
     QString m_folder;
     bool m_succeeded = false;
@@ -166,7 +172,7 @@ private:
 
 // Opens the export for the current user's organization (or the one given)
 // and the import; true when a package was written or imported.
-bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, int mode, QWidget* owner, const QString& orgCode = {},
-                    const QString& orgName = {});
-bool OpenInfoImport(QSqlDatabase db, TOpenStructure& structure, const QString& modeArgument, const QString& targetCode,
+bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, TExportMode mode, QWidget* owner,
+                    const QString& orgCode = {}, const QString& orgName = {});
+bool OpenInfoImport(QSqlDatabase db, TOpenStructure& structure, TImportMode mode, const QString& targetCode,
                     QWidget* owner);

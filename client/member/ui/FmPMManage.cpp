@@ -5,14 +5,12 @@
 #include "client/member/MemberListConditions.h"
 #include "client/member/TransferNotices.h"
 #include "client/member/ui/BatchWindows.h"
-#include "client/member/ui/FmHisPMManage.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmSetInfoItem.h"
 #include "client/member/ui/FrmShowPartyMember.h"
 #include "client/member/ui/MemberRecordWindows.h"
 #include "client/member/ui/PersonSearchWindows.h"
 #include "client/query/SQLBuilder.h"
-#include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/report/roster/ui/FmPersonDocument.h"
@@ -21,10 +19,8 @@
 #include "client/rights/ui/FunctionMenuBar.h"
 #include "client/rights/ui/OrgScopeTree.h"
 #include "client/shell/DMComPty.h"
-#include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FmHelp.h"
-#include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/stat/ui/StatWindows.h"
 #include "client/structure/CurrentStructure.h"
@@ -49,6 +45,12 @@
 #include <QTimer>
 
 namespace {
+
+TfmPMManage::TFormerMembersOpener& FormerMembersOpener()
+{
+    static TfmPMManage::TFormerMembersOpener opener;
+    return opener;
+}
 
 const QString kKey = QStringLiteral("A0000");
 const QString kOrg = QStringLiteral("A0160");
@@ -419,8 +421,9 @@ void TfmPMManage::Dispatch(int id)
     case MemberFunction::FormerMembers: {
         // The former members of the selected organization, from a copy of
         // this list's builder: this manager keeps its own conditions.
-        TfmHisPMManage former(this);
-        former.OpenHistory(SQLBuilder()->Clone(), BusinessName(), SelectedOrgCode);
+        if (!FormerMembersOpener())
+            throw EVarnelError(QStringLiteral("历史党员信息管理未安装。"));
+        FormerMembersOpener()(this, SQLBuilder()->Clone(), BusinessName(), SelectedOrgCode);
         RefreshList();
         return;
     }
@@ -534,24 +537,10 @@ void TfmPMManage::ChooseListColumns()
         treeSelected(node);
 }
 
+void TfmPMManage::SetFormerMembersOpener(TFormerMembersOpener opener) { FormerMembersOpener() = std::move(opener); }
+
 void TfmPMManage::ShowHelpPage(const QString& page)
 {
     // The managers' page numbers: 2.3 members (and former members), 2.4 applicants.
     ShowHelp(this, page == QLatin1String("2.4") ? QStringLiteral("applicants") : QStringLiteral("members"));
-}
-
-void InstallMemberManager()
-{
-    TfrmFlashJacket::SetOpener(LauncherCommand::Members, [](QWidget* owner) {
-        const QSqlDatabase db = ADOConParty();
-        if (!QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01"))) {
-            ShowInfo(owner, MemberMessages::NoOrganizations);
-            return;
-        }
-        auto builder =
-            TSQLDBManager(db).LoadListBuilder(SystemInfo().CurrentUser.UserLog, QStringLiteral("PartyMember"));
-        builder->SetMainTable(QStringLiteral("A01"));
-        TfmPMManage manager(owner);
-        manager.OpenList(std::move(builder), QStringLiteral("PartyMember"));
-    });
 }

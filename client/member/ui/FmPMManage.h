@@ -14,6 +14,9 @@
 
 #include <QHash>
 
+#include <functional>
+#include <memory>
+
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -38,6 +41,13 @@ class TfmPMManage : public TfmPMSearchResult {
     Q_OBJECT
 public:
     explicit TfmPMManage(QWidget* parent = nullptr);
+
+    // Opens the former members of an organization (modal). Installed by
+    // InstallMemberManager: the former members' manager derives from this
+    // one, so this one does not name it.
+    using TFormerMembersOpener = std::function<void(QWidget* owner, std::unique_ptr<TSQLBuilder> builder,
+                                                    const QString& businessName, const QString& orgCode)>;
+    static void SetFormerMembersOpener(TFormerMembersOpener opener);
 
     // False (after saying why) when there is no organization to list.
     bool PrepareList(std::unique_ptr<TSQLBuilder> builder, const QString& businessName) override;
@@ -114,5 +124,6 @@ private:
     QStringList m_sorts;
 };
 
-// Makes the member manager the opener of the main window's member command.
+// Makes the member manager the opener of the main window's member command,
+// and the former members' manager the opener of its former-members function.
 void InstallMemberManager();

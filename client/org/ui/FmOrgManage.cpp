@@ -374,9 +374,9 @@ void TfmOrgManage::Dispatch(int id)
             return;
         }
         if (id == OrgFunction::WholeTransferOut
-                ? OpenInfoExport(ADOConParty(), *CurrentStructure, 2, this, SelectedOrgCode,
+                ? OpenInfoExport(ADOConParty(), *CurrentStructure, TExportMode::WholeOrgTransfer, this, SelectedOrgCode,
                                  TWvParty->currentItem() ? TWvParty->currentItem()->text(0) : SelectedOrgCode)
-                : OpenInfoImport(ADOConParty(), *CurrentStructure, QStringLiteral("10"),
+                : OpenInfoImport(ADOConParty(), *CurrentStructure, TImportMode::InfoClassReceive,
                                  NewCode(ADOConParty(), SelectedOrgCode), this))
             LoadTree();
         return;

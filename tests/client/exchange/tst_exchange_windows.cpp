@@ -109,7 +109,8 @@ private slots:
 
         // The branch exports its organization.
         SystemInfo().CurrentUser.OrgCode = QStringLiteral("001.001");
-        TfmExportInfo exporter(a.db(), *structure, 3, QStringLiteral("001.001"), QStringLiteral("一党委"));
+        TfmExportInfo exporter(a.db(), *structure, TExportMode::Report, QStringLiteral("001.001"),
+                               QStringLiteral("一党委"));
         exporter.show();
         const QString package = exporter.edPath->text();
         QVERIFY(package.startsWith(QDir(ProgramDir()).filePath(PackageFolder::SendOut)));
@@ -132,7 +133,7 @@ private slots:
 
         // The superior imports it from the received-file list (the receiver
         // enters a package once it has answered for it).
-        QVERIFY(QTest::qWaitFor([&] { return !ReceivedFileRows(b.db(), TReceivedFilter::All).isEmpty(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedList::Rows(b.db(), TReceivedFilter::All).isEmpty(); }, 30000));
         SystemInfo().CurrentUser.OrgCode = QStringLiteral("001");
         TDisplayDataReceiveInfoList list(b.db(), *structure);
         list.show();
@@ -149,7 +150,7 @@ private slots:
         QCOMPARE(g_messages.last(), QStringLiteral("数据已经接收,不可重复接收!"));
 
         // Clearing removes the row and the stored file.
-        const QString stored = ReceivedFilePath(ReceivedFileRows(b.db(), TReceivedFilter::All).value(0));
+        const QString stored = ReceivedFilePath(ReceivedList::Rows(b.db(), TReceivedFilter::All).value(0));
         QVERIFY(QFileInfo::exists(stored));
         list.btnClear->click();
         QCOMPARE(list.grid->rowCount(), 0);
@@ -194,7 +195,7 @@ private slots:
             pick(first, QStringLiteral("001"));
         });
         g_messages.clear();
-        QVERIFY(!OpenInfoExport(db.db(), *structure, 2, nullptr));
+        QVERIFY(!OpenInfoExport(db.db(), *structure, TExportMode::WholeOrgTransfer, nullptr));
         QCOMPARE(g_messages, QStringList{InfoExchangeMessages::OwnOrgOut});
         QCOMPARE(titles, QStringList(2, QStringLiteral("整建制转出--选择转出党组织")));
         QVERIFY2(shownOrg.startsWith(QStringLiteral("一党委|一党委_001.001_整建制转出_")), qPrintable(shownOrg));
@@ -205,7 +206,7 @@ private slots:
             titles << chooser->windowTitle();
             chooser->btnCancel->click();
         });
-        QVERIFY(!OpenInfoExport(db.db(), *structure, 1, nullptr));
+        QVERIFY(!OpenInfoExport(db.db(), *structure, TExportMode::Return, nullptr));
         QCOMPARE(titles, QStringList{QStringLiteral("信息返还--选择返还党组织")});
         user = before;
     }

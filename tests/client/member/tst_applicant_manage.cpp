@@ -239,6 +239,13 @@ class TestApplicantManage : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The former-members function opens its manager through the opener
+        // the program installs at start.
+        InstallMemberManager();
+    }
+
     void init()
     {
         m_fx = std::make_unique<TOrgWindowFixture>();
