@@ -269,6 +269,13 @@ private slots:
             << "UPDATE A01 SET A0101 = '新', A0159 = '6' WHERE A0000 = 'P1'" << elsewhereActive << "旧/1/001.002/0";
         QTest::newRow("former there and here: replaced")
             << "UPDATE A01 SET A0101 = '新', A0159 = '7' WHERE A0000 = 'P1'" << elsewhereFormer << "新/7/001.001/2";
+        // His rows of every set here give way, not only his basic row.
+        QTest::newRow("former there and here with his sets: replaced")
+            << "UPDATE A01 SET A0101 = '新', A0159 = '7' WHERE A0000 = 'P1'"
+            << elsewhereFormer
+                + "; INSERT INTO A02 (A0000, A0215) VALUES ('P1', '09'); INSERT INTO C03 (A0000, C0301) VALUES "
+                  "('P1', '001.002'); INSERT INTO C02 (A0000, C0201) VALUES ('P1', '19990101')"
+            << "新/7/001.001/2";
         QTest::newRow("left for another organization")
             << "UPDATE C03 SET C0323 = '001.002' WHERE A0000 = 'P1'" << hereActive << "人员1/6/001.002/2";
         QTest::newRow("here only, bound outside: stays")
@@ -298,6 +305,9 @@ private slots:
                  expected);
         QCOMPARE(QueryValue(b(), "SELECT count(*) FROM A01 WHERE A0000 LIKE 'P%' OR A0000 LIKE 'Q%'").toInt(),
                  999 + (expected.isEmpty() ? 0 : 1));
+        // One organization relation and one membership row at most, whoever's they are.
+        QVERIFY(QueryValue(b(), "SELECT count(*) FROM C03 WHERE A0000 = 'P1'").toInt() <= 1);
+        QVERIFY(QueryValue(b(), "SELECT count(*) FROM C02 WHERE A0000 = 'P1'").toInt() <= 1);
     }
 
     void badPackagesAreRefused_data()
