@@ -23,7 +23,9 @@ struct Keywords {
         add("connect_timeout", QStringLiteral("5"));
         add("client_encoding", QStringLiteral("UTF8"));
         add("application_name", QStringLiteral("Varnel"));
-        add("options", QString::fromLatin1(kConnectionOptions));
+        add("options",
+            QString::fromLatin1(kConnectionOptions)
+                + (p.readOnly ? QStringLiteral(" -c default_transaction_read_only=on") : QString()));
         keys.push_back(nullptr);
         values.push_back(nullptr);
     }
@@ -83,6 +85,15 @@ void TPgResultFree::operator()(PGresult* result) const { PQclear(result); }
 TPgResult TPgConnection::execResult(const QString& sql)
 {
     TPgResult res(PQexec(m_conn, sql.toUtf8().constData()));
+    const ExecStatusType st = PQresultStatus(res.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw resultError(m_conn, res.get());
+    return res;
+}
+
+TPgResult TPgConnection::execOne(const QString& sql)
+{
+    TPgResult res(PQexecParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     const ExecStatusType st = PQresultStatus(res.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         throw resultError(m_conn, res.get());

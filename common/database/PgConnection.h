@@ -36,6 +36,10 @@ public:
     // Runs one statement (simple query protocol) and hands over its result
     // for reading with libpq. Throws EDatabaseError like execScript().
     TPgResult execResult(const QString& sql);
+    // Runs exactly one statement (extended protocol, no parameters): a text
+    // of several statements is refused by the server before any of it runs.
+    // For statements the programs did not write themselves.
+    TPgResult execOne(const QString& sql);
     // COPY table (columns) FROM STDIN in text format; rows are tab-separated
     // lines already escaped with copyEscape().
     void copyIn(const QString& copyStatement, const QByteArray& data);

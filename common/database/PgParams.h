@@ -11,6 +11,10 @@ struct TPgParams {
     QString database;
     QString user;
     QString password;
+    // Opened read-only: every transaction of the session is read-only
+    // (default_transaction_read_only, given when connecting). Honoured by
+    // TPgConnection.
+    bool readOnly = false;
 
     // Refuses an SQL Server provider and a port that is not a number
     // (EConfigError, with the reason).

@@ -9,7 +9,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QUuid>
 #include <QtTest>
+
+#include <libpq-fe.h>
 
 class TestConnections : public QObject {
     Q_OBJECT
@@ -104,6 +107,41 @@ private slots:
 
     // Names pasted into statements are checked as a whole text: nothing
     // before or after the name, not even a line end.
+    // One statement per call: a text that carries a second statement is
+    // refused whole, and nothing of it runs. A connection opened read-only
+    // changes nothing, even after a COMMIT.
+    void oneStatementAndReadOnly()
+    {
+        TTestDatabase t;
+        const QString role = QStringLiteral("intruder_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const auto roles = [&] {
+            TPgConnection admin(t.params());
+            return admin.queryValue(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"), {role});
+        };
+        {
+            TPgConnection conn(t.params());
+            QCOMPARE(QString::fromUtf8(PQgetvalue(conn.execOne(QStringLiteral("SELECT 41 + 1")).get(), 0, 0)),
+                     QStringLiteral("42"));
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                     conn.execOne(QStringLiteral("SELECT 1; COMMIT; CREATE ROLE %1").arg(role)));
+        }
+        QCOMPARE(roles(), QStringLiteral("0"));
+
+        TPgParams readOnly = t.params();
+        readOnly.readOnly = true;
+        TPgConnection conn(readOnly);
+        QCOMPARE(conn.queryValue(QStringLiteral("SHOW default_transaction_read_only")), QStringLiteral("on"));
+        try {
+            conn.execScript(QStringLiteral("COMMIT; CREATE ROLE %1").arg(role));
+            QFAIL("a read-only connection created a role");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("25006"));
+        }
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, conn.execScript(QStringLiteral("CREATE TABLE written (x int)")));
+        QCOMPARE(roles(), QStringLiteral("0"));
+        QCOMPARE(QueryValue(t.db(), QStringLiteral("SELECT to_regclass('written') IS NULL")).toBool(), true);
+    }
+
     void checkedIdentifiers_data()
     {
         QTest::addColumn<QString>("name");

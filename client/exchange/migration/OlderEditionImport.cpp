@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -40,11 +41,18 @@ constexpr int kReportPage = 20000;
 
 QVariant nullVariant() { return QVariant(QMetaType::fromType<QString>()); }
 
-// The old database, read in one read-only snapshot: the mapping statements
-// can read it but never change it.
+// The old database, read in one read-only snapshot on a connection opened
+// read-only: the mapping statements, each sent alone, can read it but never
+// change it nor leave the snapshot.
+TPgParams readOnlyParams(TPgParams params)
+{
+    params.readOnly = true;
+    return params;
+}
+
 class TOldDatabase {
 public:
-    explicit TOldDatabase(const TPgParams& params) : m_conn(params)
+    explicit TOldDatabase(const TPgParams& params) : m_conn(readOnlyParams(params))
     {
         m_conn.execScript(QStringLiteral("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
     }
@@ -60,7 +68,7 @@ public:
     {
         m_conn.execScript(QStringLiteral("SAVEPOINT probe"));
         try {
-            TPgResult r = m_conn.execResult(sql);
+            TPgResult r = m_conn.execOne(sql);
             m_conn.execScript(QStringLiteral("RELEASE SAVEPOINT probe"));
             return r;
         } catch (const EDatabaseError& e) {
@@ -111,6 +119,14 @@ QString statementBody(QString sql)
     while (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
     return sql;
+}
+
+// A mapping statement is one SELECT: no second statement, nothing else.
+bool isSingleSelect(const QString& sql)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*\\(*\\s*select\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return !sql.contains(QLatin1Char(';')) && select.match(sql).hasMatch();
 }
 
 struct TTableMapping {
@@ -379,6 +395,10 @@ void TOlderImport::checkSource()
         missing << QStringLiteral("D01");
     for (TTableMapping& t : m_tables) {
         const QString name = t.caption.isEmpty() ? t.srcTable : t.caption;
+        if (!isSingleSelect(t.srcSql) || (!t.countSql.isEmpty() && !isSingleSelect(t.countSql))) {
+            missing << OlderImportMessages::NotASelect.arg(name);
+            continue;
+        }
         if (!m_old->hasTable(t.srcTable)) {
             missing << QStringLiteral("%1（%2）").arg(t.srcTable, name);
             continue;
@@ -447,7 +467,7 @@ void TOlderImport::copyTable(TTableMapping& t, TOlderTableOutcome& outcome)
                             .arg(t.desTable, t.desColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
         throw DatabaseErrorFrom(insert.lastError());
 
-    m_old->conn().execScript(QStringLiteral("DECLARE old_rows NO SCROLL CURSOR FOR ") + t.srcSql);
+    m_old->conn().execOne(QStringLiteral("DECLARE old_rows NO SCROLL CURSOR FOR ") + t.srcSql);
     qint64 position = 0;
     for (;;) {
         TPgResult page = m_old->conn().execResult(QStringLiteral("FETCH %1 FROM old_rows").arg(m_request.fetchCount));

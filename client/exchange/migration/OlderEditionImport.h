@@ -27,6 +27,7 @@ inline const QString SourceFailed = QStringLiteral("Varnel的数据库连接错�
 inline const QString NoRoot = QStringLiteral("Varnel数据库中没有根单位，请检查是否为空库！");
 inline const QString NoMappings = QStringLiteral("当前数据库中没有数据转换对照表的内容（%1），无法导入！");
 inline const QString SourceIncomplete = QStringLiteral("Varnel数据库不完整，无法导入，未做任何修改：\n%1");
+inline const QString NotASelect = QStringLiteral("%1：对照语句不是单条 SELECT 语句，不予执行");
 inline const QString Done = QStringLiteral("数据转换成功！用时");
 } // namespace OlderImportMessages
 

@@ -1,5 +1,6 @@
 #include "client/exchange/migration/SetDistribution.h"
 
+#include "client/exchange/ReceivedFiles.h"
 #include "client/exchange/RowsetTables.h"
 #include "client/records/OperationLog.h"
 #include "client/structure/Business.h"
@@ -13,6 +14,7 @@
 #include "common/package/PackageKinds.h"
 #include "common/package/Rowset.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -506,6 +508,15 @@ TDistributionReceipt ReceiveSetDistribution(const QSqlDatabase& db, const QStrin
             ExecSql(db, QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(set, item, columnType));
         }
     }
+    // The package stands in the history of received packages like every
+    // other import (texts cut to their columns' lengths).
+    ExecSql(db,
+            QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGNAME, ORGCODE, DATATYPE, SENDDATE, PACKAGESTATUS, "
+                           "FULLNAME, RECEIVEDATE, FLAG) VALUES (?, ?, ?, ?, ?, ?, ?, '1')"),
+            {TextValue(info.OrgName.left(200)), TextValue(info.OrgCode.left(200)), info.DataType,
+             TextValue(info.SendDate.left(20)), ReceivedFileMessages::Imported,
+             TextValue(QFileInfo(packagePath).completeBaseName().left(600)),
+             QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))});
     NoteInformationExchange(QStringLiteral("信息集接收"), QFileInfo(packagePath).fileName());
     WriteLogEntry(db, false);
     transaction.commit();

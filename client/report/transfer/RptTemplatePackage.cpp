@@ -30,6 +30,17 @@ const QStringList& designTables()
 
 QString fileOf(const QString& table) { return table + QStringLiteral(".XML"); }
 
+// The lengths of the key columns (RPTTEMPLATE.RPTID, RPTMEASUREBIND.BINDID).
+constexpr qsizetype kSubTableNumberLength = 8;
+constexpr qsizetype kBindIdLength = 50;
+
+void checkKeyLengths(const QStringList& keys, qsizetype length, const QString& what)
+{
+    for (const QString& key : keys)
+        if (key.size() > length)
+            throw EPackageError(RptTemplatePackageMessages::KeyTooLong.arg(what, key).arg(length));
+}
+
 } // namespace
 
 const QStringList& RptTemplatePackageTables()
@@ -40,6 +51,16 @@ const QStringList& RptTemplatePackageTables()
         return t;
     }();
     return tables;
+}
+
+bool IsReportNumber(const QString& classId)
+{
+    if (classId.size() != 4)
+        return false;
+    for (const QChar c : classId)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }
 
 QString RptTemplatePackageName(const QDate& day)
@@ -121,13 +142,20 @@ TRptTemplatePackage TRptTemplatePackage::Read(const QString& archivePath, const 
         UniqueKeys(c.table(kClass), QStringLiteral("CLASSID"), fileOf(kClass), QStringLiteral("报表编号"));
     if (package.m_classIds.isEmpty())
         throw EPackageError(QStringLiteral("模板包中没有报表。"));
+    // The keys are checked here, before any statement: a report number is
+    // four digits, a sub-table number and a binding fit their columns.
+    for (const QString& classId : std::as_const(package.m_classIds))
+        if (!IsReportNumber(classId))
+            throw EPackageError(RptTemplatePackageMessages::BadReportNumber.arg(classId));
 
     CheckRowsBelong(c, kTemplate, QStringLiteral("TYPE"), package.m_classIds, QStringLiteral("报表"));
     const QStringList subTables = RowsetColumnTexts(c.table(kTemplate), QStringLiteral("RPTID"), fileOf(kTemplate));
+    checkKeyLengths(subTables, kSubTableNumberLength, QStringLiteral("子表编号"));
     for (const QString& table : designTables())
         CheckRowsBelong(c, table, QStringLiteral("RPTID"), subTables, QStringLiteral("子表"));
     CheckRowsBelong(c, kMeasureBind, QStringLiteral("RPTID"), subTables, QStringLiteral("子表"));
     const QStringList binds = RowsetColumnTexts(c.table(kMeasureBind), QStringLiteral("BINDID"), fileOf(kMeasureBind));
+    checkKeyLengths(binds, kBindIdLength, QStringLiteral("指标绑定编号"));
     CheckRowsBelong(c, kBindMeasure, QStringLiteral("BINDID"), binds, QStringLiteral("指标绑定"));
     for (const auto& [key, bytes] : c.contents)
         if (key.isEmpty() || !subTables.contains(key))

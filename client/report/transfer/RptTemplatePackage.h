@@ -14,6 +14,15 @@
 #include <utility>
 #include <vector>
 
+namespace RptTemplatePackageMessages {
+inline const QString BadReportNumber = QStringLiteral("模板包中的报表编号“%1”不是4位数字，已拒绝。");
+// %1 what the key is, %2 the key, %3 its greatest length.
+inline const QString KeyTooLong = QStringLiteral("模板包中的%1“%2”超过%3个字符，已拒绝。");
+} // namespace RptTemplatePackageMessages
+
+// Whether the text is a report number: four digits.
+bool IsReportNumber(const QString& classId);
+
 // The tables of a template package, in the order their files are written.
 const QStringList& RptTemplatePackageTables();
 
@@ -40,10 +49,12 @@ TRptPackageSummary WriteRptTemplatePackage(const QSqlDatabase& db, const QString
 class TRptTemplatePackage {
 public:
     // Refuses (EPackageError, naming the file or the row) a package without
-    // "RPTTEMPLATECLASS.XML", one holding any file other than the template
-    // tables and the sub-tables' contents, a malformed rowset, a sub-table of
-    // a report the package does not hold, and a design row, measure binding
-    // or content of a sub-table it does not hold.
+    // "RPTTEMPLATECLASS.XML", one whose report number is not four digits or
+    // whose sub-table number or binding is longer than its column, one
+    // holding any file other than the template tables and the sub-tables'
+    // contents, a malformed rowset, a sub-table of a report the package does
+    // not hold, and a design row, measure binding or content of a sub-table
+    // it does not hold.
     static TRptTemplatePackage Read(const QString& archivePath, const QString& password);
 
     // (CLASSID, NAME) of the reports, in the file's order.

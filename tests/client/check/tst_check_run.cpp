@@ -219,6 +219,37 @@ private slots:
         QCOMPARE(result.RulesRun, 8);
         QVERIFY(result.HasFindings());
     }
+
+    // A rule whose conditions are joined by OR finds only persons of the
+    // organization checked: its conditions are one group after the subtree.
+    // M04 is of the second branch, M03 of the first.
+    void ruleWithAnOrStaysInTheSubtree()
+    {
+        const QSqlDatabase db = m_db->db();
+        TTransaction t(db); // rolled back: the extra rule stays in this test
+        ExecSql(db,
+                QStringLiteral("INSERT INTO DB_CHECK_RULE (ID, TABLE_INFO, EXP_SQL_CH, ERROR_INTRO, PARM, VALID) "
+                               "VALUES ('PM00C', 'A01', '两人之一', '两人之一', 'PartyMember', '1')"));
+        ExecSql(
+            db,
+            QStringLiteral("INSERT INTO SQL_CONDITION (BUILDERID, ORDERNUM, TABLENAME, FIELDNAME, OPERATOR, "
+                           "CONDITIONLINK, VALUE, MODELFLAG, VALUETYPE, COMPUTEFIELD) VALUES "
+                           "('PM00C', 1, 'A01', 'A0101', 'coEqual', 'clOr', '人员M04', 'INFOCHECK', 'cvNormal', ''), "
+                           "('PM00C', 2, 'A01', 'A0101', 'coEqual', 'clAnd', '人员M03', 'INFOCHECK', 'cvNormal', "
+                           "'')"));
+        auto builder = memberBuilder();
+        for (const auto& [org, expected] : {std::pair<QString, QStringList>{QStringLiteral("001.002"), {"M04"}},
+                                            {QStringLiteral("001.001"), {"M03"}},
+                                            {QStringLiteral("001"), {"M03", "M04"}}}) {
+            const TCheckRunResult result = RunCheckRules(db, *builder, QStringLiteral("PartyMember"), org);
+            QStringList found;
+            for (const TCheckFinding& f : result.Found)
+                if (f.Rule.Id == QLatin1String("PM00C"))
+                    found = keysOf(f);
+            found.sort();
+            QCOMPARE(found, expected);
+        }
+    }
 };
 
 QTEST_MAIN(TestCheckRun)

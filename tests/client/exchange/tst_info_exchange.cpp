@@ -269,6 +269,15 @@ private slots:
             << "UPDATE A01 SET A0101 = '新', A0159 = '6' WHERE A0000 = 'P1'" << elsewhereActive << "旧/1/001.002/0";
         QTest::newRow("former there and here: replaced")
             << "UPDATE A01 SET A0101 = '新', A0159 = '7' WHERE A0000 = 'P1'" << elsewhereFormer << "新/7/001.001/2";
+        // His rows of every set here give way, not only his basic row.
+        QTest::newRow("former there and here with his duties: replaced")
+            << "UPDATE A01 SET A0101 = '新', A0159 = '7' WHERE A0000 = 'P1'"
+            << elsewhereFormer + "; INSERT INTO A02 (A0000, A0215) VALUES ('P1', '09')"
+            << "新/7/001.001/2";
+        QTest::newRow("former there and here with his relation: replaced")
+            << "UPDATE A01 SET A0101 = '新', A0159 = '7' WHERE A0000 = 'P1'"
+            << elsewhereFormer + "; INSERT INTO C03 (A0000, C0301) VALUES ('P1', '001.002')"
+            << "新/7/001.001/2";
         QTest::newRow("left for another organization")
             << "UPDATE C03 SET C0323 = '001.002' WHERE A0000 = 'P1'" << hereActive << "人员1/6/001.002/2";
         QTest::newRow("here only, bound outside: stays")
@@ -290,7 +299,11 @@ private slots:
         AddOrganization(b(), QStringLiteral("001.002"), QStringLiteral("001"), QStringLiteral("二党委"));
         for (const QString& statement : here.split("; "))
             ExecSql(b(), statement);
-        ImportInformation(b(), *m_structure, receiving(exportFrom(a(), "001.001", "一党委")));
+        try {
+            ImportInformation(b(), *m_structure, receiving(exportFrom(a(), "001.001", "一党委")));
+        } catch (const EVarnelError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
         QCOMPARE(QueryColumn(b(),
                              "SELECT A0101 || '/' || A0159 || '/' || A0160 || '/' || (SELECT count(*) FROM A02 "
                              "WHERE A02.A0000 = A01.A0000) FROM A01 WHERE A0000 = 'P1'")

@@ -15,6 +15,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 using TOldRow = QHash<QString, QString>;
@@ -385,6 +386,49 @@ private slots:
         QCOMPARE(count(target(), QStringLiteral("SELECT count(*) FROM C09")), qint64(0));
         QCOMPARE(count(target(), QStringLiteral("SELECT count(*) FROM LOGINFO")), qint64(0));
         QVERIFY(QDir(errors.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A mapping statement is one SELECT read from the old database and
+    // nothing else: one that would end the read-only snapshot and create a
+    // role, or that deletes, is refused before anything is written, and
+    // neither the server nor the old database changes.
+    void mappingStatementsOnlyRead_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("rows, then COMMIT and CREATE ROLE")
+            << "SRCSQL"
+            << "select * from old_edu order by a0000; COMMIT; CREATE ROLE %1 SUPERUSER LOGIN";
+        QTest::newRow("count, then COMMIT and CREATE ROLE")
+            << "COUNTSQL"
+            << "select count(*) from old_edu;COMMIT;CREATE ROLE %1 SUPERUSER LOGIN;";
+        QTest::newRow("a DELETE") << "SRCSQL"
+                                  << "delete from old_edu returning * -- %1";
+        QTest::newRow("a CREATE ROLE") << "COUNTSQL"
+                                       << "create role %1";
+    }
+    void mappingStatementsOnlyRead()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, statement);
+        fillOld(50, false);
+        fillMappings(false);
+        const QString role = QStringLiteral("intruder_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        ExecSql(target(), QStringLiteral("UPDATE imp_tableinfo SET %1 = ? WHERE TABLEID = 3").arg(column),
+                {statement.arg(role)});
+        QTemporaryDir errors;
+        try {
+            ImportOlderEdition(target(), request(errors.path()));
+            QFAIL("the import was not refused");
+        } catch (const EOlderImportRefused& e) {
+            QVERIFY2(e.message().contains(OlderImportMessages::NotASelect.arg(QStringLiteral("学历"))),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(count(target(), QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(role)),
+                 qint64(0));
+        QCOMPARE(count(old(), QStringLiteral("SELECT count(*) FROM old_edu")), qint64(25));
+        QCOMPARE(count(target(), QStringLiteral("SELECT count(*) FROM D01")), qint64(0));
+        QCOMPARE(count(target(), QStringLiteral("SELECT count(*) FROM LOGINFO")), qint64(0));
     }
 };
 

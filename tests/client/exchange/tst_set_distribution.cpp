@@ -166,6 +166,14 @@ private slots:
             ReceiveSetDistribution(m_b->db(), package, kPassword, QStringLiteral("001.001"));
         QCOMPARE(receipt.sets, QStringList{"A99"});
         QCOMPARE(receipt.createdTables, (QStringList{"KZ99", "A99"}));
+        // The receipt stands in the history of received packages.
+        QCOMPARE(
+            QueryColumn(m_b->db(),
+                        QStringLiteral("SELECT ORGNAME || '/' || ORGCODE || '/' || DATATYPE || '/' || PACKAGESTATUS "
+                                       "|| '/' || FULLNAME || '/' || FLAG || '/' || (RECEIVEDATE = "
+                                       "to_char(current_date, 'YYYYMMDD')) FROM SYS_DATARECEIVE_INFO")),
+            QStringList{QStringLiteral("上级党委/001/") + PackageKind::Structure
+                        + QStringLiteral("/已入库/send/1/true")});
         QCOMPARE(
             QueryColumn(m_b->db(),
                         QStringLiteral("SELECT OWNERTYPE FROM OS_TABLE WHERE NAME IN ('A99','KZ99') ORDER BY NAME")),
@@ -213,6 +221,54 @@ private slots:
         QCOMPARE(QueryColumn(m_b->db(), QStringLiteral("SELECT count(*) FROM OS_TABLE WHERE NAME = 'A99'")),
                  QStringList{"1"});
         QCOMPARE(QueryColumn(m_b->db(), QStringLiteral("SELECT A9901 FROM A99")), QStringList{"02"});
+    }
+
+    // A package naming a code table the standard defines here: the set
+    // arrives, the code table keeps its codes and its description.
+    void standardCodeTableIsKept()
+    {
+        const QString good = send();
+        QTemporaryDir parts;
+        TPackageInfo info = TPackageHelper::UnpackPackage(good, parts.path(), kPassword);
+        const auto fileOf = [&](const QString& t) { return QDir(parts.path()).filePath(DataFileName(t)); };
+        // KZ04 with A's codes, its description and items as A's KZ99 has them.
+        QFile::copy(fileOf(QStringLiteral("KZ99")), fileOf(QStringLiteral("KZ04")));
+        for (const QString& meta : {QStringLiteral("OS_TABLE"), QStringLiteral("OS_FIELD")}) {
+            TRowset rows = ReadRowsetFile(fileOf(meta));
+            const int name = rows.columnIndex(meta == QLatin1String("OS_TABLE") ? QStringLiteral("NAME")
+                                                                                : QStringLiteral("TABLENAME"));
+            const qsizetype count = rows.rows.size();
+            for (qsizetype i = 0; i < count; ++i)
+                if (rows.rows[i][name].toString() == QLatin1String("KZ99")) {
+                    QVector<QVariant> copy = rows.rows[i];
+                    copy[name] = QStringLiteral("KZ04");
+                    rows.rows << copy;
+                }
+            WriteRowsetFile(fileOf(meta), rows);
+        }
+        info.TableList.insert(info.TableList.indexOf(QStringLiteral("KZ99")) + 1, QStringLiteral("KZ04"));
+        info.TableNames = info.TableList.join(QLatin1Char('+'));
+        QStringList files;
+        for (const QString& t : info.TableList)
+            files << fileOf(t);
+        const QString package = m_dir.filePath(QStringLiteral("names-standard.rar"));
+        TPackageHelper::MakePackage(package, info, files, kPassword);
+
+        const QString kz04 = QStringLiteral(
+            "SELECT coalesce((SELECT string_agg(CODE || ':' || CODE_NAME, ',' ORDER BY CODE) FROM KZ04), '-') || '/' "
+            "|| (SELECT string_agg(CAPTION || ':' || OWNERTYPE, ',') FROM OS_TABLE WHERE NAME = 'KZ04') || '/' || "
+            "coalesce((SELECT string_agg(FIELDNAME || ':' || coalesce(CAPTION, ''), ',' ORDER BY FIELDNAME) FROM "
+            "OS_FIELD WHERE TABLENAME = 'KZ04'), '-')");
+        const QStringList before = QueryColumn(m_b->db(), kz04);
+        QVERIFY(before.value(0).contains(QStringLiteral("otHQB")));
+        const TDistributionReceipt receipt =
+            ReceiveSetDistribution(m_b->db(), package, kPassword, QStringLiteral("001.001"));
+        QCOMPARE(receipt.keptCodeTables, QStringList{"KZ04"});
+        QCOMPARE(receipt.sets, QStringList{"A99"});
+        QCOMPARE(receipt.createdTables, (QStringList{"KZ99", "A99"}));
+        QCOMPARE(QueryColumn(m_b->db(), kz04), before);
+        QCOMPARE(QueryColumn(m_b->db(), QStringLiteral("SELECT CODE FROM KZ99 ORDER BY CODE")),
+                 (QStringList{"01", "02"}));
     }
 
     void ownPackageStaysOwn()

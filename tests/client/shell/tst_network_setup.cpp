@@ -267,6 +267,57 @@ private slots:
             value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}), password));
     }
 
+    // What the server command refuses, with nothing changed: a database
+    // owned by a superuser gets no new password, an administrator who is no
+    // superuser sets nothing up, and the clients' account is not the
+    // administrator's.
+    void superuserBoundariesAreRefused()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        {
+            TPgConnection admin(m_cluster);
+            TSchemaInstaller::createOwnerRole(admin, owner, QStringLiteral("before"));
+            admin.execScript(QStringLiteral("ALTER ROLE %1 SUPERUSER").arg(admin.quotedIdentifier(owner)));
+            TSchemaInstaller::createDatabase(m_cluster, database, owner);
+            TPgConnection conn(m_cluster.withDatabase(database));
+            conn.execScript(QStringLiteral("CREATE TABLE sys_schema_version (filename text)"));
+        }
+        TRun renew;
+        QCOMPARE(renew.run(serverArgs(database, owner) << QStringLiteral("--new-password")), 1);
+        QVERIFY2(renew.err.join(QLatin1Char('\n')).contains(QStringLiteral("属于超级用户")),
+                 qPrintable(renew.err.join(QLatin1Char('\n'))));
+        QVERIFY(renew.printed(QStringLiteral("LogPassword")).isNull());
+        QVERIFY(
+            scramVerifierMatches(value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}),
+                                 QStringLiteral("before")));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM sys_schema_version"), {}, database), QStringLiteral("0"));
+
+        // An administrator who is no superuser (the owner, made ordinary).
+        {
+            TPgConnection admin(m_cluster);
+            admin.execScript(QStringLiteral("ALTER ROLE %1 NOSUPERUSER").arg(admin.quotedIdentifier(owner)));
+        }
+        const QString other = newDatabase();
+        QStringList byOwner = serverArgs(other, QString());
+        byOwner[byOwner.indexOf(QStringLiteral("--admin")) + 1] = owner;
+        TRun ordinary;
+        ordinary.env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("before"));
+        QCOMPARE(ordinary.run(byOwner), 1);
+        QVERIFY2(ordinary.err.join(QLatin1Char('\n')).contains(QStringLiteral("不是数据库服务器的超级用户")),
+                 qPrintable(ordinary.err.join(QLatin1Char('\n'))));
+        QVERIFY(!databaseExists(other));
+
+        // The clients' account may not be the administrator's.
+        TRun same;
+        QCOMPARE(same.run(serverArgs(other, m_cluster.user)), 1);
+        QVERIFY2(same.err.join(QLatin1Char('\n')).contains(QStringLiteral("不能是管理员账户")),
+                 qPrintable(same.err.join(QLatin1Char('\n'))));
+        QVERIFY(!databaseExists(other));
+        QCOMPARE(value(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = $1"), {m_cluster.user}),
+                 QStringLiteral("t"));
+    }
+
     void foreignDatabaseIsLeftAlone()
     {
         const QString database = newDatabase();

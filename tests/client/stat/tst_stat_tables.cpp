@@ -645,6 +645,54 @@ private slots:
         QCOMPARE(book.CellNumber(9, 17, 0), DirectPersonCount(db(), personOrgs + QStringLiteral(" AND a.A0159 = '7'")));
         QVERIFY_THROWS_EXCEPTION(EVarnelError, FillDynamicStat(db(), {}, {}, QDate::currentDate()));
     }
+
+    // Ranges and the outside of ranges take in both their ends, whatever the
+    // item: a date text, an amount, a date of another set and a code. Four
+    // persons of their own organization sit just below, on, on and just
+    // above the ends of each.
+    void rangeEndsCount()
+    {
+        AddOrganization(db(), QStringLiteral("009"), QString(), QStringLiteral("边界党委"), QStringLiteral("611"));
+        const char* const persons[][4] = {{"19791231", "9.99", "19791231", "1"},
+                                          {"19800101", "10", "19800101", "2"},
+                                          {"19891231", "20", "19891231", "6"},
+                                          {"19900101", "20.01", "19900101", "7"}};
+        int n = 0;
+        for (const auto& p : persons) {
+            const QString key = QStringLiteral("E%1").arg(++n);
+            ExecSql(db(),
+                    QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0107A, A0107, A0159, A0160, A0193) "
+                                   "VALUES (?, ?, '1', ?, ?, '5', '009', ?)"),
+                    {key, key, QString::fromLatin1(p[0]), QString::fromLatin1(p[0]), QString::fromLatin1(p[1])});
+            ExecSql(db(), QStringLiteral("INSERT INTO C02 (A0000, C0201A, C0201) VALUES (?, ?, ?)"),
+                    {key, QString::fromLatin1(p[2]), QString::fromLatin1(p[2])});
+            ExecSql(db(), QStringLiteral("INSERT INTO A08 (A0000, A0801) VALUES (?, ?)"),
+                    {key, QString::fromLatin1(p[3])});
+        }
+        TStatTable table;
+        table.Kind = StatKind::Member;
+        table.Name = QStringLiteral("范围两端");
+        const QList<QStringList> ranges{{"A01", "A0107", "19800101&19891231"},
+                                        {"A01", "A0193", "10&20"},
+                                        {"C02", "C0201", "19800101&19891231"},
+                                        {"A08", "A0801", "2&6"}};
+        for (const QStringList& r : ranges) {
+            table.Rows.push_back(cell(r[0], r[1], QStringLiteral("--"), r[2], r[1] + QStringLiteral("之内"), true));
+            table.Rows.push_back(cell(r[0], r[1], QStringLiteral("><"), r[2], r[1] + QStringLiteral("之外"), true));
+        }
+        table.Columns = {
+            cell(QStringLiteral("A01"), QStringLiteral("A0104"), QStringLiteral("="), QStringLiteral("1"), "男")};
+        const TStatResult result =
+            TStatCounter(db()).Count(table, TStatScope{true, {org(QStringLiteral("009"), QStringLiteral("边界党委"))}},
+                                     KindFilter(StatKind::Member, CurrentStructure.get()));
+        QCOMPARE(result.Cells.size(), table.Rows.size());
+        QStringList counts;
+        for (size_t i = 0; i < result.Cells.size(); ++i)
+            counts << table.Rows[i].Title + QLatin1Char('=') + QString::number(result.Cells[i][0].toDouble());
+        QCOMPARE(counts,
+                 (QStringList{"A0107之内=2", "A0107之外=2", "A0193之内=2", "A0193之外=2", "C0201之内=2", "C0201之外=2",
+                              "A0801之内=2", "A0801之外=2"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStatTables)

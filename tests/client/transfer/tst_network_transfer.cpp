@@ -150,6 +150,28 @@ private slots:
         QCOMPARE(state("P3"), QStringLiteral("5/001.001/001.001/20200101/219/-/none"));
     }
 
+    // Two persons accepted at once: placing the one leaves the other
+    // accepted, to be placed on his own later.
+    void twoAcceptedArePlacedOneByOne()
+    {
+        seedMember("P7");
+        seedMember("P8");
+        QList<TTransferEntry> entries{entryOf("P7"), entryOf("P8")};
+        QCOMPARE(TransferOutByNetwork(db(), entries, m_choice, "001"), 2);
+        ExecSql(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG = '3', RECEIVEDATE = '20261205'");
+        QCOMPARE(AcceptedTransfers(db(), "002").size(), 2);
+        QCOMPARE(PlaceAcceptedTransfers(db(), "002", {"P7"}, {"002.001", "111", "20261210"}), 1);
+        QCOMPARE(state("P7"), QStringLiteral("5/002.001/002.001/20261201/214/乙一支部/4"));
+        QCOMPARE(state("P8"), QStringLiteral("5/001.001/001.001/20261201/214/乙一支部/3"));
+        const QList<TAcceptedTransfer> left = AcceptedTransfers(db(), "002");
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].PartyMemberId, QStringLiteral("P8"));
+        QCOMPARE(PlaceAcceptedTransfers(db(), "002", {"P8"}, {"002.001", "111", "20261211"}), 1);
+        QCOMPARE(state("P8"), QStringLiteral("5/002.001/002.001/20261201/214/乙一支部/4"));
+        QCOMPARE(QueryColumn(db(), "SELECT A0000 || '/' || C0304 FROM C03 ORDER BY A0000"),
+                 (QStringList{"P7/20261210", "P8/20261211"}));
+    }
+
     // The receiver's tree is the code and what lies below it, not every
     // code that begins alike; a system user without an organization sends
     // for the person's organization and reaches all records.

@@ -8,6 +8,7 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "client/transfer/PersonPackage.h"
+#include "common/database/PgConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageError.h"
@@ -20,6 +21,9 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -264,6 +268,65 @@ private slots:
         }
         QVERIFY_THROWS_EXCEPTION(EPackageError,
                                  VerifyPersonPackage(a(), *m_structure, package, entries[0], true, password()));
+    }
+
+    // A duty saved for the person by another clerk while his package is
+    // written: the package misses it, the check read back finds that, the
+    // package is removed and the person stays on the rolls. The other clerk
+    // holds a set the package is read from until the writing waits for it,
+    // then commits his new row of a set read before.
+    void sendingChecksThePackageReadBack()
+    {
+        seedPerson("P8", "5");
+        const QList<TPersonSet> sets = TransferPersonSets(*m_structure);
+        const QString held = sets.last().table;
+        qsizetype changed = -1;
+        for (qsizetype i = 0; i < sets.size(); ++i)
+            if (sets[i].table == QLatin1String("A02"))
+                changed = i;
+        QVERIFY(changed > 0 && changed < sets.size() - 1);
+        const QString before = fingerprint(a());
+        const QString writer = QueryValue(a(), "SELECT pg_backend_pid()").toString();
+
+        std::promise<void> holding;
+        QString clerkFailure;
+        std::thread clerk([&] {
+            try {
+                TPgConnection other(m_a->params());
+                other.execScript(QStringLiteral("BEGIN; INSERT INTO A02 (A0000, A0215) VALUES ('P8', '03'); "
+                                                "LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE")
+                                     .arg(held));
+                holding.set_value();
+                other.execScript(QStringLiteral("DO $$ BEGIN FOR i IN 1..6000 LOOP EXIT WHEN EXISTS (SELECT 1 FROM "
+                                                "pg_locks WHERE pid = %1 AND NOT granted); PERFORM pg_sleep(0.01); "
+                                                "END LOOP; END $$; COMMIT")
+                                     .arg(writer));
+            } catch (const EVarnelError& e) {
+                clerkFailure = e.message();
+                try {
+                    holding.set_value();
+                } catch (const std::future_error&) { }
+            }
+        });
+        holding.get_future().wait();
+        QList<TTransferEntry> entries = entriesOf("P8");
+        QString refusal;
+        try {
+            TransferOutByPackage(a(), *m_structure, entries, {"214", "新", "20261201", false}, m_folder->path(),
+                                 password());
+        } catch (const EPackageError& e) {
+            refusal = e.message();
+        }
+        clerk.join();
+        QVERIFY2(clerkFailure.isEmpty(), qPrintable(clerkFailure));
+        QVERIFY2(refusal.contains(QStringLiteral("表A02有2行，数据库中有3行")), qPrintable(refusal));
+        QVERIFY(entries[0].Pending);
+        QVERIFY(QDir(m_folder->path()).entryList(QDir::Files).isEmpty());
+        // Only the other clerk's row is new: the person is on the rolls as he was.
+        ExecSql(a(), "DELETE FROM A02 WHERE A0000 = 'P8' AND A0215 = '03'");
+        QCOMPARE(fingerprint(a()), before);
+        QCOMPARE(QueryColumn(a(), "SELECT coalesce(C0317, '-') || '/' || coalesce(C0327, '-') FROM C03"),
+                 QStringList{"-/-"});
     }
 
     // A member who was here before (category 6) comes back: his rows are

@@ -118,7 +118,8 @@ private slots:
     }
 
     // One sheet per branch that holds records, restricted to its subtree:
-    // "001.0011" is no part of "001.001".
+    // "001.0011" is no part of "001.001"; a branch whose members all sit in
+    // its party groups has its sheet too.
     void sheetPerBranch()
     {
         const QSqlDatabase db = m_db->db();
@@ -131,18 +132,27 @@ private slots:
         addPersons(db, 3, QStringLiteral("001.001"), QStringLiteral("A"));
         addPersons(db, 2, QStringLiteral("001.001.01"), QStringLiteral("B"));
         addPersons(db, 4, QStringLiteral("001.0011"), QStringLiteral("C"));
+        AddOrganization(db, QStringLiteral("001.003"), QStringLiteral("001"), QStringLiteral("第三支部"));
+        AddOrganization(db, QStringLiteral("001.003.01"), QStringLiteral("001.003"), QStringLiteral("一组"),
+                        QStringLiteral("641"));
+        AddOrganization(db, QStringLiteral("001.003.02"), QStringLiteral("001.003"), QStringLiteral("二组"),
+                        QStringLiteral("641"));
+        addPersons(db, 1, QStringLiteral("001.003.01"), QStringLiteral("D"));
+        addPersons(db, 2, QStringLiteral("001.003.02"), QStringLiteral("E"));
         auto list = BuilderFromText(QStringLiteral("A01"), {}, {}, {});
         const TRosterPlan plan = PlanRoster(db, *list, QStringLiteral("PartyMember"), MemberTemplate, true);
-        QCOMPARE(plan.Sections.size(), 2);
+        QCOMPARE(plan.Sections.size(), 3);
         TRosterFiller filler(m_db->params(), plan);
         TWorkbook book;
         filler.Fill(book);
-        QCOMPARE(book.SheetCount(), 2);
+        QCOMPARE(book.SheetCount(), 3);
         QCOMPARE(book.SheetLabel(0), QStringLiteral("No.1_机关后勤支部"));
         QCOMPARE(dataRows(book, 0), 5);
         QCOMPARE(book.SheetLabel(1), QStringLiteral("No.2_第二支部"));
         QCOMPARE(dataRows(book, 1), 4);
         QCOMPARE(book.CellText(1, 1, 1), QStringLiteral("第二支部 名册"));
+        QCOMPARE(book.SheetLabel(2), QStringLiteral("No.3_第三支部"));
+        QCOMPARE(dataRows(book, 2), 3);
     }
 
     void errors()

@@ -38,6 +38,19 @@ void setValue(TRowset* rowset, int row, const QString& column, const QVariant& v
     rowset->rows[row][rowset->columnIndex(column)] = value;
 }
 
+// Every value from of the column, in every table that has it, becomes to.
+void renumber(TTables& tables, const QString& column, const QString& from, const QString& to)
+{
+    for (auto& [table, rowset] : tables) {
+        const int at = rowset.columnIndex(column);
+        if (at < 0)
+            continue;
+        for (auto& row : rowset.rows)
+            if (row[at].toString() == from)
+                row[at] = to;
+    }
+}
+
 // The files WriteRptTemplatePackage would write for the reports.
 void goodReportFiles(const QSqlDatabase& db, const QStringList& classIds, TTables& tables, TContents& contents)
 {
@@ -140,6 +153,27 @@ void TestTemplateTransfer::refusesWhatIsNotThePackagesOwn_data()
     QTest::newRow("a design row of another sub-table")
         << TCraft([](TTables& t, TContents&) { setValue(tableIn(t, "RPTCHECKRULE"), 0, "RPTID", "32000100"); })
         << QStringLiteral("RPTID 为“32000100”");
+    QTest::newRow("a binding of another report's sub-table")
+        << TCraft([](TTables& t, TContents&) { setValue(tableIn(t, "RPTMEASUREBIND"), 0, "RPTID", "32000100"); })
+        << QStringLiteral("RPTID 为“32000100”");
+    // Keys longer than their columns, or a report number that is not four
+    // digits, are refused by the package's own check, not by the server.
+    QTest::newRow("a report number of five digits") << TCraft([](TTables& t, TContents&) {
+        renumber(t, "CLASSID", "3100", "31000");
+        renumber(t, "TYPE", "3100", "31000");
+    }) << RptTemplatePackageMessages::BadReportNumber.arg("31000");
+    QTest::newRow("a report number with a letter") << TCraft([](TTables& t, TContents&) {
+        renumber(t, "CLASSID", "3100", "31A0");
+        renumber(t, "TYPE", "3100", "31A0");
+    }) << RptTemplatePackageMessages::BadReportNumber.arg("31A0");
+    QTest::newRow("a sub-table number of nine characters") << TCraft([](TTables& t, TContents& c) {
+        renumber(t, "RPTID", "31000100", "310001000");
+        c["310001000"] = c["31000100"];
+        c.erase("31000100");
+    }) << RptTemplatePackageMessages::KeyTooLong.arg("子表编号", "310001000").arg(8);
+    QTest::newRow("a binding of 51 characters")
+        << TCraft([](TTables& t, TContents&) { renumber(t, "BINDID", "BIND31000100", QString(51, u'B')); })
+        << RptTemplatePackageMessages::KeyTooLong.arg("指标绑定编号", QString(51, u'B')).arg(50);
     QTest::newRow("a measure of another binding")
         << TCraft([](TTables& t, TContents&) { setValue(tableIn(t, "RPTBINDMEASURE"), 0, "BINDID", "BIND32000100"); })
         << QStringLiteral("BINDID 为“BIND32000100”");
