@@ -50,10 +50,14 @@ struct TOptions {
     }
 };
 
-QString usage()
+QString usage() { return QStringLiteral("用法：\n") + SetupUsage(); }
+
+} // namespace
+
+QString SetupUsage()
 {
     return QStringLiteral(
-        "用法：\n"
+
         "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
         "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
         "  Varnel --stand-alone\n"
@@ -62,6 +66,27 @@ QString usage()
         "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
         "未设置时在终端上询问。");
 }
+
+QStringList SetupFlags()
+{
+    const TOptions o;
+    QStringList names;
+    for (const QCommandLineOption* option : {&o.initServer, &o.configureNetwork, &o.standAlone, &o.newPassword})
+        names << option->names();
+    return names;
+}
+
+QStringList SetupValueOptions()
+{
+    const TOptions o;
+    QStringList names;
+    for (const QCommandLineOption* option :
+         {&o.server, &o.port, &o.database, &o.admin, &o.owner, &o.clientAddress, &o.user, &o.kind})
+        names << option->names();
+    return names;
+}
+
+namespace {
 
 // A password from its environment variable, otherwise asked on the terminal.
 QString passwordFrom(const TSetupIo& io, const char* variable, const QString& prompt)
