@@ -3,10 +3,12 @@
 #include "client/shell/DMComPty.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/NetworkSettings.h"
+#include "common/config/ProgramDir.h"
 #include "common/database/ServerSetup.h"
 #include "common/errors/VarnelError.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <termios.h>
@@ -181,6 +183,28 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
     return 0;
 }
 
+// Makes a new installation a stand-alone one and says what it wrote and
+// what comes next; an installation that has its settings keeps them.
+int standAlone(const TSetupIo& io)
+{
+    const QString ini = StatisticsIniPath();
+    if (QFileInfo::exists(ini)) {
+        const TVersionType kind = ReadDatabaseConfig(ini).versionType();
+        io.Out(QStringLiteral("本安装已有设置 %1（安装类型 %2），未作改动。").arg(ini, VersionTypeName(kind)));
+        if (kind != TVersionType::vtSingle)
+            io.Out(QStringLiteral("它不是单机安装；要改为单机安装，请先移走该文件再运行 Varnel --stand-alone。"));
+        else
+            io.Out(QStringLiteral("下一步：运行 Varnel 启动系统。"));
+        return 0;
+    }
+    EnsureStatisticsIni();
+    io.Out(QStringLiteral("已建立单机安装，设置写入 %1。").arg(ini));
+    io.Out(QStringLiteral("下一步：运行 Varnel（需要图形界面）。首次启动时在 %1 建立本地数据库，"
+                          "然后以用户 admin 登录（初次无密码，请随即设置一个）。")
+               .arg(ProgramPath(QStringLiteral("pgsql"))));
+    return 0;
+}
+
 QString askOnTerminal(const QString& prompt)
 {
     FILE* tty = std::fopen("/dev/tty", "r+");
@@ -238,10 +262,8 @@ int RunSetupCommand(const QStringList& args, const TSetupIo& io)
         return 2;
     }
     try {
-        if (parser.isSet(o.standAlone)) {
-            EnsureStatisticsIni();
-            return 0;
-        }
+        if (parser.isSet(o.standAlone))
+            return standAlone(io);
         return parser.isSet(o.initServer) ? initServer(parser, o, io) : configureNetwork(parser, o, io);
     } catch (const EVarnelError& e) {
         io.Err(e.message());
