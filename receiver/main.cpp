@@ -3,6 +3,7 @@
 // writes what it does to standard output and ends on SIGTERM or SIGINT.
 
 #include "common/system/PrivateFiles.h"
+#include "common/system/ProgramOptions.h"
 #include "common/system/SingleInstanceGuard.h"
 #include "receiver/FrmTryIcon.h"
 #include "receiver/ReceiverApp.h"
@@ -59,6 +60,24 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    // --help, --version and a wrong option end the program before any
+    // window, folder or connection, also without a display.
+    TProgramOptions options;
+    options.Program = QStringLiteral("receiver");
+    options.Usage = QStringLiteral("用法：\n"
+                                   "  receiver [--headless]\n"
+                                   "    启动数据接收服务：有图形界面时显示在通知区域，否则（或加 --headless 时）\n"
+                                   "    作为普通进程运行，把所做的事写到标准输出，收到 SIGTERM 或 SIGINT 时结束。\n"
+                                   "  receiver --help | --version\n"
+                                   "    显示本说明或版本后退出。");
+    options.Flags = {QStringLiteral("headless")};
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (const auto exitCode = HandleStandardOptions(arguments, options))
+            return *exitCode;
+    }
     // Received packages and what the service writes are its user's alone.
     UsePrivateFileModes();
     bool headless = false;

@@ -33,7 +33,12 @@ void clearSession()
 
 } // namespace
 
-void OnceMQManager::SetBrokerFactory(TBrokerFactory factory) { state().factory = std::move(factory); }
+void OnceMQManager::SetBrokerFactory(TBrokerFactory factory)
+{
+    DisconnectQueueManager();
+    state().broker.reset();
+    state().factory = std::move(factory);
+}
 
 QString OnceMQManager::ReadQueueServerName()
 {
@@ -158,6 +163,8 @@ void InstallQueueTransport()
 {
     SetQueueConnectionSteps({
         [](QString* reason) {
+            if (!QueueWanted(StatisticsIniPath()))
+                return true; // nothing to connect to
             const bool connected = OnceMQManager::ConnectQueueManager();
             if (!connected && reason)
                 *reason = OnceMQManager::LastError();

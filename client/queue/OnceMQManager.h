@@ -49,7 +49,8 @@ public:
     static QByteArray GetMessageText(const QString& queue);
     static void CleanMessages(const QString& queue);
 
-    // The broker implementation (tests and the program use the real one).
+    // The broker implementation (tests and the program use the real one);
+    // a broker the earlier one made is closed and dropped.
     using TBrokerFactory = std::function<std::unique_ptr<IMessageBroker>()>;
     static void SetBrokerFactory(TBrokerFactory factory);
 
@@ -58,5 +59,6 @@ private:
 };
 
 // Lets the program connect to the queues at its start and disconnect at its
-// end (client/shell/QueueConnection).
+// end (client/shell/QueueConnection). A stand-alone installation without a
+// configured queue (see QueueWanted) does not try to reach one at its start.
 void InstallQueueTransport();

@@ -1,5 +1,6 @@
 #include "client/queue/QueueSettings.h"
 
+#include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
 
@@ -31,6 +32,18 @@ TQueueSettings ReadQueueSettings(const QString& iniPath)
     s.Port = portValue(ini, "Port", 5672);
     s.ManagementPort = portValue(ini, "ManagementPort", 15672);
     return s;
+}
+
+bool QueueWanted(const QString& iniPath)
+{
+    if (IsNetworkInstallation(ReadDatabaseConfig(iniPath).versionType()))
+        return true;
+    const TIniFile ini(iniPath);
+    for (const char* key : {"Account", "Password", "Port", "ManagementPort"}) {
+        if (ini.hasKey(QLatin1String(kQueueSection), QLatin1String(key)))
+            return true;
+    }
+    return false;
 }
 
 void WriteQueueSettings(const QString& iniPath, const TQueueSettings& settings)

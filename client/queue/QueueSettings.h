@@ -23,5 +23,8 @@ QString DefaultQueueAccount();
 QString DefaultQueuePassword();
 
 TQueueSettings ReadQueueSettings(const QString& iniPath);
+// Whether the installation uses a queue: a network installation always; a
+// stand-alone one only when its section MessageQueue holds a setting.
+bool QueueWanted(const QString& iniPath);
 // Writes the settings, the password scrambled.
 void WriteQueueSettings(const QString& iniPath, const TQueueSettings& settings);

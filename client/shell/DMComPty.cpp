@@ -1,5 +1,7 @@
 #include "client/shell/DMComPty.h"
 
+#include "client/shell/DailyBackup.h"
+#include "client/shell/LocalUpgrade.h"
 #include "client/shell/SystemInfo.h"
 #include "common/config/ConnectionStrings.h"
 #include "common/config/IniFile.h"
@@ -9,6 +11,7 @@
 #include "common/database/LocalServerPort.h"
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
+#include "common/database/ServerSetup.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
@@ -109,6 +112,13 @@ void TDMComPty::start(const TStartProgress& progress)
     if (LocalServer::Exists() && m_config.effectiveServer().toUpper() == QLatin1String("LOCALHOST"))
         startLocalDatabase(progress);
 
+    if (SystemInfo().isSingle()) {
+        // The installation's own database follows the programs.
+        UpgradeLocalDatabase(m_config, DailyBackup::Folder(), info);
+    } else {
+        // A server database of another version is refused before the login.
+        CheckServerDatabase(TPgParams::fromConfig(m_config));
+    }
     set(145);
     connectBoth();
     set(148);

@@ -84,29 +84,33 @@ TDumpCommand DumpCommand(const TDatabaseConfig& config, const QString& targetFil
     return c;
 }
 
-void Run(const TDatabaseConfig& config, const QString& folder, const QDate& day)
+void DumpInto(const TDatabaseConfig& config, const QString& target, const QString& what)
 {
-    if (!QDir().mkpath(folder))
-        throw EConfigError(QStringLiteral("无法创建备份文件夹 %1。").arg(folder));
-    Prune(folder);
-    const QString target = folder + QLatin1Char('/') + FileName(day);
     std::optional<TFileReplacement> replacement;
     try {
         replacement.emplace(target);
     } catch (const EVarnelError& e) {
-        throw EConfigError(QStringLiteral("自动备份失败：%1").arg(e.message()));
+        throw EConfigError(QStringLiteral("%1：%2").arg(what, e.message()));
     }
     const TDumpCommand c = DumpCommand(config, replacement->TemporaryPath());
     const int code = RunAndWait(c.program, c.arguments, c.environment);
     if (code != 0 || QFileInfo(replacement->TemporaryPath()).size() == 0)
         throw EConfigError(code == -1
-                               ? QStringLiteral("自动备份失败：无法启动备份程序 %1。").arg(c.program)
-                               : QStringLiteral("自动备份失败（备份程序返回 %1），原有备份保持不变。").arg(code));
+                               ? QStringLiteral("%1：无法启动备份程序 %2。").arg(what, c.program)
+                               : QStringLiteral("%1（备份程序返回 %2），原有备份保持不变。").arg(what).arg(code));
     try {
         replacement->Commit();
     } catch (const EVarnelError& e) {
-        throw EConfigError(QStringLiteral("自动备份失败：%1").arg(e.message()));
+        throw EConfigError(QStringLiteral("%1：%2").arg(what, e.message()));
     }
+}
+
+void Run(const TDatabaseConfig& config, const QString& folder, const QDate& day)
+{
+    if (!QDir().mkpath(folder))
+        throw EConfigError(QStringLiteral("无法创建备份文件夹 %1。").arg(folder));
+    Prune(folder);
+    DumpInto(config, folder + QLatin1Char('/') + FileName(day), QStringLiteral("自动备份失败"));
 }
 
 } // namespace DailyBackup

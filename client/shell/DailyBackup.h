@@ -33,6 +33,11 @@ struct TDumpCommand {
 };
 TDumpCommand DumpCommand(const TDatabaseConfig& config, const QString& targetFile);
 
+// Dumps the database into the file through a scratch name, which replaces
+// the file only when the dump succeeded. Throws EConfigError (the text
+// starting with what) on failure.
+void DumpInto(const TDatabaseConfig& config, const QString& target, const QString& what);
+
 // Dumps into a scratch name and renames it to the day's file only when the
 // dump succeeded; a failed dump leaves the earlier backups as they were.
 // Throws EConfigError with the reason on failure.

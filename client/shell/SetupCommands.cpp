@@ -3,10 +3,12 @@
 #include "client/shell/DMComPty.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/NetworkSettings.h"
+#include "common/config/ProgramDir.h"
 #include "common/database/ServerSetup.h"
 #include "common/errors/VarnelError.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <termios.h>
@@ -50,10 +52,14 @@ struct TOptions {
     }
 };
 
-QString usage()
+QString usage() { return QStringLiteral("用法：\n") + SetupUsage(); }
+
+} // namespace
+
+QString SetupUsage()
 {
     return QStringLiteral(
-        "用法：\n"
+
         "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
         "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
         "  Varnel --stand-alone\n"
@@ -62,6 +68,27 @@ QString usage()
         "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
         "未设置时在终端上询问。");
 }
+
+QStringList SetupFlags()
+{
+    const TOptions o;
+    QStringList names;
+    for (const QCommandLineOption* option : {&o.initServer, &o.configureNetwork, &o.standAlone, &o.newPassword})
+        names << option->names();
+    return names;
+}
+
+QStringList SetupValueOptions()
+{
+    const TOptions o;
+    QStringList names;
+    for (const QCommandLineOption* option :
+         {&o.server, &o.port, &o.database, &o.admin, &o.owner, &o.clientAddress, &o.user, &o.kind})
+        names << option->names();
+    return names;
+}
+
+namespace {
 
 // A password from its environment variable, otherwise asked on the terminal.
 QString passwordFrom(const TSetupIo& io, const char* variable, const QString& prompt)
@@ -156,6 +183,28 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
     return 0;
 }
 
+// Makes a new installation a stand-alone one and says what it wrote and
+// what comes next; an installation that has its settings keeps them.
+int standAlone(const TSetupIo& io)
+{
+    const QString ini = StatisticsIniPath();
+    if (QFileInfo::exists(ini)) {
+        const TVersionType kind = ReadDatabaseConfig(ini).versionType();
+        io.Out(QStringLiteral("本安装已有设置 %1（安装类型 %2），未作改动。").arg(ini, VersionTypeName(kind)));
+        if (kind != TVersionType::vtSingle)
+            io.Out(QStringLiteral("它不是单机安装；要改为单机安装，请先移走该文件再运行 Varnel --stand-alone。"));
+        else
+            io.Out(QStringLiteral("下一步：运行 Varnel 启动系统。"));
+        return 0;
+    }
+    EnsureStatisticsIni();
+    io.Out(QStringLiteral("已建立单机安装，设置写入 %1。").arg(ini));
+    io.Out(QStringLiteral("下一步：运行 Varnel（需要图形界面）。首次启动时在 %1 建立本地数据库，"
+                          "然后以用户 admin 登录（初次无密码，请随即设置一个）。")
+               .arg(ProgramPath(QStringLiteral("pgsql"))));
+    return 0;
+}
+
 QString askOnTerminal(const QString& prompt)
 {
     FILE* tty = std::fopen("/dev/tty", "r+");
@@ -213,10 +262,8 @@ int RunSetupCommand(const QStringList& args, const TSetupIo& io)
         return 2;
     }
     try {
-        if (parser.isSet(o.standAlone)) {
-            EnsureStatisticsIni();
-            return 0;
-        }
+        if (parser.isSet(o.standAlone))
+            return standAlone(io);
         return parser.isSet(o.initServer) ? initServer(parser, o, io) : configureNetwork(parser, o, io);
     } catch (const EVarnelError& e) {
         io.Err(e.message());

@@ -43,6 +43,13 @@ inline constexpr const char* kDbPasswordVariable = "VARNEL_DB_PASSWORD";
 // EDatabaseError when the server cannot be reached, EConfigError otherwise.
 void ConfigureNetworkClient(const TNetworkSettings& settings);
 
+// The usage of the set-up commands, for --help.
+QString SetupUsage();
+// The options of the set-up commands without dashes: flags, and those that
+// take a value.
+QStringList SetupFlags();
+QStringList SetupValueOptions();
+
 // Whether the arguments (without the program name) ask for a set-up command.
 bool IsSetupCommand(const QStringList& args);
 // Runs it; returns the process exit code (0 done, 1 failed, 2 bad usage).

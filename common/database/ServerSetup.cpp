@@ -85,6 +85,13 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
             result.OwnerPassword = RandomPassword();
             setOwnerPassword(admin, existingOwner, result.OwnerPassword);
         }
+        {
+            // What a newer version of the programs made is left to it.
+            TPgConnection probe(server.withDatabase(request.Database));
+            const TSchemaState state = TSchemaInstaller::state(probe);
+            if (state.newer())
+                throw EConfigError(NewerDatabaseMessage(request.Database, state) + QStringLiteral("未作任何改动。"));
+        }
         result.Owner = existingOwner;
         say(QStringLiteral("正在升级数据库 %1...").arg(request.Database));
         result.Applied = applySchema(request.Admin, request.Database, existingOwner, progress);
@@ -126,18 +133,22 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
     return result;
 }
 
+QString NewerDatabaseMessage(const QString& database, const TSchemaState& state)
+{
+    return QStringLiteral("数据库“%1”的结构版本为 %2，比本程序（%3）新，本程序不能使用它。请安装新版本的程序。")
+        .arg(database, state.DatabaseVersion, state.ProgramVersion);
+}
+
 void CheckServerDatabase(const TPgParams& params)
 {
     TPgConnection conn(params);
     if (conn.queryValue(QStringLiteral("SELECT to_regclass('sys_schema_version') IS NOT NULL")) != QLatin1String("t"))
         throw EConfigError(QStringLiteral("服务器上的数据库“%1”不是本系统的数据库。").arg(params.database));
-    const QStringList files = TSchemaInstaller::schemaFiles();
-    const int applied =
-        conn.queryValue(QStringLiteral("SELECT count(*) FROM sys_schema_version WHERE filename = ANY($1::text[])"),
-                        {QLatin1Char('{') + files.join(QLatin1Char(',')) + QLatin1Char('}')})
-            .toInt();
-    if (applied < files.size())
-        throw EConfigError(
-            QStringLiteral("服务器上的数据库“%1”版本较旧，请服务器管理员先用 Varnel --init-server 升级它。")
-                .arg(params.database));
+    const TSchemaState state = TSchemaInstaller::state(conn);
+    if (state.newer())
+        throw EConfigError(NewerDatabaseMessage(params.database, state));
+    if (state.older())
+        throw EConfigError(QStringLiteral("服务器上的数据库“%1”版本较旧（结构版本 %2，本程序为 %3）。"
+                                          "请在服务器上运行 Varnel --init-server 升级它。")
+                               .arg(params.database, state.DatabaseVersion, state.ProgramVersion));
 }

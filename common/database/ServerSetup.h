@@ -47,5 +47,10 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
 // Whether a client can work with the database: connects with the params and
 // checks that it is one of this system's at the schema version of these
 // programs. Throws EDatabaseError when the connection fails and EConfigError
-// (with what to do) for a foreign or older database.
+// (with what to do) for a foreign, older or newer database.
 void CheckServerDatabase(const TPgParams& params);
+
+struct TSchemaState;
+// The refusal of a database that a newer version of the programs made,
+// naming both versions.
+QString NewerDatabaseMessage(const QString& database, const TSchemaState& state);

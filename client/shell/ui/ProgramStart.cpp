@@ -11,6 +11,7 @@
 #include "client/shell/ui/VarnelApplication.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/system/PrivateFiles.h"
+#include "common/system/ProgramOptions.h"
 #include "common/system/SingleInstanceGuard.h"
 
 #include <QFileInfo>
@@ -24,14 +25,35 @@
 
 int RunClient(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // --help, --version and a wrong option end the program before any
+    // window, folder or connection, also without a display. The set-up
+    // commands' options belong to them alone.
+    TProgramOptions options;
+    options.Program = QStringLiteral("Varnel");
+    options.Usage = QStringLiteral("用法：\n"
+                                   "  Varnel [快捷方式地址]\n"
+                                   "    启动系统（需要图形界面）。\n"
+                                   "  Varnel --help | --version\n"
+                                   "    显示本说明或版本后退出。\n")
+        + SetupUsage();
+    const bool setupCommand = IsSetupCommand(arguments);
+    if (setupCommand) {
+        options.Flags = SetupFlags();
+        options.ValueOptions = SetupValueOptions();
+    } else {
+        options.MaxPositional = 1;
+    }
+    if (const auto exitCode = HandleStandardOptions(arguments, options))
+        return *exitCode;
+
     // Backups, exports, received packages and the installation folder are
     // the user's alone.
     UsePrivateFileModes();
     // The set-up commands run before any window, also without a display.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (IsSetupCommand(arguments)) {
+    if (setupCommand) {
         QCoreApplication core(argc, argv);
         return RunSetupCommand(arguments, ConsoleSetupIo());
     }

@@ -1,6 +1,7 @@
 #include "client/shell/ui/VarnelApplication.h"
 
 #include "client/shell/ExceptionMessages.h"
+#include "client/shell/StoppedDatabase.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -49,7 +50,14 @@ void ShowErrorAndLog(const std::exception& e)
             + QString::fromLatin1(control->metaObject()->className()) + QStringLiteral(")");
     const QString errorText = ExceptionErrorText(text);
 
-    errorPresenter()(ExceptionMessageFor(text));
+    QString message = ExceptionMessageFor(text);
+    // A database action that failed because the installation's own server
+    // stopped: say so, and how to start it again.
+    const bool databaseFailure =
+        text.kind == TExceptionText::Kind::Database || errorText.contains(QLatin1String("connection dead"));
+    if (databaseFailure && LocalDatabaseStopped())
+        message = LocalDatabaseStoppedMessage();
+    errorPresenter()(message);
     WriteErrorLog(formText + QStringLiteral(" ") + QStringLiteral("\r\n") + controlText + QStringLiteral(" ")
                   + QStringLiteral("\r\n") + errorText);
 }

@@ -11,6 +11,7 @@
 #include "client/shell/SystemInfo.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
+#include "common/config/Scrambler.h"
 
 #include <QDir>
 #include <QFile>
@@ -326,6 +327,57 @@ private slots:
         QVERIFY(SystemInfo().MQStatus.isEmpty());
         QCOMPARE(SystemInfo().MQHandle, 0);
         SetQueueConnectionSteps({});
+    }
+
+    // A stand-alone installation without a queue in its settings does not
+    // try to reach a broker at its start; one that names a queue does, and a
+    // network installation always does (with its defaults).
+    void startupReachesOnlyAConfiguredQueue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("queueKey"); // a key written to section MessageQueue, if any
+        QTest::addColumn<int>("brokersMade");
+        QTest::newRow("stand-alone without queue") << "vtSingle"
+                                                   << "" << 0;
+        QTest::newRow("stand-alone with an account") << "vtSingle"
+                                                     << "Account" << 1;
+        QTest::newRow("stand-alone with a port") << "vtSingle"
+                                                 << "Port" << 1;
+        QTest::newRow("network client without queue") << "vtNetWorkClient"
+                                                      << "" << 1;
+        QTest::newRow("area without queue") << "vtArea"
+                                            << "" << 1;
+    }
+    void startupReachesOnlyAConfiguredQueue()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, queueKey);
+        QFETCH(int, brokersMade);
+        TIniFile ini(StatisticsIniPath());
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"), ScrambleText(kind));
+        // A name that never resolves: an attempt fails at once.
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("ServerName"),
+                        QStringLiteral("no-such-host.invalid"));
+        if (queueKey == QLatin1String("Port"))
+            ini.writeString(QStringLiteral("MessageQueue"), queueKey, QStringLiteral("5673"));
+        else if (!queueKey.isEmpty())
+            ini.writeString(QStringLiteral("MessageQueue"), queueKey, QStringLiteral("clerks"));
+        int made = 0;
+        OnceMQManager::SetBrokerFactory([&made] {
+            ++made;
+            return CreateMessageBroker();
+        });
+        auto restore = qScopeGuard([] {
+            SetQueueConnectionSteps({});
+            OnceMQManager::SetBrokerFactory([] { return CreateMessageBroker(); });
+        });
+        InstallQueueTransport();
+        {
+            TQueueConnectionScope scope;
+            QVERIFY(!OnceMQManager::IsConnected());
+        }
+        QCOMPARE(made, brokersMade);
+        QCOMPARE(QueueWanted(StatisticsIniPath()), brokersMade > 0);
     }
 
     void oversizedMessageStaysOnTheQueue()

@@ -425,6 +425,10 @@ private slots:
         TRun first;
         QCOMPARE(first.run({QStringLiteral("--stand-alone")}), 0);
         QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtSingle);
+        // It says what it wrote and what to run next.
+        const QString said = first.out.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(StatisticsIniPath()) && said.contains(QStringLiteral("下一步：运行 Varnel")),
+                 qPrintable(said));
         // An installation that has its settings keeps them.
         TIniFile(StatisticsIniPath())
             .writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"),
@@ -432,6 +436,9 @@ private slots:
         TRun again;
         QCOMPARE(again.run({QStringLiteral("--stand-alone")}), 0);
         QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtNetWorkClient);
+        const QString kept = again.out.join(QLatin1Char('\n'));
+        QVERIFY2(kept.contains(QStringLiteral("未作改动")) && kept.contains(QStringLiteral("vtNetWorkClient")),
+                 qPrintable(kept));
         TRun mixed;
         QCOMPARE(mixed.run({QStringLiteral("--stand-alone"), QStringLiteral("--server"), QStringLiteral("x")}), 2);
     }

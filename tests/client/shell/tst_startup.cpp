@@ -2,12 +2,15 @@
 #include "client/shell/DailyBackup.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/Utilities.h"
+#include "client/shell/ui/ErrorHandler.h"
 #include "client/shell/ui/FmSetNetCondition.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
 #include "common/config/Scrambler.h"
 #include "common/database/LocalServer.h"
+#include "common/database/PgConnection.h"
+#include "common/database/PgParams.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/system/PrivateFiles.h"
@@ -15,6 +18,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -269,6 +273,77 @@ private slots:
                      QStringLiteral("on"));
         }
         QVERIFY(ReadDatabaseConfig(StatisticsIniPath()).logPassword != UnscrambleText(DefaultLogPasswordText()));
+    }
+
+    // The local server of a stand-alone installation stops while the program
+    // runs: a database action then tells that the server stopped and how to
+    // start it, and the command it gives starts it again.
+    void stoppedLocalServerIsNamed()
+    {
+        QTemporaryDir parent;
+        QFile::setPermissions(parent.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        const QString home = parent.filePath(QStringLiteral("stopping"));
+        qputenv("VARNEL_HOME", home.toUtf8());
+        const QString bin = LocalServer::FindBinDir();
+        QStringList shown;
+        const TErrorPresenter previous = SetErrorPresenter([&](const QString& m) { shown << m; });
+        auto restore = qScopeGuard([&]() {
+            SetErrorPresenter(previous);
+            CloseQtConnection(QLatin1String(TDMComPty::kTrans));
+            CloseQtConnection(QLatin1String(TDMComPty::kConParty));
+            LocalServer::Shutdown(bin, LocalServer::DataDir());
+            qputenv("VARNEL_HOME", m_home.path().toUtf8());
+        });
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        QVERIFY(MakePrivatePath(home));
+        TIniFile ini(StatisticsIniPath());
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), port);
+        ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"),
+                        ScrambleText(QStringLiteral("vtSingle")));
+        TDMComPty dm;
+        QVERIFY2(dm.connected(), qPrintable(dm.failure()));
+        const auto failingAction = [&](const QString& sql) {
+            try {
+                ExecSql(dm.ADOConParty(), sql);
+            } catch (const std::exception& e) {
+                ShowErrorAndLog(e);
+                return;
+            }
+            QFAIL("the statement did not fail");
+        };
+        // While the server runs, a failing statement is a database error.
+        failingAction(QStringLiteral("SELECT * FROM no_such_table"));
+        QCOMPARE(shown, QStringList{QStringLiteral("数据库操作出现错误，无法完成此操作！")});
+
+        shown.clear();
+        QCOMPARE(LocalServer::Shutdown(bin, LocalServer::DataDir()), 0);
+        failingAction(QStringLiteral("SELECT 1"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("本地数据库服务已停止")), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains(QStringLiteral("重新启动")), qPrintable(shown[0]));
+        // The command it names starts the server again.
+        const qsizetype at = shown[0].indexOf(bin + QStringLiteral("/pg_ctl start"));
+        QVERIFY2(at >= 0, qPrintable(shown[0]));
+        const qsizetype lineStart = shown[0].lastIndexOf(QLatin1Char('\n'), at) + 1;
+        const QString command = shown[0].mid(lineStart);
+        QVERIFY2(!command.contains(QLatin1String("sudo")), qPrintable(command));
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        QVERIFY(sh.waitForFinished(120000));
+        QVERIFY2(sh.exitCode() == 0, sh.readAllStandardError().constData());
+        const TPgParams params = TPgParams::fromConfig(dm.config());
+        int ping = 1;
+        for (int attempt = 0; attempt < 240 && ping != 0; ++attempt) {
+            ping = PgPing(params);
+            if (ping != 0)
+                QTest::qWait(250);
+        }
+        QCOMPARE(ping, 0);
     }
 
     void missingConfigIsWrittenWithDefaults()
