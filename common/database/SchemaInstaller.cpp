@@ -53,13 +53,13 @@ QStringList TSchemaInstaller::applyUpTo(TPgConnection& conn, const QString& last
                                         const std::function<void(int, int, const QString&)>& progress)
 {
     conn.execScript(QStringLiteral("SET client_min_messages = warning;"
-                                   "CREATE TABLE IF NOT EXISTS SYS_SCHEMA_VERSION ("
+                                   "CREATE TABLE IF NOT EXISTS public.SYS_SCHEMA_VERSION ("
                                    "  FILENAME varchar(128) PRIMARY KEY,"
                                    "  APPLIED timestamp NOT NULL DEFAULT now())"));
 
     QSet<QString> applied;
     {
-        PGresult* res = PQexec(conn.handle(), "SELECT FILENAME FROM SYS_SCHEMA_VERSION");
+        PGresult* res = PQexec(conn.handle(), "SELECT FILENAME FROM public.SYS_SCHEMA_VERSION");
         for (int i = 0; i < PQntuples(res); ++i)
             applied.insert(QString::fromUtf8(PQgetvalue(res, i, 0)));
         PQclear(res);
@@ -87,7 +87,7 @@ QStringList TSchemaInstaller::applyUpTo(TPgConnection& conn, const QString& last
         conn.execScript(QStringLiteral("BEGIN"));
         try {
             conn.execScript(sql);
-            conn.queryValue(QStringLiteral("INSERT INTO SYS_SCHEMA_VERSION (FILENAME) VALUES ($1)"), {name});
+            conn.queryValue(QStringLiteral("INSERT INTO public.SYS_SCHEMA_VERSION (FILENAME) VALUES ($1)"), {name});
             conn.execScript(QStringLiteral("COMMIT"));
         } catch (const EDatabaseError& e) {
             try {
