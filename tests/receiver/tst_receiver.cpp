@@ -116,6 +116,8 @@ private slots:
     void refusesConnectionsOverTheCap();
     void secondReceiverEnds();
     void endsClosedConnectionsWhileBusy();
+    void servesASenderBesideIdlePeersAndASlowSender();
+    void endsIdleConnectionsAndBoundsTheWaitForAPlace();
     void readsSettings_data();
     void readsSettings();
     void filtersPeers_data();
@@ -658,6 +660,7 @@ void TestReceiver::endsClosedConnectionsWhileBusy()
     TReceiverServer server(store.path(), QStringLiteral("unused"));
     server.setStallTimeoutMs(60000);
     server.setMaxConnections(3);
+    server.setReceiveSlots(1);
     server.start(QHostAddress::LocalHost, 0);
     const quint16 port = server.serverPort();
     auto open = [port](QTcpSocket& peer) {
@@ -710,6 +713,123 @@ void TestReceiver::endsClosedConnectionsWhileBusy()
     QCOMPARE(server.connectionCount(), 0);
 }
 
+namespace {
+
+// A receiver served on the test's thread, and peers of it.
+struct TLocalReceiver {
+    QTemporaryDir store;
+    TReceiverServer server{store.path(), QStringLiteral("unused")};
+
+    bool open(QTcpSocket& peer) const
+    {
+        peer.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        return QTest::qWaitFor([&]() { return peer.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    static QString nextLine(QTcpSocket& peer)
+    {
+        if (!QTest::qWaitFor([&]() { return peer.canReadLine(); }, 5000))
+            return QString();
+        return Exchange::DecodeLine(peer.readLine());
+    }
+    QString storedFile(const QString& name) const
+    {
+        return QDir(store.path()).filePath(Exchange::kKindInformation + QLatin1Char('/') + name);
+    }
+    // A peer that has begun a file of ten bytes and sent five of them.
+    bool beginSlowFile(QTcpSocket& peer, const QString& name) const
+    {
+        if (!open(peer) || nextLine(peer) != Exchange::kOk)
+            return false;
+        peer.write(line(Exchange::kKindInformation) + line(name));
+        if (nextLine(peer) != Exchange::kOk)
+            return false;
+        peer.write(sizeField(10) + "12345");
+        return true;
+    }
+};
+
+} // namespace
+
+void TestReceiver::servesASenderBesideIdlePeersAndASlowSender()
+{
+    TLocalReceiver r;
+    r.server.setStallTimeoutMs(60000);
+    r.server.setMaxConnections(3);
+    r.server.setYieldAfterIdleMs(0);
+    r.server.start(QHostAddress::LocalHost, 0);
+
+    QTcpSocket slow;
+    QVERIFY(r.beginSlowFile(slow, QStringLiteral("slow.dat")));
+    QTRY_VERIFY(r.server.isReceiving());
+    // As many idle peers as connections are served connect after it; each
+    // is let in, the longest idle giving up its place.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        QVERIFY(r.open(*idle.back()));
+        QCOMPARE(TLocalReceiver::nextLine(*idle.back()), Exchange::kOk);
+    }
+    // A sender is served while they are all connected and the slow file
+    // still arrives.
+    QTcpSocket sender;
+    QVERIFY(r.open(sender));
+    QCOMPARE(TLocalReceiver::nextLine(sender), Exchange::kOk);
+    sender.write(fileRound(Exchange::kKindInformation, QStringLiteral("served.dat"), "abc"));
+    QCOMPARE(TLocalReceiver::nextLine(sender), Exchange::kOk);
+    QCOMPARE(readFile(r.storedFile(QStringLiteral("served.dat"))), QByteArray("abc"));
+    QVERIFY(r.server.isReceiving());
+    QVERIFY(!QFileInfo::exists(r.storedFile(QStringLiteral("slow.dat"))));
+    // The idle peers that made room were told so and closed; the latest
+    // is still connected.
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(TLocalReceiver::nextLine(*idle[i]).startsWith(Exchange::kRefusalPrefix));
+        QTRY_COMPARE(idle[i]->state(), QAbstractSocket::UnconnectedState);
+    }
+    QCOMPARE(idle[2]->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(r.server.connectionCount() <= 3);
+
+    // The slow file completes as well.
+    slow.write("67890");
+    QCOMPARE(TLocalReceiver::nextLine(slow), Exchange::kOk);
+    QCOMPARE(readFile(r.storedFile(QStringLiteral("slow.dat"))), QByteArray("1234567890"));
+    r.server.stop();
+    QCOMPARE(r.server.connectionCount(), 0);
+}
+
+void TestReceiver::endsIdleConnectionsAndBoundsTheWaitForAPlace()
+{
+    TLocalReceiver r;
+    r.server.setStallTimeoutMs(60000);
+    r.server.setReceiveSlots(1);
+    r.server.setSlotWaitMs(2000);
+    r.server.setIdleTimeoutMs(2000);
+    r.server.start(QHostAddress::LocalHost, 0);
+
+    // With the one place taken, a sender waits for it a bounded time and is
+    // told to retry.
+    QTcpSocket slow;
+    QVERIFY(r.beginSlowFile(slow, QStringLiteral("slow.dat")));
+    QTRY_VERIFY(r.server.isReceiving());
+    QTcpSocket waiting;
+    QVERIFY(r.open(waiting));
+    const QString refusal = TLocalReceiver::nextLine(waiting);
+    QVERIFY2(refusal.startsWith(Exchange::kRefusalPrefix) && refusal.contains(QStringLiteral("稍后重试")),
+             qPrintable(refusal));
+    QTRY_COMPARE(waiting.state(), QAbstractSocket::UnconnectedState);
+
+    // A connection that says nothing after its "ok" is closed.
+    slow.write("67890");
+    QCOMPARE(TLocalReceiver::nextLine(slow), Exchange::kOk);
+    QTcpSocket silent;
+    QVERIFY(r.open(silent));
+    QCOMPARE(TLocalReceiver::nextLine(silent), Exchange::kOk);
+    QTRY_COMPARE(silent.state(), QAbstractSocket::UnconnectedState);
+    // The slow sender, silent after its file as well, is closed too.
+    QTRY_COMPARE(slow.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(r.server.connectionCount(), 0);
+    r.server.stop();
+}
+
 void TestReceiver::readsSettings_data()
 {
     QTest::addColumn<QString>("section");
@@ -718,13 +838,20 @@ void TestReceiver::readsSettings_data()
     QTest::addColumn<qint64>("minTransferRate");
     QTest::addColumn<int>("maxConnections");
     QTest::addColumn<QString>("allowedPeers");
-    QTest::newRow("defaults") << QString() << 60000 << (qint64(1) << 30) << qint64(16384) << 64 << QString();
+    QTest::addColumn<int>("idleTimeoutMs");
+    QTest::addColumn<int>("receiveSlots");
+    QTest::addColumn<int>("slotWaitMs");
+    QTest::newRow("defaults") << QString() << 60000 << (qint64(1) << 30) << qint64(16384) << 64 << QString() << 20000
+                              << 4 << 30000;
     QTest::newRow("set") << QStringLiteral("StallTimeout=5\nMaxFileSize=2048\nMinTransferRate=500\nMaxConnections=3\n"
-                                           "AllowedPeers=10.0.0.0/8, 192.168.1.5\n")
-                         << 5000 << qint64(2048) << qint64(500) << 3 << QStringLiteral("10.0.0.0/8, 192.168.1.5");
+                                           "AllowedPeers=10.0.0.0/8, 192.168.1.5\nIdleTimeout=7\nReceiveSlots=1\n"
+                                           "SlotWait=9\n")
+                         << 5000 << qint64(2048) << qint64(500) << 3 << QStringLiteral("10.0.0.0/8, 192.168.1.5")
+                         << 7000 << 1 << 9000;
     QTest::newRow("no counts keep the defaults")
-        << QStringLiteral("StallTimeout=0\nMaxFileSize=big\nMinTransferRate=0\nMaxConnections=-1\n") << 60000
-        << (qint64(1) << 30) << qint64(16384) << 64 << QString();
+        << QStringLiteral("StallTimeout=0\nMaxFileSize=big\nMinTransferRate=0\nMaxConnections=-1\nIdleTimeout=0\n"
+                          "ReceiveSlots=none\nSlotWait=-3\n")
+        << 60000 << (qint64(1) << 30) << qint64(16384) << 64 << QString() << 20000 << 4 << 30000;
 }
 
 void TestReceiver::readsSettings()
@@ -742,6 +869,9 @@ void TestReceiver::readsSettings()
     QTEST(settings.minTransferRate, "minTransferRate");
     QTEST(settings.maxConnections, "maxConnections");
     QTEST(settings.allowedPeers, "allowedPeers");
+    QTEST(settings.idleTimeoutMs, "idleTimeoutMs");
+    QTEST(settings.receiveSlots, "receiveSlots");
+    QTEST(settings.slotWaitMs, "slotWaitMs");
 }
 
 void TestReceiver::filtersPeers_data()
