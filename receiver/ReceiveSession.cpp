@@ -4,6 +4,7 @@
 #include "common/package/PackageHelper.h"
 #include "common/system/FileReplacement.h"
 #include "common/transfer/ExchangeProtocol.h"
+#include "receiver/LogText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -47,21 +48,6 @@ constexpr qint64 kChunk = 64 * 1024;
 constexpr int kProgressEveryMs = 200;
 constexpr int kBusyPollMs = 20;
 
-// Control characters as "\xNN", so that text from a peer cannot break or
-// forge a log line. Applying it twice changes nothing.
-QString escapeControls(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 TReceiveSession::TReceiveSession(QTcpSocket& socket, TReceiveContext& context) : m_socket(socket), m_context(context)
@@ -81,7 +67,7 @@ TReceiveSession::~TReceiveSession()
 void TReceiveSession::log(const QString& text) const
 {
     if (m_context.log)
-        m_context.log(m_peer + QStringLiteral(" ") + escapeControls(text));
+        m_context.log(m_peer + QStringLiteral(" ") + EscapeControls(text));
 }
 
 bool TReceiveSession::send(const QString& line)
@@ -103,7 +89,7 @@ void TReceiveSession::run()
 TReceiveSession::Round TReceiveSession::refuse(const QString& reason)
 {
     log(QStringLiteral("拒绝：") + reason);
-    return send(Exchange::kRefusalPrefix + escapeControls(reason)) ? Round::Continue : Round::Stop;
+    return send(Exchange::kRefusalPrefix + EscapeControls(reason)) ? Round::Continue : Round::Stop;
 }
 
 TReceiveSession::Round TReceiveSession::serveRound()

@@ -3,6 +3,7 @@
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageInfo.h"
 #include "common/transfer/ExchangeProtocol.h"
+#include "receiver/LogText.h"
 #include "receiver/ReceivedPackages.h"
 
 #include <QCoreApplication>
@@ -92,8 +93,8 @@ QString TReceiverServer::enterOnOwnThread(const TPackageInfo& info)
             const QString newer = ReceivedPackages::NewerReceived(db, info);
             ReceivedPackages::Enter(db, info);
             if (!newer.isEmpty())
-                emit logText(QStringLiteral("注意：数据包“%1”比已收到的【%2】%3的数据包旧。")
-                                 .arg(ReceivedPackages::FullName(info), info.OrgName, newer));
+                emit logText(EscapeControls(QStringLiteral("注意：数据包“%1”比已收到的【%2】%3的数据包旧。")
+                                                .arg(ReceivedPackages::FullName(info), info.OrgName, newer)));
         } catch (const EVarnelError& e) {
             error = e.message();
         }

@@ -102,6 +102,7 @@ private slots:
     void receivesFilesOnOneConnection();
     void entersPackageAndReplacesItsRow();
     void warnsOfAnOlderPackage();
+    void escapesTheOrganizationNameInTheWarning();
     void entersOnlyExactRarNames_data();
     void entersOnlyExactRarNames();
     void brokenPackageLeavesListUnchanged_data();
@@ -332,6 +333,39 @@ void TestReceiver::warnsOfAnOlderPackage()
     sender.sendFile(makePackage(QStringLiteral("某镇委"), QStringLiteral("2024.06.01")), Exchange::kKindInformation);
     QTRY_COMPARE(QueryValue(m_db->db(), count).toInt(), 3);
     QCOMPARE(receiverLog().count(QStringLiteral("比已收到的")), warningsBefore + 1);
+}
+
+void TestReceiver::escapesTheOrganizationNameInTheWarning()
+{
+    // Packages whose organization name carries a line break and a forged
+    // line, sent under plain file names to a receiver in this process.
+    const QString orgName = QStringLiteral("某镇委\n2024-05-01 伪造的一行");
+    const QString newer = makePackage(orgName);
+    const QString older = makePackage(orgName, QStringLiteral("2024.04.01"));
+    QTemporaryDir store;
+    TReceiverServer server(store.path(), m_db->connectionName());
+    QStringList logged;
+    connect(&server, &TReceiverServer::logText, &server, [&](const QString& text) { logged << text; });
+    server.start(QHostAddress::LocalHost, 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    auto nextLine = [&]() {
+        if (!QTest::qWaitFor([&]() { return peer.canReadLine(); }, 5000))
+            return QString();
+        return Exchange::DecodeLine(peer.readLine());
+    };
+    QCOMPARE(nextLine(), Exchange::kOk);
+    peer.write(fileRound(Exchange::kKindInformation, QStringLiteral("newer.rar"), readFile(newer)));
+    QCOMPARE(nextLine(), Exchange::kOk);
+    QCOMPARE(nextLine(), Exchange::kOk);
+    peer.write(fileRound(Exchange::kKindInformation, QStringLiteral("older.rar"), readFile(older)));
+    QCOMPARE(nextLine(), Exchange::kOk);
+    QTRY_VERIFY(logged.join(QLatin1Char('\n')).contains(QStringLiteral("的数据包旧")));
+    for (const QString& text : logged)
+        QVERIFY2(!text.contains(QLatin1Char('\n')), qPrintable(text));
+    QVERIFY(logged.join(QLatin1Char('|')).contains(QStringLiteral("【某镇委\\x0a2024-05-01 伪造的一行】")));
+    server.stop();
+    ExecSql(m_db->db(), QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO WHERE ORGNAME LIKE '某镇委_2024%'"));
 }
 
 void TestReceiver::entersOnlyExactRarNames_data()
