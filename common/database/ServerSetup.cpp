@@ -53,6 +53,11 @@ public:
     {
         m_params = server;
         m_params.searchPath = kOwnerSearchPath;
+        // Over a local socket the server usually admits only the account of
+        // the same name as the system's (peer); the owner logs in with its
+        // password on the loopback address instead.
+        if (m_params.host.startsWith(QLatin1Char('/')))
+            m_params.host = QStringLiteral("127.0.0.1");
         if (!ownerPassword.isEmpty()) {
             m_params.user = m_owner;
             m_params.password = ownerPassword;
