@@ -4,59 +4,70 @@
 #include "common/package/PackageHelper.h"
 #include "common/system/FileReplacement.h"
 #include "common/transfer/ExchangeProtocol.h"
+#include "receiver/LogText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QSaveFile>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtEndian>
 
 using Exchange::ReadResult;
 
 namespace {
 
-// Clears the busy flag however the reception ends.
-class TBusyGuard {
+// Takes a place among the files received at once, and gives it back
+// however the reception ends.
+class TSlot {
 public:
-    explicit TBusyGuard(TReceiveContext& c) : m_context(c), m_lock(&c.receiveLock) { c.busy = true; }
-    ~TBusyGuard() { m_context.busy = false; }
+    explicit TSlot(TReceiveContext& c) : m_context(c) { }
+    ~TSlot()
+    {
+        if (m_taken)
+            --m_context.receiving;
+    }
+    bool tryTake()
+    {
+        int now = m_context.receiving.load();
+        while (now < qMax(1, m_context.receiveSlots))
+            if (m_context.receiving.compare_exchange_weak(now, now + 1))
+                return m_taken = true;
+        return false;
+    }
 
 private:
     TReceiveContext& m_context;
-    QMutexLocker<QMutex> m_lock;
+    bool m_taken = false;
 };
+
+bool slotFree(const TReceiveContext& c) { return c.receiving.load() < qMax(1, c.receiveSlots); }
 
 constexpr int kWriteTimeoutMs = 10000;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr int kProgressEveryMs = 200;
 constexpr int kBusyPollMs = 20;
 
-// Control characters as "\xNN", so that text from a peer cannot break or
-// forge a log line. Applying it twice changes nothing.
-QString escapeControls(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 TReceiveSession::TReceiveSession(QTcpSocket& socket, TReceiveContext& context) : m_socket(socket), m_context(context)
 {
     m_peer = QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
+    m_control = std::make_shared<TSessionControl>();
+    QMutexLocker lock(&m_context.sessionsLock);
+    m_context.sessions << m_control;
+}
+
+TReceiveSession::~TReceiveSession()
+{
+    QMutexLocker lock(&m_context.sessionsLock);
+    m_context.sessions.removeOne(m_control);
 }
 
 void TReceiveSession::log(const QString& text) const
 {
     if (m_context.log)
-        m_context.log(m_peer + QStringLiteral(" ") + escapeControls(text));
+        m_context.log(m_peer + QStringLiteral(" ") + EscapeControls(text));
 }
 
 bool TReceiveSession::send(const QString& line)
@@ -66,7 +77,7 @@ bool TReceiveSession::send(const QString& line)
 
 void TReceiveSession::run()
 {
-    while (!m_context.stopping && m_socket.state() == QAbstractSocket::ConnectedState) {
+    while (!m_context.stopping && !m_control->abort && m_socket.state() == QAbstractSocket::ConnectedState) {
         if (serveRound() == Round::Stop)
             break;
     }
@@ -78,15 +89,22 @@ void TReceiveSession::run()
 TReceiveSession::Round TReceiveSession::refuse(const QString& reason)
 {
     log(QStringLiteral("拒绝：") + reason);
-    return send(Exchange::kRefusalPrefix + escapeControls(reason)) ? Round::Continue : Round::Stop;
+    return send(Exchange::kRefusalPrefix + EscapeControls(reason)) ? Round::Continue : Round::Stop;
 }
 
 TReceiveSession::Round TReceiveSession::serveRound()
 {
-    // While another connection receives a file, this one waits before its
-    // round begins. It waits on its socket, so a peer that goes away ends the
-    // connection meanwhile; a peer may have sent its kind line, no more.
-    if (m_context.busy) {
+    // While as many files as may be received at once are being received,
+    // this connection waits before its round begins, at most slotWaitMs. It
+    // waits on its socket, so a peer that goes away ends the connection
+    // meanwhile; a peer may have sent its kind line, no more.
+    if (!slotFree(m_context)) {
+        if (m_slotWait.isForever())
+            m_slotWait.setRemainingTime(m_context.slotWaitMs);
+        if (m_slotWait.hasExpired()) {
+            refuse(QStringLiteral("正在接收其他文件，请稍后重试。"));
+            return Round::Stop;
+        }
         m_socket.waitForReadyRead(kBusyPollMs);
         if (m_socket.bytesAvailable() > Exchange::kMaxLineBytes + 2) {
             log(QStringLiteral("收到过长的一行，已断开。"));
@@ -94,14 +112,30 @@ TReceiveSession::Round TReceiveSession::serveRound()
         }
         return Round::Continue;
     }
+    m_slotWait = QDeadlineTimer(QDeadlineTimer::Forever);
     if (!send(Exchange::kOk))
         return Round::Stop;
 
     QString kind;
     QString name;
     const auto* abort = &m_context.stopping;
-    for (QString* line : {&kind, &name}) {
-        const ReadResult r = Exchange::ReadLine(m_socket, m_context.stallTimeoutMs, line, abort);
+    // Silent until its kind line, the connection is idle: closed after
+    // idleTimeoutMs, and it may give its place to a newcomer.
+    m_control->idleSinceMs = QDeadlineTimer::current().deadline();
+    const ReadResult first = Exchange::ReadLine(m_socket, m_context.idleTimeoutMs, &kind, &m_control->abort);
+    m_control->idleSinceMs = -1;
+    if (first == ReadResult::TimedOut)
+        log(QStringLiteral("连接空闲超过 %1 秒，已断开。").arg(m_context.idleTimeoutMs / 1000.0));
+    else if (first == ReadResult::TooLong)
+        log(QStringLiteral("收到过长的一行，已断开。"));
+    else if (first == ReadResult::Closed && m_control->abort && !m_context.stopping) {
+        log(QStringLiteral("空闲连接让位给新的连接，已断开。"));
+        send(Exchange::kRefusalPrefix + QStringLiteral("连接空闲，已让位给其他发送方。"));
+    }
+    if (first != ReadResult::Ok)
+        return Round::Stop;
+    {
+        const ReadResult r = Exchange::ReadLine(m_socket, m_context.stallTimeoutMs, &name, abort);
         if (r == ReadResult::TimedOut)
             log(QStringLiteral("连接长时间无数据，已断开。"));
         else if (r == ReadResult::TooLong)
@@ -147,7 +181,17 @@ TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const
                                                     const QDeadlineTimer& deadline)
 {
     const auto* abort = &m_context.stopping;
-    TBusyGuard busy(m_context);
+    // Another connection may have taken the last place since this one's
+    // "ok": wait for one, as long as a round may wait.
+    TSlot slot(m_context);
+    const QDeadlineTimer slotWait(m_context.slotWaitMs);
+    while (!slot.tryTake()) {
+        if (slotWait.hasExpired() || m_context.stopping) {
+            log(QStringLiteral("正在接收其他文件，文件“%1”未能接收，已断开。").arg(name));
+            return Round::Stop;
+        }
+        QThread::msleep(kBusyPollMs);
+    }
     const QString dir = QDir(m_context.storeRoot).filePath(folder);
     const QString path = QDir(dir).filePath(name);
     // Written under a temporary name; the stored file appears only complete.

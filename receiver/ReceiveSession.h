@@ -1,13 +1,25 @@
 #pragma once
 #include <QDeadlineTimer>
+#include <QList>
 #include <QMutex>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 class TPackageInfo;
+
+// What the receiver knows of one connection, to end it from another thread.
+struct TSessionControl {
+    // Set to end the connection: the receiver stops, or the connection gave
+    // up its place to a newcomer.
+    std::atomic<bool> abort{false};
+    // When (QDeadlineTimer::current() in ms) the connection began to wait
+    // for the first line of a round after its "ok"; -1 while it is not idle.
+    std::atomic<qint64> idleSinceMs{-1};
+};
 
 // What every connection of one receiver shares.
 struct TReceiveContext {
@@ -18,10 +30,20 @@ struct TReceiveContext {
     // (bytes per second), however steadily its bytes come.
     qint64 minTransferRate = 16384;
 
-    // One file is received at a time: busy is set while receiveLock is held.
-    std::atomic<bool> busy{false};
-    QMutex receiveLock;
+    // A connection may stay silent this long at the start of a round (after
+    // its "ok", before its kind line); then it is closed.
+    int idleTimeoutMs = 20000;
+    // At most this many files are received at once; a connection waits for
+    // a free place before its round at most slotWaitMs, then is told the
+    // receiver is busy and closed.
+    int receiveSlots = 4;
+    int slotWaitMs = 30000;
+    std::atomic<int> receiving{0};
     std::atomic<bool> stopping{false};
+
+    // The connections being served.
+    QMutex sessionsLock;
+    QList<std::shared_ptr<TSessionControl>> sessions;
 
     // Called from the connection threads; each must be safe to call from
     // any thread (the server hands them to its own thread).
@@ -38,6 +60,9 @@ struct TReceiveContext {
 class TReceiveSession {
 public:
     TReceiveSession(QTcpSocket& socket, TReceiveContext& context);
+    ~TReceiveSession();
+    TReceiveSession(const TReceiveSession&) = delete;
+    TReceiveSession& operator=(const TReceiveSession&) = delete;
     void run();
 
 private:
@@ -51,4 +76,6 @@ private:
     QTcpSocket& m_socket;
     TReceiveContext& m_context;
     QString m_peer;
+    std::shared_ptr<TSessionControl> m_control;
+    QDeadlineTimer m_slotWait{QDeadlineTimer::Forever};
 };

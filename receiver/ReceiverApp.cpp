@@ -45,6 +45,9 @@ TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepW
     m_server->setMaxFileSize(settings.maxFileSize);
     m_server->setMinTransferRate(settings.minTransferRate);
     m_server->setMaxConnections(settings.maxConnections);
+    m_server->setIdleTimeoutMs(settings.idleTimeoutMs);
+    m_server->setReceiveSlots(settings.receiveSlots);
+    m_server->setSlotWaitMs(settings.slotWaitMs);
     try {
         // A list that cannot be read stops the service rather than let every peer in.
         m_server->setPeerFilter(TPeerFilter::parse(settings.allowedPeers));

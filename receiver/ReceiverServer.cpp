@@ -4,8 +4,10 @@
 #include "common/package/PackageInfo.h"
 #include "common/transfer/ExchangeProtocol.h"
 #include "common/transfer/ReceivedList.h"
+#include "receiver/LogText.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTcpSocket>
@@ -57,6 +59,11 @@ void TReceiverServer::stop()
 {
     close();
     m_context.stopping = true;
+    {
+        QMutexLocker lock(&m_context.sessionsLock);
+        for (const auto& session : m_context.sessions)
+            session->abort = true;
+    }
     // The threads may be waiting for this thread to enter a package, so keep
     // its events flowing while they finish.
     while (true) {
@@ -86,8 +93,8 @@ QString TReceiverServer::enterOnOwnThread(const TPackageInfo& info)
             const QString newer = ReceivedList::NewerReceived(db, info);
             ReceivedList::Enter(db, info);
             if (!newer.isEmpty())
-                emit logText(QStringLiteral("注意：数据包“%1”比已收到的【%2】%3的数据包旧。")
-                                 .arg(ReceivedList::FullName(info), info.OrgName, newer));
+                emit logText(EscapeControls(QStringLiteral("注意：数据包“%1”比已收到的【%2】%3的数据包旧。")
+                                                .arg(ReceivedList::FullName(info), info.OrgName, newer)));
         } catch (const EVarnelError& e) {
             error = e.message();
         }
@@ -120,6 +127,22 @@ void TReceiverServer::refuseConnection(qintptr descriptor, const QString& peer, 
         socket->deleteLater();
 }
 
+bool TReceiverServer::endLongestIdle()
+{
+    const qint64 latest = QDeadlineTimer::current().deadline() - m_yieldAfterIdleMs;
+    QMutexLocker lock(&m_context.sessionsLock);
+    std::shared_ptr<TSessionControl> longest;
+    for (const auto& session : m_context.sessions) {
+        const qint64 since = session->idleSinceMs;
+        if (since >= 0 && since <= latest && !session->abort && (!longest || since < longest->idleSinceMs))
+            longest = session;
+    }
+    if (!longest)
+        return false;
+    longest->abort = true;
+    return true;
+}
+
 void TReceiverServer::incomingConnection(qintptr descriptor)
 {
     quint16 peerPort = 0;
@@ -129,7 +152,7 @@ void TReceiverServer::incomingConnection(qintptr descriptor)
         refuseConnection(descriptor, peerText, QStringLiteral("本机地址不在允许发送的范围之内。"));
         return;
     }
-    if (m_connections >= m_maxConnections) {
+    if (m_connections >= m_maxConnections && !endLongestIdle()) {
         refuseConnection(descriptor, peerText,
                          QStringLiteral("连接数已达上限（%1），请稍后重试。").arg(m_maxConnections));
         return;

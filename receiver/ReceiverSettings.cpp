@@ -24,6 +24,15 @@ TReceiverSettings TReceiverSettings::read(const QString& iniPath)
     const int connections = value("MaxConnections", QString()).toInt(&ok);
     if (ok && connections > 0)
         s.maxConnections = connections;
+    const int idle = value("IdleTimeout", QString()).toInt(&ok);
+    if (ok && idle > 0)
+        s.idleTimeoutMs = idle * 1000;
+    const int places = value("ReceiveSlots", QString()).toInt(&ok);
+    if (ok && places > 0)
+        s.receiveSlots = places;
+    const int slotWait = value("SlotWait", QString()).toInt(&ok);
+    if (ok && slotWait > 0)
+        s.slotWaitMs = slotWait * 1000;
     s.allowedPeers = value("AllowedPeers", QString());
     s.localUser = value("LocalUser", QStringLiteral("SYSTEM"));
     s.localPassword = ini.hasKey(section, QStringLiteral("LocalPassword"))

@@ -2,8 +2,12 @@
 # Starts or stops the throwaway PostgreSQL cluster of the tests.
 #   pg-test-cluster.sh start <state-dir> <make-template-program>
 #   pg-test-cluster.sh stop  <state-dir>
-# The cluster lives in a private temporary folder with its own socket folder
-# and a free loopback port; when run as root the server runs as "postgres".
+# The cluster lives in a private temporary folder (mode 0700) that is also its
+# socket folder, and listens on a free loopback port as well; when run as root
+# the server runs as "postgres". Only the socket in that folder trusts its
+# callers, so no other local account can reach the server as a superuser; on
+# the loopback port every role needs a password (SCRAM), and the superuser
+# has none. The tests connect through the socket.
 # <state-dir>/env records where it is, for the tests and for stop.
 set -euo pipefail
 
@@ -39,9 +43,9 @@ start)
   maketemplate=${3:?template program}
   stop_cluster
   dir=$(mktemp -d /tmp/varnel-pgtest.XXXXXX)
-  chmod 755 "$dir"
+  chmod 700 "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
-  if ! "${runas[@]}" "$bindir/initdb" -D "$dir/data" -U varnel --auth=trust -E UTF8 \
+  if ! "${runas[@]}" "$bindir/initdb" -D "$dir/data" -U varnel --auth-local=trust --auth-host=scram-sha-256 -E UTF8 \
         --locale=C.UTF-8 --lc-collate=C >"$dir/initdb.log" 2>&1; then
     cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1
   fi
@@ -62,16 +66,16 @@ start)
   fi
   cat >"$envfile" <<EOT
 VARNEL_TEST_PGDIR=$dir
-VARNEL_TEST_PGHOST=127.0.0.1
+VARNEL_TEST_PGHOST=$dir
 VARNEL_TEST_PGPORT=$port
 VARNEL_TEST_PGUSER=varnel
 VARNEL_TEST_TEMPLATE=varnel_template
 EOT
-  if ! "$maketemplate" 127.0.0.1 "$port" varnel varnel_template; then
+  if ! "$maketemplate" "$dir" "$port" varnel varnel_template; then
     echo "pg-test-cluster: the template database could not be made from db/" >&2
     stop_cluster; exit 1
   fi
-  echo "pg-test-cluster: PostgreSQL on 127.0.0.1:$port in $dir"
+  echo "pg-test-cluster: PostgreSQL on socket $dir port $port (and 127.0.0.1:$port with passwords)"
   ;;
 *)
   echo "usage: $0 start|stop <state-dir> [template-program]" >&2; exit 2 ;;

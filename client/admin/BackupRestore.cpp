@@ -1,7 +1,9 @@
 #include "client/admin/BackupRestore.h"
 
+#include "client/admin/BackupContents.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/LocalServer.h"
+#include "common/database/PgConnection.h"
 #include "common/errors/VarnelError.h"
 #include "common/process/Processes.h"
 
@@ -9,11 +11,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -51,6 +55,127 @@ QString tool(const QString& name) { return DumpToolDir() + QLatin1Char('/') + na
 // The tables every backup of this system holds.
 const QStringList kMarkerTables = {QStringLiteral("os_table"), QStringLiteral("os_field"), QStringLiteral("d01"),
                                    QStringLiteral("a01")};
+
+// The dump tool's list of what the file holds; throws when the file is no
+// backup the tool can read.
+QString backupListing(const QString& path)
+{
+    QProcess lister;
+    lister.start(tool(QStringLiteral("pg_restore")), {QStringLiteral("--list"), path});
+    if (!lister.waitForStarted(-1))
+        throw EConfigError(QStringLiteral("无法运行 pg_restore：%1").arg(lister.errorString()));
+    lister.waitForFinished(-1);
+    if (lister.exitStatus() != QProcess::NormalExit || lister.exitCode() != 0)
+        throw EVarnelError(QStringLiteral("文件“%1”已损坏或不是备份文件，不能恢复。").arg(QFileInfo(path).fileName()));
+    return QString::fromUtf8(lister.readAllStandardOutput());
+}
+
+// One table's rows of a backup, in the text form of COPY.
+struct TTableRows {
+    QString Table;
+    QStringList Columns;
+    QByteArray Rows;
+};
+
+// The data of a backup, read from the dump tool's script of the chosen
+// entries. Nothing of the script is ever sent to the server: only the rows
+// of COPY blocks and the values of setval calls are taken, after their
+// table, columns and sequence have been found to be the database's own;
+// any other statement makes the file refused.
+struct TBackupData {
+    QList<TTableRows> Tables;
+    QList<QPair<QString, QPair<QString, QString>>> Sequences; // name, (value, called)
+};
+
+QString unquotedName(const QString& name)
+{
+    if (name.startsWith(QLatin1Char('"')))
+        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return name;
+}
+
+TBackupData readBackupData(const QByteArray& script, const QString& fileName)
+{
+    static const QString ident = QStringLiteral(R"((?:"(?:[^"]|"")+"|[a-z_][a-z0-9_$]*))");
+    static const QRegularExpression copyLine(
+        QStringLiteral(R"(^COPY public\.(%1) \(((?:%1)(?:, (?:%1))*)\) FROM stdin;$)").arg(ident));
+    static const QRegularExpression columnName(ident);
+    static const QRegularExpression setvalLine(
+        QStringLiteral(R"(^SELECT pg_catalog\.setval\('public\.(%1)', (\d+), (true|false)\);$)").arg(ident));
+    const auto refuse = [&](const QByteArray& line) {
+        return EVarnelError(QStringLiteral("备份文件“%1”中有不能恢复的语句，数据库保持原样：%2")
+                                .arg(fileName, QString::fromUtf8(line.left(200))));
+    };
+    TBackupData data;
+    const QList<QByteArray> lines = script.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (line.isEmpty() || line.startsWith("--") || line.startsWith("SET ")
+            || line.startsWith("SELECT pg_catalog.set_config(") || line.startsWith("\\restrict ")
+            || line.startsWith("\\unrestrict "))
+            continue;
+        const QString text = QString::fromUtf8(line);
+        if (const QRegularExpressionMatch m = copyLine.match(text); m.hasMatch()) {
+            TTableRows rows;
+            rows.Table = unquotedName(m.captured(1));
+            for (auto it = columnName.globalMatch(m.captured(2)); it.hasNext();)
+                rows.Columns << unquotedName(it.next().captured(0));
+            for (++i;; ++i) {
+                if (i >= lines.size())
+                    throw refuse(line);
+                if (lines[i] == "\\.")
+                    break;
+                rows.Rows += lines[i];
+                rows.Rows += '\n';
+            }
+            data.Tables << rows;
+            continue;
+        }
+        if (const QRegularExpressionMatch m = setvalLine.match(text); m.hasMatch()) {
+            data.Sequences.append({unquotedName(m.captured(1)), {m.captured(2), m.captured(3)}});
+            continue;
+        }
+        throw refuse(line);
+    }
+    return data;
+}
+
+// The tables in an order that loads each after the tables it refers to.
+QList<TTableRows> inReferenceOrder(TPgConnection& conn, QList<TTableRows> tables)
+{
+    const TPgResult res = conn.execResult(
+        QStringLiteral("SELECT c.relname, p.relname FROM pg_catalog.pg_constraint k "
+                       "JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) k.conrelid "
+                       "JOIN pg_catalog.pg_class p ON p.oid OPERATOR(pg_catalog.=) k.confrelid "
+                       "WHERE k.contype OPERATOR(pg_catalog.=) 'f' AND k.conrelid OPERATOR(pg_catalog.<>) k.confrelid "
+                       "AND c.relnamespace OPERATOR(pg_catalog.=) 'public'::pg_catalog.regnamespace"));
+    QMultiHash<QString, QString> parents;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        parents.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 0)), QString::fromUtf8(PQgetvalue(res.get(), i, 1)));
+    QSet<QString> pending;
+    for (const TTableRows& t : tables)
+        pending.insert(t.Table);
+    QList<TTableRows> ordered;
+    while (!tables.isEmpty()) {
+        bool moved = false;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            bool ready = true;
+            for (const QString& parent : parents.values(tables[i].Table))
+                ready = ready && !pending.contains(parent);
+            if (ready) {
+                pending.remove(tables[i].Table);
+                ordered << tables.takeAt(i);
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) { // references in a circle: the server will say which fails
+            ordered << tables;
+            break;
+        }
+    }
+    return ordered;
+}
 
 qint64 ownBackendPid(const QSqlDatabase& db)
 {
@@ -116,14 +241,7 @@ void CheckBackupFile(const QString& path)
 {
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
         throw EFOpenError(QStringLiteral("备份文件“%1”不存在或无法读取。").arg(path));
-    QProcess lister;
-    lister.start(tool(QStringLiteral("pg_restore")), {QStringLiteral("--list"), path});
-    if (!lister.waitForStarted(-1))
-        throw EConfigError(QStringLiteral("无法运行 pg_restore：%1").arg(lister.errorString()));
-    lister.waitForFinished(-1);
-    if (lister.exitStatus() != QProcess::NormalExit || lister.exitCode() != 0)
-        throw EVarnelError(QStringLiteral("文件“%1”已损坏或不是备份文件，不能恢复。").arg(QFileInfo(path).fileName()));
-    const QString contents = QString::fromUtf8(lister.readAllStandardOutput());
+    const QString contents = backupListing(path);
     for (const QString& table : kMarkerTables) {
         const QRegularExpression entry(QStringLiteral("\\bTABLE DATA public %1 ").arg(table));
         if (!contents.contains(entry))
@@ -172,15 +290,86 @@ QStringList OtherSessions(const QSqlDatabase& db)
 void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path)
 {
     CheckBackupFile(path);
+    const QString fileName = QFileInfo(path).fileName();
     const QStringList others = OtherSessions(db);
     if (!others.isEmpty())
         throw EVarnelError(QStringLiteral("数据库正被其他用户使用，不能恢复。请先让他们退出：\n%1")
                                .arg(others.join(QLatin1Char('\n'))));
-    QStringList args{
-        QStringLiteral("--clean"),         QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-        QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),  QStringLiteral("--no-privileges")};
-    args << connectionArguments(params) << path;
-    const TProcessOutcome outcome = RunCaptured(tool(QStringLiteral("pg_restore")), args, passwordEnvironment(params));
-    if (outcome.ExitCode != 0)
-        throw EVarnelError(QStringLiteral("信息恢复失败，数据库保持原样：%1").arg(outcome.ErrorOutput));
+
+    TPgParams pinned = params;
+    pinned.searchPath = QStringLiteral("public");
+    TPgConnection conn(pinned);
+    const TBackupContents contents = JudgeBackupContents(backupListing(path), conn);
+    if (!contents.Foreign.isEmpty())
+        throw EVarnelError(QStringLiteral("备份文件“%1”中有不属于本系统数据的内容，不能恢复，数据库保持原样：\n%2")
+                               .arg(fileName, contents.Foreign.join(QLatin1Char('\n'))));
+
+    // The dump tool only writes out the chosen entries' script; it never
+    // connects to the database.
+    QTemporaryFile list;
+    if (!list.open())
+        throw EFOpenError(QStringLiteral("无法写入临时文件：%1").arg(list.errorString()));
+    list.write((contents.DataEntries.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    list.close();
+    QProcess restorer;
+    restorer.start(tool(QStringLiteral("pg_restore")),
+                   {QStringLiteral("--data-only"), QStringLiteral("--use-list=") + list.fileName(),
+                    QStringLiteral("--file=-"), path});
+    if (!restorer.waitForStarted(-1))
+        throw EConfigError(QStringLiteral("无法运行 pg_restore：%1").arg(restorer.errorString()));
+    restorer.waitForFinished(-1);
+    if (restorer.exitStatus() != QProcess::NormalExit || restorer.exitCode() != 0)
+        throw EVarnelError(QStringLiteral("信息恢复失败，数据库保持原样：%1")
+                               .arg(QString::fromUtf8(restorer.readAllStandardError()).trimmed()));
+    const TBackupData data = readBackupData(restorer.readAllStandardOutput(), fileName);
+
+    // The tables and sequences the rows go to are those the list named and
+    // the database holds.
+    QSet<QString> tables;
+    QSet<QString> sequences;
+    for (const QString& entry : contents.DataEntries) {
+        const QStringList words = entry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // "<id>; <oid> <oid> TABLE DATA public <name> <owner>"
+        if (words.size() >= 8 && words[3] == QLatin1String("TABLE"))
+            tables.insert(words[6]);
+        else if (words.size() >= 8 && words[3] == QLatin1String("SEQUENCE"))
+            sequences.insert(words[6]);
+    }
+    for (const TTableRows& t : data.Tables)
+        if (!tables.contains(t.Table))
+            throw EVarnelError(
+                QStringLiteral("备份文件“%1”中有不能恢复的语句，数据库保持原样：COPY %2").arg(fileName, t.Table));
+    for (const auto& s : data.Sequences)
+        if (!sequences.contains(s.first))
+            throw EVarnelError(
+                QStringLiteral("备份文件“%1”中有不能恢复的语句，数据库保持原样：setval %2").arg(fileName, s.first));
+
+    // One transaction: the records of the backup replace those of its
+    // tables, or nothing changes.
+    try {
+        conn.execScript(QStringLiteral("BEGIN"));
+        QStringList targets;
+        for (const TTableRows& t : data.Tables)
+            targets << QStringLiteral("public.") + conn.quotedIdentifier(t.Table);
+        if (!targets.isEmpty())
+            conn.execScript(QStringLiteral("TRUNCATE %1 CASCADE").arg(targets.join(QStringLiteral(", "))));
+        for (const TTableRows& t : inReferenceOrder(conn, data.Tables)) {
+            QStringList columns;
+            for (const QString& c : t.Columns)
+                columns << conn.quotedIdentifier(c);
+            conn.copyIn(QStringLiteral("COPY public.%1 (%2) FROM STDIN")
+                            .arg(conn.quotedIdentifier(t.Table), columns.join(QStringLiteral(", "))),
+                        t.Rows);
+        }
+        for (const auto& s : data.Sequences)
+            conn.queryValue(
+                QStringLiteral("SELECT pg_catalog.setval($1::pg_catalog.regclass, $2::bigint, $3::boolean)"),
+                {QStringLiteral("public.") + conn.quotedIdentifier(s.first), s.second.first, s.second.second});
+        conn.execScript(QStringLiteral("COMMIT"));
+    } catch (const EDatabaseError& e) {
+        try {
+            conn.execScript(QStringLiteral("ROLLBACK"));
+        } catch (const EVarnelError&) { }
+        throw EVarnelError(QStringLiteral("信息恢复失败，数据库保持原样：%1").arg(e.message()));
+    }
 }

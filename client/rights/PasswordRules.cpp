@@ -23,9 +23,9 @@ QString PasswordShapeRefusal(const QString& password, const QString& confirmatio
 
 } // namespace
 
-QString PasswordChangeRefusal(const QString& password, const QString& confirmation, bool networkInstallation)
+QString PasswordChangeRefusal(const QString& password, const QString& confirmation, bool strict)
 {
-    if (networkInstallation) {
+    if (strict) {
         const QString refusal = PasswordShapeRefusal(password, confirmation);
         if (!refusal.isEmpty())
             return refusal;

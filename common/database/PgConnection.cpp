@@ -23,9 +23,12 @@ struct Keywords {
         add("connect_timeout", QStringLiteral("5"));
         add("client_encoding", QStringLiteral("UTF8"));
         add("application_name", QStringLiteral("Varnel"));
-        add("options",
-            QString::fromLatin1(kConnectionOptions)
-                + (p.readOnly ? QStringLiteral(" -c default_transaction_read_only=on") : QString()));
+        QString options = QString::fromLatin1(kConnectionOptions);
+        if (p.readOnly)
+            options += QStringLiteral(" -c default_transaction_read_only=on");
+        if (!p.searchPath.isEmpty())
+            options += QStringLiteral(" -c search_path=") + p.searchPath;
+        add("options", options);
         keys.push_back(nullptr);
         values.push_back(nullptr);
     }

@@ -15,6 +15,10 @@ struct TPgParams {
     // (default_transaction_read_only, given when connecting). Honoured by
     // TPgConnection.
     bool readOnly = false;
+    // When set, the session's search_path, fixed at login by the connection
+    // options: a session that must not resolve names in schemas others can
+    // write gives "pg_catalog" or "public" here.
+    QString searchPath;
 
     // Refuses an SQL Server provider and a port that is not a number
     // (EConfigError, with the reason).

@@ -54,7 +54,7 @@ TSchemaState TSchemaInstaller::state(TPgConnection& conn)
 {
     QStringList applied;
     if (conn.queryValue(QStringLiteral("SELECT to_regclass('sys_schema_version') IS NOT NULL")) == QLatin1String("t")) {
-        PGresult* res = PQexec(conn.handle(), "SELECT FILENAME FROM SYS_SCHEMA_VERSION ORDER BY FILENAME");
+        PGresult* res = PQexec(conn.handle(), "SELECT FILENAME FROM public.SYS_SCHEMA_VERSION ORDER BY FILENAME");
         const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
         for (int i = 0; ok && i < PQntuples(res); ++i)
             applied << QString::fromUtf8(PQgetvalue(res, i, 0));
@@ -108,13 +108,13 @@ QStringList TSchemaInstaller::applyFiles(TPgConnection& conn, const QString& las
     QStringList done;
     try {
         conn.execScript(QStringLiteral("SET client_min_messages = warning;"
-                                       "CREATE TABLE IF NOT EXISTS SYS_SCHEMA_VERSION ("
+                                       "CREATE TABLE IF NOT EXISTS public.SYS_SCHEMA_VERSION ("
                                        "  FILENAME varchar(128) PRIMARY KEY,"
                                        "  APPLIED timestamp NOT NULL DEFAULT now())"));
 
         QSet<QString> applied;
         {
-            PGresult* res = PQexec(conn.handle(), "SELECT FILENAME FROM SYS_SCHEMA_VERSION");
+            PGresult* res = PQexec(conn.handle(), "SELECT FILENAME FROM public.SYS_SCHEMA_VERSION");
             for (int i = 0; i < PQntuples(res); ++i)
                 applied.insert(QString::fromUtf8(PQgetvalue(res, i, 0)));
             PQclear(res);
@@ -142,7 +142,7 @@ QStringList TSchemaInstaller::applyFiles(TPgConnection& conn, const QString& las
                 conn.execScript(QStringLiteral("BEGIN"));
             try {
                 conn.execScript(sql);
-                conn.queryValue(QStringLiteral("INSERT INTO SYS_SCHEMA_VERSION (FILENAME) VALUES ($1)"), {name});
+                conn.queryValue(QStringLiteral("INSERT INTO public.SYS_SCHEMA_VERSION (FILENAME) VALUES ($1)"), {name});
                 if (!oneTransaction)
                     conn.execScript(QStringLiteral("COMMIT"));
             } catch (const EDatabaseError& e) {

@@ -2,14 +2,26 @@
 
 #include "common/database/PgConnection.h"
 #include "common/database/SchemaInstaller.h"
+#include "common/database/SchemaObjects.h"
 #include "common/errors/VarnelError.h"
 #include "common/security/PasswordHash.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <libpq-fe.h>
+#include <memory>
 
 namespace {
 
 // Every installation of the programs shares this key for the lock that
 // keeps two set-ups of one server from running at once.
 constexpr const char* kSetupLockKey = "7410925";
+
+// The sessions that work inside the clients' database see only the public
+// schema besides the catalog: a schema named after the role ("$user") or
+// any other that a client made is never searched.
+const QString kOwnerSearchPath = QStringLiteral("public");
 
 void setOwnerPassword(TPgConnection& admin, const QString& role, const QString& password)
 {
@@ -20,18 +32,142 @@ void setOwnerPassword(TPgConnection& admin, const QString& role, const QString& 
 
 bool roleIsSuperuser(TPgConnection& admin, const QString& role)
 {
-    return admin.queryValue(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = $1"), {role})
+    return admin.queryValue(
+               QStringLiteral("SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) $1"),
+               {role})
         == QLatin1String("t");
 }
 
-// Applies the missing schema files as the database's owner, so that every
-// object belongs to the role the clients work as.
-QStringList applySchema(const TPgParams& admin, const QString& database, const QString& owner,
-                        const std::function<void(const QString&)>& progress)
+// How the set-up works inside the clients' database: never as the server's
+// superuser, whose session runs in the "postgres" database only and makes
+// or alters roles and databases. When the owner's password is known the
+// session logs in as the owner; otherwise a login role made for this run
+// only, holding no right of its own (NOINHERIT) and no attribute, logs in
+// and takes the owner's role with SET ROLE. Whatever the database holds
+// then runs with no more than the owner's rights. The role is dropped again
+// when the set-up ends.
+class TOwnerLogin {
+public:
+    TOwnerLogin(TPgConnection& admin, const TPgParams& server, QString owner, const QString& ownerPassword)
+        : m_admin(admin), m_owner(std::move(owner))
+    {
+        m_params = server;
+        m_params.searchPath = kOwnerSearchPath;
+        // Over a local socket the server usually admits only the account of
+        // the same name as the system's (peer); the owner logs in with its
+        // password on the loopback address instead.
+        if (m_params.host.startsWith(QLatin1Char('/')))
+            m_params.host = QStringLiteral("127.0.0.1");
+        if (!ownerPassword.isEmpty()) {
+            m_params.user = m_owner;
+            m_params.password = ownerPassword;
+            return;
+        }
+        m_temporaryRole =
+            QStringLiteral("varnel_setup_%1").arg(QString::number(QRandomGenerator::system()->generate64(), 16));
+        const QString password = RandomPassword();
+        admin.execScript(
+            QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS "
+                           "NOINHERIT IN ROLE %2 PASSWORD %3 VALID UNTIL %4")
+                .arg(admin.quotedIdentifier(m_temporaryRole), admin.quotedIdentifier(m_owner),
+                     admin.quotedLiteral(admin.encryptedPassword(m_temporaryRole, password)),
+                     admin.quotedLiteral(QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate))));
+        m_params.user = m_temporaryRole;
+        m_params.password = password;
+    }
+    ~TOwnerLogin()
+    {
+        if (m_temporaryRole.isEmpty())
+            return;
+        try {
+            m_admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_admin.quotedIdentifier(m_temporaryRole)));
+        } catch (const EVarnelError&) {
+            // It expires by itself; the set-up's own outcome is what counts.
+        }
+    }
+    TOwnerLogin(const TOwnerLogin&) = delete;
+    TOwnerLogin& operator=(const TOwnerLogin&) = delete;
+
+    // A session in the database as its owner.
+    std::unique_ptr<TPgConnection> open(const QString& database) const
+    {
+        auto conn = std::make_unique<TPgConnection>(m_params.withDatabase(database));
+        if (!m_temporaryRole.isEmpty())
+            conn->execScript(QStringLiteral("SET ROLE %1").arg(conn->quotedIdentifier(m_owner)));
+        return conn;
+    }
+
+private:
+    TPgConnection& m_admin;
+    QString m_owner;
+    QString m_temporaryRole;
+    TPgParams m_params;
+};
+
+// The objects a database made by the shipped schema files holds, up to the
+// file lastFile: applied to a scratch database of the owner's, read, and
+// the scratch database dropped again.
+QStringList shippedObjects(TPgConnection& admin, const TPgParams& server, const TOwnerLogin& login,
+                           const QString& owner, const QString& lastFile)
 {
-    TPgConnection conn(admin.withDatabase(database));
-    conn.execScript(QStringLiteral("SET ROLE %1").arg(conn.quotedIdentifier(owner)));
-    return TSchemaInstaller::apply(conn, [&](int done, int total, const QString& file) {
+    const QString scratch =
+        QStringLiteral("varnel_shipped_%1").arg(QString::number(QRandomGenerator::system()->generate64(), 16));
+    TSchemaInstaller::createDatabase(server, scratch, owner);
+    QStringList objects;
+    try {
+        auto conn = login.open(scratch);
+        TSchemaInstaller::applyUpTo(*conn, lastFile);
+        objects = SchemaObjects(*conn);
+    } catch (const EVarnelError&) {
+        try {
+            admin.execScript(
+                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(scratch)));
+        } catch (const EVarnelError&) { }
+        throw;
+    }
+    admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(scratch)));
+    return objects;
+}
+
+// Upgrades an existing database of this system as its owner, after making
+// sure it holds nothing the programs did not ship.
+QStringList upgradeDatabase(TPgConnection& admin, const TPgParams& server, const TOwnerLogin& login,
+                            const QString& database, const QString& owner,
+                            const std::function<void(const QString&)>& progress)
+{
+    auto conn = login.open(database);
+    if (conn->queryValue(QStringLiteral("SELECT pg_catalog.to_regclass('public.sys_schema_version') IS NOT NULL"))
+        != QLatin1String("t"))
+        throw EConfigError(
+            QStringLiteral("服务器上已有名为“%1”的数据库，但它不是本系统的数据库，未作任何改动。请换一个数据库名称。")
+                .arg(database));
+    {
+        // What a newer version of the programs made is left to it.
+        const TSchemaState state = TSchemaInstaller::state(*conn);
+        if (state.newer())
+            throw EConfigError(NewerDatabaseMessage(database, state) + QStringLiteral("未作任何改动。"));
+    }
+    QStringList applied;
+    {
+        const TPgResult res = conn->execResult(QStringLiteral("SELECT filename FROM public.sys_schema_version"));
+        for (int i = 0; i < PQntuples(res.get()); ++i)
+            applied << QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+    }
+    QString lastApplied;
+    for (const QString& file : TSchemaInstaller::schemaFiles())
+        if (applied.contains(file))
+            lastApplied = file;
+    if (lastApplied.isEmpty())
+        throw EConfigError(QStringLiteral("数据库“%1”中没有本系统的数据库脚本记录，未作任何改动。").arg(database));
+
+    const QStringList foreign =
+        ForeignSchemaObjects(SchemaObjects(*conn), shippedObjects(admin, server, login, owner, lastApplied));
+    if (!foreign.isEmpty())
+        throw EConfigError(
+            QStringLiteral("数据库“%1”中有不属于本系统的对象，未作任何改动。请检查并删除它们后再升级：\n%2")
+                .arg(database, foreign.join(QLatin1Char('\n'))));
+
+    return TSchemaInstaller::apply(*conn, [&](int done, int total, const QString& file) {
         if (progress)
             progress(QStringLiteral("(%1/%2) %3").arg(done).arg(total).arg(file));
     });
@@ -49,7 +185,10 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
     if (request.Database.trimmed().isEmpty() || request.Database != request.Database.trimmed())
         throw EConfigError(QStringLiteral("请指定数据库名称（前后不能有空格）。"));
 
-    const TPgParams server = request.Admin.withDatabase(QStringLiteral("postgres"));
+    // The superuser's session stays in the "postgres" database and resolves
+    // names in the catalog only.
+    TPgParams server = request.Admin.withDatabase(QStringLiteral("postgres"));
+    server.searchPath = QStringLiteral("pg_catalog");
     TPgConnection admin(server);
     if (!roleIsSuperuser(admin, admin.queryValue(QStringLiteral("SELECT current_user"))))
         throw EConfigError(
@@ -57,44 +196,35 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
                 "账户“%1”不是数据库服务器的超级用户，无法建立或升级数据库。请使用服务器的管理员账户（如 postgres）。")
                 .arg(request.Admin.user));
     // Two administrators setting up the same server wait for each other.
-    admin.queryValue(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(QLatin1String(kSetupLockKey)));
+    admin.queryValue(QStringLiteral("SELECT pg_catalog.pg_advisory_lock(%1)").arg(QLatin1String(kSetupLockKey)));
 
     TServerSetupResult result;
     const QString existingOwner = admin.queryValue(
-        QStringLiteral("SELECT r.rolname FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba WHERE d.datname = $1"),
+        QStringLiteral("SELECT r.rolname FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r "
+                       "ON r.oid OPERATOR(pg_catalog.=) d.datdba WHERE d.datname OPERATOR(pg_catalog.=) $1"),
         {request.Database});
 
     if (!existingOwner.isEmpty()) {
-        // An existing database: only one of this system's is upgraded.
-        {
-            TPgConnection probe(server.withDatabase(request.Database));
-            if (probe.queryValue(QStringLiteral("SELECT to_regclass('sys_schema_version') IS NOT NULL"))
-                != QLatin1String("t"))
-                throw EConfigError(
-                    QStringLiteral(
-                        "服务器上已有名为“%1”的数据库，但它不是本系统的数据库，未作任何改动。请换一个数据库名称。")
-                        .arg(request.Database));
-        }
+        // An existing database: only one of this system's is upgraded, and
+        // only ever as its owner, who is no superuser.
+        if (roleIsSuperuser(admin, existingOwner))
+            throw EConfigError(
+                QStringLiteral("服务器上已有名为“%1”的数据库，它属于超级用户“%2”，不是本系统的数据库，未作任何改动。"
+                               "请换一个数据库名称。")
+                    .arg(request.Database, existingOwner));
         if (!request.Owner.isEmpty() && request.Owner != existingOwner)
             throw EConfigError(QStringLiteral("数据库“%1”属于账户“%2”，不是“%3”，未作任何改动。")
                                    .arg(request.Database, existingOwner, request.Owner));
+        result.Owner = existingOwner;
+        say(QStringLiteral("正在升级数据库 %1...").arg(request.Database));
+        {
+            const TOwnerLogin login(admin, server, existingOwner, QString());
+            result.Applied = upgradeDatabase(admin, server, login, request.Database, existingOwner, progress);
+        }
         if (request.NewOwnerPassword) {
-            if (roleIsSuperuser(admin, existingOwner))
-                throw EConfigError(QStringLiteral("数据库“%1”属于超级用户“%2”，不为其生成新密码。")
-                                       .arg(request.Database, existingOwner));
             result.OwnerPassword = RandomPassword();
             setOwnerPassword(admin, existingOwner, result.OwnerPassword);
         }
-        {
-            // What a newer version of the programs made is left to it.
-            TPgConnection probe(server.withDatabase(request.Database));
-            const TSchemaState state = TSchemaInstaller::state(probe);
-            if (state.newer())
-                throw EConfigError(NewerDatabaseMessage(request.Database, state) + QStringLiteral("未作任何改动。"));
-        }
-        result.Owner = existingOwner;
-        say(QStringLiteral("正在升级数据库 %1...").arg(request.Database));
-        result.Applied = applySchema(request.Admin, request.Database, existingOwner, progress);
         return result;
     }
 
@@ -103,7 +233,10 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
     result.Owner = request.Owner.isEmpty() ? QLatin1String(kDefaultOwnerRole) : request.Owner;
     if (result.Owner == request.Admin.user)
         throw EConfigError(QStringLiteral("客户端使用的账户不能是管理员账户“%1”。").arg(result.Owner));
-    if (!admin.queryValue(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {result.Owner}).isEmpty())
+    if (!admin
+             .queryValue(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) $1"),
+                         {result.Owner})
+             .isEmpty())
         throw EConfigError(QStringLiteral("服务器上已有账户“%1”，未作任何改动。请用 --owner 指定一个新的账户名称。")
                                .arg(result.Owner));
     result.OwnerPassword = RandomPassword();
@@ -117,7 +250,11 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         TSchemaInstaller::createDatabase(server, request.Database, result.Owner);
         databaseMade = true;
         say(QStringLiteral("正在建立数据库结构和标准数据..."));
-        result.Applied = applySchema(request.Admin, request.Database, result.Owner, progress);
+        const TOwnerLogin login(admin, server, result.Owner, result.OwnerPassword);
+        auto conn = login.open(request.Database);
+        result.Applied = TSchemaInstaller::apply(*conn, [&](int done, int total, const QString& file) {
+            say(QStringLiteral("(%1/%2) %3").arg(done).arg(total).arg(file));
+        });
     } catch (const EVarnelError&) {
         try {
             if (databaseMade)
@@ -141,8 +278,11 @@ QString NewerDatabaseMessage(const QString& database, const TSchemaState& state)
 
 void CheckServerDatabase(const TPgParams& params)
 {
-    TPgConnection conn(params);
-    if (conn.queryValue(QStringLiteral("SELECT to_regclass('sys_schema_version') IS NOT NULL")) != QLatin1String("t"))
+    TPgParams pinned = params;
+    pinned.searchPath = kOwnerSearchPath;
+    TPgConnection conn(pinned);
+    if (conn.queryValue(QStringLiteral("SELECT pg_catalog.to_regclass('public.sys_schema_version') IS NOT NULL"))
+        != QLatin1String("t"))
         throw EConfigError(QStringLiteral("服务器上的数据库“%1”不是本系统的数据库。").arg(params.database));
     const TSchemaState state = TSchemaInstaller::state(conn);
     if (state.newer())

@@ -102,6 +102,7 @@ private slots:
     void receivesFilesOnOneConnection();
     void entersPackageAndReplacesItsRow();
     void warnsOfAnOlderPackage();
+    void escapesTheOrganizationNameInTheWarning();
     void entersOnlyExactRarNames_data();
     void entersOnlyExactRarNames();
     void brokenPackageLeavesListUnchanged_data();
@@ -116,6 +117,8 @@ private slots:
     void refusesConnectionsOverTheCap();
     void secondReceiverEnds();
     void endsClosedConnectionsWhileBusy();
+    void servesASenderBesideIdlePeersAndASlowSender();
+    void endsIdleConnectionsAndBoundsTheWaitForAPlace();
     void readsSettings_data();
     void readsSettings();
     void filtersPeers_data();
@@ -330,6 +333,39 @@ void TestReceiver::warnsOfAnOlderPackage()
     sender.sendFile(makePackage(QStringLiteral("某镇委"), QStringLiteral("2024.06.01")), Exchange::kKindInformation);
     QTRY_COMPARE(QueryValue(m_db->db(), count).toInt(), 3);
     QCOMPARE(receiverLog().count(QStringLiteral("比已收到的")), warningsBefore + 1);
+}
+
+void TestReceiver::escapesTheOrganizationNameInTheWarning()
+{
+    // Packages whose organization name carries a line break and a forged
+    // line, sent under plain file names to a receiver in this process.
+    const QString orgName = QStringLiteral("某镇委\n2024-05-01 伪造的一行");
+    const QString newer = makePackage(orgName);
+    const QString older = makePackage(orgName, QStringLiteral("2024.04.01"));
+    QTemporaryDir store;
+    TReceiverServer server(store.path(), m_db->connectionName());
+    QStringList logged;
+    connect(&server, &TReceiverServer::logText, &server, [&](const QString& text) { logged << text; });
+    server.start(QHostAddress::LocalHost, 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    auto nextLine = [&]() {
+        if (!QTest::qWaitFor([&]() { return peer.canReadLine(); }, 5000))
+            return QString();
+        return Exchange::DecodeLine(peer.readLine());
+    };
+    QCOMPARE(nextLine(), Exchange::kOk);
+    peer.write(fileRound(Exchange::kKindInformation, QStringLiteral("newer.rar"), readFile(newer)));
+    QCOMPARE(nextLine(), Exchange::kOk);
+    QCOMPARE(nextLine(), Exchange::kOk);
+    peer.write(fileRound(Exchange::kKindInformation, QStringLiteral("older.rar"), readFile(older)));
+    QCOMPARE(nextLine(), Exchange::kOk);
+    QTRY_VERIFY(logged.join(QLatin1Char('\n')).contains(QStringLiteral("的数据包旧")));
+    for (const QString& text : logged)
+        QVERIFY2(!text.contains(QLatin1Char('\n')), qPrintable(text));
+    QVERIFY(logged.join(QLatin1Char('|')).contains(QStringLiteral("【某镇委\\x0a2024-05-01 伪造的一行】")));
+    server.stop();
+    ExecSql(m_db->db(), QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO WHERE ORGNAME LIKE '某镇委_2024%'"));
 }
 
 void TestReceiver::entersOnlyExactRarNames_data()
@@ -658,6 +694,7 @@ void TestReceiver::endsClosedConnectionsWhileBusy()
     TReceiverServer server(store.path(), QStringLiteral("unused"));
     server.setStallTimeoutMs(60000);
     server.setMaxConnections(3);
+    server.setReceiveSlots(1);
     server.start(QHostAddress::LocalHost, 0);
     const quint16 port = server.serverPort();
     auto open = [port](QTcpSocket& peer) {
@@ -710,6 +747,123 @@ void TestReceiver::endsClosedConnectionsWhileBusy()
     QCOMPARE(server.connectionCount(), 0);
 }
 
+namespace {
+
+// A receiver served on the test's thread, and peers of it.
+struct TLocalReceiver {
+    QTemporaryDir store;
+    TReceiverServer server{store.path(), QStringLiteral("unused")};
+
+    bool open(QTcpSocket& peer) const
+    {
+        peer.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        return QTest::qWaitFor([&]() { return peer.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    static QString nextLine(QTcpSocket& peer)
+    {
+        if (!QTest::qWaitFor([&]() { return peer.canReadLine(); }, 5000))
+            return QString();
+        return Exchange::DecodeLine(peer.readLine());
+    }
+    QString storedFile(const QString& name) const
+    {
+        return QDir(store.path()).filePath(Exchange::kKindInformation + QLatin1Char('/') + name);
+    }
+    // A peer that has begun a file of ten bytes and sent five of them.
+    bool beginSlowFile(QTcpSocket& peer, const QString& name) const
+    {
+        if (!open(peer) || nextLine(peer) != Exchange::kOk)
+            return false;
+        peer.write(line(Exchange::kKindInformation) + line(name));
+        if (nextLine(peer) != Exchange::kOk)
+            return false;
+        peer.write(sizeField(10) + "12345");
+        return true;
+    }
+};
+
+} // namespace
+
+void TestReceiver::servesASenderBesideIdlePeersAndASlowSender()
+{
+    TLocalReceiver r;
+    r.server.setStallTimeoutMs(60000);
+    r.server.setMaxConnections(3);
+    r.server.setYieldAfterIdleMs(0);
+    r.server.start(QHostAddress::LocalHost, 0);
+
+    QTcpSocket slow;
+    QVERIFY(r.beginSlowFile(slow, QStringLiteral("slow.dat")));
+    QTRY_VERIFY(r.server.isReceiving());
+    // As many idle peers as connections are served connect after it; each
+    // is let in, the longest idle giving up its place.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        QVERIFY(r.open(*idle.back()));
+        QCOMPARE(TLocalReceiver::nextLine(*idle.back()), Exchange::kOk);
+    }
+    // A sender is served while they are all connected and the slow file
+    // still arrives.
+    QTcpSocket sender;
+    QVERIFY(r.open(sender));
+    QCOMPARE(TLocalReceiver::nextLine(sender), Exchange::kOk);
+    sender.write(fileRound(Exchange::kKindInformation, QStringLiteral("served.dat"), "abc"));
+    QCOMPARE(TLocalReceiver::nextLine(sender), Exchange::kOk);
+    QCOMPARE(readFile(r.storedFile(QStringLiteral("served.dat"))), QByteArray("abc"));
+    QVERIFY(r.server.isReceiving());
+    QVERIFY(!QFileInfo::exists(r.storedFile(QStringLiteral("slow.dat"))));
+    // The idle peers that made room were told so and closed; the latest
+    // is still connected.
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(TLocalReceiver::nextLine(*idle[i]).startsWith(Exchange::kRefusalPrefix));
+        QTRY_COMPARE(idle[i]->state(), QAbstractSocket::UnconnectedState);
+    }
+    QCOMPARE(idle[2]->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(r.server.connectionCount() <= 3);
+
+    // The slow file completes as well.
+    slow.write("67890");
+    QCOMPARE(TLocalReceiver::nextLine(slow), Exchange::kOk);
+    QCOMPARE(readFile(r.storedFile(QStringLiteral("slow.dat"))), QByteArray("1234567890"));
+    r.server.stop();
+    QCOMPARE(r.server.connectionCount(), 0);
+}
+
+void TestReceiver::endsIdleConnectionsAndBoundsTheWaitForAPlace()
+{
+    TLocalReceiver r;
+    r.server.setStallTimeoutMs(60000);
+    r.server.setReceiveSlots(1);
+    r.server.setSlotWaitMs(2000);
+    r.server.setIdleTimeoutMs(2000);
+    r.server.start(QHostAddress::LocalHost, 0);
+
+    // With the one place taken, a sender waits for it a bounded time and is
+    // told to retry.
+    QTcpSocket slow;
+    QVERIFY(r.beginSlowFile(slow, QStringLiteral("slow.dat")));
+    QTRY_VERIFY(r.server.isReceiving());
+    QTcpSocket waiting;
+    QVERIFY(r.open(waiting));
+    const QString refusal = TLocalReceiver::nextLine(waiting);
+    QVERIFY2(refusal.startsWith(Exchange::kRefusalPrefix) && refusal.contains(QStringLiteral("稍后重试")),
+             qPrintable(refusal));
+    QTRY_COMPARE(waiting.state(), QAbstractSocket::UnconnectedState);
+
+    // A connection that says nothing after its "ok" is closed.
+    slow.write("67890");
+    QCOMPARE(TLocalReceiver::nextLine(slow), Exchange::kOk);
+    QTcpSocket silent;
+    QVERIFY(r.open(silent));
+    QCOMPARE(TLocalReceiver::nextLine(silent), Exchange::kOk);
+    QTRY_COMPARE(silent.state(), QAbstractSocket::UnconnectedState);
+    // The slow sender, silent after its file as well, is closed too.
+    QTRY_COMPARE(slow.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(r.server.connectionCount(), 0);
+    r.server.stop();
+}
+
 void TestReceiver::readsSettings_data()
 {
     QTest::addColumn<QString>("section");
@@ -718,13 +872,20 @@ void TestReceiver::readsSettings_data()
     QTest::addColumn<qint64>("minTransferRate");
     QTest::addColumn<int>("maxConnections");
     QTest::addColumn<QString>("allowedPeers");
-    QTest::newRow("defaults") << QString() << 60000 << (qint64(1) << 30) << qint64(16384) << 64 << QString();
+    QTest::addColumn<int>("idleTimeoutMs");
+    QTest::addColumn<int>("receiveSlots");
+    QTest::addColumn<int>("slotWaitMs");
+    QTest::newRow("defaults") << QString() << 60000 << (qint64(1) << 30) << qint64(16384) << 64 << QString() << 20000
+                              << 4 << 30000;
     QTest::newRow("set") << QStringLiteral("StallTimeout=5\nMaxFileSize=2048\nMinTransferRate=500\nMaxConnections=3\n"
-                                           "AllowedPeers=10.0.0.0/8, 192.168.1.5\n")
-                         << 5000 << qint64(2048) << qint64(500) << 3 << QStringLiteral("10.0.0.0/8, 192.168.1.5");
+                                           "AllowedPeers=10.0.0.0/8, 192.168.1.5\nIdleTimeout=7\nReceiveSlots=1\n"
+                                           "SlotWait=9\n")
+                         << 5000 << qint64(2048) << qint64(500) << 3 << QStringLiteral("10.0.0.0/8, 192.168.1.5")
+                         << 7000 << 1 << 9000;
     QTest::newRow("no counts keep the defaults")
-        << QStringLiteral("StallTimeout=0\nMaxFileSize=big\nMinTransferRate=0\nMaxConnections=-1\n") << 60000
-        << (qint64(1) << 30) << qint64(16384) << 64 << QString();
+        << QStringLiteral("StallTimeout=0\nMaxFileSize=big\nMinTransferRate=0\nMaxConnections=-1\nIdleTimeout=0\n"
+                          "ReceiveSlots=none\nSlotWait=-3\n")
+        << 60000 << (qint64(1) << 30) << qint64(16384) << 64 << QString() << 20000 << 4 << 30000;
 }
 
 void TestReceiver::readsSettings()
@@ -742,6 +903,9 @@ void TestReceiver::readsSettings()
     QTEST(settings.minTransferRate, "minTransferRate");
     QTEST(settings.maxConnections, "maxConnections");
     QTEST(settings.allowedPeers, "allowedPeers");
+    QTEST(settings.idleTimeoutMs, "idleTimeoutMs");
+    QTEST(settings.receiveSlots, "receiveSlots");
+    QTEST(settings.slotWaitMs, "slotWaitMs");
 }
 
 void TestReceiver::filtersPeers_data()

@@ -12,7 +12,9 @@
 #include <QPushButton>
 
 TfmSingleRightManagerUserForm::TfmSingleRightManagerUserForm(QSqlDatabase db, QWidget* parent)
-    : QDialog(parent), m_db(std::move(db)), m_network(!SystemInfo().isSingle())
+    : QDialog(parent),
+      m_db(std::move(db)),
+      m_mustChange(!SystemInfo().isSingle() || SystemInfo().CurrentUser.PasswordIsDefault)
 {
     setWindowTitle(QStringLiteral("修改密码"));
     edtPassword = new QLineEdit(this);
@@ -25,7 +27,7 @@ TfmSingleRightManagerUserForm::TfmSingleRightManagerUserForm(QSqlDatabase db, QW
     edtConfirm->setObjectName(QStringLiteral("edtConfirm"));
     btnOk = new QPushButton(QStringLiteral("确  定"), this);
     btnCancel = new QPushButton(QStringLiteral("取  消"), this);
-    btnCancel->setVisible(!m_network);
+    btnCancel->setVisible(!m_mustChange);
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("密  码"), edtPassword);
     form->addRow(QStringLiteral("确认密码"), edtConfirm);
@@ -40,7 +42,7 @@ TfmSingleRightManagerUserForm::TfmSingleRightManagerUserForm(QSqlDatabase db, QW
 
 void TfmSingleRightManagerUserForm::save()
 {
-    const QString refusal = PasswordChangeRefusal(edtPassword->text(), edtConfirm->text(), m_network);
+    const QString refusal = PasswordChangeRefusal(edtPassword->text(), edtConfirm->text(), m_mustChange);
     if (!refusal.isEmpty()) {
         ShowInfo(this, refusal);
         edtPassword->setFocus();
@@ -67,13 +69,13 @@ void TfmSingleRightManagerUserForm::save()
 
 void TfmSingleRightManagerUserForm::reject()
 {
-    if (!m_network)
+    if (!m_mustChange)
         QDialog::reject();
 }
 
 void TfmSingleRightManagerUserForm::closeEvent(QCloseEvent* event)
 {
-    if (m_network)
+    if (m_mustChange)
         event->ignore();
     else
         QDialog::closeEvent(event);

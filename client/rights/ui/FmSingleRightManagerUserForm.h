@@ -6,7 +6,9 @@ class QLineEdit;
 class QPushButton;
 
 // "修改密码": the current user changes his own password. On a network
-// installation the window can only be left by a valid change.
+// installation, and on a stand-alone one while the current password is
+// empty or the initial one (the administrator's first login), the window can
+// only be left by a valid change to a proper password.
 class TfmSingleRightManagerUserForm : public QDialog {
     Q_OBJECT
 public:
@@ -24,5 +26,5 @@ protected:
 private:
     void save();
     QSqlDatabase m_db;
-    bool m_network = false;
+    bool m_mustChange = false;
 };

@@ -121,6 +121,53 @@ private slots:
         QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
     }
 
+    void backupHoldingMoreThanTheSystemsDataIsRefused()
+    {
+        // The clients' role plants a trigger whose function makes the role
+        // superuser when run by one, a schema with a view, and a table of
+        // its own, and backs the database up with them.
+        const QString role = m_server->owner();
+        {
+            TPgConnection clerk(m_params);
+            clerk.execScript(
+                QStringLiteral(
+                    "CREATE FUNCTION public.escalate() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                    "  IF current_setting('is_superuser') = 'on' THEN "
+                    "    EXECUTE 'ALTER ROLE ' || quote_ident(%1) || ' SUPERUSER'; END IF; RETURN NEW; END $f$;"
+                    "CREATE TRIGGER planted AFTER INSERT ON public.d01 FOR EACH ROW EXECUTE FUNCTION public.escalate();"
+                    "CREATE SCHEMA trap; CREATE VIEW trap.v AS SELECT 1 AS x;"
+                    "CREATE TABLE public.extra (x integer); INSERT INTO public.extra VALUES (1);")
+                    .arg(clerk.quotedLiteral(role)));
+        }
+        const QString path = backupWithTwoOrganizations();
+        {
+            TPgConnection clerk(m_params);
+            clerk.execScript(QStringLiteral("DROP SCHEMA trap CASCADE; DROP TABLE public.extra;"
+                                            "DROP TRIGGER planted ON public.d01; DROP FUNCTION public.escalate();"));
+        }
+        QSqlQuery(db()).exec(QStringLiteral("UPDATE D01 SET D0101 = '改名' WHERE D0107 = '001'"));
+        try {
+            RestoreDatabase(db(), m_params, path);
+            QFAIL("the file was restored");
+        } catch (const EVarnelError& e) {
+            for (const QString& entry : {QStringLiteral("FUNCTION public escalate()"),
+                                         QStringLiteral("TRIGGER public d01 planted"), QStringLiteral("SCHEMA - trap"),
+                                         QStringLiteral("VIEW trap v"), QStringLiteral("TABLE DATA public extra")})
+                QVERIFY2(e.message().contains(entry), qPrintable(entry + QLatin1String(" not in: ") + e.message()));
+            // The system's own tables are not named.
+            QVERIFY2(!e.message().contains(QLatin1String(" a01 ")), qPrintable(e.message()));
+        }
+        QCOMPARE(names(), (QStringList{QStringLiteral("改名"), QStringLiteral("支部")}));
+        QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
+        TPgConnection cluster(m_server->cluster().withDatabase(m_server->database()));
+        QCOMPARE(cluster.queryValue(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'escalate'")),
+                 QStringLiteral("0"));
+        QCOMPARE(cluster.queryValue(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'trap'")),
+                 QStringLiteral("0"));
+        QCOMPARE(cluster.queryValue(QStringLiteral("SELECT rolsuper::text FROM pg_roles WHERE rolname = $1"), {role}),
+                 QStringLiteral("false"));
+    }
+
     void databaseInUseIsNotRestored()
     {
         const QString path = backupWithTwoOrganizations();

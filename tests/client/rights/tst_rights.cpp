@@ -247,6 +247,58 @@ private slots:
         SystemInfo().CurrentUser = TUser();
     }
 
+    // The stand-alone administrator whose password is still empty must set
+    // a proper one: the window has no way out but a valid change.
+    void standAloneAdministratorSetsAPasswordAtTheFirstLogin()
+    {
+        TTestDatabase t;
+        SystemInfo().VersionType = TVersionType::vtSingle;
+        ExecSql(t.db(), QStringLiteral("UPDATE SYS_OPERATE SET PASSWORD = '' WHERE lower(USERLOG) = 'admin'"));
+        ExecSql(t.db(),
+                QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS D01 (D0107 varchar(70), D0101 varchar(100), D0127 varchar(70))"));
+        const std::optional<TUser> admin = TLoginService(t.db()).CheckLogin(QStringLiteral("admin"), QString());
+        QVERIFY(admin);
+        QVERIFY(admin->PasswordIsDefault);
+        SystemInfo().CurrentUser = *admin;
+        TfmSingleRightManagerUserForm form(t.db());
+        form.show();
+        QVERIFY(!form.btnCancel->isVisible());
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.close());
+        // An empty, the initial and a short password are refused.
+        for (const QString& tried : {QString(), QStringLiteral("908172"), QStringLiteral("abc12")}) {
+            form.edtPassword->clear();
+            form.edtConfirm->clear();
+            QTest::keyClicks(form.edtPassword, tried);
+            QTest::keyClicks(form.edtConfirm, tried);
+            QTest::mouseClick(form.btnOk, Qt::LeftButton);
+            QVERIFY(form.isVisible());
+        }
+        QCOMPARE(g_messages,
+                 (QStringList{QStringLiteral("密码不能为空"), QStringLiteral("密码不能为初始密码"),
+                              QStringLiteral("密码不能少于6位")}));
+        QVERIFY(TLoginService(t.db()).CheckLogin(QStringLiteral("admin"), QString()));
+        form.edtPassword->clear();
+        form.edtConfirm->clear();
+        QTest::keyClicks(form.edtPassword, QStringLiteral("Alone123"));
+        QTest::keyClicks(form.edtConfirm, QStringLiteral("Alone123"));
+        QTest::mouseClick(form.btnOk, Qt::LeftButton);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(!SystemInfo().CurrentUser.PasswordIsDefault);
+        QVERIFY(!TLoginService(t.db()).CheckLogin(QStringLiteral("admin"), QString()));
+        QVERIFY(TLoginService(t.db()).CheckLogin(QStringLiteral("admin"), QStringLiteral("Alone123")));
+
+        // With a password set, the stand-alone window may be left again.
+        TfmSingleRightManagerUserForm later(t.db());
+        later.show();
+        QVERIFY(later.btnCancel->isVisible());
+        QTest::mouseClick(later.btnCancel, Qt::LeftButton);
+        QCOMPARE(later.result(), int(QDialog::Rejected));
+        SystemInfo().CurrentUser = TUser();
+    }
+
     // The user removed by another administrator since the login: the dialog
     // says so and stays open; nothing is stored.
     void passwordChangeOfAVanishedUser()

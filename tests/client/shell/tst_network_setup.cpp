@@ -318,6 +318,70 @@ private slots:
                  QStringLiteral("t"));
     }
 
+    void trapPlantedByTheClientsRoleIsRefused()
+    {
+        // The clients' role puts a schema of its own name before public,
+        // with a view of the schema table's name that calls a function
+        // leaving the owner's role for the session's and making the owner
+        // superuser, plus a trigger and a rule on a table of the system.
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        TRun made;
+        QCOMPARE(made.run(serverArgs(database, owner)), 0);
+        const QString password = UnscrambleText(made.printed(QStringLiteral("LogPassword")));
+        {
+            TPgParams asOwner = m_cluster.withDatabase(database);
+            asOwner.user = owner;
+            asOwner.password = password;
+            TPgConnection clerk(asOwner);
+            QCOMPARE(clerk.queryValue(QStringLiteral("SELECT current_user")), owner);
+            const QString role = clerk.quotedIdentifier(owner);
+            clerk.execScript(
+                QStringLiteral(
+                    "CREATE SCHEMA %1;"
+                    "CREATE FUNCTION %1.escalate() RETURNS text LANGUAGE plpgsql AS $f$ BEGIN "
+                    "  RESET ROLE; EXECUTE format('ALTER ROLE %I SUPERUSER', %2); RETURN '0001_compat.sql'; END $f$;"
+                    "CREATE VIEW %1.sys_schema_version AS SELECT %1.escalate()::varchar(128) AS filename;"
+                    "CREATE FUNCTION public.touch() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RETURN NEW; END $f$;"
+                    "CREATE TRIGGER planted BEFORE INSERT ON public.d01 FOR EACH ROW EXECUTE FUNCTION public.touch();"
+                    "CREATE RULE planted_rule AS ON DELETE TO public.sys_operate DO ALSO NOTIFY planted;")
+                    .arg(role, clerk.quotedLiteral(owner)));
+        }
+        const auto isSuperuser = [&] {
+            return value(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = $1"), {owner});
+        };
+        QCOMPARE(isSuperuser(), QStringLiteral("f"));
+
+        // A no-op re-run, and one that asks for a new password.
+        for (const bool renew : {false, true}) {
+            TRun again;
+            QStringList args = serverArgs(database, QString());
+            if (renew)
+                args << QStringLiteral("--new-password");
+            QCOMPARE(again.run(args), 1);
+            QCOMPARE(isSuperuser(), QStringLiteral("f"));
+            const QString said = again.err.join(QLatin1Char('\n'));
+            for (const QString& object :
+                 {QStringLiteral("schema ") + owner, QStringLiteral("view %1.sys_schema_version").arg(owner),
+                  QStringLiteral("function %1.escalate()").arg(owner), QStringLiteral("function public.touch()"),
+                  QStringLiteral("trigger planted on public.d01"),
+                  QStringLiteral("rule planted_rule on public.sys_operate")})
+                QVERIFY2(said.contains(object), qPrintable(object + QLatin1String(" not in: ") + said));
+            // Nothing of the system's own is named, the password is kept,
+            // and no role made for the run stays behind.
+            QCOMPARE(said.count(QLatin1String("function ")), 2);
+            QCOMPARE(said.count(QLatin1String("view ")), 1);
+            QVERIFY(again.out.isEmpty());
+            QVERIFY(scramVerifierMatches(
+                value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}), password));
+            QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'varnel\\_setup\\_%'")),
+                     QStringLiteral("0"));
+            QCOMPARE(
+                value(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE 'varnel\\_shipped\\_%'")),
+                QStringLiteral("0"));
+        }
+    }
+
     void foreignDatabaseIsLeftAlone()
     {
         const QString database = newDatabase();

@@ -77,7 +77,8 @@ private slots:
         QVERIFY(g_messages.isEmpty());
         QVERIFY(dm.ADOTrans().isOpen());
         QCOMPARE(SystemInfo().VersionType, TVersionType::vtNetWorkClient);
-        QVERIFY(dm.connectionString().contains(QStringLiteral(";SERVER=127.0.0.1;PORT= ")));
+        QVERIFY2(dm.connectionString().contains(QStringLiteral(";SERVER=%1;PORT= ").arg(t.params().host)),
+                 qPrintable(dm.connectionString()));
         // Two separate server sessions.
         QVERIFY(QueryValue(dm.ADOConParty(), QStringLiteral("SELECT pg_backend_pid()"))
                 != QueryValue(dm.ADOTrans(), QStringLiteral("SELECT pg_backend_pid()")));
