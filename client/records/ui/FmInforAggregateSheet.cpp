@@ -461,6 +461,15 @@ void TfmInforAggregateSheet::RefreshPage()
     refresh(*p);
 }
 
+void TfmInforAggregateSheet::reread(TPage& p)
+{
+    if (!p.Record || p.Record->State() == TDataSetState::dsInactive)
+        return;
+    p.Record->Cancel();
+    p.Record->Refresh();
+    refresh(p);
+}
+
 void TfmInforAggregateSheet::refresh(TPage& p)
 {
     m_refreshing = true;
@@ -693,7 +702,7 @@ TSaveResult TfmInforAggregateSheet::SavePage(int pageIndex)
         return TSaveResult::Saved;
     if (p->Grid && p->Grid->indexWidget(p->Grid->currentIndex()) == nullptr)
         p->Grid->setFocus(); // an open cell editor hands its value over first
-    const TSaveResult result = ShowSaveOutcome(this, SaveRecord(request(*p)));
+    const TSaveResult result = ShowSaveOutcome(this, SaveRecord(request(*p)), [this, p] { reread(*p); });
     if (result == TSaveResult::Saved) {
         if (m_hooks.SubSetAfterPost)
             m_hooks.SubSetAfterPost(*p->Record);
@@ -757,7 +766,7 @@ void TfmInforAggregateSheet::deleteClicked()
     }
     if (m_hooks.SubSetBeforeDelete && !m_hooks.SubSetBeforeDelete(r))
         return;
-    const TSaveResult result = ShowSaveOutcome(this, DeleteRecord(request(*p, true)));
+    const TSaveResult result = ShowSaveOutcome(this, DeleteRecord(request(*p, true)), [this, p] { reread(*p); });
     if (result == TSaveResult::Saved) {
         if (m_hooks.SubSetAfterDelete)
             m_hooks.SubSetAfterDelete(r);
