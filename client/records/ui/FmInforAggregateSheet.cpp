@@ -8,6 +8,7 @@
 #include "client/records/SheetCardLayout.h"
 #include "client/records/SheetGridModel.h"
 #include "client/records/SheetItemChecks.h"
+#include "client/records/ui/FieldTextFit.h"
 #include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/records/ui/SheetGridDelegate.h"
 #include "client/shell/SystemInfo.h"
@@ -257,6 +258,8 @@ void TfmInforAggregateSheet::layoutCard(TPage& p)
     for (int n = 0; n < p.Labels.size(); ++n) {
         QWidget* field = p.Fields.value(p.Items.at(n)->FieldName);
         field->setGeometry(layout.FieldRect(n));
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            FitFieldText(edit);
         // A label takes the height its wrapped text needs, centred on its field.
         QLabel* label = p.Labels.at(n);
         QRect rect = layout.LabelRect(n);
@@ -330,6 +333,7 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
                 [this, page, &item](const QString& text) { textEdited(*page, item, text); });
         connect(edit, &QLineEdit::editingFinished, this, [this, name] { emit OnEditExit(name); });
         edit->installEventFilter(this);
+        KeepFieldTextFitted(edit);
         field = edit;
     }
     field->setObjectName(QStringLiteral("DBEdit_") + name);
