@@ -4,6 +4,8 @@
 #include "common/config/ProgramDir.h"
 #include "common/database/LocalServer.h"
 #include "common/database/PgConnection.h"
+#include "common/database/PgConnectionPool.h"
+#include "common/database/SessionName.h"
 #include "common/errors/VarnelError.h"
 #include "common/process/Processes.h"
 
@@ -185,6 +187,49 @@ qint64 ownBackendPid(const QSqlDatabase& db)
     return q.value(0).toLongLong();
 }
 
+// The server processes of this program's open Qt connections to the
+// database of db.
+QList<qint64> ownQtBackends(const QSqlDatabase& db)
+{
+    QList<qint64> own;
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase c = QSqlDatabase::database(name, false);
+        if (c.isOpen() && c.databaseName() == db.databaseName() && c.hostName() == db.hostName()
+            && c.port() == db.port())
+            own << ownBackendPid(c);
+    }
+    return own;
+}
+
+// Closes this process's connections that are not its Qt connections: the
+// idle ones kept for the next list, and those of open lists, whose
+// transaction keeps the tables they read locked against the restore's
+// replacing them. A list so closed reports its lost connection when read
+// again; its rows are those of the replaced database anyway.
+void closeOwnReaders(const QSqlDatabase& db)
+{
+    PgConnectionPool::Clear();
+    const QList<qint64> qt = ownQtBackends(db);
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                  "AND pid <> pg_backend_pid() AND application_name = ? AND xact_start IS NOT NULL")))
+        throw EDatabaseError(q.lastError().text());
+    q.addBindValue(OwnSessionName());
+    if (!q.exec())
+        throw EDatabaseError(q.lastError().text());
+    QList<qint64> readers;
+    while (q.next())
+        if (!qt.contains(q.value(0).toLongLong()))
+            readers << q.value(0).toLongLong();
+    for (const qint64 pid : readers) {
+        QSqlQuery end(db);
+        end.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
+        end.addBindValue(pid);
+        if (!end.exec())
+            throw EDatabaseError(end.lastError().text());
+    }
+}
+
 } // namespace
 
 QString BackupFolder()
@@ -263,26 +308,23 @@ TPgParams ConnectionParams(const QSqlDatabase& db)
 
 QStringList OtherSessions(const QSqlDatabase& db)
 {
-    // This program's own connections to the same database do not count.
-    QList<qint64> own;
-    for (const QString& name : QSqlDatabase::connectionNames()) {
-        const QSqlDatabase c = QSqlDatabase::database(name, false);
-        if (c.isOpen() && c.databaseName() == db.databaseName() && c.hostName() == db.hostName()
-            && c.port() == db.port())
-            own << ownBackendPid(c);
-    }
+    // Every connection of this process names itself alike, whichever library
+    // opened it (the Qt connections, the lists' connections and their idle
+    // pool); the open Qt connections are also known by their server process.
+    const QList<qint64> own = ownQtBackends(db);
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT pid, usename, coalesce(client_addr::text, 'local'), application_name "
-                               "FROM pg_stat_activity WHERE datname = current_database() ORDER BY pid")))
+                               "FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND backend_type = 'client backend' AND pid <> pg_backend_pid() ORDER BY pid")))
         throw EDatabaseError(q.lastError().text());
     QStringList sessions;
     while (q.next()) {
-        if (own.contains(q.value(0).toLongLong()))
+        const QString program = q.value(3).toString();
+        if (own.contains(q.value(0).toLongLong()) || IsOwnSessionName(program))
             continue;
-        QString line = q.value(1).toString() + QLatin1Char('@') + q.value(2).toString();
-        if (!q.value(3).toString().isEmpty())
-            line += QStringLiteral(" (%1)").arg(q.value(3).toString());
-        sessions << line;
+        sessions << QStringLiteral("%1@%2 (%3)")
+                        .arg(q.value(1).toString(), q.value(2).toString(),
+                             program.isEmpty() ? QStringLiteral("未知程序") : program);
     }
     return sessions;
 }
@@ -296,6 +338,9 @@ void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QStr
         throw EVarnelError(QStringLiteral("数据库正被其他用户使用，不能恢复。请先让他们退出：\n%1")
                                .arg(others.join(QLatin1Char('\n'))));
 
+    // The program's own list sessions would hold the tables the restore
+    // empties: they are closed first.
+    closeOwnReaders(db);
     TPgParams pinned = params;
     pinned.searchPath = QStringLiteral("public");
     TPgConnection conn(pinned);

@@ -42,12 +42,15 @@ TPgParams ConnectionParams(const QSqlDatabase& db);
 // dump of some other database.
 void CheckBackupFile(const QString& path);
 
-// Sessions on the database other than this program's own open Qt
-// connections to it: one line per session ("user@client (program)").
+// Sessions on the database other than this process's own connections to it
+// (its Qt connections, its lists' connections and their idle pool): one line
+// per session ("user@client (program)").
 QStringList OtherSessions(const QSqlDatabase& db);
 
 // Replaces the database's contents with the backup at path. Checks the file
-// first, refuses while other sessions use the database, and restores in one
-// transaction, so a failure leaves the database as it was. db is this
-// program's connection to the database. Throws EVarnelError with the reason.
+// first, refuses while other sessions use the database, closes this
+// process's connections other than its Qt connections (the lists' and their
+// idle pool) and restores in one transaction, so a failure leaves the
+// database as it was. db is this program's connection to the database.
+// Throws EVarnelError with the reason.
 void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path);

@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCheckFlag = QStringLiteral("INFOCHECK");
@@ -102,7 +104,9 @@ TCheckRunResult RunCheckRules(const QSqlDatabase& db, const TSQLBuilder& listBui
     RestrictToOrgSubtree(*scoped, QString::fromLatin1(persons ? "A01" : "D01"),
                          QString::fromLatin1(persons ? "A0160" : "D0107"), orgCode, false);
     TSQLDBManager manager(db, listBuilder.Structure());
-    const QHash<QString, QString> names = persons ? orgNames(db, orgCode.trimmed()) : QHash<QString, QString>();
+    result.Persons = persons;
+    if (persons)
+        result.OrgNames = orgNames(db, orgCode.trimmed());
 
     for (int r = 0; r < rules.size(); ++r) {
         if (progress)
@@ -137,34 +141,54 @@ TCheckRunResult RunCheckRules(const QSqlDatabase& db, const TSQLBuilder& listBui
         }
         if (!finding.Failed() && finding.Records.isEmpty())
             continue;
+        finding.Position = r;
+        if (finding.Failed())
+            result.Failed.push_back(finding);
+        else
+            result.Found.push_back(finding);
+    }
+    result.Report = CheckReport(result);
+    return result;
+}
 
-        QStringList& report = result.Report;
+QStringList CheckReport(const TCheckRunResult& result)
+{
+    QList<const TCheckFinding*> findings;
+    for (const TCheckFinding& f : result.Found)
+        if (!f.Records.isEmpty())
+            findings << &f;
+    for (const TCheckFinding& f : result.Failed)
+        findings << &f;
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const TCheckFinding* a, const TCheckFinding* b) { return a->Position < b->Position; });
+    QStringList report;
+    int entry = 0;
+    for (const TCheckFinding* finding : findings) {
         if (!report.isEmpty())
             report << QString();
         report << QStringLiteral("*********************************************");
-        report << QStringLiteral("第[%1]条").arg(result.Found.size() + result.Failed.size() + 1);
-        report << QStringLiteral("错误信息= ") + rule.ErrorText.trimmed();
-        if (finding.Failed()) {
-            report << QStringLiteral("校核规则执行失败= ") + finding.Failure;
-            result.Failed.push_back(finding);
+        report << QStringLiteral("第[%1]条").arg(++entry);
+        report << QStringLiteral("错误信息= ") + finding->Rule.ErrorText.trimmed();
+        if (finding->Failed()) {
+            report << QStringLiteral("校核规则执行失败= ") + finding->Failure;
             continue;
         }
         QString lastOrg;
         bool first = true;
-        for (const TFoundRecord& record : finding.Records) {
-            if (persons) {
+        for (const TFoundRecord& record : finding->Records) {
+            if (result.Persons) {
                 if (first || record.OrgCode != lastOrg) {
                     report << QStringLiteral("--------------------------------------------");
-                    report << names.value(record.OrgCode) + QLatin1Char('(') + record.OrgCode + QLatin1Char(')');
+                    report << result.OrgNames.value(record.OrgCode) + QLatin1Char('(') + record.OrgCode
+                            + QLatin1Char(')');
                 }
                 lastOrg = record.OrgCode;
                 first = false;
             }
             report << record.Name;
         }
-        result.Found.push_back(finding);
     }
-    return result;
+    return report;
 }
 
 QString CheckReportFileName(const QString& title, const QString& business, const QDateTime& when)

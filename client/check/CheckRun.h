@@ -6,6 +6,7 @@
 // with its error and written to the error log; it never passes silently.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -39,6 +40,8 @@ struct TCheckFinding {
     QList<TFoundRecord> Records;
     // Set when the rule's statement failed: the database's message.
     QString Failure;
+    // The rule's place among the rules run, which orders the report.
+    int Position = 0;
     bool Failed() const { return !Failure.isEmpty(); }
 };
 
@@ -50,6 +53,10 @@ struct TCheckRunResult {
     QList<TCheckFinding> Failed;
     // The report, one line per entry (organization headings for persons).
     QStringList Report;
+    // Whether the records are persons, and the names of the organizations
+    // of the subtree checked (the report's headings).
+    bool Persons = true;
+    QHash<QString, QString> OrgNames;
     bool HasFindings() const { return !Found.isEmpty() || !Failed.isEmpty(); }
 };
 
@@ -69,6 +76,11 @@ TCheckRunResult RunCheckRules(const QSqlDatabase& db, const TSQLBuilder& listBui
 // The records the builder finds now (key, name, organization), in the list's
 // order: what a result list still holds after corrections.
 QList<TFoundRecord> FindRecords(const QSqlDatabase& db, TSQLBuilder& builder, const QString& business);
+
+// The report of the findings as they stand: the failed rules and the rules
+// whose records are still found, in rule order, numbered from 1. A rule
+// whose records have all been corrected is left out.
+QStringList CheckReport(const TCheckRunResult& result);
 
 // The default name of a saved report: the title, the business's words and
 // the time, with every ":" as ".".

@@ -64,12 +64,17 @@ TSaveOutcome inTransaction(const TSaveRequest& r, const std::function<void()>& w
         r.Record->RestoreState(before);
         for (int i = 0; i < r.Companions.size(); ++i)
             r.Companions[i]->RestoreState(companionsBefore.at(i));
+        const auto* conflict = dynamic_cast<const ERecordConflict*>(&e);
         const QString explained = r.ExplainError ? r.ExplainError(e) : QString();
+        TSaveOutcome outcome;
         if (!explained.isEmpty())
-            return refused(explained);
-        if (const auto* conflict = dynamic_cast<const ERecordConflict*>(&e))
-            return refused(conflict->message());
-        return failed();
+            outcome = refused(explained);
+        else if (conflict)
+            outcome = refused(conflict->message());
+        else
+            return failed();
+        outcome.Conflict = conflict != nullptr;
+        return outcome;
     }
 }
 

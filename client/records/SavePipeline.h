@@ -62,6 +62,9 @@ struct TSaveOutcome {
     TSaveResult Result = TSaveResult::Saved;
     QString Message;
     std::exception_ptr Error;
+    // Refused because the stored row changed since it was read (another
+    // user, or a batch change): the window may offer to read it again.
+    bool Conflict = false;
     bool Saved() const { return Result == TSaveResult::Saved; }
 };
 

@@ -25,9 +25,15 @@ QString FileName(const QDate& day)
     return QStringLiteral("DataBak_") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bf");
 }
 
+QString DeclinedMarkName(const QDate& day)
+{
+    return QStringLiteral(".DataBak_") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".declined");
+}
+
 bool AlreadyDone(const QString& folder, const QDate& day)
 {
-    return QFileInfo::exists(folder + QLatin1Char('/') + FileName(day));
+    return QFileInfo::exists(folder + QLatin1Char('/') + FileName(day))
+        || QFileInfo::exists(folder + QLatin1Char('/') + DeclinedMarkName(day));
 }
 
 QStringList Prune(const QString& folder)
@@ -62,9 +68,15 @@ QStringList Prune(const QString& folder)
 void MarkDeclined(const QString& folder, const QDate& day)
 {
     QDir().mkpath(folder);
-    QFile mark(folder + QLatin1Char('/') + FileName(day));
+    QDir dir(folder);
+    const QString name = DeclinedMarkName(day);
+    for (const QString& old : dir.entryList({QStringLiteral(".DataBak_*.declined")}, QDir::Files | QDir::Hidden))
+        if (old != name)
+            dir.remove(old);
+    QFile mark(dir.filePath(name));
     if (!mark.open(QIODevice::WriteOnly))
         throw EFOpenError(QStringLiteral("无法写入 %1").arg(mark.fileName()));
+    mark.write("declined\n");
 }
 
 TDumpCommand DumpCommand(const TDatabaseConfig& config, const QString& targetFile)

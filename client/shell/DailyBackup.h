@@ -13,15 +13,19 @@ namespace DailyBackup {
 
 QString Folder(); // ProgramDir + 信息输出/自动备份信息
 QString FileName(const QDate& day); // DataBak_yyyymmdd.bf
+// The hidden mark of a day the backup was declined: .DataBak_yyyymmdd.declined
+// (never a file that looks like a backup).
+QString DeclinedMarkName(const QDate& day);
+// Whether the day's backup was made, or declined.
 bool AlreadyDone(const QString& folder, const QDate& day);
 
-// Removes scratch files and keeps the three newest backups. Empty files
-// (the marks left when the backup was declined) are removed too but never
-// count among the three, so declining never costs a real backup. Returns
-// the names removed.
+// Removes scratch files and keeps the three newest backups. Empty backup
+// files (left by earlier versions when the backup was declined) are removed
+// too but never count among the three. Returns the names removed.
 QStringList Prune(const QString& folder);
 
-// Marks the day as asked without making a backup.
+// Marks the day as asked without making a backup: the day's declined mark,
+// the marks of earlier days removed. No backup file is written.
 void MarkDeclined(const QString& folder, const QDate& day);
 
 // The dump program and its arguments; the password goes to the child's

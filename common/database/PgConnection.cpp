@@ -1,6 +1,7 @@
 #include "common/database/PgConnection.h"
 
 #include "common/database/QtConnection.h"
+#include "common/database/SessionName.h"
 #include "common/errors/VarnelError.h"
 
 #include <libpq-fe.h>
@@ -22,7 +23,7 @@ struct Keywords {
         add("password", p.password);
         add("connect_timeout", QStringLiteral("5"));
         add("client_encoding", QStringLiteral("UTF8"));
-        add("application_name", QStringLiteral("Varnel"));
+        add("application_name", OwnSessionName());
         QString options = QString::fromLatin1(kConnectionOptions);
         if (p.readOnly)
             options += QStringLiteral(" -c default_transaction_read_only=on");

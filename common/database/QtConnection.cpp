@@ -1,5 +1,6 @@
 #include "common/database/QtConnection.h"
 
+#include "common/database/SessionName.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
@@ -19,8 +20,8 @@ QSqlDatabase OpenQtConnection(const QString& connectionName, const TPgParams& pa
     db.setDatabaseName(params.database);
     db.setUserName(params.user);
     db.setPassword(params.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=Varnel;options='%1'")
-                             .arg(QLatin1String(kConnectionOptions)));
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=%1;options='%2'")
+                             .arg(OwnSessionName(), QLatin1String(kConnectionOptions)));
     if (!db.open())
         throw DatabaseErrorFrom(db.lastError());
     return db;

@@ -90,9 +90,9 @@ bool TFmInfoCheckError::Prepare(const QString& business)
     }
     auto* grid = static_cast<QGridLayout*>(m_scroll->widget()->layout());
     m_findings.clear();
-    for (const TCheckFinding& f : m_result.Found)
+    for (TCheckFinding& f : m_result.Found)
         m_findings << &f;
-    for (const TCheckFinding& f : m_result.Failed)
+    for (TCheckFinding& f : m_result.Failed)
         m_findings << &f;
     for (int n = 0; n < m_findings.size(); ++n) {
         const TCheckFinding& f = *m_findings[n];
@@ -138,12 +138,22 @@ void TFmInfoCheckError::modify()
     const int i = checkedIndex();
     if (i < 0 || !m_opener)
         return;
-    const TCheckFinding& f = *m_findings[i];
+    TCheckFinding& f = *m_findings[i];
     if (f.Failed() || !f.Builder) {
         ShowInfo(this, QStringLiteral("校核规则“%1”执行失败：%2").arg(f.Rule.Intro, f.Failure));
         return;
     }
-    const int remaining = m_opener(this, f);
+    int remaining = m_opener(this, f);
+    // The records corrected in the list are gone from the rule's finding,
+    // and so from the report the window saves.
+    try {
+        f.Records = FindRecords(m_db, *f.Builder, m_business);
+        remaining = int(f.Records.size());
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, QStringLiteral("校核规则“%1”执行失败：%2").arg(f.Rule.Intro, e.message()), e);
+    }
+    m_result.Report = CheckReport(m_result);
+    MemoReport->setPlainText(m_result.Report.join(QLatin1Char('\n')));
     CountLabels[i]->setText(QString::number(remaining));
 }
 

@@ -3,7 +3,9 @@
 // its subtree, lists every rule that found records (a choice button with
 // the rule's caption and a label with its count) or failed, keeps the report
 // of the records found, opens the result list of the chosen rule and saves
-// the report as a text file.
+// the report as a text file. After corrections in a result list the rule's
+// records are read again: its count and the saved report are what the
+// records are now.
 //
 // The result lists belong to the record modules, which hand them in as a
 // hook.
@@ -65,7 +67,7 @@ private:
     QString m_title;
     QString m_business;
     TCheckRunResult m_result;
-    QList<const TCheckFinding*> m_findings;
+    QList<TCheckFinding*> m_findings; // into m_result
     QScrollArea* m_scroll;
 };
 

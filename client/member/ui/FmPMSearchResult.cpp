@@ -141,6 +141,9 @@ void TfmPMSearchResult::RefreshList()
     if (!ListBuilder())
         return;
     const QString key = CurrentKey();
+    // The records may have changed (a batch change): the sheet shows them
+    // as they are now.
+    RereadSheet();
     try {
         OpenBuilder(*ListBuilder());
         SelectRow(qMax(0, FindRow(kKey, key)));

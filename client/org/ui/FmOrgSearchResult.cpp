@@ -87,6 +87,9 @@ void TfmOrgSearchResult::ShowCount() { lblCount->setText(ListCountText()); }
 void TfmOrgSearchResult::RefreshList()
 {
     const QString key = CurrentKey();
+    // The records may have changed (a batch change): the sheet shows them
+    // as they are now.
+    RereadSheet();
     try {
         OpenBuilder(ListBuilder() ? *ListBuilder() : *SQLBuilder());
         SelectRow(qMax(0, FindRow(QStringLiteral("D0107"), key)));

@@ -177,9 +177,11 @@ void TFmBasicInfoMain::SetUpSheet(const QString& keyItem)
 
 void TFmBasicInfoMain::LoadSheet()
 {
-    if (!fmInforAggregateSheet->SheetBusiness() || m_currentKey == fmInforAggregateSheet->CurrentKey())
+    if (!fmInforAggregateSheet->SheetBusiness()
+        || (m_currentKey == fmInforAggregateSheet->CurrentKey() && !m_rereadSheet))
         return;
-    fmInforAggregateSheet->LoadPage(m_currentKey);
+    if (fmInforAggregateSheet->LoadPage(m_currentKey))
+        m_rereadSheet = false;
 }
 
 void TFmBasicInfoMain::SheetEditLeft(const QString& item)

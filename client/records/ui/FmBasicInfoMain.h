@@ -84,8 +84,13 @@ protected:
     void SheetEditLeft(const QString& item);
     // The sheet for the window's business: key item, hooks, pages.
     void SetUpSheet(const QString& keyItem);
-    // Reloads the sheet's page for the current row.
+    // Reloads the sheet's page for the current row: when the row's record
+    // is another than the sheet shows, or after RereadSheet.
     void LoadSheet();
+    // The next LoadSheet reads the sheet's page again even for the record it
+    // shows: the records were changed outside the sheet (a batch change, a
+    // refresh of the list).
+    void RereadSheet() { m_rereadSheet = true; }
 
     void reject() override;
     // Escape in a manager asks before the whole window closes: it is often
@@ -161,6 +166,7 @@ private:
     QSplitter* m_splitter = nullptr;
     QAction* m_saveAs = nullptr;
     bool m_askBeforeEscape = false; // a manager's frame
+    bool m_rereadSheet = false;
     TInformationList* InformationList = nullptr;
     TfmInforAggregateSheet* fmInforAggregateSheet = nullptr; // the sets of the current row
 };

@@ -8,6 +8,7 @@
 #include "client/records/SheetCardLayout.h"
 #include "client/records/SheetGridModel.h"
 #include "client/records/SheetItemChecks.h"
+#include "client/records/ui/FieldTextFit.h"
 #include "client/records/ui/SaveOutcomeDisplay.h"
 #include "client/records/ui/SheetGridDelegate.h"
 #include "client/shell/SystemInfo.h"
@@ -257,6 +258,8 @@ void TfmInforAggregateSheet::layoutCard(TPage& p)
     for (int n = 0; n < p.Labels.size(); ++n) {
         QWidget* field = p.Fields.value(p.Items.at(n)->FieldName);
         field->setGeometry(layout.FieldRect(n));
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            FitFieldText(edit);
         // A label takes the height its wrapped text needs, centred on its field.
         QLabel* label = p.Labels.at(n);
         QRect rect = layout.LabelRect(n);
@@ -330,6 +333,7 @@ QWidget* TfmInforAggregateSheet::createField(TPage& p, const TDBField& item, QWi
                 [this, page, &item](const QString& text) { textEdited(*page, item, text); });
         connect(edit, &QLineEdit::editingFinished, this, [this, name] { emit OnEditExit(name); });
         edit->installEventFilter(this);
+        KeepFieldTextFitted(edit);
         field = edit;
     }
     field->setObjectName(QStringLiteral("DBEdit_") + name);
@@ -459,6 +463,15 @@ void TfmInforAggregateSheet::RefreshPage()
         return;
     p->Record->Refresh();
     refresh(*p);
+}
+
+void TfmInforAggregateSheet::reread(TPage& p)
+{
+    if (!p.Record || p.Record->State() == TDataSetState::dsInactive)
+        return;
+    p.Record->Cancel();
+    p.Record->Refresh();
+    refresh(p);
 }
 
 void TfmInforAggregateSheet::refresh(TPage& p)
@@ -693,7 +706,7 @@ TSaveResult TfmInforAggregateSheet::SavePage(int pageIndex)
         return TSaveResult::Saved;
     if (p->Grid && p->Grid->indexWidget(p->Grid->currentIndex()) == nullptr)
         p->Grid->setFocus(); // an open cell editor hands its value over first
-    const TSaveResult result = ShowSaveOutcome(this, SaveRecord(request(*p)));
+    const TSaveResult result = ShowSaveOutcome(this, SaveRecord(request(*p)), [this, p] { reread(*p); });
     if (result == TSaveResult::Saved) {
         if (m_hooks.SubSetAfterPost)
             m_hooks.SubSetAfterPost(*p->Record);
@@ -757,7 +770,7 @@ void TfmInforAggregateSheet::deleteClicked()
     }
     if (m_hooks.SubSetBeforeDelete && !m_hooks.SubSetBeforeDelete(r))
         return;
-    const TSaveResult result = ShowSaveOutcome(this, DeleteRecord(request(*p, true)));
+    const TSaveResult result = ShowSaveOutcome(this, DeleteRecord(request(*p, true)), [this, p] { reread(*p); });
     if (result == TSaveResult::Saved) {
         if (m_hooks.SubSetAfterDelete)
             m_hooks.SubSetAfterDelete(r);

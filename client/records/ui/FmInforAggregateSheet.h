@@ -126,6 +126,8 @@ private:
     // The button and double click of a code box: the host's, or the chooser.
     void wireCodeButton(class TCustomDBLookUpCombox* box, const TDBField& item);
     void refresh(TPage& p);
+    // Gives up the page's edits and reads its rows again from the database.
+    void reread(TPage& p);
     void applySwitches(TPage& p, const QString& item, const QString& value, bool byUser);
     bool ensureEditing(TPage& p);
     bool insertRow(TPage& p);

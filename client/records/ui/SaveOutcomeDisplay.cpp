@@ -18,3 +18,12 @@ TSaveResult ShowSaveOutcome(QWidget* owner, const TSaveOutcome& outcome)
     }
     return outcome.Result;
 }
+
+TSaveResult ShowSaveOutcome(QWidget* owner, const TSaveOutcome& outcome, const std::function<void()>& reread)
+{
+    if (!outcome.Conflict || !reread)
+        return ShowSaveOutcome(owner, outcome);
+    if (AskConfirm(owner, outcome.Message + QStringLiteral("\n\n现在刷新吗？刷新后显示已保存的值，这次的修改不保存。")))
+        reread();
+    return outcome.Result;
+}

@@ -150,14 +150,28 @@ void TPersonDocument::Place(TWorkbook& book, const QHash<QString, QString>& valu
         const QString text = values.value(f.Id);
         book.SetCellText(f.Col, f.Row, f.Sheet, text);
         double size = f.FontSize > 0 ? f.FontSize : book.CellFontSize(f.Col, f.Row, f.Sheet);
-        if (!text.isEmpty() && !TextFitsCell(book, f.Sheet, f.Col, f.Row, text, size)) {
-            double chosen = DocumentFallbackSizes().last();
+        // A text without blanks (a number, a code) is never broken over
+        // lines: it fits only on one line.
+        const bool oneWord = !text.contains(QLatin1Char(' '));
+        const auto fits = [&](double points) {
+            return TextFitsCell(book, f.Sheet, f.Col, f.Row, text, points)
+                && (!oneWord || TextFitsCellWidth(book, f.Sheet, f.Col, f.Row, text, points));
+        };
+        if (!text.isEmpty() && !fits(size)) {
+            double chosen = 0;
             for (double s : DocumentFallbackSizes())
-                if (s < size && TextFitsCell(book, f.Sheet, f.Col, f.Row, text, s)) {
+                if (s < size && fits(s)) {
                     chosen = s;
                     break;
                 }
-            size = std::min(size, chosen);
+            // A value is never cut: below the listed sizes the text shrinks
+            // by half points until it fits with room to spare, as paper
+            // devices measure a little differently.
+            for (double s = std::min(size, DocumentFallbackSizes().last()) - 0.5;
+                 chosen == 0 && s >= DocumentSmallestSize; s -= 0.5)
+                if (fits(s * 1.05))
+                    chosen = s;
+            size = chosen > 0 ? std::min(size, chosen) : DocumentSmallestSize;
         }
         book.SetCellFontSize(f.Col, f.Row, f.Sheet, size);
     }

@@ -5,7 +5,9 @@
 // its statement is recomputed at every print), the result of its statement
 // run with the person's key bound as :A0000, or, for a photo field, the
 // person's photo. A text that does not fit its cell is written with the next
-// smaller of the sizes 20, 18, 16, 14, 12, 11 that fits (11 when none does).
+// smaller of the sizes 20, 18, 16, 14, 12, 11 that fits; when none does, in
+// half points smaller down to DocumentSmallestSize, so that the whole value
+// shows (an identity number in a narrow cell).
 //
 // The persons queued for a template are numbered in order; numbers are
 // given inside the transaction that queues them, under a lock of the
@@ -32,6 +34,8 @@ QString DocumentKindCaption(const QString& kind);
 
 // The sizes a text that does not fit is tried with, largest first.
 const QList<double>& DocumentFallbackSizes();
+// The smallest size a text is shrunk to.
+inline constexpr double DocumentSmallestSize = 5;
 
 struct TDocumentField {
     QString Id; // STDDID

@@ -127,6 +127,12 @@ QList<TRosterColumn> RosterColumns(const QSqlDatabase& db, const QString& templa
     return list;
 }
 
+QString RosterSheetTitle(const QString& name)
+{
+    const QString word = QStringLiteral("名册");
+    return name.trimmed().endsWith(word) ? name.trimmed() : name.trimmed() + QLatin1Char(' ') + word;
+}
+
 QString RosterSheetLabel(int number, const QString& name)
 {
     static const QString removed = QStringLiteral(":/\\?*[]! \t\u3000'");
@@ -258,7 +264,7 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
                     ++sheets;
                     const int part = int(inSection / RosterRowsPerSheet) + 1;
                     const QString name = part == 1 ? section.Name : section.Name + QStringLiteral("(%1)").arg(part);
-                    beginSheet(book, sheet, RosterSheetLabel(sheets, name), section.Name + QStringLiteral(" 名册"),
+                    beginSheet(book, sheet, RosterSheetLabel(sheets, name), RosterSheetTitle(section.Name),
                                m_plan.Captions, int(std::min<qint64>(records - inSection, RosterRowsPerSheet)));
                     widest = QStringList(fields + 2);
                     widestLength = QVector<int>(fields + 2, 0);

@@ -58,6 +58,10 @@ inline constexpr int RosterRowsPerSheet = 60000;
 // removed, at most 31 characters.
 QString RosterSheetLabel(int number, const QString& name);
 
+// The title over a section's rows: its name and "名册" (a name that ends in
+// "名册" already, such as the template's title, stands alone).
+QString RosterSheetTitle(const QString& name);
+
 // One group of records that gets its own sheets: the whole list, or one
 // branch.
 struct TRosterSection {

@@ -122,3 +122,13 @@ bool TextFitsCell(const TWorkbook& book, int sheet, int col, int row, const QStr
     const QSizeF size = textSize(book, s.cell(m.col1, m.row1), text, availW, points);
     return size.width() <= availW + 0.01 && size.height() <= availH + 0.01;
 }
+
+bool TextFitsCellWidth(const TWorkbook& book, int sheet, int col, int row, const QString& text, double points)
+{
+    const TSheet& s = book.Sheet(sheet);
+    const TCellRange m = book.MergedRange(col, row, sheet);
+    int width = 0;
+    for (int c = m.col1; c <= m.col2; ++c)
+        width += s.columnWidth(c);
+    return textSize(book, s.cell(m.col1, m.row1), text, 0, points).width() <= width - 2 * CellPaddingX + 0.01;
+}

@@ -31,3 +31,7 @@ constexpr int MinimumBestFit = 8;
 // Whether text fits inside the cell (or its merge) with the cell's font at
 // the given size (0: the cell's own size), wrapped as it would be drawn.
 bool TextFitsCell(const TWorkbook& book, int sheet, int col, int row, const QString& text, double points = 0);
+// Whether every line of text, unwrapped, fits the width of the cell (or its
+// merge) at the given size (0: the cell's own size): a number or code must
+// not be broken over lines.
+bool TextFitsCellWidth(const TWorkbook& book, int sheet, int col, int row, const QString& text, double points = 0);

@@ -1,10 +1,14 @@
 // Backing up and restoring a network installation's database as its own
 // (non-superuser) account: the records come back as they were at the backup,
 // and a damaged, foreign or unreadable file, a folder that cannot be written
-// and a database others are using are refused with the database unchanged.
+// and a database another program is using are refused with the database
+// unchanged; the program's own connections (its lists' and their idle pool)
+// do not stop a restore.
 
 #include "client/admin/BackupRestore.h"
+#include "client/query/ListReader.h"
 #include "common/database/PgConnection.h"
+#include "common/database/PgConnectionPool.h"
 #include "common/database/QtConnection.h"
 #include "common/errors/VarnelError.h"
 
@@ -12,6 +16,7 @@
 #include "tests/support/TestServerDatabase.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -172,14 +177,67 @@ private slots:
     {
         const QString path = backupWithTwoOrganizations();
         QSqlQuery(db()).exec(QStringLiteral("DELETE FROM A01"));
-        TPgConnection someoneElse(m_params);
+        // Another program on the database: the server's own console.
+        QProcess someoneElse;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGHOST"), m_params.host);
+        env.insert(QStringLiteral("PGPORT"), QString::number(m_params.port));
+        env.insert(QStringLiteral("PGUSER"), m_params.user);
+        env.insert(QStringLiteral("PGPASSWORD"), m_params.password);
+        env.insert(QStringLiteral("PGDATABASE"), m_params.database);
+        env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("console"));
+        someoneElse.setProcessEnvironment(env);
+        someoneElse.start(DumpToolDir() + QStringLiteral("/psql"),
+                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t")});
+        QVERIFY(someoneElse.waitForStarted(-1));
+        someoneElse.write("SELECT 'connected';\n");
+        QByteArray said;
+        while (!said.contains("connected") && someoneElse.waitForReadyRead(-1))
+            said += someoneElse.readAllStandardOutput();
+        QVERIFY2(said.contains("connected"), someoneElse.readAllStandardError().constData());
         try {
             RestoreDatabase(db(), m_params, path);
             QFAIL("restored under another session");
         } catch (const EVarnelError& e) {
+            // The message names the other program, and only it.
             QVERIFY2(e.message().contains(QStringLiteral("正被其他用户使用")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("%1@").arg(m_params.user)), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("(console)")), qPrintable(e.message()));
+            QCOMPARE(e.message().count(QLatin1Char('@')), 1);
         }
         QVERIFY(persons().isEmpty());
+        someoneElse.closeWriteChannel();
+        QVERIFY(someoneElse.waitForFinished(-1));
+    }
+
+    void restoreWhileTheProgramItselfIsConnected()
+    {
+        // The program's own connections are not other users: its second Qt
+        // connection, an idle connection kept for the next list, and an open
+        // list (reading in a transaction, its rows numbered into a table of its
+        // session) on the very table the restore replaces.
+        const QString path = backupWithTwoOrganizations();
+        AddPerson(db(), QStringLiteral("p2"), QStringLiteral("001.001"));
+        AddPerson(db(), QStringLiteral("p3"), QStringLiteral("001.001"));
+        OpenQtConnection(QStringLiteral("ADOConSecond"), m_params);
+        PgConnectionPool::Give(m_params, PgConnectionPool::Take(m_params));
+        QVERIFY(PgConnectionPool::IdleCount() >= 1);
+        auto list = std::make_unique<TListReader>(m_params, QStringLiteral("SELECT A0000 FROM A01 ORDER BY A0000"), 1);
+        QCOMPARE(list->WaitForCount(), 3);
+        QVERIFY2(OtherSessions(db()).isEmpty(), qPrintable(OtherSessions(db()).join(QLatin1Char('\n'))));
+
+        RestoreDatabase(db(), m_params, path);
+        QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
+        QCOMPARE(names(), (QStringList{QStringLiteral("市委"), QStringLiteral("支部")}));
+        // The list that was open goes away quietly; a new list reads the
+        // restored rows, and the second Qt connection still works.
+        list.reset();
+        TListReader again(m_params, QStringLiteral("SELECT A0000 FROM A01 ORDER BY A0000"), 10);
+        QCOMPARE(again.Fetch(0, 10).size(), size_t(1));
+        QCOMPARE(QueryColumn(QSqlDatabase::database(QStringLiteral("ADOConSecond"), false),
+                             QStringLiteral("SELECT A0000 FROM A01")),
+                 QStringList{QStringLiteral("p1")});
+        CloseQtConnection(QStringLiteral("ADOConSecond"));
     }
 
     void unwritableFolderKeepsTheEarlierBackup()

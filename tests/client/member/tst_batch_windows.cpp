@@ -12,7 +12,9 @@
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/records/BatchModify.h"
+#include "client/records/RecordSet.h"
 #include "client/records/ui/FmBatModify.h"
+#include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/LookupSource.h"
@@ -316,6 +318,97 @@ private slots:
         QCOMPARE(category("p1"), QStringLiteral("4"));
         QCOMPARE(category("p2"), QStringLiteral("5"));
         QCOMPARE(category("p3"), QStringLiteral("7"));
+    }
+
+    // After a batch change the sheet below the list shows the record's new
+    // values, and an edit made there afterwards is saved.
+    void sheetShowsTheBatchChangeAndSavesAfterIt()
+    {
+        TfmInforAggregateSheet* sheet = m_manager->Sheet();
+        sheet->SetCurrentTable(QStringLiteral("A01"));
+        const QString key = sheet->CurrentKey();
+        QVERIFY(kPersons.contains(key));
+        const int page = sheet->PageIndexOf(QStringLiteral("A01"));
+        auto* dues = qobject_cast<QLineEdit*>(sheet->FindItemControl(QStringLiteral("A0193"), page));
+        auto* identity = qobject_cast<QLineEdit*>(sheet->FindItemControl(QStringLiteral("A0184"), page));
+        QVERIFY(dues && identity);
+        QCOMPARE(dues->text(), QString());
+        bool shown = false;
+        answer<TFmBatModify>([&](TFmBatModify* w) {
+            shown = true;
+            w->ChooseSet(QStringLiteral("A01"));
+            w->ChooseItem(QStringLiteral("A0193"));
+            QTest::keyClicks(qobject_cast<QLineEdit*>(w->ValueEditor()), QStringLiteral("50"));
+            QTest::mouseClick(w->btnApply, Qt::LeftButton);
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        });
+        trigger(MemberFunction::BatchModify);
+        QVERIFY(shown);
+        QCOMPARE(messages(), (QStringList{QStringLiteral("是否保存所做的修改？"), QStringLiteral("保存成功！")}));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A01 WHERE A0193 = 50")), kPersons.size());
+        QCOMPARE(sheet->CurrentKey(), key);
+        QCOMPARE(dues->text(), QStringLiteral("50.00"));
+
+        messages().clear();
+        identity->setFocus();
+        identity->selectAll();
+        QTest::keyClick(identity, Qt::Key_Delete);
+        QTest::keyClicks(identity, QStringLiteral("110101198005150011"));
+        QTest::mouseClick(sheet->btnPost, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList{});
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0184 FROM A01 WHERE A0000 = ?"), {key}).toString(),
+                 QStringLiteral("110101198005150011"));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM A01 WHERE A0193 = 50")), kPersons.size());
+    }
+
+    // A save refused because the row changed meanwhile offers to read it
+    // again: Yes shows the stored values, No keeps the edit.
+    void conflictOffersARefresh_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("refresh") << true;
+        QTest::newRow("keep the edit") << false;
+    }
+    void conflictOffersARefresh()
+    {
+        QFETCH(bool, refresh);
+        TfmInforAggregateSheet* sheet = m_manager->Sheet();
+        sheet->SetCurrentTable(QStringLiteral("A01"));
+        const QString key = sheet->CurrentKey();
+        const int page = sheet->PageIndexOf(QStringLiteral("A01"));
+        auto* dues = qobject_cast<QLineEdit*>(sheet->FindItemControl(QStringLiteral("A0193"), page));
+        auto* identity = qobject_cast<QLineEdit*>(sheet->FindItemControl(QStringLiteral("A0184"), page));
+        QVERIFY(dues && identity);
+        const QString stored = identity->text();
+        identity->setFocus();
+        identity->selectAll();
+        QTest::keyClick(identity, Qt::Key_Delete);
+        QTest::keyClicks(identity, QStringLiteral("110101198005150011"));
+        ExecSql(db(), QStringLiteral("UPDATE A01 SET A0193 = 7 WHERE A0000 = ?"), {key});
+        TOrgWindowFixture::Answers() = {refresh};
+        QTest::mouseClick(sheet->btnPost, Qt::LeftButton);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("其它用户已改变了这条记录的值，请先刷新，再修改！")),
+                 qPrintable(messages().first()));
+        QVERIFY(messages().first().contains(QStringLiteral("刷新")));
+        QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0184 FROM A01 WHERE A0000 = ?"), {key}).toString(), stored);
+        QCOMPARE(sheet->CurrentRecord()->IsEditing(), !refresh);
+        QCOMPARE(identity->text(), refresh ? stored : QStringLiteral("110101198005150011"));
+        if (refresh) {
+            QCOMPARE(dues->text(), QStringLiteral("7.00"));
+            // The edit made again on the values read now is saved.
+            messages().clear();
+            identity->setFocus();
+            identity->selectAll();
+            QTest::keyClick(identity, Qt::Key_Delete);
+            QTest::keyClicks(identity, QStringLiteral("110101198005150011"));
+            QTest::mouseClick(sheet->btnPost, Qt::LeftButton);
+            QCOMPARE(messages(), QStringList{});
+            QCOMPARE(QueryValue(db(), QStringLiteral("SELECT A0184 FROM A01 WHERE A0000 = ?"), {key}).toString(),
+                     QStringLiteral("110101198005150011"));
+        } else {
+            sheet->CurrentRecord()->Cancel();
+        }
     }
 
     // The code list offers what the item admits: the relation's change types

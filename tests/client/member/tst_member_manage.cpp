@@ -505,6 +505,55 @@ private slots:
         record->Cancel();
     }
 
+    // The sheet shows an 18-character identity number whole: every
+    // character, the first one not scrolled out of the field, while a short
+    // value keeps the field's own font.
+    void identityNumberShownWhole()
+    {
+        ExecSql(db(), "UPDATE A01 SET A0184 = '44030119900101888X' WHERE A0000 = 'P2'");
+        ExecSql(db(), "UPDATE A01 SET A0184 = '4403' WHERE A0000 = 'P5'");
+        m_manager->SelectOrganization("001.001");
+        m_manager->Sheet()->SetCurrentTable("A01");
+        const int page = m_manager->Sheet()->PageIndexOf("A01");
+        auto* edit = qobject_cast<QLineEdit*>(m_manager->Sheet()->FindItemControl("A0184", page));
+        QVERIFY(edit);
+        auto* name = qobject_cast<QLineEdit*>(m_manager->Sheet()->FindItemControl("A0101", page));
+        QVERIFY(name);
+        m_manager->show();
+        const auto firstCharacterX = [edit] {
+            // Where the text begins when the cursor stands at its end, as
+            // after typing it: below 0 the beginning is scrolled out.
+            edit->end(false);
+            edit->grab();
+            return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x()
+                - edit->fontMetrics().horizontalAdvance(edit->text());
+        };
+        for (const QString& key : {QStringLiteral("P2"), QStringLiteral("P5")}) {
+            const int row = [&] {
+                for (int r = 0; r < m_manager->ListCount(); ++r)
+                    if (m_manager->List()->ListModel()->RawValue(r, "A0000").toString().trimmed() == key)
+                        return r;
+                return -1;
+            }();
+            QVERIFY(row >= 0);
+            m_manager->List()->setCurrentIndex(m_manager->List()->model()->index(row, 0));
+            QCOMPARE(m_manager->Sheet()->CurrentKey(), key);
+            if (key == QLatin1String("P2")) {
+                QCOMPARE(edit->text(), QStringLiteral("44030119900101888X"));
+                QVERIFY2(firstCharacterX() >= 0,
+                         qPrintable(QStringLiteral("%1 at %2 points, %3 wide, text %4 wide")
+                                        .arg(firstCharacterX())
+                                        .arg(edit->font().pointSizeF())
+                                        .arg(edit->width())
+                                        .arg(edit->fontMetrics().horizontalAdvance(edit->text()))));
+                QVERIFY(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() <= edit->width());
+            } else {
+                QCOMPARE(edit->text(), QStringLiteral("4403"));
+                QCOMPARE(edit->font().pointSizeF(), name->font().pointSizeF());
+            }
+        }
+    }
+
     void memberChooserForPrinting()
     {
         AddOrganization(db(), "001.003", "001", "三支部", "631");

@@ -266,6 +266,65 @@ private slots:
         QVERIFY(QFile::exists(m_files.filePath(QStringLiteral("r.txt"))));
     }
 
+    void correctedRecordsLeaveTheExportedReport()
+    {
+        // The short identity number of P2 is corrected in the rule's result
+        // list: the window shows the rule with no records, and the report it
+        // saves then is what it shows.
+        openManager();
+        TOrgWindowFixture::Answers() = {true};
+        QString countAfter;
+        QString shortRule;
+        QString missingDate;
+        QString keyEdited;
+        OnModal<TFmInfoCheckError>([&](TFmInfoCheckError* w) {
+            int at = -1;
+            for (int i = 0; i < w->RuleButtons.size(); ++i) {
+                if (w->RuleButtons[i]->objectName() == QLatin1String("RB_PM002"))
+                    at = i;
+                else if (w->RuleButtons[i]->objectName() == QLatin1String("RB_PM001"))
+                    missingDate = w->RuleButtons[i]->toolTip();
+            }
+            QVERIFY(at >= 0);
+            shortRule = w->RuleButtons[at]->toolTip();
+            QVERIFY(w->MemoReport->toPlainText().contains(shortRule));
+            w->RuleButtons[at]->click();
+            QVERIFY(w->RuleButtons[at]->isChecked());
+            OnModal<TfmPMCheckErrorResult>([&](TfmPMCheckErrorResult* result) {
+                TfmInforAggregateSheet* sheet = result->Sheet();
+                sheet->SetCurrentTable("A01");
+                keyEdited = sheet->CurrentKey();
+                auto* edit = qobject_cast<QLineEdit*>(sheet->FindItemControl("A0184", sheet->PageIndexOf("A01")));
+                QVERIFY(edit);
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, QStringLiteral("110101198005150011"));
+                QTest::mouseClick(sheet->btnPost, Qt::LeftButton);
+                result->close();
+            });
+            QTest::mouseClick(w->btnModify, Qt::LeftButton);
+            countAfter = w->CountLabels[at]->text();
+            w->ChooseSaveFile = [&](QWidget*, const QString&) { return m_files.filePath(QStringLiteral("after.txt")); };
+            QTest::mouseClick(w->btnExport, Qt::LeftButton);
+            w->btnClose->click();
+        });
+        m_manager->SelectOrganization("001.001");
+        trigger(23371);
+        QCOMPARE(keyEdited, QStringLiteral("P2"));
+        QCOMPARE(QueryColumn(m_fx->db(), "SELECT A0184 FROM A01 WHERE A0000 = 'P2'"),
+                 QStringList{"110101198005150011"});
+        QCOMPARE(countAfter, QStringLiteral("0"));
+        QFile file(m_files.filePath(QStringLiteral("after.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString saved = QString::fromUtf8(file.readAll());
+        QVERIFY2(!saved.contains(shortRule.trimmed()), qPrintable(saved));
+        // The rule still finding records stays, numbered first now.
+        QVERIFY2(saved.contains(missingDate.trimmed()), qPrintable(saved));
+        QVERIFY2(saved.contains(QStringLiteral("第[1]条")) && !saved.contains(QStringLiteral("第[2]条")),
+                 qPrintable(saved));
+    }
+
     void sqlTestShowsColumnsOnly()
     {
         openManager();

@@ -43,7 +43,7 @@ private slots:
         QTemporaryDir dir;
         for (const char* day : {"20260101", "20260105", "20260103", "20260110", "20260102"})
             touch(dir.filePath(QStringLiteral("DataBak_%1.bf").arg(QLatin1String(day))), "PGDMP");
-        touch(dir.filePath(QStringLiteral("DataBak_20260111.bf")), ""); // a declined day
+        touch(dir.filePath(QStringLiteral("DataBak_20260111.bf")), ""); // an earlier version's declined day
         touch(dir.filePath(QStringLiteral("half.tmp")), "x");
         touch(dir.filePath(QStringLiteral("notes.bf")), "mine");
         DailyBackup::Prune(dir.path());
@@ -51,6 +51,28 @@ private slots:
         QCOMPARE(left,
                  (QStringList{QStringLiteral("DataBak_20260103.bf"), QStringLiteral("DataBak_20260105.bf"),
                               QStringLiteral("DataBak_20260110.bf"), QStringLiteral("notes.bf")}));
+    }
+
+    // A declined day leaves a hidden mark only: no empty backup file; the
+    // day counts as asked, the next day does not, and marking the next day
+    // removes the earlier mark.
+    void declinedDayLeavesNoBackupFile()
+    {
+        QTemporaryDir dir;
+        const QDate day(2026, 12, 13);
+        touch(dir.filePath(QStringLiteral("DataBak_20261212.bf")), "PGDMP");
+        DailyBackup::MarkDeclined(dir.path(), day);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.bf")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("DataBak_20261212.bf")});
+        QVERIFY(DailyBackup::AlreadyDone(dir.path(), day));
+        QVERIFY(!DailyBackup::AlreadyDone(dir.path(), day.addDays(1)));
+        DailyBackup::MarkDeclined(dir.path(), day.addDays(1));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral(".DataBak_20261214.declined"), QStringLiteral("DataBak_20261212.bf")}));
+        QVERIFY(!DailyBackup::AlreadyDone(dir.path(), day));
+        // A real backup of a declined day's folder is kept among the three.
+        DailyBackup::Prune(dir.path());
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("DataBak_20261212.bf"))));
     }
 
     void dumpCommandKeepsThePasswordOffTheCommandLine()

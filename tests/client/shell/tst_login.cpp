@@ -180,6 +180,7 @@ private slots:
         SystemInfo().VersionType = TVersionType::vtSingle;
         const QDate day(2026, 12, 13); // one day for the whole test, also across midnight
         QFile::remove(DailyBackup::Folder() + QLatin1Char('/') + DailyBackup::FileName(day));
+        QFile::remove(DailyBackup::Folder() + QLatin1Char('/') + DailyBackup::DeclinedMarkName(day));
         TFmLogin login(t.db());
         login.SetBackupDay(day);
         login.show();
@@ -195,6 +196,8 @@ private slots:
         QCOMPARE(SystemInfo().CurrentUser.UserLog, QStringLiteral("admin"));
         QVERIFY(g_messages.contains(QStringLiteral("是否进行自动备份？"))); // declined by the hook
         QVERIFY(DailyBackup::AlreadyDone(DailyBackup::Folder(), day)); // not asked again that day
+        // Declining writes no file that looks like a backup.
+        QVERIFY(!QFile::exists(DailyBackup::Folder() + QLatin1Char('/') + DailyBackup::FileName(day)));
     }
 
     void windowNetworkRefusals()

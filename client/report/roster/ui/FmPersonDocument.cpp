@@ -8,13 +8,33 @@
 #include "client/report/workbook/view/CellPrinting.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/ProgramDir.h"
+#include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
+
+namespace {
+
+// A name as part of a file name: without the characters file systems
+// refuse, without control characters and outer blanks.
+QString fileNamePart(const QString& name)
+{
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    QString clean;
+    for (const QChar c : name)
+        if (!refused.contains(c) && c.category() != QChar::Other_Control)
+            clean += c;
+    clean = clean.trimmed();
+    // "." and ".." are no names.
+    return clean.count(QLatin1Char('.')) == clean.size() ? QString() : clean;
+}
+
+} // namespace
 
 TFPT_intro::TFPT_intro(QSqlDatabase db, const QString& kind, const QStringList& personKeys, QWidget* parent)
     : QDialog(parent), m_db(db), m_document(std::make_unique<TPersonDocument>(db, kind)), m_keys(personKeys)
@@ -111,9 +131,31 @@ QString TFPT_intro::exportPath(const QString& suffix) const
     const QString folder = m_exportFolder.isEmpty() ? ProgramPath(QStringLiteral("信息输出/名册")) : m_exportFolder;
     QDir().mkpath(folder);
     // Only a well-formed key becomes part of a file name.
-    const QString key =
-        m_index >= 0 && IsPhotoKey(m_keys.at(m_index)) ? m_keys.at(m_index) : QString::number(m_index + 1);
-    return QDir(folder).filePath(m_document->Title() + QLatin1Char('_') + key + suffix);
+    const QString personKey = m_index >= 0 ? m_keys.at(m_index) : QString();
+    const QString key = IsPhotoKey(personKey) ? personKey : QString::number(m_index + 1);
+    // The file is named by the person; the key is added only when another
+    // person of the window has the same name (or the name is empty).
+    QString name;
+    bool shared = false;
+    try {
+        const QString stored =
+            QueryValue(m_db, QStringLiteral("SELECT A0101 FROM A01 WHERE A0000 = ?"), {personKey}).toString();
+        name = fileNamePart(stored);
+        if (!name.isEmpty()) {
+            QSqlQuery same = ExecSql(m_db, QStringLiteral("SELECT A0000 FROM A01 WHERE A0101 = ? AND A0000 <> ?"),
+                                     {stored, personKey});
+            while (!shared && same.next())
+                shared = m_keys.contains(same.value(0).toString().trimmed());
+        }
+    } catch (const EVarnelError&) {
+        name.clear(); // the key names the file
+    }
+    QString base = m_document->Title() + QLatin1Char('_');
+    if (name.isEmpty())
+        base += key;
+    else
+        base += shared ? name + QLatin1Char('_') + key : name;
+    return QDir(folder).filePath(base + suffix);
 }
 
 QString TFPT_intro::ExportPdf()

@@ -28,6 +28,9 @@ public:
     bool SaveCurrent();
     bool IsModified() const;
     // Export folder ("信息输出/名册" under the program folder unless set).
+    // The files are named by the template's title and the person's name
+    // ("党员卡片_张三.pdf"); the person's key follows the name only when
+    // another person of the window bears the same name.
     void SetExportFolder(const QString& folder) { m_exportFolder = folder; }
     QString ExportPdf(); // the written file, empty on failure
     QString ExportExcel();

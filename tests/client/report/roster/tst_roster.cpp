@@ -108,7 +108,8 @@ private slots:
         QCOMPARE(book.SheetLabel(1), QStringLiteral("No.2_党员名册(2)"));
         QVERIFY(result.Notice().contains(QStringLiteral("党员名册")));
         // The head: title, "序号" and the captions; the code shown as its text.
-        QCOMPARE(book.CellText(1, 1, 0), QStringLiteral("党员名册 名册"));
+        // The template's title names the roster already: no second "名册".
+        QCOMPARE(book.CellText(1, 1, 0), QStringLiteral("党员名册"));
         QCOMPARE(book.CellFontSize(1, 1, 0), 16.0);
         QCOMPARE(book.CellText(1, 2, 0), QStringLiteral("序号"));
         QCOMPARE(book.CellText(2, 2, 0), QStringLiteral("姓名"));
@@ -270,8 +271,13 @@ private slots:
         QCOMPARE(book.CellFontSize(2, 3, 0), 12.0);
         QVERIFY(TextFitsCell(book, 0, 2, 3, name, 12));
         // Nothing fits: the smallest size.
-        doc.Place(book, {{QStringLiteral("XM"), QString(60, QChar(0x4e00))}});
-        QCOMPARE(book.CellFontSize(2, 3, 0), 11.0);
+        doc.Place(book, {{QStringLiteral("XM"), QString(400, QChar(0x4e00))}});
+        QCOMPARE(book.CellFontSize(2, 3, 0), DocumentSmallestSize);
+        // A text too wide for the listed sizes shrinks below them until it fits.
+        const QString number = QStringLiteral("44030119900101888X");
+        doc.Place(book, {{QStringLiteral("XM"), number}});
+        QVERIFY(book.CellFontSize(2, 3, 0) < 11.0);
+        QVERIFY(TextFitsCell(book, 0, 2, 3, number, book.CellFontSize(2, 3, 0)));
         // A short text keeps the field's size.
         doc.Place(book, {{QStringLiteral("XM"), QStringLiteral("王")}});
         QCOMPARE(book.CellFontSize(2, 3, 0), 14.0);

@@ -7,6 +7,7 @@
 #include "client/report/roster/Roster.h"
 #include "client/report/roster/ui/FmPersonDocument.h"
 #include "client/report/roster/ui/FmRoster.h"
+#include "client/report/workbook/CellMeasure.h"
 #include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -18,6 +19,8 @@
 #include "tests/support/ZipContents.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -208,7 +211,8 @@ private slots:
 
         QTest::mouseClick(w.btnPdf, Qt::LeftButton);
         QCOMPARE(shown().last(), QStringLiteral("导出成功"));
-        const QString pdf = out.filePath(QStringLiteral("党员卡片_P000007.pdf"));
+        // Named by the person, not by his key.
+        const QString pdf = out.filePath(QStringLiteral("党员卡片_党员7.pdf"));
         QVERIFY(QFile::exists(pdf));
         QProcess render;
         render.start(QStringLiteral("pdftoppm"),
@@ -232,7 +236,7 @@ private slots:
 
         QTest::mouseClick(w.btnExcel, Qt::LeftButton);
         QCOMPARE(shown().last(), DocumentMessages::Exported);
-        const auto zip = ReadZipContents(out.filePath(QStringLiteral("党员卡片_P000007.xlsx")));
+        const auto zip = ReadZipContents(out.filePath(QStringLiteral("党员卡片_党员7.xlsx")));
         bool picture = false;
         for (auto it = zip.begin(); it != zip.end(); ++it)
             picture = picture || (it.key().startsWith(QStringLiteral("xl/media/")) && !it.value().isEmpty());
@@ -241,6 +245,67 @@ private slots:
             zip.value(QStringLiteral("xl/sharedStrings.xml")) + zip.value(QStringLiteral("xl/worksheets/sheet1.xml"));
         QVERIFY(text.contains(QStringLiteral("党员7").toUtf8()));
         QVERIFY(text.contains(QStringLiteral("党员卡片").toUtf8()));
+    }
+
+    // An 18-character identity number is printed whole on the member card:
+    // its cell holds the number at a size at which it fits, and the PDF's
+    // text holds every character.
+    void identityNumberPrintedWhole_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("digits") << "110101198005150011";
+        QTest::newRow("other digits") << "440301199001018889";
+    }
+    void identityNumberPrintedWhole()
+    {
+        QFETCH(QString, number);
+        ExecSql(m_db->db(), QStringLiteral("UPDATE A01 SET A0184 = ? WHERE A0000 = 'P000009'"), {number});
+        QTemporaryDir out;
+        TFPT_intro w(m_db->db(), QStringLiteral("DangYuanCard"), {QStringLiteral("P000009")});
+        w.SetExportFolder(out.path());
+        w.show();
+        const TWorkbook& book = w.Cell->Workbook();
+        QCOMPARE(book.CellText(4, 4, 0), number);
+        QVERIFY2(TextFitsCell(book, 0, 4, 4, number, book.CellFontSize(4, 4, 0)),
+                 qPrintable(QString::number(book.CellFontSize(4, 4, 0))));
+        // The other fields keep the template's size.
+        QCOMPARE(book.CellFontSize(2, 3, 0), 14.0);
+
+        QTest::mouseClick(w.btnPdf, Qt::LeftButton);
+        QCOMPARE(shown().last(), QStringLiteral("导出成功"));
+        const QStringList pdfs = QDir(out.path()).entryList({QStringLiteral("*.pdf")});
+        QCOMPARE(pdfs.size(), 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {out.filePath(pdfs.first()), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        QCOMPARE(text.exitCode(), 0);
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains(number),
+                 qPrintable(printed + QStringLiteral(" at %1 points").arg(book.CellFontSize(4, 4, 0))));
+    }
+
+    // Two persons of the window with the same name: the key tells their
+    // files apart; a person whose name is his own alone gets it bare.
+    void filesNamedByThePerson()
+    {
+        ExecSql(m_db->db(), QStringLiteral("UPDATE A01 SET A0101 = '同名' WHERE A0000 IN ('P000011', 'P000012')"));
+        QTemporaryDir out;
+        TFPT_intro w(m_db->db(), QStringLiteral("DangYuanCard"),
+                     {QStringLiteral("P000011"), QStringLiteral("P000012"), QStringLiteral("P000013")});
+        w.SetExportFolder(out.path());
+        w.show();
+        QStringList written;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(w.ShowPerson(i));
+            written << QFileInfo(w.ExportPdf()).fileName() << QFileInfo(w.ExportExcel()).fileName();
+        }
+        QCOMPARE(written,
+                 (QStringList{"党员卡片_同名_P000011.pdf", "党员卡片_同名_P000011.xlsx", "党员卡片_同名_P000012.pdf",
+                              "党员卡片_同名_P000012.xlsx", "党员卡片_党员13.pdf", "党员卡片_党员13.xlsx"}));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 6);
+        ExecSql(m_db->db(),
+                QStringLiteral("UPDATE A01 SET A0101 = '党员' || substr(A0000, 2)::int WHERE A0000 IN ('P000011', "
+                               "'P000012')"));
     }
 
     // An edited field is asked about when moving on, and kept.
