@@ -48,6 +48,12 @@ private:
     void closeOpen()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        // A box takes the focus when it opens, as under a window manager;
+        // it is answered once it has.
+        if (modal && !modal->isActiveWindow()) {
+            modal->activateWindow();
+            return;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             Shown << box->text();
             QAbstractButton* button = box->button(QMessageBox::Ok);
@@ -166,7 +172,10 @@ private slots:
         auto window = std::make_unique<TFmSubSet>();
         window->OpenSet(business, set, key);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // Active, as under a person's hands: a message box then takes the
+        // focus from the cell editor, and the grid closes the editor.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTableView* grid = window->Grid();
         QVERIFY(grid);
         QAbstractItemModel* model = grid->model();
@@ -198,6 +207,7 @@ private slots:
         QVERIFY2(!coded.isEmpty(), "no coded cell offers a code");
         const QModelIndex first = model->index(row, coded.first());
         const QVariant before = first.data(Qt::EditRole);
+        QTRY_VERIFY2(box->isAncestorOf(QApplication::focusWidget()) || box->hasFocus(), "the cell editor has no focus");
         const bool nineOffered =
             box->OfferedRows(QStringLiteral("09"))
                 .contains(box->Source()->FindRow(box->Source()->Info().KeyField, QStringLiteral("09")));
