@@ -87,6 +87,18 @@ TMemberCardRefusal CheckIdentityNumber(const IRecordValues& card)
     return {};
 }
 
+QString BirthDateQuestion(const IRecordValues& card)
+{
+    const QString fromNumber = BirthDateFromIdNumber(text(card, "A0184"));
+    const QString given = text(card, "A0107A");
+    if (fromNumber.isEmpty() || given.isEmpty())
+        return {};
+    // A birth date of a year or a month agrees with the number's day in it.
+    if (given.size() <= fromNumber.size() && fromNumber.startsWith(given))
+        return {};
+    return QStringLiteral("“出生日期”%1与“居民身份证号”中的出生日期%2不一致，是否仍然保存？").arg(given, fromNumber);
+}
+
 TMemberCardRefusal CheckPersonNameCharacters(const IRecordValues& card)
 {
     for (const QChar c : text(card, "A0101"))

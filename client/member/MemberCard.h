@@ -41,6 +41,10 @@ TMemberCardRefusal CheckPersonNameCharacters(const IRecordValues& card);
 TMemberCardRefusal CheckCardTextLengths(const IRecordValues& card, const QStringList& sets);
 // The identity number: 15 or 18 characters, digits and X only.
 TMemberCardRefusal CheckIdentityNumber(const IRecordValues& card);
+// The question a card asks before saving when the birth date entered
+// (A0107A) disagrees with the one the identity number (A0184) holds: a year,
+// a month or a day that differs. Empty when they agree or either is missing.
+QString BirthDateQuestion(const IRecordValues& card);
 
 // The parts of a person's card checks that the member and applicant cards
 // share, each in its place of their order:

@@ -115,8 +115,15 @@ TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input,
     const QString entry = WithoutBlanks(input.CodeEntry);
     if (entry.isEmpty())
         return {OrgCodeMessages::Blank, QStringLiteral("CODE")};
-    if (!HasSectionShape(entry))
-        return {OrgCodeMessages::Shape, QStringLiteral("CODE")};
+    if (!HasSectionShape(entry)) {
+        // Below a parent the message names the form expected there.
+        const QString parent = input.ParentCode.trimmed();
+        const QString below = parent.isEmpty() ? QString() : OrgCodeEntryRefusalBelow(entry, parent);
+        return {parent.isEmpty()      ? OrgCodeMessages::Shape
+                    : below.isEmpty() ? OrgCodeMessages::ExpectedBelow(parent)
+                                      : below,
+                QStringLiteral("CODE")};
+    }
 
     if (TOrgCardRefusal refusal = itemRefusal(r, input.IsNew ? QString() : input.OldCode, db, clock); !refusal.ok())
         return refusal;
@@ -128,8 +135,7 @@ TOrgCardRefusal CheckOrgCard(const IRecordValues& r, const TOrgCardInput& input,
         if (const QString refusal = NewOrgCodeRefusal(db, user, input.ParentCode, input.CodeEntry); !refusal.isEmpty())
             return {refusal, QStringLiteral("CODE")};
     } else {
-        const bool hasParent = !input.ParentCode.trimmed().isEmpty();
-        if (const QString refusal = OrgCodeEntryRefusal(input.CodeEntry, hasParent); !refusal.isEmpty())
+        if (const QString refusal = OrgCodeEntryRefusalBelow(input.CodeEntry, input.ParentCode); !refusal.isEmpty())
             return {refusal, QStringLiteral("CODE")};
         const QString newCode = OrgCardCode(input);
         if (newCode != input.OldCode.trimmed())

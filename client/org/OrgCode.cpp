@@ -82,8 +82,46 @@ QString OrgCodeEntryRefusal(const QString& entry, bool hasParent)
     return {};
 }
 
-QString ComposeOrgCode(const QString& parentCode, const QString& entry)
+namespace OrgCodeMessages {
+QString SectionTooShort(const QString& parentCode)
+{
+    return QStringLiteral("代码位数不足，请重新输入！本级代码为三位字母或数字，如“001”，全码为“%1.001”。")
+        .arg(parentCode);
+}
+QString ExpectedBelow(const QString& parentCode)
+{
+    return QStringLiteral("党组织代码应为“%1.xxx”的形式：上级代码“%1”之后三位字母或数字，请重新输入！").arg(parentCode);
+}
+} // namespace OrgCodeMessages
+
+QString OrgCodeEntrySection(const QString& entry, const QString& parentCode)
 {
     const QString text = WithoutBlanks(entry).toUpper();
-    return parentCode.isEmpty() ? text : parentCode + u'.' + text;
+    const QString parent = parentCode.trimmed().toUpper();
+    if (!parent.isEmpty() && text.startsWith(parent + u'.'))
+        return text.mid(parent.size() + 1);
+    return text;
+}
+
+QString OrgCodeEntryRefusalBelow(const QString& entry, const QString& parentCode)
+{
+    const QString parent = parentCode.trimmed();
+    if (parent.isEmpty()) {
+        const QString refusal = OrgCodeEntryRefusal(entry, false);
+        return refusal == OrgCodeMessages::TooShort ? OrgCodeMessages::TopTooShort : refusal;
+    }
+    const QString section = OrgCodeEntrySection(entry, parent);
+    const QString refusal = OrgCodeEntryRefusal(section, true);
+    if (refusal == OrgCodeMessages::TooShort)
+        return OrgCodeMessages::SectionTooShort(parent);
+    if (refusal == OrgCodeMessages::Shape)
+        return OrgCodeMessages::ExpectedBelow(parent);
+    return refusal;
+}
+
+QString ComposeOrgCode(const QString& parentCode, const QString& entry)
+{
+    if (parentCode.isEmpty())
+        return WithoutBlanks(entry).toUpper();
+    return parentCode + u'.' + OrgCodeEntrySection(entry, parentCode);
 }

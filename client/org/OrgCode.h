@@ -13,6 +13,13 @@ namespace OrgCodeMessages {
 inline const QString Blank = QStringLiteral("“党组织代码”不允许为空！");
 inline const QString Shape = QStringLiteral("党组织编码必须按三位一节进行编码，中间用'.'分开。如'001.001.001'");
 inline const QString TooShort = QStringLiteral("代码位数不足，请重新输入！");
+// The same for a top organization's whole code, with its length and an example.
+inline const QString TopTooShort =
+    QStringLiteral("代码位数不足，请重新输入！顶级党组织代码至少两节共七位（三位一节，中间用'.'分开），如“430.101”。");
+// The same for the own section of an organization below parentCode.
+QString SectionTooShort(const QString& parentCode);
+// What is expected below parentCode: its code, "." and three letters or digits.
+QString ExpectedBelow(const QString& parentCode);
 inline const QString Taken = QStringLiteral("该代码已经使用，请重新输入！");
 } // namespace OrgCodeMessages
 
@@ -39,6 +46,17 @@ QString NextOrgSection(const QString& section);
 // top code of six characters or fewer: TooShort.
 QString OrgCodeEntryRefusal(const QString& entry, bool hasParent);
 
+// The refusal of an entry of the code field of an organization below
+// parentCode (a top organization when empty), in words that name what is
+// expected: the own section, or the whole code when it begins with the
+// parent's code and "." (typed or pasted whole). Empty when fine.
+QString OrgCodeEntryRefusalBelow(const QString& entry, const QString& parentCode);
+// The own section an entry below parentCode stands for: upper case, without
+// blanks, less the parent's code and "." when typed whole.
+QString OrgCodeEntrySection(const QString& entry, const QString& parentCode);
+
 // The code an entry stands for, upper case and without blanks: the parent's
 // code, "." and the section, or the whole top code when parentCode is empty.
+// An entry typed whole (beginning with the parent's code and ".") stands for
+// itself.
 QString ComposeOrgCode(const QString& parentCode, const QString& entry);

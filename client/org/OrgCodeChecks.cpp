@@ -33,7 +33,7 @@ bool OrgSubtreeTaken(const QSqlDatabase& db, const QString& code)
 QString NewOrgCodeRefusal(const QSqlDatabase& db, const TUser& user, const QString& parentCode, const QString& entry)
 {
     const QString parent = parentCode.trimmed();
-    if (const QString refusal = OrgCodeEntryRefusal(entry, !parent.isEmpty()); !refusal.isEmpty())
+    if (const QString refusal = OrgCodeEntryRefusalBelow(entry, parent); !refusal.isEmpty())
         return refusal;
     if (parent.isEmpty()) {
         if (!user.IsSystemUser)

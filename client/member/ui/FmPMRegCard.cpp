@@ -71,8 +71,10 @@ const TPersonCardForm& memberCardForm()
             {"转 正 情 况", "C02", "C0218", true},         {"进入党支部日期", "C03", "C0304", false},
             {"进入党支部类型", "C03", "C0307", true},
         },
-        {"A0101", "A0104", "A0117", "A0107A", "A0111", "A0141", "A0801", "A0804", "A0807", "A9801",
-         "A9811", "A9821", "A9831", "C0201A", "C0211", "C0217", "C0218", "C0304", "C0307", "A0162"},
+        // What the card's checks require (an item painted here and not
+        // required tells the clerk to fill what may stay empty).
+        {"A0101", "A0104", "A0117", "A0107A", "A0111", "A0801", "A0804", "A0837", "A9811", "C0201A", "C0211", "C0304",
+         "C0307", "A0162"},
         MemberCard::CopiedItems,
         {
             {"btnPosts", "职务信息", MemberFunction::Posts},
@@ -442,6 +444,13 @@ bool TFmPMRegCard::SaveRecordNow()
         if (!refusal.ok()) {
             focusItem(refusal.Item);
             return refusal.Message;
+        }
+        // A birth date that disagrees with the identity number is saved
+        // only when the clerk says so.
+        if (const QString question = BirthDateQuestion(*QryRegCard());
+            !question.isEmpty() && !AskConfirm(this, question)) {
+            focusItem(QStringLiteral("A0107A"));
+            return QStringLiteral("未保存：请核对“出生日期”与“居民身份证号”。");
         }
         // What every kind of person's card fills in: the organization, a
         // new key, the name's initials, the person key of every row.

@@ -94,9 +94,30 @@ void TFmOrgRegCard::buildLayout()
         b->setObjectName(QStringLiteral("DBEdit_D01_%1").arg(QLatin1String(item)));
         return b;
     };
-    m_codeEdit = new QLineEdit(basic);
+    // Below a parent the parent's part of the code stands, read-only, before
+    // the organization's own section.
+    auto* code = new QWidget(basic);
+    auto* codeLayout = new QHBoxLayout(code);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(0);
+    m_parentPart = new QLineEdit(code);
+    m_parentPart->setObjectName(QStringLiteral("Edit_D01_ParentPart"));
+    m_parentPart->setReadOnly(true);
+    m_parentPart->setFocusPolicy(Qt::NoFocus);
+    m_parentPart->setToolTip(QStringLiteral("上级党组织代码"));
+    codeLayout->addWidget(m_parentPart);
+    m_codeEdit = new QLineEdit(code);
     m_codeEdit->setObjectName(QStringLiteral("Edit_D01_D0107"));
-    place(QStringLiteral("党组织代码"), m_codeEdit);
+    codeLayout->addWidget(m_codeEdit, 1);
+    // Typed in upper case, as codes are stored.
+    connect(m_codeEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text != text.toUpper()) {
+            const int cursor = m_codeEdit->cursorPosition();
+            m_codeEdit->setText(text.toUpper());
+            m_codeEdit->setCursorPosition(cursor);
+        }
+    });
+    place(QStringLiteral("党组织代码"), code);
     QLineEdit* name = edit("D0101");
     place(QStringLiteral("党组织名称"), name);
     place(QStringLiteral("组织类别"), codeBox("D0121"));
@@ -176,18 +197,21 @@ void TFmOrgRegCard::buildLayout()
     connect(btnRewards, &QPushButton::clicked, this, &TFmOrgRegCard::OpenRewards);
 }
 
-void TFmOrgRegCard::setCodeEditShape(bool section)
+void TFmOrgRegCard::setCodeEditShape(const QString& parentCode)
 {
-    // A child's own section: three letters or digits, upper case. A top
-    // organization's whole code: sections joined by ".".
-    if (section) {
-        m_codeEdit->setValidator(nullptr);
-        m_codeEdit->setInputMask(QStringLiteral(">NNN;_"));
-    } else {
-        m_codeEdit->setInputMask(QString());
-        m_codeEdit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z.]*")), m_codeEdit));
-    }
+    // A child's own section: three letters or digits, shown after the
+    // parent's part; the whole code typed or pasted is taken too when it
+    // begins with the parent's part (the save refuses anything else). A top
+    // organization's whole code: sections joined by ".". Nothing typed is
+    // cut off: what the field shows is what the save reads.
+    const QString parent = parentCode.trimmed();
+    m_parentPart->setVisible(!parent.isEmpty());
+    m_parentPart->setText(parent.isEmpty() ? QString() : parent + u'.');
+    m_parentPart->setFixedWidth(m_parentPart->fontMetrics().horizontalAdvance(m_parentPart->text()) + 12);
+    m_codeEdit->setInputMask(QString());
+    m_codeEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z. ]*")), m_codeEdit));
+    m_codeEdit->setPlaceholderText(parent.isEmpty() ? QStringLiteral("如 430.101") : QStringLiteral("三位，如 001"));
 }
 
 void TFmOrgRegCard::paintRequired()
@@ -213,6 +237,7 @@ void TFmOrgRegCard::categoryChanged()
 void TFmOrgRegCard::OpenRecord()
 {
     OfferUnitSave();
+    m_justCreated = false;
     const QSqlDatabase db = ADOConParty();
     SetRecord(std::make_unique<TRecordSet>(db, QStringLiteral("D01"), TRecordKey{QStringLiteral("D0107")}));
     const QString key = CardKey().trimmed();
@@ -224,7 +249,7 @@ void TFmOrgRegCard::OpenRecord()
         m_ownSection.clear();
         const bool hasParent = !key.isEmpty();
         btnInsert->setVisible(hasParent);
-        setCodeEditShape(hasParent);
+        setCodeEditShape(key);
         QryRegCard()->Open({{QStringLiteral("D0107"), QString()}}); // nothing: a new row follows
         QryRegCard()->Insert();
         QryRegCard()->SetValue(QStringLiteral("D0127"), key);
@@ -236,8 +261,9 @@ void TFmOrgRegCard::OpenRecord()
         QryRegCard()->Open({{QStringLiteral("D0107"), key}});
         if (QryRegCard()->IsEmpty())
             throw EVarnelError(QStringLiteral("该党组织不存在！"));
-        const bool hasParent = !QryRegCard()->Text(QStringLiteral("D0127")).trimmed().isEmpty();
-        setCodeEditShape(hasParent);
+        const QString parent = QryRegCard()->Text(QStringLiteral("D0127")).trimmed();
+        const bool hasParent = !parent.isEmpty();
+        setCodeEditShape(parent);
         m_oldCode = QryRegCard()->Text(QStringLiteral("D0107")).trimmed();
         m_codeEdit->setText(hasParent ? m_oldCode.right(3) : m_oldCode);
         m_ownSection = m_codeEdit->text();
@@ -265,6 +291,19 @@ bool TFmOrgRegCard::SaveRecordNow()
 {
     const QSqlDatabase db = ADOConParty();
     const bool isNew = m_newRecordPending;
+    if (!isNew && m_justCreated && !m_codeEdit->text().trimmed().isEmpty()) {
+        // The card still shows the organization it has just added: a new
+        // code typed here is most likely the next organization, never a
+        // silent re-code of the one saved.
+        const QString parent = QryRegCard()->Text(QStringLiteral("D0127")).trimmed();
+        const QString newCode = ComposeOrgCode(parent, m_codeEdit->text());
+        if (newCode != m_oldCode
+            && AskConfirm(this,
+                          QStringLiteral("“%1”刚刚新增。是否以代码“%2”再新增一个党组织？\n"
+                                         "选“否”将把“%1”的代码改为“%2”。")
+                              .arg(m_oldCode, newCode)))
+            return saveAsNewSibling();
+    }
     ControlsToRecord();
     if (!QryRegCard()->IsEditing())
         QryRegCard()->Edit(); // only the code changed: the checks still run
@@ -323,6 +362,26 @@ bool TFmOrgRegCard::SaveRecordNow()
     return true;
 }
 
+bool TFmOrgRegCard::saveAsNewSibling()
+{
+    // The entries of the card go into a new organization below the same
+    // parent; the one just added stays as it was saved.
+    ControlsToRecord();
+    QList<QPair<QString, QVariant>> entered;
+    for (const QString& item : QryRegCard()->FieldNames())
+        if (item != QLatin1String("D0107") && item != QLatin1String("D0127") && ItemControl(item))
+            entered << qMakePair(item, QryRegCard()->Value(item));
+    const QString entry = m_codeEdit->text();
+    SetCardKey(QryRegCard()->Text(QStringLiteral("D0127")).trimmed());
+    SetCardMode(QStringLiteral("0"));
+    OpenRecord();
+    for (const auto& [item, value] : entered)
+        QryRegCard()->SetValue(item, value);
+    RecordToControls();
+    m_codeEdit->setText(entry);
+    return SaveRecordNow();
+}
+
 void TFmOrgRegCard::afterNewSaved()
 {
     const QString code = QryRegCard()->Text(QStringLiteral("D0107")).trimmed();
@@ -339,6 +398,9 @@ void TFmOrgRegCard::afterNewSaved()
     SetCardMode(QStringLiteral("1"));
     OpenRecord();
     ShowNavigation();
+    // The next organization below the same parent is one click away.
+    m_justCreated = true;
+    btnInsert->setVisible(!parent.isEmpty());
 }
 
 void TFmOrgRegCard::afterExistingSaved(const QString& oldName, const QString& oldCategory)

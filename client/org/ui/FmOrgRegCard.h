@@ -34,6 +34,8 @@ public:
     QStringList CardResult() const { return m_cardResult; }
 
     QLineEdit* CodeEdit() const { return m_codeEdit; }
+    // The parent's part shown before the code field (hidden for a top one).
+    QLineEdit* ParentCodePart() const { return m_parentPart; }
     QTableView* UnitsGrid() const { return m_units; }
     // "新  增" of a new child: another new organization below the same parent.
     void AppendNew();
@@ -64,7 +66,7 @@ protected:
 
 private:
     void buildLayout();
-    void setCodeEditShape(bool section);
+    void setCodeEditShape(const QString& parentCode);
     void paintRequired();
     void categoryChanged();
     void reloadUnits();
@@ -74,11 +76,15 @@ private:
     void afterNewSaved();
     void afterExistingSaved(const QString& oldName, const QString& oldCategory);
     bool changeCode(const QString& newCode);
+    // Saves the card's entries as another new organization below the parent
+    // of the one just added.
+    bool saveAsNewSibling();
     QString savedOrgCode() const;
     bool requireSavedOrg(const QString& message);
     void resetCodeEdit();
 
     QLineEdit* m_codeEdit = nullptr;
+    QLineEdit* m_parentPart = nullptr; // the parent's code and ".", read-only
     QTableView* m_units = nullptr;
     QStandardItemModel* m_unitModel = nullptr;
     static constexpr int kUnitItemRole = Qt::UserRole + 1; // the cell's item
@@ -92,6 +98,7 @@ private:
     QString m_oldCode; // the stored code of the organization
     QString m_ownSection; // what the code field showed when loaded
     bool m_newRecordPending = false;
+    bool m_justCreated = false; // the card shows the organization it has just added
     bool m_openedForModify = false;
     bool m_codeLocked = false;
     int m_cardChanged = 0;

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -650,11 +651,14 @@ void TfmInforAggregateSheet::ChooseCode(TCustomDBLookUpCombox* box, const TDBFie
     // The chooser shows the whole tree the filter admits, grouping codes too.
     const TCodeFilter filter = CodeFieldFilter(BusinessName(), item.FieldName, values);
     const TLookupFilter lookupFilter{filter.sqlText(), {}};
+    // The picker runs its own event loop, in which a grid may close (and
+    // delete) its cell editor.
+    const QPointer<TCustomDBLookUpCombox> guarded(box);
     const std::optional<QString> chosen =
         PickCode(box->Code(), item.Lookup->FromTable, box->ChoiceRule().AllowAnyCode,
                  filter.isEmpty() ? nullptr : &lookupFilter, item.Caption, item.FieldName, this);
-    if (chosen)
-        box->CommitCode(*chosen);
+    if (chosen && guarded)
+        guarded->CommitCode(*chosen);
 }
 
 QString TfmInforAggregateSheet::CheckPage(TRecordSet& record)

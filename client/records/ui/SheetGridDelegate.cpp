@@ -4,6 +4,8 @@
 #include "client/structure/DBField.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 
+#include <QEvent>
+
 TSheetGridDelegate::TSheetGridDelegate(TSheetGridModel* model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model)
 { }
@@ -55,4 +57,12 @@ void TSheetGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
     QRect rect = option.rect;
     rect.setWidth(qMax(rect.width(), MinCodeBoxWidth));
     editor->setGeometry(rect);
+}
+
+bool TSheetGridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(object); box && box->IsChoosing())
+            return false;
+    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -27,6 +27,11 @@ public:
                               const QModelIndex& index) const override;
     static constexpr int MinCodeBoxWidth = 220;
 
+protected:
+    // A code box whose picker is open keeps its cell: the picker taking the
+    // focus does not close it, so the chosen code reaches the cell.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     TSheetGridModel* m_model;
 };

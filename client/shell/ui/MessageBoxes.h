@@ -7,6 +7,13 @@ class QWidget;
 
 // Information box with the OK button, kept above other windows.
 void ShowInfo(QWidget* owner, const QString& text, const QString& caption = QStringLiteral("提示"));
+// The same box, shown once the event being handled is done. Code running
+// inside an editor (a grid's cell editor, a code box) uses it: the box's
+// own event loop may close and delete the editor, its model or its list,
+// and nothing of theirs is on the stack by then. The owner is the box's
+// parent while it lives: pass one that outlives the editor (its host).
+// Tests' hook answers at once (it runs no event loop).
+void ShowInfoQueued(QWidget* owner, const QString& text, const QString& caption = QStringLiteral("提示"));
 // A failure the window explains in its own words: the text is shown in
 // "提示" and the cause goes to the error log, so it can be diagnosed.
 void ShowFailure(QWidget* owner, const QString& text, const std::exception& cause);

@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
 #include <QStyle>
@@ -247,6 +249,13 @@ QList<int> TCustomDBLookUpCombox::OfferedRows(const QString& typed) const
     return rows;
 }
 
+QWidget* TCustomDBLookUpCombox::messageOwner()
+{
+    // The host: a grid closes (and deletes) its cell editor when the message
+    // takes the focus, and the message belongs to the window the box is in.
+    return parentWidget() ? parentWidget() : this;
+}
+
 bool TCustomDBLookUpCombox::CommitCode(const QString& code)
 {
     const QString key = code.trimmed();
@@ -256,7 +265,7 @@ bool TCustomDBLookUpCombox::CommitCode(const QString& code)
             const QString refusal = CodeChoiceRefusal(m_rule, key, m_source->Display(row), m_source->Kind(row));
             if (!refusal.isEmpty()) {
                 showCode();
-                ShowInfo(this, refusal);
+                ShowInfoQueued(messageOwner(), refusal);
                 return false;
             }
         }
@@ -336,7 +345,7 @@ bool TCustomDBLookUpCombox::CommitText(const QString& typed)
     const int row = m_source ? ExactCodeRow(*m_source, m_columns, text) : -1;
     if (row < 0) {
         showCode();
-        ShowInfo(this, QStringLiteral("没有与“%1”相符的代码，请重新输入！").arg(text));
+        ShowInfoQueued(messageOwner(), QStringLiteral("没有与“%1”相符的代码，请重新输入！").arg(text));
         return false;
     }
     return CommitCode(m_source->Key(row));
@@ -344,15 +353,25 @@ bool TCustomDBLookUpCombox::CommitText(const QString& typed)
 
 void TCustomDBLookUpCombox::CodeButton()
 {
+    // The picker runs its own event loop: the box's owner may close or
+    // delete the box meanwhile (a grid's cell editor), so nothing of the box
+    // is used once it is gone.
+    QPointer<TCustomDBLookUpCombox> self(this);
+    ++m_choosing;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            --self->m_choosing;
+    });
     if (OnCodeButton) {
-        OnCodeButton(this);
+        const auto button = OnCodeButton; // the owner may replace it meanwhile
+        button(this);
         return;
     }
     if (m_table.isEmpty())
         return;
     const std::optional<QString> chosen = PickCode(m_code, m_table, m_rule.AllowAnyCode,
                                                    m_filter ? &*m_filter : nullptr, itemCaption(), itemName(), this);
-    if (chosen)
+    if (chosen && self)
         CommitCode(*chosen);
 }
 
@@ -366,9 +385,11 @@ bool TCustomDBLookUpCombox::eventFilter(QObject* watched, QEvent* event)
                 ? sourceRowOf(list->currentIndex())
                 : -1;
             list->hide();
-            // The owner sees the key as typed in the entry (Enter moves on).
+            // The owner sees the key as typed in the entry (Enter moves on);
+            // a grid closes its cell editor on it.
+            QPointer<TCustomDBLookUpCombox> self(this);
             QCoreApplication::sendEvent(lineEdit(), event);
-            if (key == Qt::Key_Tab && m_picked >= 0)
+            if (self && key == Qt::Key_Tab && m_picked >= 0)
                 CommitEntry();
             return true;
         }

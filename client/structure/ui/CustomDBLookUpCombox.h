@@ -54,7 +54,10 @@ public:
     // Shows the code without checking or signalling (a stored value).
     void SetCode(const QString& code);
     // Commits a code as the user's choice: refused codes show the rule's
-    // message and leave the box as it was. True when committed.
+    // message and leave the box as it was. True when committed. Refusals
+    // are shown once the event at hand is handled (ShowInfoQueued): the box
+    // may be a cell editor that its grid closes when the message takes the
+    // focus.
     bool CommitCode(const QString& code);
     // Commits what the text names in full (a code, a text or initials); an
     // empty text clears the code. A text that names nothing in full (a part
@@ -71,6 +74,9 @@ public:
     // code picker opens.
     std::function<void(TCustomDBLookUpCombox*)> OnCodeButton;
     void CodeButton();
+    // While the picker (or the owner's chooser) is open the box keeps its
+    // place: a grid does not close it when the picker takes the focus.
+    bool IsChoosing() const { return m_choosing > 0; }
 
 signals:
     void CodeCommitted(const QString& code);
@@ -92,6 +98,8 @@ private:
     bool textShowsCode() const;
     QString itemName() const;
     QString itemCaption() const;
+    // The owner of a refusal's message box.
+    QWidget* messageOwner();
 
     TCustomDBField* m_item = nullptr;
     QString m_table;
@@ -104,5 +112,6 @@ private:
     TCodeMatchModel* m_matches;
     QCompleter* m_completer;
     bool m_showing = false;
+    int m_choosing = 0;
     int m_picked = -1; // the source row taken from the list with Enter, until committed
 };

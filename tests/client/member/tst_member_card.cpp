@@ -583,6 +583,84 @@ private slots:
         QCOMPARE(QueryColumn(db(), "SELECT A0804 || '|' || A0807 FROM A08 JOIN A01 USING (A0000) WHERE A0101 = '张三'"),
                  QStringList{"<无>|<无>"});
     }
+    // A birth date that disagrees with the identity number is asked about
+    // before the save; one that agrees (also to the year or the month) is not.
+    void birthDateDisagreeingWithTheNumberAsks_data()
+    {
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("the same day") << "19900307" << false << true;
+        QTest::newRow("the same month") << "199003" << false << true;
+        QTest::newRow("another day, kept") << "19900308" << true << true;
+        QTest::newRow("another day, not saved") << "19900308" << true << false;
+        QTest::newRow("another year, not saved") << "19910307" << true << false;
+        QTest::newRow("another month") << "199004" << true << true;
+    }
+    void birthDateDisagreeingWithTheNumberAsks()
+    {
+        QFETCH(QString, birth);
+        QFETCH(bool, asks);
+        QFETCH(bool, answer);
+        auto card = newCard("001.001");
+        fillMember(*card, QStringLiteral("张三")); // born 19900307 by the number
+        type(edit(*card, "A0107A"), birth);
+        messages().clear();
+        TOrgWindowFixture::Answers() << answer;
+        click(*card, "btnSave");
+        const QString question =
+            QStringLiteral("“出生日期”%1与“居民身份证号”中的出生日期19900307不一致，是否仍然保存？").arg(birth);
+        if (!asks) {
+            QCOMPARE(messages(), QStringList{"保存成功！"});
+        } else if (answer) {
+            QCOMPARE(messages(), (QStringList{question, "保存成功！"}));
+        } else {
+            QCOMPARE(messages(), (QStringList{question, "未保存：请核对“出生日期”与“居民身份证号”。"}));
+            QCOMPARE(card->focusWidget(), control(*card, "A0107A"));
+            QVERIFY(card->IsEditing());
+            QCOMPARE(count("SELECT count(*) FROM A01 WHERE A0101 = '张三'"), 0);
+            return;
+        }
+        QCOMPARE(QueryColumn(db(), "SELECT A0107A FROM A01 WHERE A0101 = '张三'"), QStringList{birth});
+    }
+
+    // Every field in the required colour refuses the save when emptied, and
+    // no other does.
+    void requiredColourMarksWhatIsRequired()
+    {
+        const QColor required = SystemInfo().RequiredColor;
+        QStringList items;
+        {
+            auto card = newCard("001.001");
+            for (QWidget* w : card->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^DBEdit_"))))
+                if (w->isEnabled() && (qobject_cast<QLineEdit*>(w) || qobject_cast<TCustomDBLookUpCombox*>(w)))
+                    items << w->objectName().section(u'_', 2);
+        }
+        QVERIFY(items.size() > 20);
+        QStringList painted, refused;
+        for (const QString& item : items) {
+            if (item == QLatin1String("A0184"))
+                continue; // the birth date comes from it
+            auto card = newCard("001.001");
+            fillMember(*card, QStringLiteral("张三"));
+            QWidget* w = control(*card, item);
+            QVERIFY2(w, qPrintable(item));
+            if (w->palette().color(QPalette::Base) == required)
+                painted << item;
+            if (item == QLatin1String("A0107A"))
+                type(edit(*card, "A0184"), QString());
+            if (auto* b = qobject_cast<TCustomDBLookUpCombox*>(w))
+                QVERIFY(b->CommitCode(QString()));
+            else
+                type(qobject_cast<QLineEdit*>(w), QString());
+            messages().clear();
+            click(*card, "btnSave");
+            if (messages() != QStringList{"保存成功！"})
+                refused << item;
+            ExecSql(db(), "DELETE FROM A01 WHERE A0101 = '张三'");
+        }
+        QVERIFY2(painted == refused, qPrintable(painted.join(u',') + QStringLiteral(" / ") + refused.join(u',')));
+    }
 };
 
 int main(int argc, char** argv)

@@ -144,10 +144,11 @@ private slots:
                                                  << "支部"
                                                  << ""
                                                  << "党组织编码必须按三位一节进行编码，中间用'.'分开。如'001.001.001'";
-        QTest::newRow("top code too short") << "001"
-                                            << "支部"
-                                            << ""
-                                            << "代码位数不足，请重新输入！";
+        QTest::newRow("top code too short")
+            << "001"
+            << "支部"
+            << ""
+            << "代码位数不足，请重新输入！顶级党组织代码至少两节共七位（三位一节，中间用'.'分开），如“430.101”。";
         QTest::newRow("code taken") << "001.001"
                                     << "支部"
                                     << ""
@@ -477,6 +478,133 @@ private slots:
         click(*card, "btnRewards");
         QVERIFY(shown);
         QCOMPARE(QueryColumn(db(), "SELECT D0501 || D0507 FROM D05 WHERE D0107 = '001'"), QStringList{"0120200101"});
+    }
+    // Below a parent the card shows the parent's part beside the field for
+    // the own section; a whole code is taken when it begins with that part,
+    // anything else is refused with the expected form, and what is stored is
+    // what the clerk typed.
+    void childCodeEntry_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<QString>("message");
+        const QString expected =
+            QStringLiteral("党组织代码应为“430.101.xxx”的形式：上级代码“430.101”之后三位字母或数字，请重新输入！");
+        const QString tooShort =
+            QStringLiteral("代码位数不足，请重新输入！本级代码为三位字母或数字，如“001”，全码为“430.101.001”。");
+        QTest::newRow("own section") << "001"
+                                     << "430.101.001"
+                                     << "";
+        QTest::newRow("lower case") << "00b"
+                                    << "430.101.00B"
+                                    << "";
+        QTest::newRow("whole code") << "430.101.001"
+                                    << "430.101.001"
+                                    << "";
+        QTest::newRow("whole code, lower case") << "430.101.00c"
+                                                << "430.101.00C"
+                                                << "";
+        QTest::newRow("another parent's code") << "430.102.001"
+                                               << "" << expected;
+        QTest::newRow("the parent itself") << "430.101"
+                                           << "" << expected;
+        QTest::newRow("two sections below") << "430.101.001.001"
+                                            << "" << expected;
+        QTest::newRow("four characters") << "0011"
+                                         << "" << expected;
+        QTest::newRow("two characters") << "01"
+                                        << "" << tooShort;
+        QTest::newRow("whole code, short section") << "430.101.01"
+                                                   << "" << tooShort;
+        QTest::newRow("a section and a dot") << "001."
+                                             << "" << expected;
+    }
+    void childCodeEntry()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        AddOrganization(db(), "430.101", "");
+        completeOrganizations(db());
+        auto card = openCard("0", "430.101");
+        QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+        QVERIFY(card->ParentCodePart()->isVisible());
+        QVERIFY(card->ParentCodePart()->isReadOnly());
+        QCOMPARE(card->ParentCodePart()->text(), QStringLiteral("430.101."));
+        card->CodeEdit()->setFocus();
+        QTest::keyClicks(card->CodeEdit(), typed);
+        // Nothing typed is cut off or changed but for the case.
+        QCOMPARE(card->CodeEdit()->text(), typed.toUpper());
+        fillBranch(*card, QStringLiteral("第一支部"));
+        click(*card, "btnSave");
+        if (stored.isEmpty()) {
+            QCOMPARE(messages(), QStringList{message});
+            QCOMPARE(orgCount(), 1);
+            QCOMPARE(card->Mode(), QStringLiteral("0"));
+            return;
+        }
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(QueryColumn(db(), "SELECT D0107 FROM D01 WHERE D0127 = '430.101'"), QStringList{stored});
+        // The saved organization shows its own section after the parent's part.
+        QCOMPARE(card->ParentCodePart()->text() + card->CodeEdit()->text(), stored);
+    }
+
+    void topCodeShowsNoParentsPart()
+    {
+        auto card = openCard("0", "");
+        QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+        QVERIFY(!card->ParentCodePart()->isVisible());
+        card->CodeEdit()->setFocus();
+        QTest::keyClicks(card->CodeEdit(), "430.101");
+        fillBranch(*card, QStringLiteral("市委"));
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QCOMPARE(QueryColumn(db(), "SELECT D0107 FROM D01"), QStringList{"430.101"});
+    }
+
+    // After a new organization is saved the card offers "新  增" again, and
+    // a new code typed into it adds the next organization (when the clerk
+    // says so) instead of re-coding the one just saved.
+    void newCodeAfterSavingANewOneAddsAnother_data()
+    {
+        QTest::addColumn<bool>("addAnother"); // the answer to the question
+        QTest::newRow("adds another") << true;
+        QTest::newRow("re-codes when asked to") << false;
+    }
+    void newCodeAfterSavingANewOneAddsAnother()
+    {
+        QFETCH(bool, addAnother);
+        AddOrganization(db(), "430.101", "");
+        completeOrganizations(db());
+        auto card = openCard("0", "430.101");
+        QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+        type(card->CodeEdit(), "001");
+        fillBranch(*card, QStringLiteral("第一支部"));
+        click(*card, "btnSave");
+        QCOMPARE(messages(), QStringList{"保存成功！"});
+        QVERIFY(card->findChild<QPushButton*>("btnInsert")->isVisible());
+        messages().clear();
+
+        type(card->CodeEdit(), "002");
+        type(edit(*card, "D0101"), QStringLiteral("第二支部"));
+        TOrgWindowFixture::Answers() << addAnother << true;
+        click(*card, "btnSave");
+        QCOMPARE(messages().size() >= 1, true);
+        QCOMPARE(messages().first(),
+                 QStringLiteral("“430.101.001”刚刚新增。是否以代码“430.101.002”再新增一个党组织？\n"
+                                "选“否”将把“430.101.001”的代码改为“430.101.002”。"));
+        const QStringList codes = QueryColumn(db(),
+                                              "SELECT D0107 || ':' || D0101 FROM D01 WHERE D0127 = '430.101' "
+                                              "ORDER BY D0107");
+        if (addAnother) {
+            QCOMPARE(codes, (QStringList{"430.101.001:第一支部", "430.101.002:第二支部"}));
+            QCOMPARE(messages().last(), QStringLiteral("保存成功！"));
+        } else {
+            // The re-code asks its own question first.
+            QVERIFY(
+                messages().contains(QStringLiteral("修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？")));
+            QCOMPARE(codes, QStringList{"430.101.002:第二支部"});
+        }
     }
 };
 

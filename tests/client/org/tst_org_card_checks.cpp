@@ -104,12 +104,20 @@ private slots:
                                                << ""
                                                << "";
         QTest::newRow("short section") << "" << true << p << ""
-                                       << "05" << OrgCodeMessages::Shape << "CODE";
+                                       << "05" << OrgCodeMessages::SectionTooShort(p) << "CODE";
+        QTest::newRow("long section") << "" << true << p << ""
+                                      << "0005" << OrgCodeMessages::ExpectedBelow(p) << "CODE";
+        QTest::newRow("whole code below the parent") << "" << true << p << ""
+                                                     << "001.001.005"
+                                                     << ""
+                                                     << "";
+        QTest::newRow("whole code below another") << "" << true << p << ""
+                                                  << "001.002.005" << OrgCodeMessages::ExpectedBelow(p) << "CODE";
         QTest::newRow("taken section") << "" << true << p << ""
                                        << "00a" << OrgCodeMessages::Taken << "CODE";
         QTest::newRow("top of six") << "" << true << ""
                                     << ""
-                                    << "001" << OrgCodeMessages::TooShort << "CODE";
+                                    << "001" << OrgCodeMessages::TopTooShort << "CODE";
         QTest::newRow("top of two sections") << "" << true << ""
                                              << ""
                                              << "002.001"
@@ -160,6 +168,10 @@ private slots:
         QCOMPARE(OrgCardCode({true, "001.002.003", "", "00a"}), QStringLiteral("001.002.003.00A"));
         QCOMPARE(OrgCardCode({true, "", "", " 001.002 "}), QStringLiteral("001.002"));
         QCOMPARE(OrgCardCode({false, "001", "001.002", "005"}), QStringLiteral("001.005"));
+        // Typed whole below its parent: the code itself, never the parent's
+        // part twice or a part of it.
+        QCOMPARE(OrgCardCode({true, "430.101", "", "430.101.001"}), QStringLiteral("430.101.001"));
+        QCOMPARE(OrgCardCode({false, "430.101", "430.101.001", "430.101.002"}), QStringLiteral("430.101.002"));
     }
 };
 

@@ -105,7 +105,7 @@ private slots:
         QTest::newRow("taken section") << "001.002" << false << "001.002"
                                        << "00a" << OrgCodeMessages::Taken;
         QTest::newRow("bad section first") << "001.002" << false << "001.002"
-                                           << "0%" << OrgCodeMessages::TooShort;
+                                           << "0%" << OrgCodeMessages::SectionTooShort("001.002");
         QTest::newRow("parent out of scope") << "001.002" << false << "001.003"
                                              << "005" << OrgCodeCheckMessages::OutOfScope;
         QTest::newRow("parent missing") << "001.002" << false << "001.002.009"
