@@ -2,6 +2,7 @@
 
 #include "client/check/RecordRules.h"
 #include "client/check/SyncAfterSave.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordConflict.h"
 #include "client/records/RecordSet.h"
@@ -43,20 +44,28 @@ void note(const TSaveRequest& r)
 TSaveOutcome refused(const QString& message) { return {TSaveResult::Refused, message, nullptr}; }
 TSaveOutcome failed() { return {TSaveResult::Failed, {}, std::current_exception()}; }
 
-// Runs work in one transaction on the request's connection. A failure the
-// window explains, and a conflict, are refusals; any other failure is rolled
-// back and handed on for the application's handler. Either way the record
-// returns to how it was.
-TSaveOutcome inTransaction(const TSaveRequest& r, const std::function<void()>& work)
+// Runs work in one transaction on the request's connection, as one logged
+// action when logged (a save that is part of a batch is not: the batch is
+// the action). A
+// failure the window explains, and a conflict, are refusals; any other
+// failure is rolled back and handed on for the application's handler.
+// Either way the record returns to how it was.
+TSaveOutcome inTransaction(const TSaveRequest& r, bool logged, const std::function<void()>& work)
 {
     const TRecordSet::TMemento before = r.Record->SaveState();
     QList<TRecordSet::TMemento> companionsBefore;
     for (const TRecordSet* c : r.Companions)
         companionsBefore << c->SaveState();
     try {
-        TTransaction tx(r.Db);
-        work();
-        tx.commit();
+        if (!logged) {
+            TTransaction tx(r.Db);
+            work();
+            tx.commit();
+        } else {
+            TLoggedAction action(r.Db);
+            work();
+            action.commit();
+        }
         return {};
     } catch (const std::exception& e) {
         // The transaction is rolled back by now, so the error entry that the
@@ -96,7 +105,7 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
     } catch (const std::exception&) {
         return failed();
     }
-    return inTransaction(r, [&r] {
+    return inTransaction(r, !r.PartOfBatch, [&r] {
         r.Record->Post();
         for (TRecordSet* c : r.Companions)
             c->Post();
@@ -110,8 +119,6 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
             c->RefreshCurrent();
         if (r.AfterWrite)
             r.AfterWrite();
-        if (!r.PartOfBatch)
-            WriteLogEntry(r.Db, false);
     });
 }
 
@@ -125,10 +132,9 @@ TSaveOutcome DeleteRecord(const TSaveRequest& r)
     } catch (const std::exception&) {
         return failed();
     }
-    return inTransaction(r, [&r] {
+    return inTransaction(r, true, [&r] {
         r.Record->Delete();
         if (r.AfterWrite)
             r.AfterWrite();
-        WriteLogEntry(r.Db, false);
     });
 }
