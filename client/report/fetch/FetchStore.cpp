@@ -1,5 +1,6 @@
 #include "client/report/fetch/FetchStore.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/report/fetch/FetchDraw.h"
 #include "client/report/templates/SubTableSave.h"
@@ -42,7 +43,6 @@ std::optional<QString> BlockCellAddress(const QList<TRptBlock>& blocks, int shee
 void TFetchStore::note(const QString& action, const QString& target)
 {
     NoteDesignChange(m_db, kSet, kCaption, action, target);
-    WriteLogEntry(m_db, false);
 }
 
 void TFetchStore::redraw(const QString& classId)
@@ -72,7 +72,7 @@ std::vector<TFetchTemplate> TFetchStore::Templates() const
 
 TFetchTemplate TFetchStore::AddTemplate()
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     TFetchTemplate t;
     t.classId = newId();
     int n = QueryValue(m_db, QStringLiteral("SELECT COUNT(*) FROM RPTALLFETCH")).toInt() + 1;
@@ -85,25 +85,25 @@ TFetchTemplate TFetchStore::AddTemplate()
             {t.classId, t.name, t.sortId});
     redraw(t.classId);
     note(QStringLiteral("添加记录"), t.name);
-    transaction.commit();
+    action.commit();
     return t;
 }
 
 void TFetchStore::RenameTemplate(const QString& classId, const QString& name)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM RPTALLFETCH WHERE TMPNAME = ? AND CLASSID <> ?"),
                      {name, classId}))
         throw ERptRefused(QStringLiteral("模板名称为：[%1]的模板已经存在！模板名称不能重复！").arg(name));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET TMPNAME = ? WHERE CLASSID = ?"), {name, classId});
     redraw(classId);
     note(QStringLiteral("修改记录"), name);
-    transaction.commit();
+    action.commit();
 }
 
 void TFetchStore::DeleteTemplate(const QString& classId)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const QString name =
         QueryValue(m_db, QStringLiteral("SELECT TMPNAME FROM RPTALLFETCH WHERE CLASSID = ?"), {classId}).toString();
     ExecSql(m_db,
@@ -113,7 +113,7 @@ void TFetchStore::DeleteTemplate(const QString& classId)
     ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCOND WHERE CLASSID = ?"), {classId});
     ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCH WHERE CLASSID = ?"), {classId});
     note(QStringLiteral("删除记录"), name);
-    transaction.commit();
+    action.commit();
 }
 
 QByteArray TFetchStore::Content(const QString& classId) const
@@ -161,7 +161,7 @@ QList<TFetchItem> TFetchStore::siblings(const TFetchItem& of) const
 
 TFetchItem TFetchStore::AddItem(const QString& classId, const QString& parentId, const QString& caption)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (!QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM RPTALLFETCH WHERE CLASSID = ?"), {classId}))
         throw ERptRefused(QStringLiteral("请先增加模板！再增加其项目！"));
     TFetchItem i;
@@ -183,13 +183,13 @@ TFetchItem TFetchStore::AddItem(const QString& classId, const QString& parentId,
             {classId, i.conId, i.levelNum, i.sortId, caption, TextValue(parentId)});
     redraw(classId);
     note(QStringLiteral("修改记录"), caption);
-    transaction.commit();
+    action.commit();
     return i;
 }
 
 void TFetchStore::RenameItem(const QString& conId, const QString& caption)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     for (const TFetchItem& other : siblings(i))
         if (other.conId != conId && other.caption == caption)
@@ -197,12 +197,12 @@ void TFetchStore::RenameItem(const QString& conId, const QString& caption)
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET CAPTION = ? WHERE CONID = ?"), {caption, conId});
     redraw(classOf(conId));
     note(QStringLiteral("修改记录"), caption);
-    transaction.commit();
+    action.commit();
 }
 
 void TFetchStore::DeleteItem(const QString& conId)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     const QString classId =
         QueryValue(m_db, QStringLiteral("SELECT CLASSID FROM RPTALLFETCHCOND WHERE CONID = ?"), {conId}).toString();
@@ -219,12 +219,12 @@ void TFetchStore::DeleteItem(const QString& conId)
     }
     redraw(classId);
     note(QStringLiteral("删除记录"), i.caption);
-    transaction.commit();
+    action.commit();
 }
 
 void TFetchStore::SetSpanning(const QString& conId, bool spanning)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     if (spanning && !QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM RPTALLFETCHCOND WHERE PARENTID = ?"), {conId}))
         throw ERptRefused(QStringLiteral("项目[%1]没有子项目，所以此操作无效！").arg(i.caption));
@@ -232,12 +232,12 @@ void TFetchStore::SetSpanning(const QString& conId, bool spanning)
             {spanning ? QStringLiteral("1") : QStringLiteral("0"), conId});
     redraw(classOf(conId));
     note(QStringLiteral("修改记录"), i.caption);
-    transaction.commit();
+    action.commit();
 }
 
 void TFetchStore::MoveItem(const QString& conId, int direction)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     const QList<TFetchItem> row = siblings(i);
     qsizetype at = 0;
@@ -252,12 +252,12 @@ void TFetchStore::MoveItem(const QString& conId, int direction)
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {i.sortId, row[to].conId});
     redraw(classOf(conId));
     note(QStringLiteral("修改记录"), i.caption);
-    transaction.commit();
+    action.commit();
 }
 
 void TFetchStore::MoveItemUnder(const QString& conId, const QString& parentId)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     const QString classId = classOf(conId);
     const QList<TFetchItem> all = Items(classId);
@@ -301,7 +301,7 @@ void TFetchStore::MoveItemUnder(const QString& conId, const QString& parentId)
                 {shift, id});
     redraw(classId);
     note(QStringLiteral("修改记录"), i.caption);
-    transaction.commit();
+    action.commit();
 }
 
 QList<TFetchElement> TFetchStore::Elements(const QString& conId) const
@@ -338,7 +338,7 @@ void TFetchStore::SaveElements(const QString& conId, QList<TFetchElement> elemen
         e.rowCol = FetchCellAddress(cell->column, cell->row);
         cells << *cell;
     }
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCONDELE WHERE CONID = ?"), {conId});
     int sort = 0;
@@ -357,7 +357,7 @@ void TFetchStore::SaveElements(const QString& conId, QList<TFetchElement> elemen
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET PRESSION = ? WHERE CONID = ?"),
             {FetchFormulaText(elements), conId});
     note(QStringLiteral("修改记录"), i.caption);
-    transaction.commit();
+    action.commit();
 }
 
 QList<TFetchPeriod> TFetchStore::Periods(const QString& orgCode) const
