@@ -4,6 +4,7 @@
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/SubtreeRestriction.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/shell/ErrorLog.h"
 #include "client/structure/CurrentStructure.h"
@@ -475,7 +476,7 @@ QString TGeneralSearch::SaveFixedQuery(const QString& name)
     auto work = buildTested(m_conditions, false, false, QStringLiteral("语法错误，请检查查询条件！"));
     work->ClearConditions();
 
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     // Names are unique within one type; a loaded query may keep its own.
     QSqlQuery same = ExecSql(m_db, QStringLiteral("SELECT RELATIONID FROM SQL_BUILDER WHERE TYPE = ? AND CAPTION = ?"),
                              {QueryType(), caption});
@@ -508,8 +509,7 @@ QString TGeneralSearch::SaveFixedQuery(const QString& name)
         m_manager->SaveCondition(copy, relationId, kSearchFlag);
     }
     note(replacing ? QStringLiteral("修改固定查询") : QStringLiteral("保存固定查询"), caption);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.commit();
     m_loadedRelationId.clear();
     return relationId;
 }
@@ -518,7 +518,7 @@ void TGeneralSearch::DeleteFixedQuery(const TFixedQuery& query)
 {
     if (query.IsSystem)
         throw ESearchError(QStringLiteral("系统定义的查询条件不能删除!"));
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const QSqlQuery deleted = ExecSql(
         m_db, QStringLiteral("DELETE FROM SQL_BUILDER WHERE ID = ? AND TYPE = ? AND COALESCE(ISSYSTEM, '') <> '1'"),
         {query.Id, QueryType()});
@@ -527,8 +527,7 @@ void TGeneralSearch::DeleteFixedQuery(const TFixedQuery& query)
     if (!QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM SQL_BUILDER WHERE RELATIONID = ?"), {query.RelationId}))
         m_manager->DeleteConditions(query.RelationId, kSearchFlag);
     note(QStringLiteral("删除固定查询"), query.Caption);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.commit();
     if (m_loadedRelationId == query.RelationId)
         m_loadedRelationId.clear();
 }
@@ -673,7 +672,7 @@ QString TGeneralSearch::ImportFixedQuery(const QString& packagePath)
     work->ClearConditions();
     work->SetCaption(caption);
 
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const QString relationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_manager->SaveBuilder(*work, relationId, type);
     for (size_t i = 0; i < conditions.size(); ++i) {
@@ -681,7 +680,6 @@ QString TGeneralSearch::ImportFixedQuery(const QString& packagePath)
         m_manager->SaveCondition(*conditions[i], relationId, kSearchFlag);
     }
     note(QStringLiteral("导入固定查询"), caption);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.commit();
     return caption;
 }
