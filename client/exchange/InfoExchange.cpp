@@ -2,6 +2,7 @@
 
 #include "client/exchange/RowsetTables.h"
 #include "client/org/OrgCode.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/PgConnection.h"
@@ -1024,8 +1025,8 @@ TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& st
     whole.kind = TExportKind::WholeOrgTransfer;
     bool written = false;
     try {
-        TTransaction transaction(db);
-        if (!transaction.nested())
+        TLoggedAction action(db);
+        if (!action.nested())
             ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
         if (!QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {code}))
             throw EVarnelError(QStringLiteral("党组织“%1”不存在。").arg(code));
@@ -1091,8 +1092,7 @@ TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& st
                                 + subtreeOf(QString::fromLatin1(f)),
                             subtreeBinds(code));
             CallProcedure(db, QStringLiteral("PRO_DELINFO"), {code, QStringLiteral("PARTYORG")});
-            WriteLogEntry(db, false);
-            transaction.commit();
+            action.commit();
         } catch (const EVarnelError& e) {
             throw EVarnelError(InfoExchangeMessages::DeleteFailed + QLatin1Char('\n') + e.message());
         }
@@ -1273,7 +1273,7 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             throw EPackageError(
                 QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！").arg(kRelationSet, person));
 
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     // The statements below are one-off scans and joins of large tables;
     // compiling them costs more than it saves.
     ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
@@ -1367,8 +1367,7 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             {TextValue(info.OrgName), packageCode, info.DataType, TextValue(info.SendDate), kImported,
              TextValue(QFileInfo(request.packagePath).completeBaseName()),
              QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))});
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.commit();
     step();
 
     // Statistics afterwards, outside the transaction.

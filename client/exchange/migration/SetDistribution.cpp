@@ -1,6 +1,7 @@
 #include "client/exchange/migration/SetDistribution.h"
 
 #include "client/exchange/RowsetTables.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/structure/Business.h"
 #include "client/structure/DBTable.h"
@@ -459,7 +460,7 @@ TDistributionReceipt ReceiveSetDistribution(const QSqlDatabase& db, const QStrin
                      r.rows.end());
     }
 
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     for (const QString& code : replacedCodes) {
         if (tableExists(db, code)) {
             ExecSql(db, QStringLiteral("DELETE FROM %1").arg(code));
@@ -507,8 +508,7 @@ TDistributionReceipt ReceiveSetDistribution(const QSqlDatabase& db, const QStrin
         }
     }
     NoteInformationExchange(QStringLiteral("信息集接收"), QFileInfo(packagePath).fileName());
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.commit();
     receipt.info = info;
     receipt.sets = sets;
     return receipt;
