@@ -2,6 +2,7 @@
 
 #include "client/check/DateTexts.h"
 #include "client/query/SQLBuilder.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordKey.h"
 #include "client/records/RecordSet.h"
@@ -126,7 +127,7 @@ TSaveOutcome BatchAddRows(const TBatchAddRequest& r)
     const QString dropBlank = QStringLiteral("DELETE FROM %1 WHERE A0000 = ? AND %2")
                                   .arg(set, blankRowCondition(items + (posts ? QStringList{"A9814"} : QStringList{})));
     try {
-        TTransaction tx(r.Db);
+        TLoggedAction action(r.Db);
         for (const TBatchPerson& person : r.Persons) {
             if (QueryValue(r.Db, duplicate, {person.Key, start}).toInt() > 0)
                 return refusedFor(person,
@@ -164,8 +165,7 @@ TSaveOutcome BatchAddRows(const TBatchAddRequest& r)
             if (outcome.Result == TSaveResult::Failed)
                 return outcome;
         }
-        WriteLogEntry(r.Db, false);
-        tx.commit();
+        action.commit();
         return {};
     } catch (const std::exception&) {
         return failed();

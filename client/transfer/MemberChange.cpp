@@ -1,6 +1,7 @@
 #include "client/transfer/MemberChange.h"
 
 #include "client/check/DateTexts.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -135,7 +136,7 @@ void SaveMemberChange(const QSqlDatabase& db, const TMemberChangeRequest& reques
     static const QString outTypes[] = {QStringLiteral("003"), QStringLiteral("005"), QStringLiteral("004")};
     const int index = static_cast<int>(request.Kind) - 1;
 
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     NoteMemberExit(db, index, key);
     // Only a member still on the rolls changes: a second run finds none.
     QSqlQuery member = ExecSql(
@@ -163,6 +164,5 @@ void SaveMemberChange(const QSqlDatabase& db, const TMemberChangeRequest& reques
                            "ON CONFLICT (A0000) DO UPDATE SET C0317 = EXCLUDED.C0317, C0321 = EXCLUDED.C0321, "
                            "C0323 = EXCLUDED.C0323"),
             {key, date, outTypes[index], org});
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.commit();
 }
