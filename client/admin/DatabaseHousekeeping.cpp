@@ -139,9 +139,10 @@ void RepairIntegrity(const QSqlDatabase& db, const TIntegrityFindings& findings)
             QStringLiteral("UPDATE D16 d SET SORTID = d.SORTID - (m.ID - 1) FROM "
                            "(SELECT D0107, min(SORTID) AS ID FROM D16 GROUP BY D0107) m "
                            "WHERE m.D0107 = d.D0107 AND m.ID <> 1"));
-    NoteAdministration(
-        db, QStringLiteral("信息整理"),
-        QStringLiteral("删除党组织 %1 个、人员 %2 名").arg(findings.Organizations.size()).arg(findings.Persons.size()));
+    action.note(AdministrationEntry(QStringLiteral("信息整理"),
+                                    QStringLiteral("删除党组织 %1 个、人员 %2 名")
+                                        .arg(findings.Organizations.size())
+                                        .arg(findings.Persons.size())));
     action.commit();
 }
 
@@ -149,7 +150,8 @@ void InitialiseRecords(const QSqlDatabase& db)
 {
     TLoggedAction action(db);
     ExecSql(db, QStringLiteral("CALL PRO_CLEARINFO()"));
-    NoteAdministration(db, QStringLiteral("初始化"), QStringLiteral("删除全部党组织、党员和申请入党人员信息"));
+    action.note(
+        AdministrationEntry(QStringLiteral("初始化"), QStringLiteral("删除全部党组织、党员和申请入党人员信息")));
     action.commit();
 }
 

@@ -1030,7 +1030,7 @@ TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& st
             ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
         if (!QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {code}))
             throw EVarnelError(QStringLiteral("党组织“%1”不存在。").arg(code));
-        NoteInformationExchange(PackageKind::WholeOrgTransfer, QFileInfo(request.packagePath).fileName());
+        action.note(InformationExchangeEntry(PackageKind::WholeOrgTransfer, QFileInfo(request.packagePath).fileName()));
         TExportResult result = writePackage(db, structure, whole, progress);
         written = true;
 
@@ -1277,8 +1277,8 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     // The statements below are one-off scans and joins of large tables;
     // compiling them costs more than it saves.
     ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
-    NoteInformationExchange(info.DataType,
-                            PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
+    action.note(InformationExchangeEntry(info.DataType,
+                                         PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate)));
 
     // The organization's present records give way: its organization sets,
     // and its persons unless they left for an organization outside it.

@@ -112,12 +112,13 @@ TSaveOutcome BatchAddRows(const TBatchAddRequest& r)
     const bool posts = r.Set == TBatchAddSet::Posts;
     const QString start = v(r.Values, posts ? "A9801" : "C0601");
     const QList<const TDBField*> checked = setItems(set);
+    TLogEntry entry;
     try {
         if (!CurrentStructure || !CurrentStructure->FindTable(set))
             throw EVarnelError(QStringLiteral("信息结构中没有信息集%1。").arg(set));
-        NoteBatchAdd(r.Db, r.Business, set, int(r.Persons.size()));
+        entry = BatchAddEntry(r.Business, set, int(r.Persons.size()));
         for (const QString& item : items)
-            NoteBatchValue(item, v(r.Values, item.toLatin1().constData()));
+            AddBatchValue(entry, r.Db, item, v(r.Values, item.toLatin1().constData()));
     } catch (const std::exception&) {
         return failed();
     }
@@ -128,6 +129,7 @@ TSaveOutcome BatchAddRows(const TBatchAddRequest& r)
                                   .arg(set, blankRowCondition(items + (posts ? QStringList{"A9814"} : QStringList{})));
     try {
         TLoggedAction action(r.Db);
+        action.note(entry);
         for (const TBatchPerson& person : r.Persons) {
             if (QueryValue(r.Db, duplicate, {person.Key, start}).toInt() > 0)
                 return refusedFor(person,

@@ -64,7 +64,7 @@ QString DeleteOrganization(const QSqlDatabase& db, TUser& user, const QString& c
         TLoggedAction action(db);
         if (const QString refusal = OrgDeleteRefusal(db, user, key); !refusal.isEmpty())
             return refusal;
-        NoteDeleteAll(db, QStringLiteral("PartyOrg"), key);
+        action.note(DeleteAllEntry(db, QStringLiteral("PartyOrg"), key));
         DeleteRecordInfo(db, key, QStringLiteral("PartyOrg"));
         action.commit();
     }

@@ -23,7 +23,7 @@ QString ReCodeOrganization(const QSqlDatabase& db, TUser& user, const QString& o
                 .toString();
         if (!oldParent.isEmpty() && OrgParentCode(to) != oldParent)
             ExecSql(db, QStringLiteral("UPDATE D01 SET D0127 = ? WHERE D0107 = ?"), {OrgParentCode(to), from});
-        NoteOrgCodeChange(db, from, to);
+        action.note(OrgCodeChangeEntry(db, from, to));
         ModifyOrgCode(db, from, to, name);
         action.commit();
     }

@@ -90,7 +90,7 @@ QString InsertUnit(const QSqlDatabase& db, const QString& orgCode, const QVarian
     }
     binds.append(units + 1);
     marks.append(QStringLiteral("?"));
-    NoteUnitChange(db, TMapRecordValues(), params, 1, orgCode);
+    action.note(UnitChangeEntry(db, TMapRecordValues(), params, 1, orgCode));
     const QVariant id = QueryValue(db,
                                    QStringLiteral("INSERT INTO D16 (D0107,%1,SORTID) VALUES (%2) RETURNING ROW_ID")
                                        .arg(UnitInfoItems().join(u','), marks.join(u',')),
@@ -116,7 +116,7 @@ QString UpdateUnit(const QSqlDatabase& db, const QString& orgCode, const TStored
         binds.append(p.second);
     }
     binds << old.RowId << orgCode;
-    NoteUnitChange(db, TMapRecordValues(old.Values), params, 2, orgCode);
+    action.note(UnitChangeEntry(db, TMapRecordValues(old.Values), params, 2, orgCode));
     ExecSql(db, QStringLiteral("UPDATE D16 SET %1 WHERE ROW_ID = ? AND D0107 = ?").arg(sets.join(u',')), binds);
     if (name != oldName)
         ExecSql(db, QStringLiteral("UPDATE A01 SET A0162 = ? WHERE A0162 = ? AND A0160 = ?"), {name, oldName, orgCode});

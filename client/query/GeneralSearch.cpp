@@ -461,9 +461,9 @@ void TGeneralSearch::LoadFixedQuery(const TFixedQuery& query)
     m_loadedRelationId = query.IsSystem ? QString() : query.RelationId;
 }
 
-void TGeneralSearch::note(const QString& action, const QString& target) const
+TLogEntry TGeneralSearch::entry(const QString& action, const QString& target) const
 {
-    NoteStoredQuery(m_db, m_kind, action, target);
+    return StoredQueryEntry(m_kind, action, target);
 }
 
 QString TGeneralSearch::SaveFixedQuery(const QString& name)
@@ -508,7 +508,7 @@ QString TGeneralSearch::SaveFixedQuery(const QString& name)
         copy.ReverseCodeOrder = false;
         m_manager->SaveCondition(copy, relationId, kSearchFlag);
     }
-    note(replacing ? QStringLiteral("修改固定查询") : QStringLiteral("保存固定查询"), caption);
+    action.note(entry(replacing ? QStringLiteral("修改固定查询") : QStringLiteral("保存固定查询"), caption));
     action.commit();
     m_loadedRelationId.clear();
     return relationId;
@@ -526,7 +526,7 @@ void TGeneralSearch::DeleteFixedQuery(const TFixedQuery& query)
         throw ESearchError(QStringLiteral("查询条件“%1”已不存在！").arg(query.Caption));
     if (!QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM SQL_BUILDER WHERE RELATIONID = ?"), {query.RelationId}))
         m_manager->DeleteConditions(query.RelationId, kSearchFlag);
-    note(QStringLiteral("删除固定查询"), query.Caption);
+    action.note(entry(QStringLiteral("删除固定查询"), query.Caption));
     action.commit();
     if (m_loadedRelationId == query.RelationId)
         m_loadedRelationId.clear();
@@ -679,7 +679,7 @@ QString TGeneralSearch::ImportFixedQuery(const QString& packagePath)
         conditions[i]->OrderNum = int(i) + 1;
         m_manager->SaveCondition(*conditions[i], relationId, kSearchFlag);
     }
-    note(QStringLiteral("导入固定查询"), caption);
+    action.note(entry(QStringLiteral("导入固定查询"), caption));
     action.commit();
     return caption;
 }

@@ -232,7 +232,7 @@ void TBatchModifyRows::Save(const QSqlDatabase& db, const QString& countText)
             rows << row;
     {
         TLoggedAction action(db);
-        NoteBatchModify(db, m_business, m_set, countText);
+        action.note(BatchModifyEntry(m_business, m_set, countText));
         for (int row : rows) {
             const TRow& r = m_rows.at(row);
             const QHash<QString, QVariant> values = m_pending.value(identityOf(row));

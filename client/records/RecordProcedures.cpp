@@ -18,7 +18,7 @@ void DeleteRecordInfo(const QSqlDatabase& db, const QString& key, const QString&
 void DeleteWholeRecordLogged(const QSqlDatabase& db, const QString& key, const QString& businessName)
 {
     TLoggedAction action(db);
-    NoteDeleteAll(db, businessName, key);
+    action.note(DeleteAllEntry(db, businessName, key));
     DeleteRecordInfo(db, key, businessName);
     action.commit();
 }

@@ -9,6 +9,8 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
+#include <optional>
+
 namespace {
 
 const IEditedRecord& valuesOf(const TSaveRequest& r) { return r.Values ? *r.Values : *r.Record; }
@@ -33,36 +35,37 @@ QString checkMessage(const TSaveRequest& r)
     }
 }
 
-void note(const TSaveRequest& r)
+TLogEntry entryOf(const TSaveRequest& r)
 {
     if (r.CardSql.isEmpty())
-        NoteRecordChange(r.Db, valuesOf(r), r.Business, r.SetNames);
-    else
-        NoteCardChange(r.Db, valuesOf(r), r.Business, r.CardSql);
+        return RecordChangeEntry(r.Db, valuesOf(r), r.Business, r.SetNames);
+    return CardChangeEntry(r.Db, valuesOf(r), r.Business, r.CardSql);
 }
 
 TSaveOutcome refused(const QString& message) { return {TSaveResult::Refused, message, nullptr}; }
 TSaveOutcome failed() { return {TSaveResult::Failed, {}, std::current_exception()}; }
 
 // Runs work in one transaction on the request's connection, as one logged
-// action when logged (a save that is part of a batch is not: the batch is
-// the action). A
+// action with the entry when there is one (a save that is part of a batch
+// has none: the batch is the action). A
 // failure the window explains, and a conflict, are refusals; any other
 // failure is rolled back and handed on for the application's handler.
 // Either way the record returns to how it was.
-TSaveOutcome inTransaction(const TSaveRequest& r, bool logged, const std::function<void()>& work)
+TSaveOutcome inTransaction(const TSaveRequest& r, const std::optional<TLogEntry>& entry,
+                           const std::function<void()>& work)
 {
     const TRecordSet::TMemento before = r.Record->SaveState();
     QList<TRecordSet::TMemento> companionsBefore;
     for (const TRecordSet* c : r.Companions)
         companionsBefore << c->SaveState();
     try {
-        if (!logged) {
+        if (!entry) {
             TTransaction tx(r.Db);
             work();
             tx.commit();
         } else {
             TLoggedAction action(r.Db);
+            action.note(*entry);
             work();
             action.commit();
         }
@@ -96,16 +99,17 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
     };
     if (!r.Record || !editing())
         return {}; // nothing is being edited
+    std::optional<TLogEntry> entry;
     try {
         const QString message = checkMessage(r);
         if (!message.isEmpty())
             return refused(message);
         if (!r.PartOfBatch)
-            note(r);
+            entry = entryOf(r);
     } catch (const std::exception&) {
         return failed();
     }
-    return inTransaction(r, !r.PartOfBatch, [&r] {
+    return inTransaction(r, entry, [&r] {
         r.Record->Post();
         for (TRecordSet* c : r.Companions)
             c->Post();
@@ -126,13 +130,14 @@ TSaveOutcome DeleteRecord(const TSaveRequest& r)
 {
     if (!r.Record || r.Record->IsEmpty())
         return {TSaveResult::Refused, {}, nullptr};
+    TLogEntry entry;
     try {
         r.Record->Cancel();
-        NoteRecordChange(r.Db, *r.Record, r.Business, r.SetNames);
+        entry = RecordChangeEntry(r.Db, *r.Record, r.Business, r.SetNames);
     } catch (const std::exception&) {
         return failed();
     }
-    return inTransaction(r, true, [&r] {
+    return inTransaction(r, entry, [&r] {
         r.Record->Delete();
         if (r.AfterWrite)
             r.AfterWrite();

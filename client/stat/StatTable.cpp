@@ -245,8 +245,8 @@ int TStatStore::SaveTable(const TStatTable& table, bool oneOrg, TOpenStructure* 
                      NormalizedStatSign(c.Sign)});
         }
     }
-    NoteStatTableChange(m_db, table.Kind, table.Id > 0 ? QStringLiteral("修改记录") : QStringLiteral("添加记录"),
-                        table.Name.trimmed());
+    action.note(StatTableChangeEntry(table.Kind, table.Id > 0 ? QStringLiteral("修改记录") : QStringLiteral("添加记录"),
+                                     table.Name.trimmed()));
     action.commit();
     return id;
 }
@@ -260,6 +260,6 @@ void TStatStore::DeleteTable(int id)
     const QString name = TableName(id);
     ExecSql(m_db, QStringLiteral("DELETE FROM STATCONDITION WHERE STATRECORD_ID = ?"), {id});
     ExecSql(m_db, QStringLiteral("DELETE FROM STATRECORD WHERE ID = ?"), {id});
-    NoteStatTableChange(m_db, kind.toString().trimmed(), QStringLiteral("删除记录"), name);
+    action.note(StatTableChangeEntry(kind.toString().trimmed(), QStringLiteral("删除记录"), name));
     action.commit();
 }

@@ -137,7 +137,7 @@ void SaveMemberChange(const QSqlDatabase& db, const TMemberChangeRequest& reques
     const int index = static_cast<int>(request.Kind) - 1;
 
     TLoggedAction action(db);
-    NoteMemberExit(db, index, key);
+    action.note(MemberExitEntry(db, index, key));
     // Only a member still on the rolls changes: a second run finds none.
     QSqlQuery member = ExecSql(
         db, QStringLiteral("UPDATE A01 SET A0159 = '6' WHERE A0000 = ? AND A0159 IN ('4', '5') RETURNING A0160"),

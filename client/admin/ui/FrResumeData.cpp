@@ -79,7 +79,7 @@ void TFrResumeData::restore()
             user.OrgParentCode.clear();
         }
         TLoggedAction action(m_db);
-        NoteAdministration(m_db, QStringLiteral("信息恢复"), QFileInfo(path).fileName());
+        action.note(AdministrationEntry(QStringLiteral("信息恢复"), QFileInfo(path).fileName()));
         action.commit();
         QApplication::restoreOverrideCursor();
     } catch (const EVarnelError& e) {

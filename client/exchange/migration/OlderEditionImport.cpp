@@ -679,8 +679,8 @@ TOlderImportResult TOlderImport::run()
         qint64 written = 0;
         for (const TOlderTableOutcome& t : m_result.tables)
             written += t.written;
-        NoteAdministration(m_db, QStringLiteral("接收《Varnel》信息"),
-                           QStringLiteral("%1：%2条记录").arg(target).arg(written));
+        action.note(AdministrationEntry(QStringLiteral("接收《Varnel》信息"),
+                                        QStringLiteral("%1：%2条记录").arg(target).arg(written)));
         action.commit();
     }
     report(QStringLiteral("数据转换完成"), 6, 6);

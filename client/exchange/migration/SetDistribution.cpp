@@ -507,7 +507,7 @@ TDistributionReceipt ReceiveSetDistribution(const QSqlDatabase& db, const QStrin
             ExecSql(db, QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(set, item, columnType));
         }
     }
-    NoteInformationExchange(QStringLiteral("信息集接收"), QFileInfo(packagePath).fileName());
+    action.note(InformationExchangeEntry(QStringLiteral("信息集接收"), QFileInfo(packagePath).fileName()));
     action.commit();
     receipt.info = info;
     receipt.sets = sets;

@@ -40,9 +40,9 @@ std::optional<QString> BlockCellAddress(const QList<TRptBlock>& blocks, int shee
     return std::nullopt;
 }
 
-void TFetchStore::note(const QString& action, const QString& target)
+TLogEntry TFetchStore::entry(const QString& action, const QString& target) const
 {
-    NoteDesignChange(m_db, kSet, kCaption, action, target);
+    return DesignChangeEntry(kSet, kCaption, action, target);
 }
 
 void TFetchStore::redraw(const QString& classId)
@@ -84,7 +84,7 @@ TFetchTemplate TFetchStore::AddTemplate()
     ExecSql(m_db, QStringLiteral("INSERT INTO RPTALLFETCH (CLASSID, TMPNAME, SORTID, FETCHTYPE) VALUES (?, ?, ?, '4')"),
             {t.classId, t.name, t.sortId});
     redraw(t.classId);
-    note(QStringLiteral("添加记录"), t.name);
+    action.note(entry(QStringLiteral("添加记录"), t.name));
     action.commit();
     return t;
 }
@@ -97,7 +97,7 @@ void TFetchStore::RenameTemplate(const QString& classId, const QString& name)
         throw ERptRefused(QStringLiteral("模板名称为：[%1]的模板已经存在！模板名称不能重复！").arg(name));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET TMPNAME = ? WHERE CLASSID = ?"), {name, classId});
     redraw(classId);
-    note(QStringLiteral("修改记录"), name);
+    action.note(entry(QStringLiteral("修改记录"), name));
     action.commit();
 }
 
@@ -112,7 +112,7 @@ void TFetchStore::DeleteTemplate(const QString& classId)
             {classId});
     ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCOND WHERE CLASSID = ?"), {classId});
     ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCH WHERE CLASSID = ?"), {classId});
-    note(QStringLiteral("删除记录"), name);
+    action.note(entry(QStringLiteral("删除记录"), name));
     action.commit();
 }
 
@@ -182,7 +182,7 @@ TFetchItem TFetchStore::AddItem(const QString& classId, const QString& parentId,
                            "VALUES (?, ?, ?, ?, ?, ?)"),
             {classId, i.conId, i.levelNum, i.sortId, caption, TextValue(parentId)});
     redraw(classId);
-    note(QStringLiteral("修改记录"), caption);
+    action.note(entry(QStringLiteral("修改记录"), caption));
     action.commit();
     return i;
 }
@@ -196,7 +196,7 @@ void TFetchStore::RenameItem(const QString& conId, const QString& caption)
             throw ERptRefused(QStringLiteral("项目名称：[%1] 在同级中已经存在！不能重名！").arg(caption));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET CAPTION = ? WHERE CONID = ?"), {caption, conId});
     redraw(classOf(conId));
-    note(QStringLiteral("修改记录"), caption);
+    action.note(entry(QStringLiteral("修改记录"), caption));
     action.commit();
 }
 
@@ -218,7 +218,7 @@ void TFetchStore::DeleteItem(const QString& conId)
         ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCOND WHERE CONID = ?"), {id});
     }
     redraw(classId);
-    note(QStringLiteral("删除记录"), i.caption);
+    action.note(entry(QStringLiteral("删除记录"), i.caption));
     action.commit();
 }
 
@@ -231,7 +231,7 @@ void TFetchStore::SetSpanning(const QString& conId, bool spanning)
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET NOVISIBLE = ? WHERE CONID = ?"),
             {spanning ? QStringLiteral("1") : QStringLiteral("0"), conId});
     redraw(classOf(conId));
-    note(QStringLiteral("修改记录"), i.caption);
+    action.note(entry(QStringLiteral("修改记录"), i.caption));
     action.commit();
 }
 
@@ -251,7 +251,7 @@ void TFetchStore::MoveItem(const QString& conId, int direction)
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {row[to].sortId, conId});
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {i.sortId, row[to].conId});
     redraw(classOf(conId));
-    note(QStringLiteral("修改记录"), i.caption);
+    action.note(entry(QStringLiteral("修改记录"), i.caption));
     action.commit();
 }
 
@@ -300,7 +300,7 @@ void TFetchStore::MoveItemUnder(const QString& conId, const QString& parentId)
         ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET LEVELNUM = LEVELNUM + ? WHERE CONID = ?"),
                 {shift, id});
     redraw(classId);
-    note(QStringLiteral("修改记录"), i.caption);
+    action.note(entry(QStringLiteral("修改记录"), i.caption));
     action.commit();
 }
 
@@ -356,7 +356,7 @@ void TFetchStore::SaveElements(const QString& conId, QList<TFetchElement> elemen
     }
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET PRESSION = ? WHERE CONID = ?"),
             {FetchFormulaText(elements), conId});
-    note(QStringLiteral("修改记录"), i.caption);
+    action.note(entry(QStringLiteral("修改记录"), i.caption));
     action.commit();
 }
 

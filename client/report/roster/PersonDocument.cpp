@@ -176,8 +176,8 @@ QHash<QString, QString> TPersonDocument::Read(const TWorkbook& book) const
 void TPersonDocument::SaveValues(const QString& personKey, const QHash<QString, QString>& values) const
 {
     TLoggedAction action(m_db);
-    NoteStatTableChange(m_db, QStringLiteral("PartyMember"), QStringLiteral("修改记录"),
-                        m_title + QLatin1Char(':') + personKey);
+    action.note(StatTableChangeEntry(QStringLiteral("PartyMember"), QStringLiteral("修改记录"),
+                                     m_title + QLatin1Char(':') + personKey));
     for (const TDocumentField& f : m_fields) {
         if (f.IsPhoto || !values.contains(f.Id))
             continue;
@@ -192,8 +192,8 @@ void TPersonDocument::SaveValues(const QString& personKey, const QHash<QString, 
 void TPersonDocument::QueuePersons(const QStringList& keys) const
 {
     TLoggedAction action(m_db);
-    NoteStatTableChange(m_db, QStringLiteral("PartyMember"), QStringLiteral("增加记录"),
-                        m_title + QStringLiteral("打印人员%1名").arg(keys.size()));
+    action.note(StatTableChangeEntry(QStringLiteral("PartyMember"), QStringLiteral("增加记录"),
+                                     m_title + QStringLiteral("打印人员%1名").arg(keys.size())));
     // The template's row is the lock that orders the numbering.
     ExecSql(m_db, QStringLiteral("SELECT 1 FROM PT_STANDARD WHERE STDDCLASS = ? FOR UPDATE"), {m_class});
     for (const QString& key : keys) {

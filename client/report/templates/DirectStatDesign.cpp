@@ -216,7 +216,7 @@ void TDirectStatStore::Save(TDirectStatDesign& d)
                            "FIELDNAMECHN, TABLENAMECHN) VALUES (?, ?, '1', 0, 0, ?, ?, '', '')"),
             {d.rptId, kVersion, fields[kind], tables[kind]});
     drawn.WriteQueries(d.rptId, queries);
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE_DEFINE"), QStringLiteral("子表"), QStringLiteral("修改记录"),
-                     d.rptId);
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATE_DEFINE"), QStringLiteral("子表"),
+                                  QStringLiteral("修改记录"), d.rptId));
     action.commit();
 }

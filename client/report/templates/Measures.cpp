@@ -129,8 +129,8 @@ QString TMeasureStore::AddSet(const QString& parentId, const QString& name, cons
                            "SORTID, ISSTATISTIC) SELECT ?, ?, ?, ?, '1', COALESCE(MAX(SORTID), 0) + 1, '0' "
                            "FROM T_MANAGER_MEASURE"),
             {id, trimmed, parentId, TextValue(remarks.trimmed())});
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("添加记录"),
-                     name.trimmed());
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"),
+                                  QStringLiteral("添加记录"), name.trimmed()));
     action.commit();
     return id;
 }
@@ -157,8 +157,8 @@ void TMeasureStore::RenameSet(const QString& id, const QString& name, const QStr
         throw ERptRefused(QStringLiteral("指标集名称：%1已经存在！不能重复！请检查！").arg(trimmed));
     ExecSql(m_db, QStringLiteral("UPDATE T_MANAGER_MEASURE SET MEASURENAME = ?, REMARKS = ? WHERE MEASUREID = ?"),
             {trimmed, TextValue(remarks.trimmed()), id});
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("修改记录"),
-                     name.trimmed());
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"),
+                                  QStringLiteral("修改记录"), name.trimmed()));
     action.commit();
 }
 
@@ -178,8 +178,8 @@ void TMeasureStore::DeleteSet(const QString& id)
     if (QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM T_MANAGER_MEASURE WHERE PARENTID = ?"), {id}))
         throw ERptRefused(QStringLiteral("下有指标!不能删除!请先删除其下级指标！"));
     ExecSql(m_db, QStringLiteral("DELETE FROM T_MANAGER_MEASURE WHERE MEASUREID = ? OR PARENTID = ?"), {id, id});
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("删除记录"),
-                     row.Name);
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"),
+                                  QStringLiteral("删除记录"), row.Name));
     action.commit();
 }
 
@@ -232,8 +232,9 @@ QString TMeasureStore::SaveMeasure(TSQLBuilder& builder, const QString& id, cons
     else
         manager.UpdateMeasure(builder, node);
     manager.ReplaceConditions(measureId, kFlag, conditions);
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"),
-                     id.isEmpty() ? QStringLiteral("添加记录") : QStringLiteral("修改记录"), name.trimmed());
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"),
+                                  id.isEmpty() ? QStringLiteral("添加记录") : QStringLiteral("修改记录"),
+                                  name.trimmed()));
     action.commit();
     return measureId;
 }
@@ -248,8 +249,8 @@ void TMeasureStore::DeleteMeasure(const QString& id)
         throw ERptRefused(QStringLiteral("固定指标不能修改！"));
     ExecSql(m_db, QStringLiteral("DELETE FROM SQL_CONDITION WHERE BUILDERID = ? AND MODELFLAG = ?"), {id, kFlag});
     ExecSql(m_db, QStringLiteral("DELETE FROM T_MANAGER_MEASURE WHERE MEASUREID = ?"), {id});
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"), QStringLiteral("删除记录"),
-                     row.Name);
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"),
+                                  QStringLiteral("删除记录"), row.Name));
     action.commit();
 }
 

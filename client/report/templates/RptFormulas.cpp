@@ -305,8 +305,8 @@ void TRptFormulaStore::DeleteRule(const QString& rptId, int checkId)
 {
     TLoggedAction action(m_db);
     deleteRows(rptId, checkId);
-    NoteDesignChange(m_db, QStringLiteral("RPTCHECKRULE"), QStringLiteral("公式"), QStringLiteral("删除记录"),
-                     rptId + QLatin1Char(' ') + QString::number(checkId));
+    action.note(DesignChangeEntry(QStringLiteral("RPTCHECKRULE"), QStringLiteral("公式"), QStringLiteral("删除记录"),
+                                  rptId + QLatin1Char(' ') + QString::number(checkId)));
     action.commit();
 }
 
@@ -379,8 +379,8 @@ int TRptFormulaStore::SaveRule(const QString& rptId, int checkId, const QString&
                      el.expression});
         }
     }
-    NoteDesignChange(m_db, QStringLiteral("RPTCHECKRULE"), QStringLiteral("公式"), QStringLiteral("修改记录"),
-                     rptId + QLatin1Char(' ') + id);
+    action.note(DesignChangeEntry(QStringLiteral("RPTCHECKRULE"), QStringLiteral("公式"), QStringLiteral("修改记录"),
+                                  rptId + QLatin1Char(' ') + id));
     action.commit();
     return checkId;
 }

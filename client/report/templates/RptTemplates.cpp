@@ -208,8 +208,9 @@ void TRptTemplateStore::InsertReport(const TRptModelRecord& r)
              TextValue(r.MAINTITLE.trimmed()), TextValue(r.SUBTITLE.trimmed()), TextValue(r.MAKERONE.trimmed()),
              TextValue(r.MAKERTWO.trimmed()), TextValue(*RptMakeTimeText(r.MAKETIME)),
              TextValue(r.FILLINRANGE.trimmed()), TextValue(r.SECRETLEVEL.trimmed())});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"), QStringLiteral("添加记录"),
-                     r.CLASSID.trimmed() + QLatin1Char(' ') + r.NAME.trimmed());
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"),
+                                  QStringLiteral("添加记录"),
+                                  r.CLASSID.trimmed() + QLatin1Char(' ') + r.NAME.trimmed()));
     action.commit();
 }
 
@@ -230,8 +231,9 @@ void TRptTemplateStore::UpdateReport(const TRptModelRecord& r)
     // Reports issued from above are not changed here.
     if (q.numRowsAffected() != 1)
         throw ERptRefused(QStringLiteral("报表[%1]不是本单位制作的报表，不能修改！").arg(r.CLASSID.trimmed()));
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"), QStringLiteral("修改记录"),
-                     r.CLASSID.trimmed() + QLatin1Char(' ') + r.NAME.trimmed());
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"),
+                                  QStringLiteral("修改记录"),
+                                  r.CLASSID.trimmed() + QLatin1Char(' ') + r.NAME.trimmed()));
     action.commit();
 }
 
@@ -246,8 +248,8 @@ void TRptTemplateStore::DeleteReport(const QString& classId, const QString& name
                 {classId, QString::fromLatin1(RptOwnerMarker)});
     if (q.numRowsAffected() != 1)
         throw ERptRefused(QStringLiteral("报表[%1]不是本单位制作的报表，不能删除！").arg(classId));
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"), QStringLiteral("删除记录"),
-                     classId + QLatin1Char(' ') + name);
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"),
+                                  QStringLiteral("删除记录"), classId + QLatin1Char(' ') + name));
     action.commit();
 }
 
@@ -331,8 +333,8 @@ void TRptTemplateStore::AddSubTable(const QString& classId, const QString& subNu
                            "BINBIGSIZE, ZHUBIGSIZE, ZHUSMALLSIZE, SORTWIDTH, TITLE, SORTNAME, DATASOURCE) "
                            "VALUES (?, ?, '0', 16, 12, 250, 200, 60, 80, ?, '第表', ?)"),
             {full, kVersion, name.trimmed(), dataSource});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("添加记录"),
-                     full + QLatin1Char(' ') + name.trimmed());
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("添加记录"),
+                                  full + QLatin1Char(' ') + name.trimmed()));
     action.commit();
 }
 
@@ -363,9 +365,10 @@ void TRptTemplateStore::RenumberSubTable(const QString& oldId, const QString& ne
     ExecSql(m_db, QStringLiteral("UPDATE RPTTEMPLATE SET NAME = ? WHERE RPTID = ?"), {name.trimmed(), newId});
     ExecSql(m_db, QStringLiteral("UPDATE RPTTEMPLATE_ATTRIBUTE SET DATASOURCE = ? WHERE RPTID = ?"),
             {dataSource, newId});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("修改记录"),
-                     newId == oldId ? newId + QLatin1Char(' ') + name.trimmed()
-                                    : oldId + QStringLiteral(" → ") + newId + QLatin1Char(' ') + name.trimmed());
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("修改记录"),
+                                  newId == oldId
+                                      ? newId + QLatin1Char(' ') + name.trimmed()
+                                      : oldId + QStringLiteral(" → ") + newId + QLatin1Char(' ') + name.trimmed()));
     action.commit();
 }
 
@@ -398,7 +401,8 @@ void TRptTemplateStore::DeleteSubTable(const QString& rptId)
         ExecSql(m_db,
                 QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(key.table), QLatin1String(key.column)),
                 {rptId});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("删除记录"), rptId);
+    action.note(
+        DesignChangeEntry(QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("删除记录"), rptId));
     action.commit();
 }
 
@@ -414,7 +418,8 @@ void TRptTemplateStore::SetTemplateContent(const QString& rptId, const QByteArra
     TLoggedAction action(m_db);
     ExecSql(m_db, QStringLiteral("UPDATE RPTTEMPLATE SET CONTENT = ? WHERE RPTID = ? AND VERSION = ?"),
             {content, rptId, kVersion});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("修改记录"), rptId);
+    action.note(
+        DesignChangeEntry(QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("修改记录"), rptId));
     action.commit();
 }
 

@@ -349,8 +349,8 @@ void TSubTableStore::Save(TSubTableDesign& d)
 
     WriteBlocks(d.rptId, d.blocks);
     WriteQueries(d.rptId, queries);
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE_DEFINES"), QStringLiteral("子表"), QStringLiteral("修改记录"),
-                     d.rptId);
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATE_DEFINES"), QStringLiteral("子表"),
+                                  QStringLiteral("修改记录"), d.rptId));
     action.commit();
 }
 

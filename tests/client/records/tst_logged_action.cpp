@@ -4,7 +4,6 @@
 
 #include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
@@ -43,8 +42,9 @@ int entries(const QSqlDatabase& db, const QString& code)
 void addOrg(const QSqlDatabase& db, const QString& code, bool fail)
 {
     TLoggedAction action(db);
-    NoteOrgCodeChange(db, QString(), code);
-    PendingLogEntry().LogAction = QStringLiteral("添加记录");
+    TLogEntry entry = OrgCodeChangeEntry(db, QString(), code);
+    entry.LogAction = QStringLiteral("添加记录");
+    action.note(entry);
     ExecSql(db, QStringLiteral("INSERT INTO D01 (D0107, D0101) VALUES (?, ?)"), {code, QStringLiteral("组织") + code});
     if (fail)
         throw std::runtime_error("refused");
@@ -67,7 +67,7 @@ private slots:
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser = TUser();
         SystemInfo().CurrentUser.UserLog = QStringLiteral("clerk");
-        PendingLogEntry() = TPendingLogEntry();
+        ForgetNotedAction();
     }
     void cleanup()
     {
@@ -115,7 +115,7 @@ private slots:
     {
         {
             TLoggedAction action(db());
-            NoteOrgCodeChange(db(), QString(), kFirst);
+            action.note(OrgCodeChangeEntry(db(), QString(), kFirst));
             ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0101) VALUES (?, '组织')"), {kFirst});
         }
         QCOMPARE(orgs(db(), kFirst), 0);
