@@ -10,7 +10,6 @@
 // Options: --clients N (default 8), --saves N per client (default 1000).
 
 #include "client/records/OperationLog.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SavePipeline.h"
 #include "client/shell/DMComPty.h"

@@ -1,5 +1,6 @@
 #include "client/admin/DatabaseHousekeeping.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 
@@ -112,7 +113,7 @@ TIntegrityFindings FindIntegrityProblems(const QSqlDatabase& db)
 
 void RepairIntegrity(const QSqlDatabase& db, const TIntegrityFindings& findings)
 {
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     const QStringList personTables = setTables(db, QStringLiteral("A,C"));
     const QStringList orgTables = setTables(db, QStringLiteral("D"));
     for (const auto& person : findings.Persons)
@@ -138,20 +139,20 @@ void RepairIntegrity(const QSqlDatabase& db, const TIntegrityFindings& findings)
             QStringLiteral("UPDATE D16 d SET SORTID = d.SORTID - (m.ID - 1) FROM "
                            "(SELECT D0107, min(SORTID) AS ID FROM D16 GROUP BY D0107) m "
                            "WHERE m.D0107 = d.D0107 AND m.ID <> 1"));
-    NoteAdministration(
-        db, QStringLiteral("信息整理"),
-        QStringLiteral("删除党组织 %1 个、人员 %2 名").arg(findings.Organizations.size()).arg(findings.Persons.size()));
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.note(AdministrationEntry(QStringLiteral("信息整理"),
+                                    QStringLiteral("删除党组织 %1 个、人员 %2 名")
+                                        .arg(findings.Organizations.size())
+                                        .arg(findings.Persons.size())));
+    action.commit();
 }
 
 void InitialiseRecords(const QSqlDatabase& db)
 {
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     ExecSql(db, QStringLiteral("CALL PRO_CLEARINFO()"));
-    NoteAdministration(db, QStringLiteral("初始化"), QStringLiteral("删除全部党组织、党员和申请入党人员信息"));
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.note(
+        AdministrationEntry(QStringLiteral("初始化"), QStringLiteral("删除全部党组织、党员和申请入党人员信息")));
+    action.commit();
 }
 
 QPair<QString, QString> TopOrganization(const QSqlDatabase& db)

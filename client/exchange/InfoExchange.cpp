@@ -2,6 +2,7 @@
 
 #include "client/exchange/RowsetTables.h"
 #include "client/org/OrgCode.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/PgConnection.h"
@@ -1011,12 +1012,12 @@ TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& st
     whole.kind = TExportKind::WholeOrgTransfer;
     bool written = false;
     try {
-        TTransaction transaction(db);
-        if (!transaction.nested())
+        TLoggedAction action(db);
+        if (!action.nested())
             ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
         if (!QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {code}))
             throw EVarnelError(QStringLiteral("党组织“%1”不存在。").arg(code));
-        NoteInformationExchange(PackageKind::WholeOrgTransfer, QFileInfo(request.packagePath).fileName());
+        action.note(InformationExchangeEntry(PackageKind::WholeOrgTransfer, QFileInfo(request.packagePath).fileName()));
         TExportResult result = writePackage(db, structure, whole, progress);
         written = true;
 
@@ -1078,8 +1079,7 @@ TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& st
                                 + subtreeOf(QString::fromLatin1(f)),
                             subtreeBinds(code));
             CallProcedure(db, QStringLiteral("PRO_DELINFO"), {code, QStringLiteral("PARTYORG")});
-            WriteLogEntry(db, false);
-            transaction.commit();
+            action.commit();
         } catch (const EVarnelError& e) {
             throw EVarnelError(InfoExchangeMessages::DeleteFailed + QLatin1Char('\n') + e.message());
         }
@@ -1260,12 +1260,12 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             throw EPackageError(
                 QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！").arg(kRelationSet, person));
 
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     // The statements below are one-off scans and joins of large tables;
     // compiling them costs more than it saves.
     ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
-    NoteInformationExchange(info.DataType,
-                            PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
+    action.note(InformationExchangeEntry(info.DataType,
+                                         PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate)));
 
     // The organization's present records give way: its organization sets,
     // and its persons unless they left for an organization outside it.
@@ -1352,8 +1352,7 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
                                  QFileInfo(request.packagePath).completeBaseName());
     if (request.receivedId != 0)
         ReceivedList::MarkImported(db, request.receivedId);
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.commit();
     step();
 
     // Statistics afterwards, outside the transaction.

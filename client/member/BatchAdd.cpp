@@ -2,6 +2,7 @@
 
 #include "client/check/DateTexts.h"
 #include "client/query/SQLBuilder.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordKey.h"
 #include "client/records/RecordSet.h"
@@ -111,12 +112,13 @@ TSaveOutcome BatchAddRows(const TBatchAddRequest& r)
     const bool posts = r.Set == TBatchAddSet::Posts;
     const QString start = v(r.Values, posts ? "A9801" : "C0601");
     const QList<const TDBField*> checked = setItems(set);
+    TLogEntry entry;
     try {
         if (!CurrentStructure || !CurrentStructure->FindTable(set))
             throw EVarnelError(QStringLiteral("信息结构中没有信息集%1。").arg(set));
-        NoteBatchAdd(r.Db, r.Business, set, int(r.Persons.size()));
+        entry = BatchAddEntry(r.Business, set, int(r.Persons.size()));
         for (const QString& item : items)
-            NoteBatchValue(item, v(r.Values, item.toLatin1().constData()));
+            AddBatchValue(entry, r.Db, item, v(r.Values, item.toLatin1().constData()));
     } catch (const std::exception&) {
         return failed();
     }
@@ -126,7 +128,8 @@ TSaveOutcome BatchAddRows(const TBatchAddRequest& r)
     const QString dropBlank = QStringLiteral("DELETE FROM %1 WHERE A0000 = ? AND %2")
                                   .arg(set, blankRowCondition(items + (posts ? QStringList{"A9814"} : QStringList{})));
     try {
-        TTransaction tx(r.Db);
+        TLoggedAction action(r.Db);
+        action.note(entry);
         for (const TBatchPerson& person : r.Persons) {
             if (QueryValue(r.Db, duplicate, {person.Key, start}).toInt() > 0)
                 return refusedFor(person,
@@ -164,8 +167,7 @@ TSaveOutcome BatchAddRows(const TBatchAddRequest& r)
             if (outcome.Result == TSaveResult::Failed)
                 return outcome;
         }
-        WriteLogEntry(r.Db, false);
-        tx.commit();
+        action.commit();
         return {};
     } catch (const std::exception&) {
         return failed();

@@ -3,6 +3,7 @@
 #include "client/org/OrgCodeChecks.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/OrgScope.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordProcedures.h"
 #include "common/database/SqlExec.h"
@@ -60,13 +61,12 @@ QString DeleteOrganization(const QSqlDatabase& db, TUser& user, const QString& c
     {
         // The deletion and its log entry are one action: a failing log write
         // undoes the deletion.
-        TTransaction transaction(db);
+        TLoggedAction action(db);
         if (const QString refusal = OrgDeleteRefusal(db, user, key); !refusal.isEmpty())
             return refusal;
-        NoteDeleteAll(db, QStringLiteral("PartyOrg"), key);
+        action.note(DeleteAllEntry(db, QStringLiteral("PartyOrg"), key));
         DeleteRecordInfo(db, key, QStringLiteral("PartyOrg"));
-        WriteLogEntry(db, false);
-        transaction.commit();
+        action.commit();
     }
     if (user.OrgCode == key) {
         user.OrgCode =

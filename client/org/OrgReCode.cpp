@@ -3,6 +3,7 @@
 #include "client/org/OrgCode.h"
 #include "client/org/OrgCodeChecks.h"
 #include "client/org/OrgProcedures.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 
@@ -12,7 +13,7 @@ QString ReCodeOrganization(const QSqlDatabase& db, TUser& user, const QString& o
     const QString from = oldCode.trimmed();
     const QString to = newCode.trimmed();
     {
-        TTransaction transaction(db);
+        TLoggedAction action(db);
         if (const QString refusal = OrgReCodeRefusal(db, user, from, to); !refusal.isEmpty())
             return refusal;
         if (from == to)
@@ -22,10 +23,9 @@ QString ReCodeOrganization(const QSqlDatabase& db, TUser& user, const QString& o
                 .toString();
         if (!oldParent.isEmpty() && OrgParentCode(to) != oldParent)
             ExecSql(db, QStringLiteral("UPDATE D01 SET D0127 = ? WHERE D0107 = ?"), {OrgParentCode(to), from});
-        NoteOrgCodeChange(db, from, to);
+        action.note(OrgCodeChangeEntry(db, from, to));
         ModifyOrgCode(db, from, to, name);
-        WriteLogEntry(db, false);
-        transaction.commit();
+        action.commit();
     }
     if (IsInOrgSubtree(user.OrgCode, from)) {
         user.OrgCode = ReCodedOrgCode(user.OrgCode, from, to);

@@ -2,6 +2,7 @@
 
 #include "client/check/RecordValues.h"
 #include "client/org/UnitInfoChecks.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 
@@ -76,7 +77,7 @@ QString InsertUnit(const QSqlDatabase& db, const QString& orgCode, const QVarian
 {
     const QList<QPair<QString, QVariant>> params = parameters(values);
     const QString name = params.first().second.toString();
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     if (nameTaken(db, orgCode, name, 0))
         return UnitInfoMessages::Exists;
     const int units =
@@ -89,13 +90,12 @@ QString InsertUnit(const QSqlDatabase& db, const QString& orgCode, const QVarian
     }
     binds.append(units + 1);
     marks.append(QStringLiteral("?"));
-    NoteUnitChange(db, TMapRecordValues(), params, 1, orgCode);
+    action.note(UnitChangeEntry(db, TMapRecordValues(), params, 1, orgCode));
     const QVariant id = QueryValue(db,
                                    QStringLiteral("INSERT INTO D16 (D0107,%1,SORTID) VALUES (%2) RETURNING ROW_ID")
                                        .arg(UnitInfoItems().join(u','), marks.join(u',')),
                                    binds);
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.commit();
     if (rowId)
         *rowId = id.toLongLong();
     return {};
@@ -106,7 +106,7 @@ QString UpdateUnit(const QSqlDatabase& db, const QString& orgCode, const TStored
     const QList<QPair<QString, QVariant>> params = parameters(values);
     const QString name = params.first().second.toString();
     const QString oldName = old.Values.value(kName).toString();
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     if (name != oldName && nameTaken(db, orgCode, name, old.RowId))
         return UnitInfoMessages::Exists;
     QStringList sets;
@@ -116,11 +116,10 @@ QString UpdateUnit(const QSqlDatabase& db, const QString& orgCode, const TStored
         binds.append(p.second);
     }
     binds << old.RowId << orgCode;
-    NoteUnitChange(db, TMapRecordValues(old.Values), params, 2, orgCode);
+    action.note(UnitChangeEntry(db, TMapRecordValues(old.Values), params, 2, orgCode));
     ExecSql(db, QStringLiteral("UPDATE D16 SET %1 WHERE ROW_ID = ? AND D0107 = ?").arg(sets.join(u',')), binds);
     if (name != oldName)
         ExecSql(db, QStringLiteral("UPDATE A01 SET A0162 = ? WHERE A0162 = ? AND A0160 = ?"), {name, oldName, orgCode});
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.commit();
     return {};
 }

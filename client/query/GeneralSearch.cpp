@@ -4,6 +4,7 @@
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/SubtreeRestriction.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/shell/ErrorLog.h"
 #include "client/structure/CurrentStructure.h"
@@ -460,9 +461,9 @@ void TGeneralSearch::LoadFixedQuery(const TFixedQuery& query)
     m_loadedRelationId = query.IsSystem ? QString() : query.RelationId;
 }
 
-void TGeneralSearch::note(const QString& action, const QString& target) const
+TLogEntry TGeneralSearch::entry(const QString& action, const QString& target) const
 {
-    NoteStoredQuery(m_db, m_kind, action, target);
+    return StoredQueryEntry(m_kind, action, target);
 }
 
 QString TGeneralSearch::SaveFixedQuery(const QString& name)
@@ -475,7 +476,7 @@ QString TGeneralSearch::SaveFixedQuery(const QString& name)
     auto work = buildTested(m_conditions, false, false, QStringLiteral("语法错误，请检查查询条件！"));
     work->ClearConditions();
 
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     // Names are unique within one type; a loaded query may keep its own.
     QSqlQuery same = ExecSql(m_db, QStringLiteral("SELECT RELATIONID FROM SQL_BUILDER WHERE TYPE = ? AND CAPTION = ?"),
                              {QueryType(), caption});
@@ -507,9 +508,8 @@ QString TGeneralSearch::SaveFixedQuery(const QString& name)
         copy.ReverseCodeOrder = false;
         m_manager->SaveCondition(copy, relationId, kSearchFlag);
     }
-    note(replacing ? QStringLiteral("修改固定查询") : QStringLiteral("保存固定查询"), caption);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(entry(replacing ? QStringLiteral("修改固定查询") : QStringLiteral("保存固定查询"), caption));
+    action.commit();
     m_loadedRelationId.clear();
     return relationId;
 }
@@ -518,7 +518,7 @@ void TGeneralSearch::DeleteFixedQuery(const TFixedQuery& query)
 {
     if (query.IsSystem)
         throw ESearchError(QStringLiteral("系统定义的查询条件不能删除!"));
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const QSqlQuery deleted = ExecSql(
         m_db, QStringLiteral("DELETE FROM SQL_BUILDER WHERE ID = ? AND TYPE = ? AND COALESCE(ISSYSTEM, '') <> '1'"),
         {query.Id, QueryType()});
@@ -526,9 +526,8 @@ void TGeneralSearch::DeleteFixedQuery(const TFixedQuery& query)
         throw ESearchError(QStringLiteral("查询条件“%1”已不存在！").arg(query.Caption));
     if (!QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM SQL_BUILDER WHERE RELATIONID = ?"), {query.RelationId}))
         m_manager->DeleteConditions(query.RelationId, kSearchFlag);
-    note(QStringLiteral("删除固定查询"), query.Caption);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(entry(QStringLiteral("删除固定查询"), query.Caption));
+    action.commit();
     if (m_loadedRelationId == query.RelationId)
         m_loadedRelationId.clear();
 }
@@ -673,15 +672,14 @@ QString TGeneralSearch::ImportFixedQuery(const QString& packagePath)
     work->ClearConditions();
     work->SetCaption(caption);
 
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const QString relationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_manager->SaveBuilder(*work, relationId, type);
     for (size_t i = 0; i < conditions.size(); ++i) {
         conditions[i]->OrderNum = int(i) + 1;
         m_manager->SaveCondition(*conditions[i], relationId, kSearchFlag);
     }
-    note(QStringLiteral("导入固定查询"), caption);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(entry(QStringLiteral("导入固定查询"), caption));
+    action.commit();
     return caption;
 }

@@ -18,6 +18,7 @@
 #include <memory>
 
 class TCustomBusiness;
+struct TLogEntry;
 class TDBField;
 class TEnumMapping;
 class TSQLBuilder;
@@ -153,7 +154,7 @@ private:
     std::unique_ptr<TSQLBuilder> buildTested(const TConditionList& conditions, bool forRun, bool includeInflow,
                                              const QString& failure) const;
     TDBField* findItem(const QString& set, const QString& item) const;
-    void note(const QString& action, const QString& target) const;
+    TLogEntry entry(const QString& action, const QString& target) const;
 
     QSqlDatabase m_db;
     QString m_kind;

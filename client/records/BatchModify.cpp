@@ -2,6 +2,7 @@
 
 #include "client/check/ItemChecks.h"
 #include "client/records/CodeFieldRules.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordConflict.h"
 #include "client/records/RecordKey.h"
@@ -224,14 +225,14 @@ void TBatchModifyRows::Save(const QSqlDatabase& db, const QString& countText)
 {
     if (m_pending.isEmpty())
         return;
-    NoteBatchModify(db, m_business, m_set, countText);
     // The changed rows in the order shown; pending values by row identity.
     QList<int> rows;
     for (int row = 0; row < m_rows.size(); ++row)
         if (m_pending.contains(identityOf(row)))
             rows << row;
     {
-        TTransaction tx(db);
+        TLoggedAction action(db);
+        action.note(BatchModifyEntry(m_business, m_set, countText));
         for (int row : rows) {
             const TRow& r = m_rows.at(row);
             const QHash<QString, QVariant> values = m_pending.value(identityOf(row));
@@ -259,8 +260,7 @@ void TBatchModifyRows::Save(const QSqlDatabase& db, const QString& countText)
                     if (values.contains(name))
                         FollowUpPersonCategory(db, m_rows.at(row).OwnerKey, name, values.value(name).toString());
                 }
-        WriteLogEntry(db, false);
-        tx.commit();
+        action.commit();
     }
     const QString sortItem = m_sortItem;
     const bool sorted = m_sorted, descending = m_sortDescending;

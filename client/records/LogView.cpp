@@ -1,6 +1,6 @@
 #include "client/records/LogView.h"
 
-#include "client/records/PendingLogEntry.h"
+#include "client/records/LoggedAction.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/User.h"
 #include "common/database/SqlExec.h"
@@ -74,11 +74,12 @@ void ClearLog(const QSqlDatabase& db, const TUser& user)
 {
     if (!user.IsSystemUser)
         throw EVarnelError(QStringLiteral("只有系统管理员可以清空日志！"));
-    TTransaction tx(db);
+    TLoggedAction action(db);
     QSqlQuery q = ExecSql(db, QStringLiteral("DELETE FROM LOGINFO"));
     const int cleared = q.numRowsAffected();
     if (!SystemInfo().isSingle()) {
-        TPendingLogEntry entry;
+        TLogEntry entry;
+        entry.LogTime = QDateTime::currentDateTime();
         entry.LogUser = user.UserLog;
         entry.LogOperate = QStringLiteral("系统管理");
         entry.LogAction = QStringLiteral("清空日志");
@@ -86,8 +87,7 @@ void ClearLog(const QSqlDatabase& db, const TUser& user)
         entry.LogTable = QStringLiteral("LOGINFO");
         entry.LogTableCaption = QStringLiteral("系统日志");
         entry.LogOldValue = QStringLiteral("[清除条数:%1]").arg(cleared);
-        entry.LogStatus = 0;
-        InsertLogRow(db, entry);
+        action.note(entry);
     }
-    tx.commit();
+    action.commit();
 }

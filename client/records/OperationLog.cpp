@@ -2,7 +2,6 @@
 
 #include "client/records/EditedRecord.h"
 #include "client/records/LogDisplay.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/ErrorLog.h"
 #include "client/shell/SystemInfo.h"
@@ -13,6 +12,8 @@
 #include "common/database/SqlExec.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace {
 
@@ -47,20 +48,17 @@ QString bracket(const QString& caption, const QString& display)
     return QStringLiteral("[") + caption + QStringLiteral(":") + display + QStringLiteral("]");
 }
 
-void beginNote()
+TLogEntry newEntry()
 {
-    TPendingLogEntry& p = PendingLogEntry();
-    p.LogOldValue.clear();
-    p.LogNewValue.clear();
-    p.WrittenAsSuccess = false;
-    p.NotedSinceError = true;
-    p.LogTime = QDateTime::currentDateTime();
+    TLogEntry e;
+    e.LogTime = QDateTime::currentDateTime();
+    return e;
 }
 
 // Old and new values of one item by the record's state.
-void noteItem(const QSqlDatabase& db, const IEditedRecord& record, const QString& set, const QString& field)
+void noteItem(TLogEntry& p, const QSqlDatabase& db, const IEditedRecord& record, const QString& set,
+              const QString& field)
 {
-    TPendingLogEntry& p = PendingLogEntry();
     const QString caption = LogItemCaption(set, field);
     const QVariant cur = record.Value(field);
     const QString now = cur.isNull() ? QString() : cur.toString();
@@ -111,12 +109,12 @@ QString cardSetOf(const QString& cardSql, const QString& field)
 
 } // namespace
 
-void NoteRecordChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business, const QString& set)
+TLogEntry RecordChangeEntry(const QSqlDatabase& db, const IEditedRecord& record, const QString& business,
+                            const QString& set)
 {
     if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+        return {};
+    TLogEntry p = newEntry();
     p.LogOperate = LogModuleOf(business);
     p.LogTarget =
         LogTargetOf(db, business,
@@ -124,19 +122,19 @@ void NoteRecordChange(const QSqlDatabase& db, const IEditedRecord& record, const
     p.LogAction = actionOf(record.State());
     for (const QString& field : record.FieldNames())
         if (isLogged(set, field))
-            noteItem(db, record, set, field);
+            noteItem(p, db, record, set, field);
     p.LogTable = set.toUpper();
     p.LogTableCaption = tableCaption(set);
+    return p;
 }
 
-void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business,
-                    const QString& cardSql)
+TLogEntry CardChangeEntry(const QSqlDatabase& db, const IEditedRecord& record, const QString& business,
+                          const QString& cardSql)
 {
     if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
+        return {};
     const TDataSetState state = record.State();
-    beginNote();
+    TLogEntry p = newEntry();
     p.LogTableCaption = QStringLiteral("登记表");
     p.LogTable = QStringLiteral("Card");
     if (IsOrganizationBusiness(business)) {
@@ -151,7 +149,7 @@ void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const Q
             + record.Text(QStringLiteral("A0101"));
     }
     if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert)
-        return;
+        return p;
     p.LogAction = actionOf(state);
     for (const QString& field : record.FieldNames()) {
         const QString set = cardSetOf(cardSql, field);
@@ -161,18 +159,18 @@ void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const Q
         if (!f || !f->Table || f->Table->Name.compare(set, Qt::CaseInsensitive) != 0 || f->IsSystemManaged
             || field.toLower().contains(QLatin1String("lookup")))
             continue;
-        noteItem(db, record, set, field);
+        noteItem(p, db, record, set, field);
     }
+    return p;
 }
 
-void NoteUnitChange(const QSqlDatabase& db, const IRecordValues& oldValues,
-                    const QList<QPair<QString, QVariant>>& parameters, int kind, const QString& orgCode)
+TLogEntry UnitChangeEntry(const QSqlDatabase& db, const IRecordValues& oldValues,
+                          const QList<QPair<QString, QVariant>>& parameters, int kind, const QString& orgCode)
 {
     if (!logKept())
-        return;
+        return {};
     const QString set = QStringLiteral("D16");
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+    TLogEntry p = newEntry();
     for (const auto& [item, value] : parameters) {
         const QString caption = LogItemCaption(set, item);
         const QString now = value.isNull() ? QString() : value.toString();
@@ -192,40 +190,40 @@ void NoteUnitChange(const QSqlDatabase& db, const IRecordValues& oldValues,
     p.LogTarget = LogTargetOf(db, QStringLiteral("PARTYORG"), orgCode);
     p.LogTable = set;
     p.LogTableCaption = tableCaption(set);
+    return p;
 }
 
-void NoteDeleteAll(const QSqlDatabase& db, const QString& business, const QString& key)
+TLogEntry DeleteAllEntry(const QSqlDatabase& db, const QString& business, const QString& key)
 {
     if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+        return {};
+    TLogEntry p = newEntry();
     p.LogAction = QStringLiteral("删除记录");
     p.LogTable = QStringLiteral("All");
     p.LogTableCaption = QStringLiteral("所有信息");
     p.LogOperate = LogModuleOf(business);
     p.LogTarget = LogTargetOf(db, business, key);
+    return p;
 }
 
-void NoteInformationExchange(const QString& action, const QString& target)
+TLogEntry InformationExchangeEntry(const QString& action, const QString& target)
 {
     if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+        return {};
+    TLogEntry p = newEntry();
     p.LogAction = action;
     p.LogTable = QStringLiteral("All");
     p.LogTableCaption = QStringLiteral("所有信息");
     p.LogOperate = QStringLiteral("信息交换");
     p.LogTarget = target;
+    return p;
 }
 
-void NoteOrgCodeChange(const QSqlDatabase& db, const QString& oldCode, const QString& newCode)
+TLogEntry OrgCodeChangeEntry(const QSqlDatabase& db, const QString& oldCode, const QString& newCode)
 {
     if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+        return {};
+    TLogEntry p = newEntry();
     const QString set = QStringLiteral("D01");
     const QString caption = LogItemCaption(set, QStringLiteral("D0107"));
     p.LogAction = QStringLiteral("修改记录");
@@ -235,14 +233,14 @@ void NoteOrgCodeChange(const QSqlDatabase& db, const QString& oldCode, const QSt
     p.LogTarget = LogTargetOf(db, QStringLiteral("PARTYORG"), oldCode);
     p.LogOldValue = bracket(caption, oldCode);
     p.LogNewValue = bracket(caption, newCode);
+    return p;
 }
 
-void NoteMemberExit(const QSqlDatabase& db, int kind, const QString& personKey)
+TLogEntry MemberExitEntry(const QSqlDatabase& db, int kind, const QString& personKey)
 {
     if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+        return {};
+    TLogEntry p = newEntry();
     p.LogOperate = QStringLiteral("党员管理");
     p.LogTarget = LogTargetOf(db, QStringLiteral("PARTYMEMBER"), personKey);
     switch (kind) {
@@ -262,14 +260,14 @@ void NoteMemberExit(const QSqlDatabase& db, int kind, const QString& personKey)
         p.LogTableCaption = QStringLiteral("与停止党籍相关表：党籍信息、组织关系信息");
         break;
     }
+    return p;
 }
 
 namespace {
 
-void noteBatch(const QString& business, const QString& set, const QString& action, const QString& target)
+TLogEntry batchEntry(const QString& business, const QString& set, const QString& action, const QString& target)
 {
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+    TLogEntry p = newEntry();
     p.LogAction = action;
     p.LogTarget = target;
     p.LogTable = set.toUpper();
@@ -278,133 +276,118 @@ void noteBatch(const QString& business, const QString& set, const QString& actio
     p.LogOperate = b == QLatin1String("PARTYORG") ? QStringLiteral("组织管理")
         : b == QLatin1String("PARTYMEMBER")       ? QStringLiteral("党员管理")
                                                   : QStringLiteral("申请人管理");
+    return p;
+}
+
+// The action noted last and its connection, until an error entry is
+// written for it.
+struct TNotedAction {
+    TLogEntry Entry;
+    QSqlDatabase Db;
+};
+
+std::optional<TNotedAction>& notedAction()
+{
+    static std::optional<TNotedAction> noted;
+    return noted;
 }
 
 } // namespace
 
-void NoteBatchModify(const QSqlDatabase&, const QString& business, const QString& set, const QString& countText)
+TLogEntry BatchModifyEntry(const QString& business, const QString& set, const QString& countText)
 {
     if (!logKept())
-        return;
-    noteBatch(business, set, QStringLiteral("批量修改"), QStringLiteral("被修改") + countText + QStringLiteral("记录"));
+        return {};
+    return batchEntry(business, set, QStringLiteral("批量修改"),
+                      QStringLiteral("被修改") + countText + QStringLiteral("记录"));
 }
 
-void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString& set, int number)
+TLogEntry BatchAddEntry(const QString& business, const QString& set, int number)
 {
     if (!logKept())
-        return;
-    noteBatch(business, set, QStringLiteral("批量增加"),
-              QStringLiteral("增加了") + QString::number(number) + QStringLiteral("条记录"));
-    PendingLogEntry().LogConnection = db;
+        return {};
+    return batchEntry(business, set, QStringLiteral("批量增加"),
+                      QStringLiteral("增加了") + QString::number(number) + QStringLiteral("条记录"));
 }
 
-void NoteStoredQuery(const QSqlDatabase& db, const QString& business, const QString& action, const QString& target)
+TLogEntry StoredQueryEntry(const QString& business, const QString& action, const QString& target)
 {
     if (!logKept())
-        return;
-    noteBatch(business, QStringLiteral("SQL_BUILDER"), action, target);
-    PendingLogEntry().LogConnection = db;
+        return {};
+    return batchEntry(business, QStringLiteral("SQL_BUILDER"), action, target);
 }
 
-void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QString& action, const QString& title)
+TLogEntry StatTableChangeEntry(const QString& kind, const QString& action, const QString& title)
 {
     if (!logKept())
-        return;
-    noteBatch(kind, QStringLiteral("STATRECORD"), action, title);
-    PendingLogEntry().LogTableCaption = QStringLiteral("统计表");
-    PendingLogEntry().LogConnection = db;
+        return {};
+    TLogEntry p = batchEntry(kind, QStringLiteral("STATRECORD"), action, title);
+    p.LogTableCaption = QStringLiteral("统计表");
+    return p;
 }
 
-void NoteDesignChange(const QSqlDatabase& db, const QString& set, const QString& caption, const QString& action,
-                      const QString& target)
+TLogEntry DesignChangeEntry(const QString& set, const QString& caption, const QString& action, const QString& target)
 {
     if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+        return {};
+    TLogEntry p = newEntry();
     p.LogAction = action;
     p.LogTarget = target;
     p.LogTable = set.toUpper();
     p.LogTableCaption = caption;
     p.LogOperate = QStringLiteral("报表设计");
-    p.LogConnection = db;
+    return p;
 }
 
-void NoteAdministration(const QSqlDatabase& db, const QString& action, const QString& target)
+TLogEntry AdministrationEntry(const QString& action, const QString& target)
 {
     if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    beginNote();
+        return {};
+    TLogEntry p = newEntry();
     p.LogOperate = QStringLiteral("系统维护");
     p.LogAction = action;
     p.LogTarget = target;
     p.LogTable = QStringLiteral("All");
     p.LogTableCaption = QStringLiteral("所有信息");
-    p.LogConnection = db;
+    return p;
 }
 
-void NoteBatchValue(const QString& item, const QString& value)
+void AddBatchValue(TLogEntry& p, const QSqlDatabase& db, const QString& item, const QString& value)
 {
-    if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    if (!CurrentStructure)
+    if (!logKept() || !CurrentStructure)
         return;
     const TDBField* f = CurrentStructure->FindField(p.LogTable, item);
     if (!f || !f->Table || f->Table->Name.compare(p.LogTable, Qt::CaseInsensitive) != 0)
         return;
-    const QString display = DisplayValue(p.LogConnection, p.LogTable, item, value);
+    const QString display = DisplayValue(db, p.LogTable, item, value);
     if (!display.isEmpty())
         p.LogNewValue += bracket(f->Caption, display);
 }
 
-void WriteLogEntry(const QSqlDatabase& db, bool isError)
+bool OperationLogKept() { return logKept(); }
+
+void RememberNotedAction(const TLogEntry& entry, const QSqlDatabase& db)
 {
-    if (!logKept())
-        return;
-    TPendingLogEntry& p = PendingLogEntry();
-    if (db.isValid())
-        p.LogConnection = db;
-    if (p.LogOperate.isEmpty())
-        return;
-    if (!isError && p.WrittenAsSuccess)
-        return;
-    QSqlDatabase target = p.LogConnection.isValid()
-        ? p.LogConnection
-        : QSqlDatabase::database(QLatin1String(TDMComPty::kConParty), false);
-    p.LogUser = SystemInfo().CurrentUser.UserLog;
-    if (isError) {
-        p.LogStatus = 1;
-    } else {
-        p.LogStatus = 0;
-        p.LogErrorInfo.clear();
-    }
-    InsertLogRow(target, p);
-    if (isError)
-        p.NotedSinceError = false;
-    else
-        p.WrittenAsSuccess = true;
+    if (!entry.LogOperate.isEmpty())
+        notedAction() = TNotedAction{entry, db};
 }
+
+void ForgetNotedAction() { notedAction().reset(); }
 
 void LogError(const QString& errorText)
 {
-    TPendingLogEntry& p = PendingLogEntry();
-    p.LogErrorInfo = errorText;
-    if (p.LogStatus == 1 && !p.NotedSinceError) {
-        p.LogOperate.clear();
-        p.LogAction.clear();
-        p.LogTarget.clear();
-        p.LogTable.clear();
-        p.LogTableCaption.clear();
-        p.LogOldValue.clear();
-        p.LogNewValue.clear();
-    } else {
-        p.LogErrorInfo +=
-            QStringLiteral("\r\n") + QStringLiteral("(日志信息时间：") + timeText(p.LogTime) + QStringLiteral(")");
-    }
-    p.LogTime = QDateTime::currentDateTime();
-    WriteLogEntry(QSqlDatabase::database(QLatin1String(TDMComPty::kConParty), false), true);
+    std::optional<TNotedAction>& noted = notedAction();
+    if (!logKept() || !noted)
+        return;
+    TLogEntry e = noted->Entry;
+    e.LogErrorInfo = errorText + QStringLiteral("\r\n") + QStringLiteral("(日志信息时间：") + timeText(e.LogTime)
+        + QStringLiteral(")");
+    e.LogTime = QDateTime::currentDateTime();
+    e.LogUser = SystemInfo().CurrentUser.UserLog;
+    e.LogStatus = 1;
+    const QSqlDatabase party = QSqlDatabase::database(QLatin1String(TDMComPty::kConParty), false);
+    InsertLogRow(party.isValid() ? party : noted->Db, e);
+    noted.reset();
 }
 
 void InstallOperationLog()

@@ -1,10 +1,13 @@
 #pragma once
-// The operation log of network installations: the note operations fill the
-// pending entry before a change is saved; WriteLogEntry stores it after the
-// save; LogError stores it as an error entry when the save failed. In a
-// stand-alone installation every operation here does nothing.
+// The operation log of network installations: the entry functions describe
+// an action's change before or while it is made (a TLoggedAction writes the
+// entry with its changes); LogError writes the action noted last as an
+// error entry when it failed. In a stand-alone installation the entries are
+// empty and nothing is written.
 //
 // Database errors are not caught here: they reach the caller.
+
+#include "client/records/LogEntry.h"
 
 #include <QList>
 #include <QPair>
@@ -18,49 +21,55 @@ class IRecordValues;
 // A change of one record of a set (information-set pages): module, target,
 // action by the record's state (edit, insert, otherwise delete), the
 // changed items' old and new display values, set and caption.
-void NoteRecordChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business, const QString& set);
+TLogEntry RecordChangeEntry(const QSqlDatabase& db, const IEditedRecord& record, const QString& business,
+                            const QString& set);
 // A change of a registration card's joined record; each item's set is read
 // from the card's statement (the name before the "." in front of the item).
-void NoteCardChange(const QSqlDatabase& db, const IEditedRecord& record, const QString& business,
-                    const QString& cardSql);
+TLogEntry CardChangeEntry(const QSqlDatabase& db, const IEditedRecord& record, const QString& business,
+                          const QString& cardSql);
 // A unit of an organization (set D16), added (kind 1) or changed (kind 2):
 // the new values are the parameters, the old ones the record's items.
-void NoteUnitChange(const QSqlDatabase& db, const IRecordValues& oldValues,
-                    const QList<QPair<QString, QVariant>>& parameters, int kind, const QString& orgCode);
-void NoteDeleteAll(const QSqlDatabase& db, const QString& business, const QString& key);
+TLogEntry UnitChangeEntry(const QSqlDatabase& db, const IRecordValues& oldValues,
+                          const QList<QPair<QString, QVariant>>& parameters, int kind, const QString& orgCode);
+TLogEntry DeleteAllEntry(const QSqlDatabase& db, const QString& business, const QString& key);
 // A package exported or imported (action: "信息接收", "整建制转出", ...),
 // target naming the package.
-void NoteInformationExchange(const QString& action, const QString& target);
+TLogEntry InformationExchangeEntry(const QString& action, const QString& target);
 // A change of an organization's code (with its subtree), noted before it is
 // made so the target still names the organization: "修改记录" of D01 with the
 // old and the new code.
-void NoteOrgCodeChange(const QSqlDatabase& db, const QString& oldCode, const QString& newCode);
+TLogEntry OrgCodeChangeEntry(const QSqlDatabase& db, const QString& oldCode, const QString& newCode);
 // Leaving the party (0), death (1), stopping membership (2).
-void NoteMemberExit(const QSqlDatabase& db, int kind, const QString& personKey);
-void NoteBatchModify(const QSqlDatabase& db, const QString& business, const QString& set, const QString& countText);
-void NoteBatchAdd(const QSqlDatabase& db, const QString& business, const QString& set, int number);
+TLogEntry MemberExitEntry(const QSqlDatabase& db, int kind, const QString& personKey);
+TLogEntry BatchModifyEntry(const QString& business, const QString& set, const QString& countText);
+TLogEntry BatchAddEntry(const QString& business, const QString& set, int number);
+// Appends one value that a batch add sets, when its item is of the entry's
+// set.
+void AddBatchValue(TLogEntry& entry, const QSqlDatabase& db, const QString& item, const QString& value);
 // A stored query of the business saved, replaced, deleted or imported
 // (action), target naming it.
-void NoteStoredQuery(const QSqlDatabase& db, const QString& business, const QString& action, const QString& target);
+TLogEntry StoredQueryEntry(const QString& business, const QString& action, const QString& target);
 // A statistics table of the kind added, changed or deleted (action), named by its title.
-void NoteStatTableChange(const QSqlDatabase& db, const QString& kind, const QString& action, const QString& title);
+TLogEntry StatTableChangeEntry(const QString& kind, const QString& action, const QString& title);
 // A design object (a report, sub-table, measure set or measure) added,
 // changed or deleted in the report designer: set is its table, caption how
 // the log names it, target the object.
-void NoteDesignChange(const QSqlDatabase& db, const QString& set, const QString& caption, const QString& action,
-                      const QString& target);
+TLogEntry DesignChangeEntry(const QString& set, const QString& caption, const QString& action, const QString& target);
 // A maintenance action of the system administration ("初始化", "信息整理",
 // "信息恢复"), target saying what it touched.
-void NoteAdministration(const QSqlDatabase& db, const QString& action, const QString& target);
-// Appends one value that a batch add sets, when its item is of the noted set.
-void NoteBatchValue(const QString& item, const QString& value);
+TLogEntry AdministrationEntry(const QString& action, const QString& target);
 
-// Stores the pending entry; db, when valid, becomes the log connection.
-// Nothing is written when no operation is noted, nor a second success entry
-// for the same note.
-void WriteLogEntry(const QSqlDatabase& db, bool isError);
-// Stores the pending entry as an error entry with the text, once per noted
-// operation (see TPendingLogEntry::LogStatus).
+// Whether this installation keeps the operation log (a network one).
+bool OperationLogKept();
+
+// The action noted last, for the exception handler: its entry and its
+// connection. TLoggedAction::note() remembers it; LogError() writes it once.
+void RememberNotedAction(const TLogEntry& entry, const QSqlDatabase& db);
+// Forgets the action noted last, as at the program start.
+void ForgetNotedAction();
+// Stores the action noted last as an error entry with the text, and forgets
+// it: a second error without a new action writes nothing. The time the
+// action was noted is added to the text.
 void LogError(const QString& errorText);
 
 // Makes the application's exception handler write its errors here.

@@ -1,5 +1,6 @@
 #include "client/records/RecordProcedures.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "common/database/ProcedureCall.h"
 #include "common/database/SqlExec.h"
@@ -16,9 +17,8 @@ void DeleteRecordInfo(const QSqlDatabase& db, const QString& key, const QString&
 
 void DeleteWholeRecordLogged(const QSqlDatabase& db, const QString& key, const QString& businessName)
 {
-    TTransaction transaction(db);
-    NoteDeleteAll(db, businessName, key);
+    TLoggedAction action(db);
+    action.note(DeleteAllEntry(db, businessName, key));
     DeleteRecordInfo(db, key, businessName);
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.commit();
 }

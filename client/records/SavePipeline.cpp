@@ -2,11 +2,14 @@
 
 #include "client/check/RecordRules.h"
 #include "client/check/SyncAfterSave.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordConflict.h"
 #include "client/records/RecordSet.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+
+#include <optional>
 
 namespace {
 
@@ -32,31 +35,40 @@ QString checkMessage(const TSaveRequest& r)
     }
 }
 
-void note(const TSaveRequest& r)
+TLogEntry entryOf(const TSaveRequest& r)
 {
     if (r.CardSql.isEmpty())
-        NoteRecordChange(r.Db, valuesOf(r), r.Business, r.SetNames);
-    else
-        NoteCardChange(r.Db, valuesOf(r), r.Business, r.CardSql);
+        return RecordChangeEntry(r.Db, valuesOf(r), r.Business, r.SetNames);
+    return CardChangeEntry(r.Db, valuesOf(r), r.Business, r.CardSql);
 }
 
 TSaveOutcome refused(const QString& message) { return {TSaveResult::Refused, message, nullptr}; }
 TSaveOutcome failed() { return {TSaveResult::Failed, {}, std::current_exception()}; }
 
-// Runs work in one transaction on the request's connection. A failure the
-// window explains, and a conflict, are refusals; any other failure is rolled
-// back and handed on for the application's handler. Either way the record
-// returns to how it was.
-TSaveOutcome inTransaction(const TSaveRequest& r, const std::function<void()>& work)
+// Runs work in one transaction on the request's connection, as one logged
+// action with the entry when there is one (a save that is part of a batch
+// has none: the batch is the action). A
+// failure the window explains, and a conflict, are refusals; any other
+// failure is rolled back and handed on for the application's handler.
+// Either way the record returns to how it was.
+TSaveOutcome inTransaction(const TSaveRequest& r, const std::optional<TLogEntry>& entry,
+                           const std::function<void()>& work)
 {
     const TRecordSet::TMemento before = r.Record->SaveState();
     QList<TRecordSet::TMemento> companionsBefore;
     for (const TRecordSet* c : r.Companions)
         companionsBefore << c->SaveState();
     try {
-        TTransaction tx(r.Db);
-        work();
-        tx.commit();
+        if (!entry) {
+            TTransaction tx(r.Db);
+            work();
+            tx.commit();
+        } else {
+            TLoggedAction action(r.Db);
+            action.note(*entry);
+            work();
+            action.commit();
+        }
         return {};
     } catch (const std::exception& e) {
         // The transaction is rolled back by now, so the error entry that the
@@ -92,16 +104,17 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
     };
     if (!r.Record || !editing())
         return {}; // nothing is being edited
+    std::optional<TLogEntry> entry;
     try {
         const QString message = checkMessage(r);
         if (!message.isEmpty())
             return refused(message);
         if (!r.PartOfBatch)
-            note(r);
+            entry = entryOf(r);
     } catch (const std::exception&) {
         return failed();
     }
-    return inTransaction(r, [&r] {
+    return inTransaction(r, entry, [&r] {
         r.Record->Post();
         for (TRecordSet* c : r.Companions)
             c->Post();
@@ -115,8 +128,6 @@ TSaveOutcome SaveRecord(const TSaveRequest& r)
             c->RefreshCurrent();
         if (r.AfterWrite)
             r.AfterWrite();
-        if (!r.PartOfBatch)
-            WriteLogEntry(r.Db, false);
     });
 }
 
@@ -124,16 +135,16 @@ TSaveOutcome DeleteRecord(const TSaveRequest& r)
 {
     if (!r.Record || r.Record->IsEmpty())
         return {TSaveResult::Refused, {}, nullptr};
+    TLogEntry entry;
     try {
         r.Record->Cancel();
-        NoteRecordChange(r.Db, *r.Record, r.Business, r.SetNames);
+        entry = RecordChangeEntry(r.Db, *r.Record, r.Business, r.SetNames);
     } catch (const std::exception&) {
         return failed();
     }
-    return inTransaction(r, [&r] {
+    return inTransaction(r, entry, [&r] {
         r.Record->Delete();
         if (r.AfterWrite)
             r.AfterWrite();
-        WriteLogEntry(r.Db, false);
     });
 }

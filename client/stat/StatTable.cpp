@@ -1,5 +1,6 @@
 #include "client/stat/StatTable.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/structure/Business.h"
 #include "client/structure/DBField.h"
@@ -213,7 +214,7 @@ int TStatStore::SaveTable(const TStatTable& table, bool oneOrg, TOpenStructure* 
         for (const TCellCondition& c : *list)
             CheckCellCondition(c, table.Kind, model);
 
-    TTransaction tx(m_db);
+    TLoggedAction action(m_db);
     // Ids are taken under a lock held to the end of the transaction, so two
     // clerks saving at once never take the same one.
     ExecSql(m_db, QStringLiteral("LOCK TABLE STATRECORD, STATCONDITION IN SHARE ROW EXCLUSIVE MODE"));
@@ -244,23 +245,21 @@ int TStatStore::SaveTable(const TStatTable& table, bool oneOrg, TOpenStructure* 
                      NormalizedStatSign(c.Sign)});
         }
     }
-    NoteStatTableChange(m_db, table.Kind, table.Id > 0 ? QStringLiteral("修改记录") : QStringLiteral("添加记录"),
-                        table.Name.trimmed());
-    WriteLogEntry(m_db, false);
-    tx.commit();
+    action.note(StatTableChangeEntry(table.Kind, table.Id > 0 ? QStringLiteral("修改记录") : QStringLiteral("添加记录"),
+                                     table.Name.trimmed()));
+    action.commit();
     return id;
 }
 
 void TStatStore::DeleteTable(int id)
 {
-    TTransaction tx(m_db);
+    TLoggedAction action(m_db);
     const QVariant kind = QueryValue(m_db, QStringLiteral("SELECT STATITEMNAME FROM STATRECORD WHERE ID = ?"), {id});
     if (!kind.isValid())
         throw EVarnelError(QStringLiteral("统计表（编号%1）不存在！").arg(id));
     const QString name = TableName(id);
     ExecSql(m_db, QStringLiteral("DELETE FROM STATCONDITION WHERE STATRECORD_ID = ?"), {id});
     ExecSql(m_db, QStringLiteral("DELETE FROM STATRECORD WHERE ID = ?"), {id});
-    NoteStatTableChange(m_db, kind.toString().trimmed(), QStringLiteral("删除记录"), name);
-    WriteLogEntry(m_db, false);
-    tx.commit();
+    action.note(StatTableChangeEntry(kind.toString().trimmed(), QStringLiteral("删除记录"), name));
+    action.commit();
 }

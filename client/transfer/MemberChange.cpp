@@ -1,6 +1,7 @@
 #include "client/transfer/MemberChange.h"
 
 #include "client/check/DateTexts.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -135,8 +136,8 @@ void SaveMemberChange(const QSqlDatabase& db, const TMemberChangeRequest& reques
     static const QString outTypes[] = {QStringLiteral("003"), QStringLiteral("005"), QStringLiteral("004")};
     const int index = static_cast<int>(request.Kind) - 1;
 
-    TTransaction transaction(db);
-    NoteMemberExit(db, index, key);
+    TLoggedAction action(db);
+    action.note(MemberExitEntry(db, index, key));
     // Only a member still on the rolls changes: a second run finds none.
     QSqlQuery member = ExecSql(
         db, QStringLiteral("UPDATE A01 SET A0159 = '6' WHERE A0000 = ? AND A0159 IN ('4', '5') RETURNING A0160"),
@@ -163,6 +164,5 @@ void SaveMemberChange(const QSqlDatabase& db, const TMemberChangeRequest& reques
                            "ON CONFLICT (A0000) DO UPDATE SET C0317 = EXCLUDED.C0317, C0321 = EXCLUDED.C0321, "
                            "C0323 = EXCLUDED.C0323"),
             {key, date, outTypes[index], org});
-    WriteLogEntry(db, false);
-    transaction.commit();
+    action.commit();
 }

@@ -101,7 +101,8 @@ void RecordImported(const QSqlDatabase& db, const QString& orgName, const QStrin
     ExecSql(db,
             QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGNAME, ORGCODE, DATATYPE, SENDDATE, PACKAGESTATUS, "
                            "FULLNAME, RECEIVEDATE, FLAG) VALUES (?, ?, ?, ?, ?, ?, ?, '1')"),
-            {TextValue(orgName), orgCode, dataType, TextValue(sendDate), Imported, TextValue(fullName), today()});
+            {TextValue(orgName.left(200)), TextValue(orgCode.left(200)), dataType, TextValue(sendDate.left(20)),
+             Imported, TextValue(fullName.left(600)), today()});
 }
 
 QString NewestImportedDate(const QSqlDatabase& db, const QString& orgCode, const QStringList& dataTypes)

@@ -51,9 +51,9 @@ qint64 NewestImportedId(const QList<TRow>& rows);
 void MarkImported(const QSqlDatabase& db, qint64 id);
 void Remove(const QSqlDatabase& db, qint64 id);
 
-// Records a package imported from a file chosen by hand (not received):
+// Records an imported package in the history of imports:
 // the row is kept out of the received list (FLAG '1') but counts for the
-// newest imported date.
+// newest imported date. Texts are cut to their columns' lengths.
 void RecordImported(const QSqlDatabase& db, const QString& orgName, const QString& orgCode, const QString& dataType,
                     const QString& sendDate, const QString& fullName);
 

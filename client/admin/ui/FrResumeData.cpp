@@ -2,6 +2,7 @@
 
 #include "client/admin/BackupRestore.h"
 #include "client/admin/DatabaseHousekeeping.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -77,10 +78,9 @@ void TFrResumeData::restore()
             user.OrgName = top.second;
             user.OrgParentCode.clear();
         }
-        TTransaction transaction(m_db);
-        NoteAdministration(m_db, QStringLiteral("信息恢复"), QFileInfo(path).fileName());
-        WriteLogEntry(m_db, false);
-        transaction.commit();
+        TLoggedAction action(m_db);
+        action.note(AdministrationEntry(QStringLiteral("信息恢复"), QFileInfo(path).fileName()));
+        action.commit();
         QApplication::restoreOverrideCursor();
     } catch (const EVarnelError& e) {
         QApplication::restoreOverrideCursor();

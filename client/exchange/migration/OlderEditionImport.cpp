@@ -1,5 +1,6 @@
 #include "client/exchange/migration/OlderEditionImport.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/structure/PinyinInitials.h"
 #include "common/config/ProgramDir.h"
@@ -690,7 +691,7 @@ TOlderImportResult TOlderImport::run()
     m_result.orgName = QueryValue(m_db, QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = ?"), {target}).toString();
     m_result.seconds = clock.elapsed() / 1000;
     {
-        TTransaction transaction(m_db);
+        TLoggedAction action(m_db);
         // Only the importing user's own organization follows the target.
         if (!m_request.systemUser && !m_request.userLog.isEmpty())
             ExecSql(m_db, QStringLiteral("UPDATE SYS_OPERATE SET PARTYORGID = ? WHERE lower(USERLOG) = lower(?)"),
@@ -698,10 +699,9 @@ TOlderImportResult TOlderImport::run()
         qint64 written = 0;
         for (const TOlderTableOutcome& t : m_result.tables)
             written += t.written;
-        NoteAdministration(m_db, QStringLiteral("接收《Varnel》信息"),
-                           QStringLiteral("%1：%2条记录").arg(target).arg(written));
-        WriteLogEntry(m_db, false);
-        transaction.commit();
+        action.note(AdministrationEntry(QStringLiteral("接收《Varnel》信息"),
+                                        QStringLiteral("%1：%2条记录").arg(target).arg(written)));
+        action.commit();
     }
     report(QStringLiteral("数据转换完成"), 6, 6);
     return m_result;

@@ -1,7 +1,7 @@
 #include "client/exchange/migration/SetDistribution.h"
 
-#include "client/exchange/ReceivedFiles.h"
 #include "client/exchange/RowsetTables.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/structure/Business.h"
 #include "client/structure/DBTable.h"
@@ -13,6 +13,7 @@
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/Rowset.h"
+#include "common/transfer/ReceivedList.h"
 
 #include <QDate>
 #include <QDir>
@@ -461,7 +462,7 @@ TDistributionReceipt ReceiveSetDistribution(const QSqlDatabase& db, const QStrin
                      r.rows.end());
     }
 
-    TTransaction transaction(db);
+    TLoggedAction action(db);
     for (const QString& code : replacedCodes) {
         if (tableExists(db, code)) {
             ExecSql(db, QStringLiteral("DELETE FROM %1").arg(code));
@@ -509,17 +510,11 @@ TDistributionReceipt ReceiveSetDistribution(const QSqlDatabase& db, const QStrin
         }
     }
     // The package stands in the history of received packages like every
-    // other import (texts cut to their columns' lengths).
-    ExecSql(db,
-            QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGNAME, ORGCODE, DATATYPE, SENDDATE, PACKAGESTATUS, "
-                           "FULLNAME, RECEIVEDATE, FLAG) VALUES (?, ?, ?, ?, ?, ?, ?, '1')"),
-            {TextValue(info.OrgName.left(200)), TextValue(info.OrgCode.left(200)), info.DataType,
-             TextValue(info.SendDate.left(20)), ReceivedFileMessages::Imported,
-             TextValue(QFileInfo(packagePath).completeBaseName().left(600)),
-             QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))});
-    NoteInformationExchange(QStringLiteral("信息集接收"), QFileInfo(packagePath).fileName());
-    WriteLogEntry(db, false);
-    transaction.commit();
+    // other import.
+    ReceivedList::RecordImported(db, info.OrgName, info.OrgCode, info.DataType, info.SendDate,
+                                 QFileInfo(packagePath).completeBaseName());
+    action.note(InformationExchangeEntry(QStringLiteral("信息集接收"), QFileInfo(packagePath).fileName()));
+    action.commit();
     receipt.info = info;
     receipt.sets = sets;
     return receipt;

@@ -1,5 +1,6 @@
 #include "client/report/fetch/FetchStore.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/report/fetch/FetchDraw.h"
 #include "client/report/templates/SubTableSave.h"
@@ -39,10 +40,9 @@ std::optional<QString> BlockCellAddress(const QList<TRptBlock>& blocks, int shee
     return std::nullopt;
 }
 
-void TFetchStore::note(const QString& action, const QString& target)
+TLogEntry TFetchStore::entry(const QString& action, const QString& target) const
 {
-    NoteDesignChange(m_db, kSet, kCaption, action, target);
-    WriteLogEntry(m_db, false);
+    return DesignChangeEntry(kSet, kCaption, action, target);
 }
 
 void TFetchStore::redraw(const QString& classId)
@@ -72,7 +72,7 @@ std::vector<TFetchTemplate> TFetchStore::Templates() const
 
 TFetchTemplate TFetchStore::AddTemplate()
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     TFetchTemplate t;
     t.classId = newId();
     int n = QueryValue(m_db, QStringLiteral("SELECT COUNT(*) FROM RPTALLFETCH")).toInt() + 1;
@@ -84,26 +84,26 @@ TFetchTemplate TFetchStore::AddTemplate()
     ExecSql(m_db, QStringLiteral("INSERT INTO RPTALLFETCH (CLASSID, TMPNAME, SORTID, FETCHTYPE) VALUES (?, ?, ?, '4')"),
             {t.classId, t.name, t.sortId});
     redraw(t.classId);
-    note(QStringLiteral("添加记录"), t.name);
-    transaction.commit();
+    action.note(entry(QStringLiteral("添加记录"), t.name));
+    action.commit();
     return t;
 }
 
 void TFetchStore::RenameTemplate(const QString& classId, const QString& name)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM RPTALLFETCH WHERE TMPNAME = ? AND CLASSID <> ?"),
                      {name, classId}))
         throw ERptRefused(QStringLiteral("模板名称为：[%1]的模板已经存在！模板名称不能重复！").arg(name));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCH SET TMPNAME = ? WHERE CLASSID = ?"), {name, classId});
     redraw(classId);
-    note(QStringLiteral("修改记录"), name);
-    transaction.commit();
+    action.note(entry(QStringLiteral("修改记录"), name));
+    action.commit();
 }
 
 void TFetchStore::DeleteTemplate(const QString& classId)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const QString name =
         QueryValue(m_db, QStringLiteral("SELECT TMPNAME FROM RPTALLFETCH WHERE CLASSID = ?"), {classId}).toString();
     ExecSql(m_db,
@@ -112,8 +112,8 @@ void TFetchStore::DeleteTemplate(const QString& classId)
             {classId});
     ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCOND WHERE CLASSID = ?"), {classId});
     ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCH WHERE CLASSID = ?"), {classId});
-    note(QStringLiteral("删除记录"), name);
-    transaction.commit();
+    action.note(entry(QStringLiteral("删除记录"), name));
+    action.commit();
 }
 
 QByteArray TFetchStore::Content(const QString& classId) const
@@ -161,7 +161,7 @@ QList<TFetchItem> TFetchStore::siblings(const TFetchItem& of) const
 
 TFetchItem TFetchStore::AddItem(const QString& classId, const QString& parentId, const QString& caption)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (!QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM RPTALLFETCH WHERE CLASSID = ?"), {classId}))
         throw ERptRefused(QStringLiteral("请先增加模板！再增加其项目！"));
     TFetchItem i;
@@ -182,27 +182,27 @@ TFetchItem TFetchStore::AddItem(const QString& classId, const QString& parentId,
                            "VALUES (?, ?, ?, ?, ?, ?)"),
             {classId, i.conId, i.levelNum, i.sortId, caption, TextValue(parentId)});
     redraw(classId);
-    note(QStringLiteral("修改记录"), caption);
-    transaction.commit();
+    action.note(entry(QStringLiteral("修改记录"), caption));
+    action.commit();
     return i;
 }
 
 void TFetchStore::RenameItem(const QString& conId, const QString& caption)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     for (const TFetchItem& other : siblings(i))
         if (other.conId != conId && other.caption == caption)
             throw ERptRefused(QStringLiteral("项目名称：[%1] 在同级中已经存在！不能重名！").arg(caption));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET CAPTION = ? WHERE CONID = ?"), {caption, conId});
     redraw(classOf(conId));
-    note(QStringLiteral("修改记录"), caption);
-    transaction.commit();
+    action.note(entry(QStringLiteral("修改记录"), caption));
+    action.commit();
 }
 
 void TFetchStore::DeleteItem(const QString& conId)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     const QString classId =
         QueryValue(m_db, QStringLiteral("SELECT CLASSID FROM RPTALLFETCHCOND WHERE CONID = ?"), {conId}).toString();
@@ -218,26 +218,26 @@ void TFetchStore::DeleteItem(const QString& conId)
         ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCOND WHERE CONID = ?"), {id});
     }
     redraw(classId);
-    note(QStringLiteral("删除记录"), i.caption);
-    transaction.commit();
+    action.note(entry(QStringLiteral("删除记录"), i.caption));
+    action.commit();
 }
 
 void TFetchStore::SetSpanning(const QString& conId, bool spanning)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     if (spanning && !QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM RPTALLFETCHCOND WHERE PARENTID = ?"), {conId}))
         throw ERptRefused(QStringLiteral("项目[%1]没有子项目，所以此操作无效！").arg(i.caption));
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET NOVISIBLE = ? WHERE CONID = ?"),
             {spanning ? QStringLiteral("1") : QStringLiteral("0"), conId});
     redraw(classOf(conId));
-    note(QStringLiteral("修改记录"), i.caption);
-    transaction.commit();
+    action.note(entry(QStringLiteral("修改记录"), i.caption));
+    action.commit();
 }
 
 void TFetchStore::MoveItem(const QString& conId, int direction)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     const QList<TFetchItem> row = siblings(i);
     qsizetype at = 0;
@@ -251,13 +251,13 @@ void TFetchStore::MoveItem(const QString& conId, int direction)
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {row[to].sortId, conId});
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET SORTID = ? WHERE CONID = ?"), {i.sortId, row[to].conId});
     redraw(classOf(conId));
-    note(QStringLiteral("修改记录"), i.caption);
-    transaction.commit();
+    action.note(entry(QStringLiteral("修改记录"), i.caption));
+    action.commit();
 }
 
 void TFetchStore::MoveItemUnder(const QString& conId, const QString& parentId)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     const QString classId = classOf(conId);
     const QList<TFetchItem> all = Items(classId);
@@ -300,8 +300,8 @@ void TFetchStore::MoveItemUnder(const QString& conId, const QString& parentId)
         ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET LEVELNUM = LEVELNUM + ? WHERE CONID = ?"),
                 {shift, id});
     redraw(classId);
-    note(QStringLiteral("修改记录"), i.caption);
-    transaction.commit();
+    action.note(entry(QStringLiteral("修改记录"), i.caption));
+    action.commit();
 }
 
 QList<TFetchElement> TFetchStore::Elements(const QString& conId) const
@@ -338,7 +338,7 @@ void TFetchStore::SaveElements(const QString& conId, QList<TFetchElement> elemen
         e.rowCol = FetchCellAddress(cell->column, cell->row);
         cells << *cell;
     }
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TFetchItem i = item(conId);
     ExecSql(m_db, QStringLiteral("DELETE FROM RPTALLFETCHCONDELE WHERE CONID = ?"), {conId});
     int sort = 0;
@@ -356,8 +356,8 @@ void TFetchStore::SaveElements(const QString& conId, QList<TFetchElement> elemen
     }
     ExecSql(m_db, QStringLiteral("UPDATE RPTALLFETCHCOND SET PRESSION = ? WHERE CONID = ?"),
             {FetchFormulaText(elements), conId});
-    note(QStringLiteral("修改记录"), i.caption);
-    transaction.commit();
+    action.note(entry(QStringLiteral("修改记录"), i.caption));
+    action.commit();
 }
 
 QList<TFetchPeriod> TFetchStore::Periods(const QString& orgCode) const

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+struct TLogEntry;
+
 struct TFetchTemplate {
     QString classId;
     QString name;
@@ -89,7 +91,7 @@ public:
 private:
     TFetchItem item(const QString& conId) const;
     QList<TFetchItem> siblings(const TFetchItem& item) const;
-    void note(const QString& action, const QString& target);
+    TLogEntry entry(const QString& action, const QString& target) const;
     // Draws the template's table from its items into CONTENT.
     void redraw(const QString& classId);
     QString classOf(const QString& conId) const;

@@ -1,6 +1,7 @@
 #include "client/report/roster/PersonDocument.h"
 
 #include "client/member/PersonPhotos.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/report/workbook/CellMeasure.h"
 #include "client/report/workbook/Workbook.h"
@@ -188,9 +189,9 @@ QHash<QString, QString> TPersonDocument::Read(const TWorkbook& book) const
 
 void TPersonDocument::SaveValues(const QString& personKey, const QHash<QString, QString>& values) const
 {
-    TTransaction t(m_db);
-    NoteStatTableChange(m_db, QStringLiteral("PartyMember"), QStringLiteral("修改记录"),
-                        m_title + QLatin1Char(':') + personKey);
+    TLoggedAction action(m_db);
+    action.note(StatTableChangeEntry(QStringLiteral("PartyMember"), QStringLiteral("修改记录"),
+                                     m_title + QLatin1Char(':') + personKey));
     for (const TDocumentField& f : m_fields) {
         if (f.IsPhoto || !values.contains(f.Id))
             continue;
@@ -199,15 +200,14 @@ void TPersonDocument::SaveValues(const QString& personKey, const QHash<QString, 
                                "ON CONFLICT (STDDCLASS, A0000, STDDID) DO UPDATE SET VALUE = EXCLUDED.VALUE"),
                 {m_class, personKey, f.Id, TextValue(values.value(f.Id))});
     }
-    WriteLogEntry(m_db, false);
-    t.commit();
+    action.commit();
 }
 
 void TPersonDocument::QueuePersons(const QStringList& keys) const
 {
-    TTransaction t(m_db);
-    NoteStatTableChange(m_db, QStringLiteral("PartyMember"), QStringLiteral("增加记录"),
-                        m_title + QStringLiteral("打印人员%1名").arg(keys.size()));
+    TLoggedAction action(m_db);
+    action.note(StatTableChangeEntry(QStringLiteral("PartyMember"), QStringLiteral("增加记录"),
+                                     m_title + QStringLiteral("打印人员%1名").arg(keys.size())));
     // The template's row is the lock that orders the numbering.
     ExecSql(m_db, QStringLiteral("SELECT 1 FROM PT_STANDARD WHERE STDDCLASS = ? FOR UPDATE"), {m_class});
     for (const QString& key : keys) {
@@ -218,8 +218,7 @@ void TPersonDocument::QueuePersons(const QStringList& keys) const
                                "WHERE STDDCLASS = ?), A0000, A0101 FROM A01 WHERE A0000 = ?"),
                 {m_class, m_class, key});
     }
-    WriteLogEntry(m_db, false);
-    t.commit();
+    action.commit();
 }
 
 QList<TQueuedPerson> TPersonDocument::Queue() const

@@ -1,5 +1,6 @@
 #include "client/report/templates/DirectStatDesign.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/report/templates/RptTemplates.h"
 #include "common/database/SqlExec.h"
@@ -164,7 +165,7 @@ void TDirectStatStore::Save(TDirectStatDesign& d)
     number(d);
     const QList<TCellQuery> queries = CellQueries(d);
 
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     QSqlQuery updated =
         ExecSql(m_db,
                 QStringLiteral("UPDATE RPTTEMPLATE SET CONTENT = ?, REMARKS = ?, MODIFIABLE = '1', "
@@ -215,8 +216,7 @@ void TDirectStatStore::Save(TDirectStatDesign& d)
                            "FIELDNAMECHN, TABLENAMECHN) VALUES (?, ?, '1', 0, 0, ?, ?, '', '')"),
             {d.rptId, kVersion, fields[kind], tables[kind]});
     drawn.WriteQueries(d.rptId, queries);
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE_DEFINE"), QStringLiteral("子表"), QStringLiteral("修改记录"),
-                     d.rptId);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATE_DEFINE"), QStringLiteral("子表"),
+                                  QStringLiteral("修改记录"), d.rptId));
+    action.commit();
 }

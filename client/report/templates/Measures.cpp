@@ -2,6 +2,7 @@
 
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 
@@ -111,7 +112,7 @@ QString TMeasureStore::AddSet(const QString& parentId, const QString& name, cons
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         throw ERptRefused(QStringLiteral("指标集名称不能为空，请输入，保存失败！"));
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TMeasureRow parent = requireRow(parentId);
     if (!parent.IsCategory)
         throw ERptRefused(parent.Name + QStringLiteral("为指标！"));
@@ -128,10 +129,9 @@ QString TMeasureStore::AddSet(const QString& parentId, const QString& name, cons
                            "SORTID, ISSTATISTIC) SELECT ?, ?, ?, ?, '1', COALESCE(MAX(SORTID), 0) + 1, '0' "
                            "FROM T_MANAGER_MEASURE"),
             {id, trimmed, parentId, TextValue(remarks.trimmed())});
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("添加记录"),
-                     name.trimmed());
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"),
+                                  QStringLiteral("添加记录"), name.trimmed()));
+    action.commit();
     return id;
 }
 
@@ -142,7 +142,7 @@ void TMeasureStore::RenameSet(const QString& id, const QString& name, const QStr
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         throw ERptRefused(QStringLiteral("指标集名称不能为空，请输入，保存失败！"));
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TMeasureRow row = requireRow(id);
     if (!row.IsCategory)
         throw ERptRefused(row.Name + QStringLiteral("为指标！"));
@@ -157,15 +157,14 @@ void TMeasureStore::RenameSet(const QString& id, const QString& name, const QStr
         throw ERptRefused(QStringLiteral("指标集名称：%1已经存在！不能重复！请检查！").arg(trimmed));
     ExecSql(m_db, QStringLiteral("UPDATE T_MANAGER_MEASURE SET MEASURENAME = ?, REMARKS = ? WHERE MEASUREID = ?"),
             {trimmed, TextValue(remarks.trimmed()), id});
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("修改记录"),
-                     name.trimmed());
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"),
+                                  QStringLiteral("修改记录"), name.trimmed()));
+    action.commit();
 }
 
 void TMeasureStore::DeleteSet(const QString& id)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TMeasureRow row = requireRow(id);
     if (id == kRoot)
         throw ERptRefused(QStringLiteral("根指标集[%1]不能删除！").arg(row.Name));
@@ -179,10 +178,9 @@ void TMeasureStore::DeleteSet(const QString& id)
     if (QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM T_MANAGER_MEASURE WHERE PARENTID = ?"), {id}))
         throw ERptRefused(QStringLiteral("下有指标!不能删除!请先删除其下级指标！"));
     ExecSql(m_db, QStringLiteral("DELETE FROM T_MANAGER_MEASURE WHERE MEASUREID = ? OR PARENTID = ?"), {id, id});
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"), QStringLiteral("删除记录"),
-                     row.Name);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标集"),
+                                  QStringLiteral("删除记录"), row.Name));
+    action.commit();
 }
 
 void TMeasureStore::CheckCanHoldMeasures(const QString& setId) const
@@ -212,7 +210,7 @@ QString TMeasureStore::SaveMeasure(TSQLBuilder& builder, const QString& id, cons
         throw ERptRefused(QStringLiteral("指标名称不能为空，请输入！"));
     if (builder.ConditionCount() > 0)
         ValidateCondition(builder);
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (id.isEmpty())
         CheckCanHoldMeasures(parentId);
     else if (const TMeasureRow row = requireRow(id); row.IsCategory || row.IsStatistic)
@@ -234,16 +232,16 @@ QString TMeasureStore::SaveMeasure(TSQLBuilder& builder, const QString& id, cons
     else
         manager.UpdateMeasure(builder, node);
     manager.ReplaceConditions(measureId, kFlag, conditions);
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"),
-                     id.isEmpty() ? QStringLiteral("添加记录") : QStringLiteral("修改记录"), name.trimmed());
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"),
+                                  id.isEmpty() ? QStringLiteral("添加记录") : QStringLiteral("修改记录"),
+                                  name.trimmed()));
+    action.commit();
     return measureId;
 }
 
 void TMeasureStore::DeleteMeasure(const QString& id)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const TMeasureRow row = requireRow(id);
     if (row.IsCategory)
         throw ERptRefused(row.Name + QStringLiteral("为指标集！"));
@@ -251,10 +249,9 @@ void TMeasureStore::DeleteMeasure(const QString& id)
         throw ERptRefused(QStringLiteral("固定指标不能修改！"));
     ExecSql(m_db, QStringLiteral("DELETE FROM SQL_CONDITION WHERE BUILDERID = ? AND MODELFLAG = ?"), {id, kFlag});
     ExecSql(m_db, QStringLiteral("DELETE FROM T_MANAGER_MEASURE WHERE MEASUREID = ?"), {id});
-    NoteDesignChange(m_db, QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"), QStringLiteral("删除记录"),
-                     row.Name);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("T_MANAGER_MEASURE"), QStringLiteral("指标"),
+                                  QStringLiteral("删除记录"), row.Name));
+    action.commit();
 }
 
 void TMeasureStore::ValidateCondition(const TSQLBuilder& builder) const

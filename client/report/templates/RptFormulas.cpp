@@ -1,5 +1,6 @@
 #include "client/report/templates/RptFormulas.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/report/templates/RptTemplates.h"
 #include "client/report/templates/SubTableSave.h"
@@ -302,12 +303,11 @@ void TRptFormulaStore::deleteRows(const QString& rptId, int checkId)
 
 void TRptFormulaStore::DeleteRule(const QString& rptId, int checkId)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     deleteRows(rptId, checkId);
-    NoteDesignChange(m_db, QStringLiteral("RPTCHECKRULE"), QStringLiteral("公式"), QStringLiteral("删除记录"),
-                     rptId + QLatin1Char(' ') + QString::number(checkId));
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTCHECKRULE"), QStringLiteral("公式"), QStringLiteral("删除记录"),
+                                  rptId + QLatin1Char(' ') + QString::number(checkId)));
+    action.commit();
 }
 
 int TRptFormulaStore::SaveRule(const QString& rptId, int checkId, const QString& text, TCheckType type)
@@ -338,7 +338,7 @@ int TRptFormulaStore::SaveRule(const QString& rptId, int checkId, const QString&
                 missing(table, m.captured(2).toInt(), m.captured(3).toInt());
         }
 
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (checkId <= 0)
         checkId = QueryValue(m_db,
                              QStringLiteral("SELECT COALESCE(MAX(CAST(CHECKID AS integer)), 0) + 1 FROM RPTCHECKRULE "
@@ -379,10 +379,9 @@ int TRptFormulaStore::SaveRule(const QString& rptId, int checkId, const QString&
                      el.expression});
         }
     }
-    NoteDesignChange(m_db, QStringLiteral("RPTCHECKRULE"), QStringLiteral("公式"), QStringLiteral("修改记录"),
-                     rptId + QLatin1Char(' ') + id);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTCHECKRULE"), QStringLiteral("公式"), QStringLiteral("修改记录"),
+                                  rptId + QLatin1Char(' ') + id));
+    action.commit();
     return checkId;
 }
 

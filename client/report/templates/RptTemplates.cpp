@@ -1,5 +1,6 @@
 #include "client/report/templates/RptTemplates.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "common/database/SqlExec.h"
 
@@ -197,7 +198,7 @@ void TRptTemplateStore::InsertReport(const TRptModelRecord& r)
 {
     if (const auto problem = CheckReport(r, true))
         throw ERptRefused(problem->message);
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     ExecSql(m_db,
             QStringLiteral("INSERT INTO RPTTEMPLATECLASS (CLASSID, NAME, PARENT, REMARKS, MODIFIABLE, MODIPASSWORD, "
                            "MAINTITLE, SUBTITLE, MAKERONE, MAKERTWO, MAKETIME, FILLINRANGE, SECRETLEVEL, PAPERSIZE, "
@@ -207,17 +208,17 @@ void TRptTemplateStore::InsertReport(const TRptModelRecord& r)
              TextValue(r.MAINTITLE.trimmed()), TextValue(r.SUBTITLE.trimmed()), TextValue(r.MAKERONE.trimmed()),
              TextValue(r.MAKERTWO.trimmed()), TextValue(*RptMakeTimeText(r.MAKETIME)),
              TextValue(r.FILLINRANGE.trimmed()), TextValue(r.SECRETLEVEL.trimmed())});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"), QStringLiteral("添加记录"),
-                     r.CLASSID.trimmed() + QLatin1Char(' ') + r.NAME.trimmed());
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"),
+                                  QStringLiteral("添加记录"),
+                                  r.CLASSID.trimmed() + QLatin1Char(' ') + r.NAME.trimmed()));
+    action.commit();
 }
 
 void TRptTemplateStore::UpdateReport(const TRptModelRecord& r)
 {
     if (const auto problem = CheckReport(r, false))
         throw ERptRefused(problem->message);
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     const QSqlQuery q =
         ExecSql(m_db,
                 QStringLiteral("UPDATE RPTTEMPLATECLASS SET NAME = ?, REMARKS = ?, MAINTITLE = ?, SUBTITLE = ?, "
@@ -230,15 +231,15 @@ void TRptTemplateStore::UpdateReport(const TRptModelRecord& r)
     // Reports issued from above are not changed here.
     if (q.numRowsAffected() != 1)
         throw ERptRefused(QStringLiteral("报表[%1]不是本单位制作的报表，不能修改！").arg(r.CLASSID.trimmed()));
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"), QStringLiteral("修改记录"),
-                     r.CLASSID.trimmed() + QLatin1Char(' ') + r.NAME.trimmed());
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"),
+                                  QStringLiteral("修改记录"),
+                                  r.CLASSID.trimmed() + QLatin1Char(' ') + r.NAME.trimmed()));
+    action.commit();
 }
 
 void TRptTemplateStore::DeleteReport(const QString& classId, const QString& name)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     // Sub-tables of any version keep the report.
     if (countOf(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATE WHERE TYPE = ?"), {classId}) > 0)
         throw ERptRefused(QStringLiteral("套表：[ %1 ]下有子表存在！请先删除其子表！").arg(name));
@@ -247,10 +248,9 @@ void TRptTemplateStore::DeleteReport(const QString& classId, const QString& name
                 {classId, QString::fromLatin1(RptOwnerMarker)});
     if (q.numRowsAffected() != 1)
         throw ERptRefused(QStringLiteral("报表[%1]不是本单位制作的报表，不能删除！").arg(classId));
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"), QStringLiteral("删除记录"),
-                     classId + QLatin1Char(' ') + name);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATECLASS"), QStringLiteral("报表"),
+                                  QStringLiteral("删除记录"), classId + QLatin1Char(' ') + name));
+    action.commit();
 }
 
 std::vector<TRptSubTable> TRptTemplateStore::ListSubTables(const QString& classId) const
@@ -323,7 +323,7 @@ void TRptTemplateStore::AddSubTable(const QString& classId, const QString& subNu
     if (countOf(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATECLASS WHERE CLASSID = ?"), {classId}) == 0)
         throw ERptRefused(QStringLiteral("报表[%1]不存在！").arg(classId));
     const QString full = classId + subNumber;
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (countOf(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATE WHERE RPTID = ?"), {full}) > 0)
         throw ERptRefused(QStringLiteral("已经存在此子表编号，请更换"));
     ExecSql(m_db, QStringLiteral("INSERT INTO RPTTEMPLATE (RPTID, VERSION, NAME, TYPE) VALUES (?, ?, ?, ?)"),
@@ -333,10 +333,9 @@ void TRptTemplateStore::AddSubTable(const QString& classId, const QString& subNu
                            "BINBIGSIZE, ZHUBIGSIZE, ZHUSMALLSIZE, SORTWIDTH, TITLE, SORTNAME, DATASOURCE) "
                            "VALUES (?, ?, '0', 16, 12, 250, 200, 60, 80, ?, '第表', ?)"),
             {full, kVersion, name.trimmed(), dataSource});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("添加记录"),
-                     full + QLatin1Char(' ') + name.trimmed());
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("添加记录"),
+                                  full + QLatin1Char(' ') + name.trimmed()));
+    action.commit();
 }
 
 void TRptTemplateStore::RenumberSubTable(const QString& oldId, const QString& newId, const QString& name,
@@ -344,7 +343,7 @@ void TRptTemplateStore::RenumberSubTable(const QString& oldId, const QString& ne
 {
     if (oldId.size() != 8 || newId.size() != 8 || !allDigits(oldId) || !allDigits(newId))
         throw ERptRefused(QStringLiteral("子表编号必须为8位数字！"));
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (countOf(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATE WHERE RPTID = ?"), {oldId}) == 0)
         throw ERptRefused(QStringLiteral("子表[%1]不存在！").arg(oldId));
     if (newId != oldId) {
@@ -366,16 +365,16 @@ void TRptTemplateStore::RenumberSubTable(const QString& oldId, const QString& ne
     ExecSql(m_db, QStringLiteral("UPDATE RPTTEMPLATE SET NAME = ? WHERE RPTID = ?"), {name.trimmed(), newId});
     ExecSql(m_db, QStringLiteral("UPDATE RPTTEMPLATE_ATTRIBUTE SET DATASOURCE = ? WHERE RPTID = ?"),
             {dataSource, newId});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("修改记录"),
-                     newId == oldId ? newId + QLatin1Char(' ') + name.trimmed()
-                                    : oldId + QStringLiteral(" → ") + newId + QLatin1Char(' ') + name.trimmed());
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("修改记录"),
+                                  newId == oldId
+                                      ? newId + QLatin1Char(' ') + name.trimmed()
+                                      : oldId + QStringLiteral(" → ") + newId + QLatin1Char(' ') + name.trimmed()));
+    action.commit();
 }
 
 void TRptTemplateStore::DeleteSubTable(const QString& rptId)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     QStringList users;
     QSqlQuery q = ExecSql(m_db,
                           QStringLiteral("SELECT RPTID FROM RPTFORMULAELEMENT WHERE TABLENAME = ? AND RPTID <> ? "
@@ -402,9 +401,9 @@ void TRptTemplateStore::DeleteSubTable(const QString& rptId)
         ExecSql(m_db,
                 QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(key.table), QLatin1String(key.column)),
                 {rptId});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("删除记录"), rptId);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(
+        DesignChangeEntry(QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("删除记录"), rptId));
+    action.commit();
 }
 
 QByteArray TRptTemplateStore::TemplateContent(const QString& rptId) const
@@ -416,12 +415,12 @@ QByteArray TRptTemplateStore::TemplateContent(const QString& rptId) const
 
 void TRptTemplateStore::SetTemplateContent(const QString& rptId, const QByteArray& content)
 {
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     ExecSql(m_db, QStringLiteral("UPDATE RPTTEMPLATE SET CONTENT = ? WHERE RPTID = ? AND VERSION = ?"),
             {content, rptId, kVersion});
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("修改记录"), rptId);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(
+        DesignChangeEntry(QStringLiteral("RPTTEMPLATE"), QStringLiteral("子表"), QStringLiteral("修改记录"), rptId));
+    action.commit();
 }
 
 std::vector<std::pair<QString, QString>> TRptTemplateStore::ListAnalysisTemplates() const

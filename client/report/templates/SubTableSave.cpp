@@ -1,5 +1,6 @@
 #include "client/report/templates/SubTableSave.h"
 
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/report/templates/RptTemplates.h"
 #include "common/database/SqlExec.h"
@@ -278,7 +279,7 @@ void TSubTableStore::Save(TSubTableDesign& d)
     SubTableSave::Accumulate(d.conditions);
     const QList<TCellQuery> queries = CellQueries(d);
 
-    TTransaction transaction(m_db);
+    TLoggedAction action(m_db);
     if (!QueryHasRows(m_db, QStringLiteral("SELECT 1 FROM RPTTEMPLATE WHERE RPTID = ? AND VERSION = ?"),
                       {d.rptId, kVersion}))
         throw ERptRefused(QStringLiteral("子表[%1]不存在！").arg(d.rptId));
@@ -348,10 +349,9 @@ void TSubTableStore::Save(TSubTableDesign& d)
 
     WriteBlocks(d.rptId, d.blocks);
     WriteQueries(d.rptId, queries);
-    NoteDesignChange(m_db, QStringLiteral("RPTTEMPLATE_DEFINES"), QStringLiteral("子表"), QStringLiteral("修改记录"),
-                     d.rptId);
-    WriteLogEntry(m_db, false);
-    transaction.commit();
+    action.note(DesignChangeEntry(QStringLiteral("RPTTEMPLATE_DEFINES"), QStringLiteral("子表"),
+                                  QStringLiteral("修改记录"), d.rptId));
+    action.commit();
 }
 
 void TSubTableStore::WriteBlocks(const QString& rptId, const QList<TRptBlock>& blocks, const QString& remarks)

@@ -7,7 +7,6 @@
 
 #include "client/exchange/migration/OlderEditionImport.h"
 #include "client/records/OperationLog.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/shell/SystemInfo.h"
 #include "common/database/SqlExec.h"
 
@@ -120,7 +119,7 @@ private slots:
         m_old = std::make_unique<TTestDatabase>(QStringLiteral("old"));
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser.UserLog = QStringLiteral("admin");
-        PendingLogEntry() = TPendingLogEntry();
+        ForgetNotedAction();
     }
     void cleanup()
     {

@@ -8,7 +8,6 @@
 #include "client/exchange/migration/SetDistribution.h"
 #include "client/exchange/migration/ui/MigrationWindows.h"
 #include "client/records/OperationLog.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SavePipeline.h"
 #include "client/shell/SystemInfo.h"
@@ -127,7 +126,7 @@ private slots:
         m_b = std::make_unique<TTestDatabase>();
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser.UserLog = QStringLiteral("admin");
-        PendingLogEntry() = TPendingLogEntry();
+        ForgetNotedAction();
         defineSetAtA();
     }
     void cleanup()

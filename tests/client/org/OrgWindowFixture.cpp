@@ -1,7 +1,7 @@
 #include "tests/client/org/OrgWindowFixture.h"
 
 #include "client/org/OrgReCode.h"
-#include "client/records/PendingLogEntry.h"
+#include "client/records/OperationLog.h"
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -42,7 +42,7 @@ TOrgWindowFixture::TOrgWindowFixture() : m_database(std::make_unique<TTestDataba
     CurrentStructure = TStructureDBManager(db()).LoadStructure();
     CurrentCustomStructure = TStructureDBManager(db()).LoadCustomStructure(CurrentStructure.get());
     SystemInfo().VersionType = TVersionType::vtSingle;
-    PendingLogEntry() = TPendingLogEntry();
+    ForgetNotedAction();
     Login();
 }
 

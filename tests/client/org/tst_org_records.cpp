@@ -9,7 +9,7 @@
 #include "client/org/OrgNewCode.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/OrgScope.h"
-#include "client/records/PendingLogEntry.h"
+#include "client/records/OperationLog.h"
 #include "client/shell/SystemInfo.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -382,7 +382,7 @@ private slots:
         seedTree(db());
         const TVersionType kept = SystemInfo().VersionType;
         SystemInfo().VersionType = TVersionType::vtNetWorkClient; // stand-alone installations keep no log
-        PendingLogEntry() = TPendingLogEntry();
+        ForgetNotedAction();
         if (logFails) {
             ExecSql(db(),
                     QStringLiteral("CREATE FUNCTION REFUSE_LOG() RETURNS trigger LANGUAGE plpgsql AS "

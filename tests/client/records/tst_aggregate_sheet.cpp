@@ -4,7 +4,6 @@
 // refusal, dependent fields, and the question before leaving an edited page.
 
 #include "client/records/OperationLog.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SheetLabels.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
@@ -128,7 +127,7 @@ private slots:
         CurrentCustomStructure = TStructureDBManager(db()).LoadCustomStructure(CurrentStructure.get());
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser.UserLog = QStringLiteral("clerk");
-        PendingLogEntry() = TPendingLogEntry();
+        ForgetNotedAction();
         AddOrganization(db(), kOrg, QString(), QStringLiteral("第一支部"));
         // A branch's term dates, which the record rules require of it.
         ExecSql(db(), QStringLiteral("UPDATE D01 SET D0171 = '20210101', D0177 = '20260101'"));

@@ -9,7 +9,6 @@
 #include "client/query/SQLDBManager.h"
 #include "client/query/SubtreeRestriction.h"
 #include "client/records/OperationLog.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SavePipeline.h"
 #include "client/shell/DMComPty.h"
@@ -165,7 +164,7 @@ private slots:
         QVERIFY(a.logIn(QStringLiteral("zhang"), QStringLiteral("Secret99")));
         QVERIFY(b.logIn(QStringLiteral("li"), QStringLiteral("Secret99")));
         CurrentStructure = TStructureDBManager(a.db()).LoadStructure();
-        PendingLogEntry() = TPendingLogEntry();
+        ForgetNotedAction();
 
         a.openMember();
         b.openMember();

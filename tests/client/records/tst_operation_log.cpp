@@ -1,12 +1,12 @@
-// The operation log against the real database: notes fill the pending entry
-// with display values, a success write stores one entry, the exception
+// The operation log against the real database: the entry functions fill an
+// entry with display values, a logged action stores one entry, the exception
 // handler's errors are written once per noted operation, a stand-alone
 // installation writes nothing, and the viewer lists, exports and clears.
 
 #include "client/records/LogDisplay.h"
 #include "client/records/LogView.h"
+#include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmLogView.h"
 #include "client/shell/SystemInfo.h"
@@ -62,7 +62,7 @@ private slots:
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser = TUser();
         SystemInfo().CurrentUser.UserLog = QStringLiteral("clerk");
-        PendingLogEntry() = TPendingLogEntry();
+        ForgetNotedAction();
         ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0101) VALUES ('001', '中共某市委员会')"));
         ExecSql(db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0104, A0160) VALUES (?, '张三', '1', '001')"),
                 {kKey});
@@ -94,8 +94,7 @@ private slots:
         a01.Edit();
         a01.SetValue(QStringLiteral("A0104"), QStringLiteral("2"));
         a01.SetValue(QStringLiteral("AKKY"), QStringLiteral("ZS")); // system-managed: never logged
-        NoteRecordChange(db(), a01, QStringLiteral("PartyMember"), QStringLiteral("A01"));
-        const TPendingLogEntry& p = PendingLogEntry();
+        const TLogEntry p = RecordChangeEntry(db(), a01, QStringLiteral("PartyMember"), QStringLiteral("A01"));
         QCOMPARE(p.LogOperate, QStringLiteral("党员管理"));
         QCOMPARE(p.LogAction, QStringLiteral("修改记录"));
         QCOMPARE(p.LogTarget, QStringLiteral("(001)张三"));
@@ -104,9 +103,13 @@ private slots:
         QCOMPARE(p.LogTable, QStringLiteral("A01"));
         QCOMPARE(p.LogTableCaption, QStringLiteral("基本信息"));
 
-        a01.Post();
-        WriteLogEntry(db(), false);
-        WriteLogEntry(db(), false); // the same note is written once
+        {
+            TLoggedAction action(db());
+            action.note(p);
+            a01.Post();
+            action.commit();
+            action.commit(); // the same action is written once
+        }
         QCOMPARE(entries(db(), 0), 1);
         QCOMPARE(column(db(), QStringLiteral("LOGUSER")), QStringLiteral("clerk"));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}$"))
@@ -115,10 +118,12 @@ private slots:
 
         // An edit that changes nothing gives empty old and new values.
         a01.Edit();
-        NoteRecordChange(db(), a01, QStringLiteral("PartyMember"), QStringLiteral("A01"));
-        QCOMPARE(PendingLogEntry().LogOldValue, QString());
-        QCOMPARE(PendingLogEntry().LogNewValue, QString());
-        WriteLogEntry(db(), false);
+        const TLogEntry unchanged = RecordChangeEntry(db(), a01, QStringLiteral("PartyMember"), QStringLiteral("A01"));
+        QCOMPARE(unchanged.LogOldValue, QString());
+        QCOMPARE(unchanged.LogNewValue, QString());
+        TLoggedAction action(db());
+        action.note(unchanged);
+        action.commit();
         QCOMPARE(entries(db(), 0), 2);
     }
 
@@ -131,9 +136,9 @@ private slots:
         card.SetValue(QStringLiteral("A0101"), QStringLiteral("张三丰"));
         card.SetValue(QStringLiteral("AKKY"), QStringLiteral("ZSF"));
         // A0101 is named first as a set-less alias, so its set is not known.
-        NoteCardChange(db(), card, QStringLiteral("PartyMember"),
-                       QStringLiteral("SELECT A0101 AS NAME, A01.A0104, A01.AKKY, A01.A0101 FROM A01"));
-        const TPendingLogEntry& p = PendingLogEntry();
+        const TLogEntry p =
+            CardChangeEntry(db(), card, QStringLiteral("PartyMember"),
+                            QStringLiteral("SELECT A0101 AS NAME, A01.A0104, A01.AKKY, A01.A0101 FROM A01"));
         QCOMPARE(p.LogTable, QStringLiteral("Card"));
         QCOMPARE(p.LogTableCaption, QStringLiteral("登记表"));
         QCOMPARE(p.LogOperate, QStringLiteral("党员管理"));
@@ -150,17 +155,17 @@ private slots:
         d05.Insert();
         d05.SetValue(QStringLiteral("D0107"), QStringLiteral("001"));
         d05.SetValue(QStringLiteral("D0507"), QStringLiteral("20200101"));
-        NoteRecordChange(db(), d05, QStringLiteral("PARTYORG"), QStringLiteral("D05"));
-        QCOMPARE(PendingLogEntry().LogOperate, QStringLiteral("组织管理"));
-        QCOMPARE(PendingLogEntry().LogAction, QStringLiteral("添加记录"));
-        QCOMPARE(PendingLogEntry().LogTarget, QStringLiteral("中共某市委员会(001)"));
-        QCOMPARE(PendingLogEntry().LogOldValue, QString());
-        QCOMPARE(PendingLogEntry().LogNewValue, QStringLiteral("[奖惩日期:20200101]")); // the key is system-managed
+        const TLogEntry added = RecordChangeEntry(db(), d05, QStringLiteral("PARTYORG"), QStringLiteral("D05"));
+        QCOMPARE(added.LogOperate, QStringLiteral("组织管理"));
+        QCOMPARE(added.LogAction, QStringLiteral("添加记录"));
+        QCOMPARE(added.LogTarget, QStringLiteral("中共某市委员会(001)"));
+        QCOMPARE(added.LogOldValue, QString());
+        QCOMPARE(added.LogNewValue, QStringLiteral("[奖惩日期:20200101]")); // the key is system-managed
         d05.Post();
-        NoteRecordChange(db(), d05, QStringLiteral("PARTYORG"), QStringLiteral("D05"));
-        QCOMPARE(PendingLogEntry().LogAction, QStringLiteral("删除记录"));
-        QCOMPARE(PendingLogEntry().LogOldValue, QStringLiteral("[奖惩日期:20200101]"));
-        QCOMPARE(PendingLogEntry().LogNewValue, QString());
+        const TLogEntry deleted = RecordChangeEntry(db(), d05, QStringLiteral("PARTYORG"), QStringLiteral("D05"));
+        QCOMPARE(deleted.LogAction, QStringLiteral("删除记录"));
+        QCOMPARE(deleted.LogOldValue, QStringLiteral("[奖惩日期:20200101]"));
+        QCOMPARE(deleted.LogNewValue, QString());
     }
 
     void errorsAreLoggedOncePerOperation()
@@ -169,9 +174,13 @@ private slots:
         LogError(QStringLiteral("first"));
         QCOMPARE(entries(db(), 1), 0);
 
-        NoteDeleteAll(db(), QStringLiteral("PartyMember"), kKey);
-        WriteLogEntry(db(), false);
-        const QString noted = PendingLogEntry().LogTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const TLogEntry deleteAll = DeleteAllEntry(db(), QStringLiteral("PartyMember"), kKey);
+        {
+            TLoggedAction action(db());
+            action.note(deleteAll);
+            action.commit();
+        }
+        const QString noted = deleteAll.LogTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         // The handler's writer is the log's.
         InstallOperationLog();
         QString shown;
@@ -194,33 +203,37 @@ private slots:
     void standAloneKeepsNoLog()
     {
         SystemInfo().VersionType = TVersionType::vtSingle;
-        NoteMemberExit(db(), 0, kKey);
-        QCOMPARE(PendingLogEntry().LogOperate, QString());
-        PendingLogEntry().LogOperate = QStringLiteral("党员管理");
-        WriteLogEntry(db(), false);
+        TLogEntry exit = MemberExitEntry(db(), 0, kKey);
+        QCOMPARE(exit.LogOperate, QString());
+        exit.LogOperate = QStringLiteral("党员管理");
+        TLoggedAction action(db());
+        action.note(exit);
+        action.commit();
         QCOMPARE(entries(db(), 0), 0);
     }
 
     void fixedNotes()
     {
-        NoteMemberExit(db(), 1, kKey);
-        QCOMPARE(PendingLogEntry().LogAction, QStringLiteral("死亡操作"));
-        QCOMPARE(PendingLogEntry().LogTable, QStringLiteral("C02/C03"));
-        NoteBatchAdd(db(), QStringLiteral("PartyMember"), QStringLiteral("A01"), 3);
-        NoteBatchValue(QStringLiteral("A0104"), QStringLiteral("1"));
-        NoteBatchValue(QStringLiteral("C0101"), QStringLiteral("20200101")); // not of the noted set
-        QCOMPARE(PendingLogEntry().LogTarget, QStringLiteral("增加了3条记录"));
-        QCOMPARE(PendingLogEntry().LogNewValue, QStringLiteral("[性别:男]"));
-        NoteBatchModify(db(), QStringLiteral("ApplyPartyMember"), QStringLiteral("C01"), QStringLiteral("5"));
-        QCOMPARE(PendingLogEntry().LogOperate, QStringLiteral("申请人管理"));
-        QCOMPARE(PendingLogEntry().LogTarget, QStringLiteral("被修改5记录"));
+        const TLogEntry death = MemberExitEntry(db(), 1, kKey);
+        QCOMPARE(death.LogAction, QStringLiteral("死亡操作"));
+        QCOMPARE(death.LogTable, QStringLiteral("C02/C03"));
+        TLogEntry batchAdd = BatchAddEntry(QStringLiteral("PartyMember"), QStringLiteral("A01"), 3);
+        AddBatchValue(batchAdd, db(), QStringLiteral("A0104"), QStringLiteral("1"));
+        AddBatchValue(batchAdd, db(), QStringLiteral("C0101"), QStringLiteral("20200101")); // not of the noted set
+        QCOMPARE(batchAdd.LogTarget, QStringLiteral("增加了3条记录"));
+        QCOMPARE(batchAdd.LogNewValue, QStringLiteral("[性别:男]"));
+        const TLogEntry batchModify =
+            BatchModifyEntry(QStringLiteral("ApplyPartyMember"), QStringLiteral("C01"), QStringLiteral("5"));
+        QCOMPARE(batchModify.LogOperate, QStringLiteral("申请人管理"));
+        QCOMPARE(batchModify.LogTarget, QStringLiteral("被修改5记录"));
 
         TMapRecordValues old(QVariantMap{{"D1601A", "旧单位"}, {"D1691", "10"}});
-        NoteUnitChange(db(), old, {{QStringLiteral("D1601A"), QStringLiteral("新单位")}, {QStringLiteral("D1691"), 10}},
-                       2, QStringLiteral("001"));
-        QCOMPARE(PendingLogEntry().LogOldValue, QStringLiteral("[单位名称:旧单位]"));
-        QCOMPARE(PendingLogEntry().LogNewValue, QStringLiteral("[单位名称:新单位]"));
-        QCOMPARE(PendingLogEntry().LogTarget, QStringLiteral("中共某市委员会(001)"));
+        const TLogEntry unit = UnitChangeEntry(
+            db(), old, {{QStringLiteral("D1601A"), QStringLiteral("新单位")}, {QStringLiteral("D1691"), 10}}, 2,
+            QStringLiteral("001"));
+        QCOMPARE(unit.LogOldValue, QStringLiteral("[单位名称:旧单位]"));
+        QCOMPARE(unit.LogNewValue, QStringLiteral("[单位名称:新单位]"));
+        QCOMPARE(unit.LogTarget, QStringLiteral("中共某市委员会(001)"));
     }
 
     void viewerListsExportsAndClears()

@@ -5,7 +5,6 @@
 // as an error entry. The pipeline itself shows nothing.
 
 #include "client/records/OperationLog.h"
-#include "client/records/PendingLogEntry.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SavePipeline.h"
 #include "client/records/ui/SaveOutcomeDisplay.h"
@@ -92,7 +91,7 @@ private slots:
         CurrentStructure = TStructureDBManager(db()).LoadStructure();
         SystemInfo().VersionType = TVersionType::vtNetWorkClient;
         SystemInfo().CurrentUser.UserLog = QStringLiteral("clerk");
-        PendingLogEntry() = TPendingLogEntry(); // as at the program start
+        ForgetNotedAction(); // as at the program start
         ExecSql(db(), QStringLiteral("INSERT INTO D01 (D0107, D0101) VALUES ('001', '第一支部')"));
         ExecSql(db(), QStringLiteral("INSERT INTO A01 (A0000, A0101, A0160, A0159) VALUES (?, '张三', '001', '3')"),
                 {kKey});

@@ -1,14 +1,8 @@
-#include "client/records/PendingLogEntry.h"
+#include "client/records/LogEntry.h"
 
 #include "common/database/SqlExec.h"
 
-TPendingLogEntry& PendingLogEntry()
-{
-    static TPendingLogEntry entry;
-    return entry;
-}
-
-void InsertLogRow(const QSqlDatabase& db, const TPendingLogEntry& e)
+void InsertLogRow(const QSqlDatabase& db, const TLogEntry& e)
 {
     ExecSql(db,
             QStringLiteral("INSERT INTO LOGINFO (LOGTIME, LOGUSER, LOGOPERATE, LOGACTION, LOGTARGET, LOGTABLE, "
