@@ -1,9 +1,9 @@
 #include "receiver/ReceiveSession.h"
 
+#include "common/delivery/ExchangeProtocol.h"
 #include "common/package/FileNames.h"
 #include "common/package/PackageHelper.h"
 #include "common/system/FileReplacement.h"
-#include "common/transfer/ExchangeProtocol.h"
 #include "receiver/LogText.h"
 
 #include <QDeadlineTimer>

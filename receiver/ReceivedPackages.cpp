@@ -1,8 +1,8 @@
 #include "receiver/ReceivedPackages.h"
 
 #include "common/database/SqlExec.h"
+#include "common/delivery/ExchangeProtocol.h"
 #include "common/errors/VarnelError.h"
-#include "common/transfer/ExchangeProtocol.h"
 
 #include <QSqlRecord>
 

@@ -1,9 +1,9 @@
 #include "receiver/ReceiverServer.h"
 
+#include "common/delivery/ExchangeProtocol.h"
+#include "common/delivery/ReceivedList.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageInfo.h"
-#include "common/transfer/ExchangeProtocol.h"
-#include "common/transfer/ReceivedList.h"
 #include "receiver/LogText.h"
 
 #include <QCoreApplication>

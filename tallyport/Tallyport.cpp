@@ -1,6 +1,6 @@
 #include "tallyport/Tallyport.h"
 
-#include "client/report/transfer/ui/FFetchOut.h"
+#include "client/report/packages/ui/FFetchOut.h"
 #include "client/shell/ErrorLog.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/database/PgParams.h"

@@ -9,12 +9,12 @@
 #include "common/database/ProcedureCall.h"
 #include "common/database/SqlExec.h"
 #include "common/database/TidyDatabase.h"
+#include "common/delivery/ReceivedList.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/RowsetReader.h"
 #include "common/package/RowsetWriter.h"
-#include "common/transfer/ReceivedList.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,12 +2,12 @@
 
 #include "common/config/ProgramDir.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/DataSender.h"
+#include "common/delivery/ExchangeProtocol.h"
+#include "common/delivery/TransferError.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/FileNames.h"
 #include "common/package/PackageKinds.h"
-#include "common/transfer/DataSender.h"
-#include "common/transfer/ExchangeProtocol.h"
-#include "common/transfer/TransferError.h"
 
 #include <QDate>
 #include <QDir>

@@ -3,7 +3,7 @@
 // took in (their rows kept by ReceivedList), as the sending and receiving
 // windows use them.
 
-#include "common/transfer/ReceivedList.h"
+#include "common/delivery/ReceivedList.h"
 
 #include <QList>
 #include <QSqlDatabase>

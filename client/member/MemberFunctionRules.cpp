@@ -2,7 +2,7 @@
 
 #include "client/member/MemberFunctions.h"
 #include "client/member/MemberListConditions.h"
-#include "client/transfer/DataManager.h"
+#include "client/member_transfer/DataManager.h"
 
 QString MemberFunctionRefusal(int id, const TMemberFunctionState& s)
 {

@@ -1,7 +1,7 @@
 #include "tallyport/ui/FrmRptTallyport.h"
 
-#include "client/report/transfer/RptTemplatePackage.h"
-#include "client/report/transfer/ui/PackageFileDialog.h"
+#include "client/report/packages/RptTemplatePackage.h"
+#include "client/report/packages/ui/PackageFileDialog.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageSettings.h"

@@ -5,8 +5,8 @@
 // leaves no file behind.
 
 #include "TemplateFixtures.h"
-#include "client/report/transfer/AnalysisPackage.h"
-#include "client/report/transfer/RptTemplatePackage.h"
+#include "client/report/packages/AnalysisPackage.h"
+#include "client/report/packages/RptTemplatePackage.h"
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
 #include "common/package/PackageInfo.h"

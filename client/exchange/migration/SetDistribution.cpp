@@ -9,11 +9,11 @@
 #include "client/structure/StructureCodes.h"
 #include "client/structure/StructureTypes.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/ReceivedList.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/Rowset.h"
-#include "common/transfer/ReceivedList.h"
 
 #include <QDate>
 #include <QDir>

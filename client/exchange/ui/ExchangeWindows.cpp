@@ -4,11 +4,11 @@
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/ProgramDir.h"
+#include "common/delivery/TransferError.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/PackageSettings.h"
-#include "common/transfer/TransferError.h"
 
 #include <QDate>
 #include <QDir>

@@ -6,6 +6,8 @@
 #include "client/member/ui/BatchWindows.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/PersonSearchWindows.h"
+#include "client/member_transfer/ui/FrmComeOut.h"
+#include "client/member_transfer/ui/FrmReceivePartyMember.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/report/roster/ui/FmPersonDocument.h"
@@ -17,8 +19,6 @@
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/stat/ui/StatWindows.h"
-#include "client/transfer/ui/FrmComeOut.h"
-#include "client/transfer/ui/FrmReceivePartyMember.h"
 #include "common/database/SqlExec.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "client/report/templates/ui/FrmRptDesign.h"
 
 #include "client/report/fetch/ui/FFetch.h"
+#include "client/report/packages/ui/FFetchOut.h"
+#include "client/report/packages/ui/FrmRpttemplatetrans.h"
 #include "client/report/templates/ui/FrmRptPrintModel.h"
 #include "client/report/templates/ui/MeasureWindows.h"
 #include "client/report/templates/ui/RptDialogs.h"
-#include "client/report/transfer/ui/FFetchOut.h"
-#include "client/report/transfer/ui/FrmRpttemplatetrans.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
