@@ -3,6 +3,8 @@
 #include "client/check/DateTexts.h"
 #include "client/check/RecordValues.h"
 #include "client/member/MemberCard.h"
+#include "client/member/MemberRowDerivations.h"
+#include "client/records/RecordSet.h"
 #include "common/database/SqlExec.h"
 
 const QString ApplicantCard::Sql = QStringLiteral(
@@ -127,4 +129,20 @@ QString C01DependencyRefusal(const IRecordValues& c01)
 int NextApplicantSortId(const QSqlDatabase& db, const QString& orgCode)
 {
     return NextPersonSortId(db, orgCode, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+}
+
+void PrepareApplicantRows(const TCardRowOf& rowOf)
+{
+    TRecordSet& a01 = rowOf(QStringLiteral("A01"));
+    TRecordSet& a08 = rowOf(QStringLiteral("A08"));
+    TRecordSet& c01 = rowOf(QStringLiteral("C01"));
+    if (c01.Text(QStringLiteral("C0104")).trimmed().isEmpty())
+        c01.SetValue(QStringLiteral("C0104"), a01.Text(QStringLiteral("A0160")).trimmed());
+    for (TRecordSet* r : {&a01, &a08})
+        DeriveMemberRowValues(*r);
+    for (const auto& [set, item] : {qMakePair(QStringLiteral("A08"), QStringLiteral("A0804")),
+                                    qMakePair(QStringLiteral("A08"), QStringLiteral("A0807")),
+                                    qMakePair(QStringLiteral("A98"), QStringLiteral("A9801"))})
+        if (TRecordSet& r = rowOf(set); r.Text(item).trimmed().isEmpty())
+            r.SetValue(item, NoDate());
 }

@@ -46,3 +46,8 @@ QString C01DependencyRefusal(const IRecordValues& c01);
 
 // The next place (SORTID) among the applicants of the organization.
 int NextApplicantSortId(const QSqlDatabase& db, const QString& orgCode);
+
+// What the applicant card fills in once its checks pass: the application's
+// organization, the derived values of the rows, and "<无>" for the dates left
+// empty that must hold a value.
+void PrepareApplicantRows(const TCardRowOf& rowOf);

@@ -2,10 +2,14 @@
 
 #include "client/check/DateTexts.h"
 #include "client/check/RecordValues.h"
+#include "client/member/MemberRowDerivations.h"
+#include "client/records/RecordSet.h"
+#include "client/shell/Utilities.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
 #include "client/structure/OpenStructure.h"
+#include "client/structure/PinyinInitials.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
@@ -240,4 +244,53 @@ bool MemberBasicsSaved(const IRecordValues& card)
         if (text(card, item).isEmpty())
             return false;
     return true;
+}
+
+QString FillBirthDateFromIdNumber(TRecordSet& a01)
+{
+    if (!a01.Text(QStringLiteral("A0107A")).trimmed().isEmpty())
+        return {};
+    const QString birth = BirthDateFromIdNumber(a01.Text(QStringLiteral("A0184")).trimmed());
+    if (!birth.isEmpty())
+        a01.SetValue(QStringLiteral("A0107A"), birth);
+    return birth;
+}
+
+void PreparePersonRows(const TCardRowOf& rowOf, const QStringList& sets, const QString& cardOrg)
+{
+    const QString key = QStringLiteral("A0000");
+    TRecordSet& a01 = rowOf(QStringLiteral("A01"));
+    if (a01.Text(QStringLiteral("A0160")).trimmed().isEmpty())
+        a01.SetValue(QStringLiteral("A0160"), cardOrg.trimmed());
+    if (a01.Text(key).trimmed().isEmpty())
+        a01.SetValue(key, NewGuidText());
+    const QString initials = PinyinTableOf(a01.Database()).Initials(a01.Text(QStringLiteral("A0101")).trimmed());
+    if (a01.Text(QStringLiteral("AKKY")) != initials)
+        a01.SetValue(QStringLiteral("AKKY"), initials);
+    const QString person = a01.Text(key).trimmed();
+    for (const QString& set : sets)
+        if (TRecordSet& r = rowOf(set); &r != &a01 && r.Text(key).trimmed().isEmpty())
+            r.SetValue(key, person); // the person's rows come with him
+}
+
+void PrepareMemberRows(const TCardRowOf& rowOf)
+{
+    TRecordSet& a01 = rowOf(QStringLiteral("A01"));
+    TRecordSet& a08 = rowOf(QStringLiteral("A08"));
+    TRecordSet& c02 = rowOf(QStringLiteral("C02"));
+    TRecordSet& c03 = rowOf(QStringLiteral("C03"));
+    const QString org = a01.Text(QStringLiteral("A0160")).trimmed();
+    if (c03.Text(QStringLiteral("C0301")).trimmed().isEmpty())
+        c03.SetValue(QStringLiteral("C0301"), org);
+    for (TRecordSet* r : {&a01, &a08, &c02})
+        DeriveMemberRowValues(*r);
+    // Joined in this branch: the branch is where he joined.
+    if (c03.Text(QStringLiteral("C0307")).trimmed() == QLatin1String("001")
+        && c02.Text(QStringLiteral("C0257")).trimmed() != org)
+        c02.SetValue(QStringLiteral("C0257"), org);
+    for (const auto& [set, item] : {qMakePair(QStringLiteral("A08"), QStringLiteral("A0807")),
+                                    qMakePair(QStringLiteral("A98"), QStringLiteral("A9801")),
+                                    qMakePair(QStringLiteral("C03"), QStringLiteral("C0304"))})
+        if (TRecordSet& r = rowOf(set); r.Text(item).trimmed().isEmpty())
+            r.SetValue(item, NoDate());
 }

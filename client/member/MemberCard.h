@@ -14,7 +14,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class IRecordValues;
+class TRecordSet;
+
+// A card's row of one of its sets ("A01", "A08", ...).
+using TCardRowOf = std::function<TRecordSet&(const QString& set)>;
 
 namespace MemberCard {
 // The sets of the card, the person's basic data first.
@@ -86,3 +92,18 @@ int NextPersonSortId(const QSqlDatabase& db, const QString& orgCode, const QStri
 // Whether the person's basic data is saved, so that the windows of the
 // person's other sets may open: A0160, A0101, A0104, A0107A and A0000 filled.
 bool MemberBasicsSaved(const IRecordValues& card);
+
+// What a person's card fills in before its content is checked: the birth
+// date the identity number holds when none is given. Returns the date it
+// filled in, or empty.
+QString FillBirthDateFromIdNumber(TRecordSet& a01);
+
+// What every kind of person's card fills in once its checks pass: the
+// organization (the card's own when none is chosen), a new person key, the
+// name's initials, and the person key on every row of the card.
+void PreparePersonRows(const TCardRowOf& rowOf, const QStringList& sets, const QString& cardOrg);
+
+// What the member card fills in once its checks pass: the relation's
+// organization, the derived values of the rows, the branch he joined in, and
+// "<无>" for the dates left empty that must hold a value.
+void PrepareMemberRows(const TCardRowOf& rowOf);

@@ -24,6 +24,8 @@ QString checkMessage(const TSaveRequest& r)
         if (!m.trimmed().isEmpty())
             return m;
     }
+    if (r.Prepare)
+        r.Prepare();
     const TRuleContext context{r.Db, r.Clock ? r.Clock : &SystemClock()};
     try {
         QString m = CheckRecordRules(valuesOf(r), r.SetNames, context);

@@ -30,6 +30,9 @@ struct TSaveRequest {
     QString Mode = QStringLiteral("0"); // cross-set updates: "0" a sheet page, "1" a card
     QString CardSql; // a card's statement: the log notes a card change
     std::function<QString()> ItemChecks; // the sheet's generic item checks; a message refuses
+    // What the window fills in once its own checks pass (derived items,
+    // defaults, keys), before the rules read the record.
+    std::function<void()> Prepare;
     const TClock* Clock = nullptr;
     // A failure the window explains in its own words (a duplicate entry, a
     // required item left empty, a row changed by another user): the save is

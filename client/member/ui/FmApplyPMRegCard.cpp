@@ -1,9 +1,7 @@
 #include "client/member/ui/FmApplyPMRegCard.h"
 
-#include "client/check/DateTexts.h"
 #include "client/member/ApplicantCard.h"
 #include "client/member/MemberFunctions.h"
-#include "client/member/MemberRowDerivations.h"
 #include "client/member/ui/MemberRecordWindows.h"
 #include "client/records/CardRecord.h"
 #include "client/records/RecordSet.h"
@@ -62,21 +60,7 @@ int TFmApplyPMRegCard::NextSortId(const QSqlDatabase& db, const QString& orgCode
     return NextApplicantSortId(db, orgCode);
 }
 
-void TFmApplyPMRegCard::FillBeforeSave()
-{
-    TRecordSet& a01 = *QryRegCard();
-    TRecordSet& a08 = *RecordOfSet(QStringLiteral("A08"));
-    TRecordSet& c01 = *RecordOfSet(QStringLiteral("C01"));
-    if (c01.Text(QStringLiteral("C0104")).trimmed().isEmpty())
-        c01.SetValue(QStringLiteral("C0104"), a01.Text(QStringLiteral("A0160")).trimmed());
-    for (TRecordSet* r : {&a01, &a08})
-        DeriveMemberRowValues(*r);
-    for (const auto& [set, item] : {qMakePair(QStringLiteral("A08"), QStringLiteral("A0804")),
-                                    qMakePair(QStringLiteral("A08"), QStringLiteral("A0807")),
-                                    qMakePair(QStringLiteral("A98"), QStringLiteral("A9801"))})
-        if (TRecordSet* r = RecordOfSet(set); r->Text(item).trimmed().isEmpty())
-            r->SetValue(item, NoDate());
-}
+void TFmApplyPMRegCard::FillBeforeSave() { PrepareApplicantRows(rowOf()); }
 
 void TFmApplyPMRegCard::OpenPersonWindow(int functionId, const QString& personKey, const QString& personName)
 {

@@ -3,7 +3,6 @@
 #include "client/check/DateTexts.h"
 #include "client/member/MemberCard.h"
 #include "client/member/MemberFunctions.h"
-#include "client/member/MemberRowDerivations.h"
 #include "client/member/PersonUnits.h"
 #include "client/member/ui/MemberRecordWindows.h"
 #include "client/member/ui/PersonUnitBox.h"
@@ -23,7 +22,6 @@
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
 #include "client/structure/OpenStructure.h"
-#include "client/structure/PinyinInitials.h"
 #include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/errors/VarnelError.h"
 
@@ -379,26 +377,47 @@ void TFmPMRegCard::OpenPersonWindow(int functionId, const QString& personKey, co
     RunMemberRecordFunction(this, functionId, personKey, personName);
 }
 
-void TFmPMRegCard::FillBeforeSave()
+void TFmPMRegCard::FillBeforeSave() { PrepareMemberRows(rowOf()); }
+
+TCardRowOf TFmPMRegCard::rowOf() const
 {
-    TRecordSet& a01 = *QryRegCard();
-    TRecordSet& a08 = *RecordOfSet(QStringLiteral("A08"));
-    TRecordSet& c02 = *RecordOfSet(QStringLiteral("C02"));
-    TRecordSet& c03 = *RecordOfSet(QStringLiteral("C03"));
-    const QString org = a01.Text(QStringLiteral("A0160")).trimmed();
-    if (c03.Text(QStringLiteral("C0301")).trimmed().isEmpty())
-        c03.SetValue(QStringLiteral("C0301"), org);
-    for (TRecordSet* r : {&a01, &a08, &c02})
-        DeriveMemberRowValues(*r);
-    // Joined in this branch: the branch is where he joined.
-    if (c03.Text(QStringLiteral("C0307")).trimmed() == QLatin1String("001")
-        && c02.Text(QStringLiteral("C0257")).trimmed() != org)
-        c02.SetValue(QStringLiteral("C0257"), org);
-    for (const auto& [set, item] : {qMakePair(QStringLiteral("A08"), QStringLiteral("A0807")),
-                                    qMakePair(QStringLiteral("A98"), QStringLiteral("A9801")),
-                                    qMakePair(QStringLiteral("C03"), QStringLiteral("C0304"))})
-        if (TRecordSet* r = RecordOfSet(set); r->Text(item).trimmed().isEmpty())
-            r->SetValue(item, NoDate());
+    return [this](const QString& set) -> TRecordSet& {
+        TRecordSet* r = RecordOfSet(set);
+        if (!r)
+            throw EVarnelError(QStringLiteral("登记表中没有信息集 %1。").arg(set));
+        return *r;
+    };
+}
+
+QString TFmPMRegCard::checkBeforeSave()
+{
+    TMemberCardRefusal refusal = CheckEntries();
+    if (refusal.ok()) {
+        const QString birth = FillBirthDateFromIdNumber(*QryRegCard());
+        if (!birth.isEmpty())
+            setControlText(ItemControl(QStringLiteral("A0107A")), birth);
+        refusal = CheckContent();
+    }
+    if (!refusal.ok()) {
+        focusItem(refusal.Item);
+        return refusal.Message;
+    }
+    // A birth date that disagrees with the identity number is saved
+    // only when the clerk says so.
+    if (const QString question = BirthDateQuestion(*QryRegCard()); !question.isEmpty() && !AskConfirm(this, question)) {
+        focusItem(QStringLiteral("A0107A"));
+        return QStringLiteral("未保存：请核对“出生日期”与“居民身份证号”。");
+    }
+    return {};
+}
+
+void TFmPMRegCard::prepareForSave()
+{
+    QStringList sets;
+    for (const TRecordSet* r : records())
+        sets << r->TableName();
+    PreparePersonRows(rowOf(), sets, CardKey());
+    FillBeforeSave();
 }
 
 bool TFmPMRegCard::SaveRecordNow()
@@ -427,48 +446,8 @@ bool TFmPMRegCard::SaveRecordNow()
     req.Mode = QStringLiteral("1");
     req.CardSql = m_form.Sql;
     req.ExplainError = RegCardSaveErrorText;
-    req.ItemChecks = [this]() -> QString {
-        TMemberCardRefusal refusal = CheckEntries();
-        if (refusal.ok()) {
-            // The birth date an identity number holds, when none is given.
-            TRecordSet& a01 = *QryRegCard();
-            if (a01.Text(QStringLiteral("A0107A")).trimmed().isEmpty()) {
-                const QString birth = BirthDateFromIdNumber(a01.Text(QStringLiteral("A0184")).trimmed());
-                if (!birth.isEmpty()) {
-                    a01.SetValue(QStringLiteral("A0107A"), birth);
-                    setControlText(ItemControl(QStringLiteral("A0107A")), birth);
-                }
-            }
-            refusal = CheckContent();
-        }
-        if (!refusal.ok()) {
-            focusItem(refusal.Item);
-            return refusal.Message;
-        }
-        // A birth date that disagrees with the identity number is saved
-        // only when the clerk says so.
-        if (const QString question = BirthDateQuestion(*QryRegCard());
-            !question.isEmpty() && !AskConfirm(this, question)) {
-            focusItem(QStringLiteral("A0107A"));
-            return QStringLiteral("未保存：请核对“出生日期”与“居民身份证号”。");
-        }
-        // What every kind of person's card fills in: the organization, a
-        // new key, the name's initials, the person key of every row.
-        TRecordSet& a01 = *QryRegCard();
-        if (a01.Text(QStringLiteral("A0160")).trimmed().isEmpty())
-            a01.SetValue(QStringLiteral("A0160"), CardKey().trimmed());
-        if (a01.Text(kKey).trimmed().isEmpty())
-            a01.SetValue(kKey, NewGuidText());
-        const QString initials = PinyinTableOf(a01.Database()).Initials(a01.Text(QStringLiteral("A0101")).trimmed());
-        if (a01.Text(QStringLiteral("AKKY")) != initials)
-            a01.SetValue(QStringLiteral("AKKY"), initials);
-        FillBeforeSave();
-        const QString key = a01.Text(kKey).trimmed();
-        for (const auto& r : m_others)
-            if (r->Text(kKey).trimmed().isEmpty())
-                r->SetValue(kKey, key); // the person's rows come with him
-        return {};
-    };
+    req.ItemChecks = [this] { return checkBeforeSave(); };
+    req.Prepare = [this] { prepareForSave(); };
     // The place among the organization's members is taken in the save's
     // transaction, so that it counts the members as they are stored then.
     QryRegCard()->BeforePost = [this, db](TRecordSet& a01) {

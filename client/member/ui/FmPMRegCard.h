@@ -84,8 +84,11 @@ protected:
     // and the rest.
     virtual TMemberCardRefusal CheckEntries();
     virtual TMemberCardRefusal CheckContent();
-    // The values filled in before a save.
+    // The values of this kind of card filled in once the checks pass
+    // (after the ones every person's card fills in).
     virtual void FillBeforeSave();
+    // The card's row of a set, for the card's rules.
+    TCardRowOf rowOf() const;
     // The place of a new person among those of his organization.
     virtual int NextSortId(const QSqlDatabase& db, const QString& orgCode);
     // Opens the window of one of the person's other records.
@@ -96,6 +99,10 @@ protected:
     void NavigatedTo(const QString& key) override;
 
 private:
+    // The card's checks before a save: a message refuses it.
+    QString checkBeforeSave();
+    // What the card fills in once the checks pass.
+    void prepareForSave();
     void buildLayout();
     void paintRequired();
     void loadControls();
