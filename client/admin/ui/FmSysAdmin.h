@@ -29,7 +29,6 @@ private:
     void quickTidyUp();
     void fullTidyUp();
     void initialise();
-    void showAbout();
 
     QMenuBar* m_menu;
     QHash<int, QAction*> m_actions;

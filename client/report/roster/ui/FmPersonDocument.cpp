@@ -62,7 +62,19 @@ TFPT_intro::TFPT_intro(QSqlDatabase db, const QString& kind, const QStringList& 
             ShowFailure(this, QStringLiteral("打印失败"), e);
         }
     });
-    ShowPerson(0);
+    if (m_keys.isEmpty())
+        showBlank();
+    else
+        ShowPerson(0);
+}
+
+void TFPT_intro::showBlank()
+{
+    Cell->Workbook() = m_document->Blank();
+    Cell->SetCurrentSheet(0);
+    labPerson->setText(QStringLiteral("空白"));
+    for (QPushButton* b : {btnPrevious, btnNext, btnSave, btnPrintAll})
+        b->setEnabled(false);
 }
 
 TFPT_intro::~TFPT_intro() = default;
@@ -111,8 +123,9 @@ QString TFPT_intro::exportPath(const QString& suffix) const
     const QString folder = m_exportFolder.isEmpty() ? ProgramPath(QStringLiteral("信息输出/名册")) : m_exportFolder;
     QDir().mkpath(folder);
     // Only a well-formed key becomes part of a file name.
-    const QString key =
-        m_index >= 0 && IsPhotoKey(m_keys.at(m_index)) ? m_keys.at(m_index) : QString::number(m_index + 1);
+    const QString key = m_index < 0      ? QStringLiteral("空白")
+        : IsPhotoKey(m_keys.at(m_index)) ? m_keys.at(m_index)
+                                         : QString::number(m_index + 1);
     return QDir(folder).filePath(m_document->Title() + QLatin1Char('_') + key + suffix);
 }
 
@@ -140,6 +153,16 @@ QString TFPT_intro::ExportExcel()
     }
     ShowInfo(this, DocumentMessages::Exported);
     return path;
+}
+
+void RunBlankDocument(QWidget* parent, QSqlDatabase db, const QString& kind)
+{
+    try {
+        TFPT_intro window(db, kind, {}, parent);
+        window.exec();
+    } catch (const EVarnelError& e) {
+        ShowFailure(parent, e.message(), e);
+    }
 }
 
 void RunPersonDocument(QWidget* parent, QSqlDatabase db, const QString& kind, const QStringList& personKeys)
