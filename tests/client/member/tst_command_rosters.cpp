@@ -18,6 +18,7 @@
 #include "client/report/roster/PersonDocument.h"
 #include "client/report/roster/ui/FmPersonDocument.h"
 #include "client/report/roster/ui/FmRoster.h"
+#include "client/report/roster/ui/FmRosterColumns.h"
 #include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
@@ -29,9 +30,12 @@
 #include "tests/support/RecordFixtures.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -240,6 +244,80 @@ private slots:
         QCOMPARE(orgSeen.Title, QStringLiteral("打印党组织名册"));
         QCOMPARE(orgSeen.Column, (QStringList{"001.001", "001.001.001"}));
         QVERIFY(messages().isEmpty());
+    }
+
+    // A template made in the roster window: its columns chosen, one moved to
+    // the front, saved and used for the roster; then deleted.
+    void rosterTemplateMadeMovedSavedAndUsed()
+    {
+        auto builder = listBuilder(db(), QStringLiteral("PartyMember"), QStringLiteral("A01"));
+        AddMemberBaseCondition(*builder);
+        TFmPt_main w(db(), QStringLiteral("PartyMember"), std::move(builder));
+        w.show();
+        const int shipped = w.lstTemplates->count();
+        OnModal<QInputDialog>([](QInputDialog* d) {
+            d->setTextValue(QStringLiteral("支部名册"));
+            d->accept();
+        });
+        QTest::mouseClick(w.btnNewTemplate, Qt::LeftButton);
+        QCOMPARE(w.lstTemplates->count(), shipped + 1);
+        QCOMPARE(w.lstTemplates->currentItem()->text(), QStringLiteral("支部名册"));
+        QCOMPARE(w.lstColumns->count(), 0);
+        const QString made = QueryValue(db(), "SELECT STDDCLASS FROM PT_STANDARD WHERE TITLE = '支部名册'").toString();
+        QVERIFY(!made.isEmpty());
+
+        QString chooserTitle;
+        OnModal<TFmRosterColumns>([&chooserTitle](TFmRosterColumns* d) {
+            chooserTitle = d->windowTitle();
+            for (const char* field : {"A0101", "A0104", "A0160"}) {
+                QTreeWidgetItem* node = d->ItemNode(QStringLiteral("A01"), QString::fromLatin1(field));
+                QVERIFY2(node, field);
+                node->setCheckState(0, Qt::Checked);
+            }
+            d->btnOk->click();
+        });
+        QTest::mouseClick(w.btnChooseColumns, Qt::LeftButton);
+        QCOMPARE(chooserTitle, QStringLiteral("打印党员名册--选择信息项"));
+        QCOMPARE(w.lstColumns->count(), 3);
+        const QString last = w.lstColumns->item(2)->text();
+
+        // Two rows chosen: nothing moves.
+        messages().clear();
+        w.lstColumns->item(0)->setSelected(true);
+        w.lstColumns->item(1)->setSelected(true);
+        QTest::mouseClick(w.btnColumnUp, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList{QStringLiteral("只有选择单行数据才可以移动")});
+        w.lstColumns->clearSelection();
+        w.lstColumns->item(2)->setSelected(true);
+        QTest::mouseClick(w.btnColumnUp, Qt::LeftButton);
+        QTest::mouseClick(w.btnColumnUp, Qt::LeftButton);
+        QCOMPARE(w.lstColumns->item(0)->text(), last);
+        messages().clear();
+        QTest::mouseClick(w.btnSaveColumns, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList{QStringLiteral("保存成功")});
+        QCOMPARE(QueryColumn(db(), "SELECT FIELDNAME FROM PT_STANDARDCOL WHERE STDDCLASS = ? ORDER BY SORTID", {made}),
+                 (QStringList{"A0160", "A0101", "A0104"}));
+
+        // The roster uses the saved columns in their order.
+        QSignalSpy done(&w, &TFmPt_main::rosterFinished);
+        QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 120000);
+        const TWorkbook& book = w.Cell->Workbook();
+        QCOMPARE(book.CellText(1, 1, 0), QStringLiteral("支部名册 名册"));
+        QCOMPARE(book.CellText(2, 2, 0), last);
+        QStringList names;
+        for (int row = 3; row < book.RowCount(0); ++row)
+            names << book.CellText(3, row, 0);
+        QVERIFY2(names.contains(QStringLiteral("人员M1")) && names.contains(QStringLiteral("人员M3"))
+                     && !names.contains(QStringLiteral("人员A1")),
+                 qPrintable(names.join(',')));
+
+        // Deleted after the question.
+        QTest::mouseClick(w.btnDeleteTemplate, Qt::LeftButton);
+        QCOMPARE(w.lstTemplates->count(), shipped);
+        QCOMPARE(QueryColumn(db(), "SELECT count(*) FROM PT_STANDARDCOL WHERE STDDCLASS = ?", {made}),
+                 QStringList{"0"});
+        QVERIFY(QueryValue(db(), "SELECT TITLE FROM PT_STANDARD WHERE STDDCLASS = ?", {made}).isNull());
     }
 
     // The list's pop-up prints the row's member card; 23395 the blank letter.
