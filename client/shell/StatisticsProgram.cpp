@@ -28,6 +28,12 @@ bool isRunning(const QString& path)
 
 QString StatisticsProgramPath() { return OutsideProgramPath(QStringLiteral("StatProgram"), QStringLiteral("Meridan")); }
 
+bool StatisticsProgramRunning()
+{
+    const QString path = StatisticsProgramPath();
+    return isRunning(path.isEmpty() ? configuredName() : path);
+}
+
 QStringList StatisticsProgramArguments(const QString& orgCode, const QString& kindName, const QString& userLog)
 {
     return {orgCode + QStringLiteral("&&") + kindName + QStringLiteral("&&") + userLog};

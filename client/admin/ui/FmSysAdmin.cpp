@@ -19,6 +19,7 @@
 #include "client/shell/DMComPty.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/OutsideProgram.h"
+#include "client/shell/StatisticsProgram.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FmAbout.h"
 #include "client/shell/ui/FmHelp.h"
@@ -105,13 +106,21 @@ void TFmSysAdmin::Dispatch(int id)
         return;
     }
     case AdminFunction::FullTidyUp: fullTidyUp(); return;
-    case AdminFunction::Initialise: initialise(); return;
+    case AdminFunction::Initialise:
+        if (!statisticsProgramClosed(QStringLiteral("初始化")))
+            return;
+        initialise();
+        return;
     case AdminFunction::Backup: {
+        if (!statisticsProgramClosed(QStringLiteral("信息备份")))
+            return;
         TFmBackupData window(db, SystemInfo().CurrentUser.OrgName, this);
         window.exec();
         return;
     }
     case AdminFunction::Restore: {
+        if (!statisticsProgramClosed(QStringLiteral("信息恢复")))
+            return;
         TFrResumeData window(db, this);
         window.exec();
         return;
@@ -227,6 +236,16 @@ void TFmSysAdmin::Dispatch(int id)
     // The windows of these functions belong to other parts of the system.
     const QString caption = m_actions.value(id) ? m_actions.value(id)->text().trimmed() : QString::number(id);
     ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+bool TFmSysAdmin::statisticsProgramClosed(const QString& work)
+{
+    // The statistics program works on the same records: the user closes it
+    // first (it is never ended behind the user's back).
+    if (!StatisticsProgramRunning())
+        return true;
+    ShowInfo(this, QStringLiteral("如果要进行“%1”请先关闭“统计报表”模块！！").arg(work));
+    return false;
 }
 
 void TFmSysAdmin::showHint(const QString& text)

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -398,6 +399,49 @@ private slots:
         QFile args(argsFile);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).trimmed(), QString::number(quintptr(window.winId())));
+    }
+
+    // While the statistics program runs, initialisation, backup and restore
+    // wait until the user has closed it; nothing is ended behind his back.
+    void statisticsProgramMustBeClosedFirst()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("statprog"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        TIniFile(StatisticsIniPath()).writeString(QStringLiteral("Programs"), QStringLiteral("StatProgram"), program);
+        struct TRemove {
+            ~TRemove()
+            {
+                TIniFile(StatisticsIniPath())
+                    .writeString(QStringLiteral("Programs"), QStringLiteral("StatProgram"), {});
+            }
+        } remove;
+        AddOrganization(m_fx->db(), "001", "", QStringLiteral("市委"));
+        QProcess running;
+        running.start(program, {QStringLiteral("600")});
+        QVERIFY(running.waitForStarted());
+        TFmSysAdmin window;
+        window.show();
+        TOrgWindowFixture::Messages().clear();
+        for (int function : {AdminFunction::Initialise, AdminFunction::Backup, AdminFunction::Restore})
+            window.FunctionAction(function)->trigger();
+        QCOMPARE(TOrgWindowFixture::Messages(),
+                 (QStringList{"如果要进行“初始化”请先关闭“统计报表”模块！！",
+                              "如果要进行“信息备份”请先关闭“统计报表”模块！！",
+                              "如果要进行“信息恢复”请先关闭“统计报表”模块！！"}));
+        QCOMPARE(orgNames().size(), 1);
+        QCOMPARE(running.state(), QProcess::Running);
+
+        running.kill();
+        QVERIFY(running.waitForFinished());
+        bool opened = false;
+        OnModal<TFmBackupData>([&opened](TFmBackupData* w) {
+            opened = true;
+            w->close();
+        });
+        window.FunctionAction(AdminFunction::Backup)->trigger();
+        QVERIFY(opened);
     }
 
     // Every page the contents lead to ships with the program.
