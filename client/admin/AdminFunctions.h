@@ -33,12 +33,17 @@ inline constexpr int InfoReport = 2461;
 inline constexpr int InfoReturn = 2462;
 inline constexpr int InfoReceive = 2463;
 inline constexpr int DataSend = 24131;
+inline constexpr int DataSync = 24132;
 inline constexpr int ReceivedFiles = 24134;
 inline constexpr int ReceiverPort = 24135;
 inline constexpr int NetworkTransfer = 24138;
 inline constexpr int Help = 2481;
 inline constexpr int Support = 2482;
 inline constexpr int About = 2485;
+// Report design reached from the console (network clients have no other way).
+inline constexpr int ReportTemplates = 2491;
+inline constexpr int SubTableEditor = 2492;
+inline constexpr int AnalysisTemplates = 2494;
 } // namespace AdminFunction
 
 // What the installation kind changes in the console's menu: actions hidden,

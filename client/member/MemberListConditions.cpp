@@ -34,6 +34,23 @@ void addSubtree(TSQLBuilder& builder, const QString& code, const QString& lb, TC
 
 bool IsInflowMember(const QString& personCategory) { return personCategory.trimmed() == QLatin1String("7"); }
 
+std::unique_ptr<TSQLBuilder> RosterOfOrganizations(const TSQLBuilder& builder, const QStringList& categories,
+                                                   const QStringList& orgCodes)
+{
+    std::unique_ptr<TSQLBuilder> roster = builder.Clone();
+    RemovePersonCategoryConditions(*roster);
+    RestrictToOrgSubtrees(*roster, QStringLiteral("A01"), QStringLiteral("A0160"), orgCodes);
+    // "(A0159 = c1 OR A0159 = c2 ...)" after the subtree's closing AND.
+    for (int i = 0; i < categories.size(); ++i) {
+        const bool first = i == 0;
+        const bool last = i == categories.size() - 1;
+        roster->AddCondition(condition(QStringLiteral("A0159"), coEqual, categories.at(i), last ? clAnd : clOr,
+                                       first ? QStringLiteral("(") : QString(),
+                                       last ? QStringLiteral(")") : QString()));
+    }
+    return roster;
+}
+
 void AddMemberBaseCondition(TSQLBuilder& builder)
 {
     builder.AddCondition(condition(QStringLiteral("A0159"), coEqual, QStringLiteral("5"), clOr, QStringLiteral("(")));

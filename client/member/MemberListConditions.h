@@ -6,6 +6,9 @@
 // in the organization's subtree.
 
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class TSQLBuilder;
 
@@ -32,6 +35,12 @@ bool ListsSubordinateMembers(const QString& orgCategory);
 // Whether new members may be entered in an organization of this category:
 // the three above and party groups (711).
 bool HoldsMembers(const QString& orgCategory);
+
+// Restricts a copy of a list to persons of the categories (A0159) whose
+// organization lies in one of the chosen subtrees: the rosters of chosen
+// organizations.
+std::unique_ptr<TSQLBuilder> RosterOfOrganizations(const TSQLBuilder& builder, const QStringList& categories,
+                                                   const QStringList& orgCodes);
 
 // Adds the organization of the tree: members of the organization itself, or
 // of its whole subtree when its category lists subordinates.

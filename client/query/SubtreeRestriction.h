@@ -5,6 +5,7 @@
 #include "client/query/SQLTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 class TDBField;
 class TSQLBuilder;
@@ -25,3 +26,10 @@ void AddOrgSubtreeCondition(TSQLBuilder& builder, TDBField* item, const QString&
 // Throws EVarnelError when the model has no such item.
 void RestrictToOrgSubtree(TSQLBuilder& builder, const QString& set, const QString& item, const QString& code,
                           bool reachesAll);
+
+// Adds "and set.item lies in the subtree of one of the codes" (each subtree
+// as above, joined by OR); no codes let no row through.
+void RestrictToOrgSubtrees(TSQLBuilder& builder, const QString& set, const QString& item, const QStringList& codes);
+
+// Adds "and set.item = value", the builder's own conditions bracketed first.
+void RestrictToItemValue(TSQLBuilder& builder, const QString& set, const QString& item, const QString& value);

@@ -1,5 +1,6 @@
 #include "client/shell/StatisticsProgram.h"
 
+#include "client/shell/OutsideProgram.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
@@ -11,11 +12,7 @@
 #include <QStandardPaths>
 
 namespace {
-QString configuredName()
-{
-    const TIniFile ini(StatisticsIniPath());
-    return ini.readString(QStringLiteral("Programs"), QStringLiteral("StatProgram"), QStringLiteral("Meridan"));
-}
+QString configuredName() { return ConfiguredProgramName(QStringLiteral("StatProgram"), QStringLiteral("Meridan")); }
 
 bool isRunning(const QString& path)
 {
@@ -29,15 +26,12 @@ bool isRunning(const QString& path)
 }
 } // namespace
 
-QString StatisticsProgramPath()
+QString StatisticsProgramPath() { return OutsideProgramPath(QStringLiteral("StatProgram"), QStringLiteral("Meridan")); }
+
+bool StatisticsProgramRunning()
 {
-    const QString name = configuredName();
-    if (QFileInfo(name).isAbsolute())
-        return QFileInfo(name).isExecutable() ? name : QString();
-    const QString beside = ProgramPath(name);
-    if (QFileInfo(beside).isExecutable() && QFileInfo(beside).isFile())
-        return beside;
-    return QStandardPaths::findExecutable(name);
+    const QString path = StatisticsProgramPath();
+    return isRunning(path.isEmpty() ? configuredName() : path);
 }
 
 QStringList StatisticsProgramArguments(const QString& orgCode, const QString& kindName, const QString& userLog)

@@ -331,6 +331,39 @@ double TStatCounter::CountRecords(const QString& kind, const std::vector<TCellCo
     return QueryValue(m_db, sql).toDouble();
 }
 
+std::unique_ptr<TSQLBuilder> TStatCounter::RecordsBuilder(const QString& kind,
+                                                          const std::vector<TCellCondition>& conditions,
+                                                          const TConditionList& filter) const
+{
+    TOpenStructure* m = model();
+    std::vector<TConditionList> groups{filter};
+    for (const TCellCondition& c : conditions) {
+        CheckCellCondition(c, kind, m);
+        groups.push_back(CellSQLConditions(c, m));
+    }
+    auto builder = std::make_unique<TSQLBuilder>(m_structure);
+    const QString main = StatMainTable(kind);
+    builder->SetMainTable(main);
+    builder->AddFieldByName(main, StatKeyField(kind));
+    // Each group in its own bracket, the groups joined by AND; the
+    // conditions are copied, as other builders share them.
+    for (const TConditionList& group : groups) {
+        if (group.empty())
+            continue;
+        for (size_t i = 0; i < group.size(); ++i) {
+            auto copy = std::make_shared<TSQLCondition>(*group[i]);
+            if (i == 0)
+                copy->LBracket.prepend(QLatin1Char('('));
+            if (i + 1 == group.size()) {
+                copy->RBracket.append(QLatin1Char(')'));
+                copy->ConditionLink = clAnd;
+            }
+            builder->AddCondition(std::move(copy));
+        }
+    }
+    return builder;
+}
+
 std::vector<std::pair<QString, double>> TStatCounter::CountGrouped(const QString& kind, const QString& groupItem,
                                                                    const std::vector<TCellCondition>& conditions,
                                                                    const TConditionList& filter) const

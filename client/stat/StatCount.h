@@ -17,6 +17,7 @@
 
 class TCustomStructure;
 class TOpenStructure;
+class TSQLBuilder;
 class TSQLCondition;
 class TWorkbook;
 
@@ -85,6 +86,12 @@ public:
     std::vector<std::pair<QString, double>> CountGrouped(const QString& kind, const QString& groupItem,
                                                          const std::vector<TCellCondition>& conditions,
                                                          const TConditionList& filter) const;
+
+    // A list builder of the records CountRecords counts (the filter and each
+    // condition bracketed, joined by AND), for a roster of exactly them.
+    // Throws EVarnelError for an incomplete condition.
+    std::unique_ptr<TSQLBuilder> RecordsBuilder(const QString& kind, const std::vector<TCellCondition>& conditions,
+                                                const TConditionList& filter) const;
 
 private:
     TOpenStructure* model() const;

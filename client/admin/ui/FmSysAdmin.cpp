@@ -9,13 +9,19 @@
 #include "client/exchange/ui/ExchangeWindows.h"
 #include "client/queue/ui/QueueWindows.h"
 #include "client/records/ui/FmLogView.h"
+#include "client/report/fetch/ui/FFetch.h"
+#include "client/report/templates/ui/MeasureWindows.h"
+#include "client/report/templates/ui/RptDialogs.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FmSingleRightManagerUserForm.h"
 #include "client/rights/ui/FrmRightManagerForm.h"
 #include "client/rights/ui/FunctionMenuBar.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/LauncherCommands.h"
+#include "client/shell/OutsideProgram.h"
+#include "client/shell/StatisticsProgram.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmAbout.h"
 #include "client/shell/ui/FmHelp.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -81,28 +87,47 @@ void TFmSysAdmin::Dispatch(int id)
     switch (id) {
     case AdminFunction::Close: close(); return;
     case AdminFunction::QuickTidyUp: quickTidyUp(); return;
+    case AdminFunction::Measures: {
+        TFrmMainMeasure window(this, db, 0);
+        window.exec();
+        return;
+    }
+    case AdminFunction::ReportTemplates:
+    case AdminFunction::SubTableEditor: {
+        // A sub-table is edited from its report's list: "编辑子表" there
+        // opens the drawing editor for the one chosen.
+        TFRptEdit window(this, db);
+        window.exec();
+        return;
+    }
+    case AdminFunction::AnalysisTemplates: {
+        TFFetch window(db, SystemInfo().CurrentUser.OrgCode, this);
+        window.exec();
+        return;
+    }
     case AdminFunction::FullTidyUp: fullTidyUp(); return;
-    case AdminFunction::Initialise: initialise(); return;
+    case AdminFunction::Initialise:
+        if (!statisticsProgramClosed(QStringLiteral("初始化")))
+            return;
+        initialise();
+        return;
     case AdminFunction::Backup: {
+        if (!statisticsProgramClosed(QStringLiteral("信息备份")))
+            return;
         TFmBackupData window(db, SystemInfo().CurrentUser.OrgName, this);
         window.exec();
         return;
     }
     case AdminFunction::Restore: {
+        if (!statisticsProgramClosed(QStringLiteral("信息恢复")))
+            return;
         TFrResumeData window(db, this);
         window.exec();
         return;
     }
     case AdminFunction::Help: ShowHelp(this, QStringLiteral("backup")); return;
-    case AdminFunction::Support:
-        ShowInfo(this,
-                 (SystemInfo().VersionType == TVersionType::vtSingle
-                      ? QStringLiteral("《Varnel2005 V2.0》技术支持服务")
-                      : QStringLiteral("《Varnel2005(网络版)》技术支持服务"))
-                     + QStringLiteral("\n\n请与本单位的系统管理员或软件供应商联系。"),
-                 QStringLiteral("技术支持"));
-        return;
-    case AdminFunction::About: showAbout(); return;
+    case AdminFunction::Support: ShowSupportWindow(this, db); return;
+    case AdminFunction::About: ShowAboutWindow(this, db); return;
     case AdminFunction::Rights:
         if (AdministersUsers(SystemInfo().VersionType)) {
             TfrmRightManagerForm window(db, this);
@@ -161,6 +186,11 @@ void TFmSysAdmin::Dispatch(int id)
             return;
         }
         break;
+    case AdminFunction::DataSync: try { StartDataSyncProgram(quintptr(winId()));
+        } catch (const EVarnelError& e) {
+            ShowInfo(this, e.message());
+        }
+        return;
     case AdminFunction::OlderEditionImport: {
         Tfrm2005Import window(db, this);
         window.exec();
@@ -209,6 +239,16 @@ void TFmSysAdmin::Dispatch(int id)
     // The windows of these functions belong to other parts of the system.
     const QString caption = m_actions.value(id) ? m_actions.value(id)->text().trimmed() : QString::number(id);
     ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+bool TFmSysAdmin::statisticsProgramClosed(const QString& work)
+{
+    // The statistics program works on the same records: the user closes it
+    // first (it is never ended behind the user's back).
+    if (!StatisticsProgramRunning())
+        return true;
+    ShowInfo(this, QStringLiteral("如果要进行“%1”请先关闭“统计报表”模块！！").arg(work));
+    return false;
 }
 
 void TFmSysAdmin::showHint(const QString& text)
@@ -302,17 +342,6 @@ void TFmSysAdmin::initialise()
     user.OrgName.clear();
     user.OrgParentCode.clear();
     ShowInfo(this, QStringLiteral("初始化成功！"));
-}
-
-void TFmSysAdmin::showAbout()
-{
-    QString text = QStringLiteral("Varnel 党员信息管理系统");
-    if (SystemInfo().VersionType != TVersionType::vtSingle) {
-        const QVariant applied =
-            QueryValue(ADOConParty(), QStringLiteral("SELECT max(APPLIED) FROM SYS_SCHEMA_VERSION"));
-        text += QStringLiteral("\n版本号") + applied.toDateTime().toString(QStringLiteral("yyyyMMdd"));
-    }
-    ShowInfo(this, text, QStringLiteral("关于"));
 }
 
 void InstallSystemAdministration()

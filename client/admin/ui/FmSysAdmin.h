@@ -26,10 +26,11 @@ public:
 private:
     void showHint(const QString& text);
     void hideHint();
+    // False, after telling the user, while the statistics program runs.
+    bool statisticsProgramClosed(const QString& work);
     void quickTidyUp();
     void fullTidyUp();
     void initialise();
-    void showAbout();
 
     QMenuBar* m_menu;
     QHash<int, QAction*> m_actions;

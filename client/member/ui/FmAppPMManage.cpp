@@ -10,12 +10,14 @@
 #include "client/member_transfer/ui/FrmReceivePartyMember.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/query/SubtreeRestriction.h"
 #include "client/report/roster/ui/FmPersonDocument.h"
 #include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmAbout.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/stat/ui/StatWindows.h"
@@ -81,6 +83,8 @@ void TfmAppPMManage::Dispatch(int id)
         return;
     case ApplicantFunction::Exit: close(); return;
     case ApplicantFunction::Help: ShowHelpPage(QStringLiteral("2.4")); return;
+    case ApplicantFunction::About: ShowAboutWindow(this, ADOConParty()); return;
+    case ApplicantFunction::Support: ShowSupportWindow(this, ADOConParty()); return;
     case ApplicantFunction::InnerTransfer:
         if (TFmInnerCheckOut::OpenInnerTransfer(ADOConParty(), TTransferredPersons::Applicants, this))
             RefreshList();
@@ -109,15 +113,22 @@ void TfmAppPMManage::Dispatch(int id)
             RefreshList();
         }
         return;
-    case ApplicantFunction::ActivistRoster:
-    case ApplicantFunction::DevelopmentObjectRoster:
     case ApplicantFunction::ApplicantRoster:
         if (ListBuilder())
+            RunRoster(this, ADOConParty(), QStringLiteral("ApplyPartyMember"), *ListBuilder());
+        return;
+    case ApplicantFunction::ActivistRoster:
+    case ApplicantFunction::DevelopmentObjectRoster:
+        if (ListBuilder()) {
+            // The listed applicants of that category only: activists (2) or
+            // development objects (3).
+            const bool activists = id == ApplicantFunction::ActivistRoster;
+            std::unique_ptr<TSQLBuilder> builder = ListBuilder()->Clone();
+            RestrictToItemValue(*builder, QStringLiteral("A01"), QStringLiteral("A0159"),
+                                activists ? QStringLiteral("2") : QStringLiteral("3"));
             RunRoster(this, ADOConParty(),
-                      id == ApplicantFunction::ActivistRoster                ? QStringLiteral("ActiveMember")
-                          : id == ApplicantFunction::DevelopmentObjectRoster ? QStringLiteral("ArrangedMember")
-                                                                             : QStringLiteral("ApplyPartyMember"),
-                      *ListBuilder());
+                      activists ? QStringLiteral("ActiveMember") : QStringLiteral("ArrangedMember"), *builder);
+        }
         return;
     default: break;
     }

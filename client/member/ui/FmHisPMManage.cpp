@@ -10,12 +10,15 @@
 #include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/shell/DMComPty.h"
+#include "client/shell/ui/FmAbout.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/ProgramDir.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFile>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -109,27 +112,27 @@ void TfmHisPMManage::Dispatch(int id)
     case FormerMemberFunction::DeleteMember: DeletePerson(); return;
     case FormerMemberFunction::Exit: close(); return;
     case FormerMemberFunction::Help: ShowHelpPage(QStringLiteral("2.3")); return;
+    case FormerMemberFunction::About: ShowAboutWindow(this, ADOConParty()); return;
+    case FormerMemberFunction::Support: ShowSupportWindow(this, ADOConParty()); return;
     case FormerMemberFunction::GeneralSearch:
         if (SQLBuilder()) {
             OpenPersonGeneralSearch(this, QStringLiteral("PartyMember"), true, *SQLBuilder());
             RefreshList();
         }
         return;
-    case FormerMemberFunction::StructureDocument:
-        if (!QFile::exists(ProgramDir() + QStringLiteral("信息结构体系(党员管理信息群).chm"))) {
+    case FormerMemberFunction::StructureDocument: {
+        // The document beside the program opens in the desktop's viewer.
+        const QString document = ProgramDir() + QStringLiteral("信息结构体系(党员管理信息群).chm");
+        if (!QFile::exists(document) || !QDesktopServices::openUrl(QUrl::fromLocalFile(document)))
             ShowInfo(this, QStringLiteral("文件不存在或被破坏，请和服务商联系！"));
-            return;
-        }
-        break;
+        return;
+    }
     case FormerMemberFunction::IntroductionLetter:
         if (!AskConfirm(this, QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName())))
             return;
         RunPersonDocument(this, ADOConParty(), QStringLiteral("JieShaoXin"), {CurrentKey()});
         return;
-    case FormerMemberFunction::Roster:
-        if (ListBuilder())
-            RunRoster(this, ADOConParty(), QStringLiteral("PartyMember"), *ListBuilder());
-        return;
+    case FormerMemberFunction::Roster: printRosterOfChosen({QStringLiteral("6")}); return;
     default: break;
     }
     // The windows of these functions belong to other parts of the system.

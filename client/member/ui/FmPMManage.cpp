@@ -21,10 +21,12 @@
 #include "client/report/roster/ui/FmPersonDocument.h"
 #include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
+#include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/rights/ui/FunctionMenuBar.h"
 #include "client/rights/ui/OrgScopeTree.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmAbout.h"
 #include "client/shell/ui/FmHelp.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/stat/ui/StatWindows.h"
@@ -86,6 +88,23 @@ int memberChangeFunction(const QString& caption)
     if (caption == QStringLiteral("停止党籍"))
         return MemberFunction::StopMembership;
     return 0;
+}
+
+// The document a pop-up entry prints for the row, and the function whose
+// right it needs; an empty kind for other entries.
+struct TRowDocument {
+    QString Kind;
+    int Function = 0;
+};
+TRowDocument rowDocument(const QString& caption)
+{
+    if (caption == QStringLiteral("打印党员卡片"))
+        return {QStringLiteral("DangYuanCard"), MemberFunction::PrintMemberCards};
+    if (caption == QStringLiteral("打印组织关系介绍信"))
+        return {QStringLiteral("JieShaoXin"), MemberFunction::PrintIntroductionLetter};
+    if (caption == QStringLiteral("打印党员证明信"))
+        return {QStringLiteral("ProvePaper"), MemberFunction::PrintProofLetters};
+    return {};
 }
 
 TMemberChangeKind memberChangeKind(int function)
@@ -190,6 +209,13 @@ void TfmPMManage::buildListMenu(const QStringList& rowItems)
         // functions, checked again each time.
         if (const int change = memberChangeFunction(text); change != 0) {
             BindFunctionAction(a, change, ADOConParty(), [this, change] { changeCurrentMember(change); });
+            continue;
+        }
+        if (const TRowDocument document = rowDocument(text); !document.Kind.isEmpty()) {
+            BindFunctionAction(a, document.Function, ADOConParty(), [this, kind = document.Kind] {
+                if (!CurrentKey().isEmpty())
+                    RunPersonDocument(this, ADOConParty(), kind, {CurrentKey()});
+            });
             continue;
         }
         connect(a, &QAction::triggered, this, [this, text] { ShowInfo(this, FunctionNotAvailable(text)); });
@@ -428,6 +454,8 @@ void TfmPMManage::Dispatch(int id)
         return;
     }
     case MemberFunction::Help: ShowHelpPage(QStringLiteral("2.3")); return;
+    case MemberFunction::About: ShowAboutWindow(this, ADOConParty()); return;
+    case MemberFunction::Support: ShowSupportWindow(this, ADOConParty()); return;
     case MemberFunction::ListSettings: ChooseListColumns(); return;
     case MemberFunction::Ordering:
         if (ListBuilder()) {
@@ -458,10 +486,7 @@ void TfmPMManage::Dispatch(int id)
                           keys);
         return;
     }
-    case MemberFunction::PrintRoster:
-        if (ListBuilder())
-            RunRoster(this, ADOConParty(), QStringLiteral("PartyMember"), *ListBuilder());
-        return;
+    case MemberFunction::PrintRoster: printRosterOfChosen({QStringLiteral("5"), QStringLiteral("4")}); return;
     case MemberFunction::GeneralSearch:
         if (SQLBuilder()) {
             OpenPersonGeneralSearch(this, BusinessName(), false, *SQLBuilder());
@@ -476,6 +501,7 @@ void TfmPMManage::Dispatch(int id)
             RefreshList();
         }
         return;
+    case MemberFunction::PrintBlankLetter: RunBlankDocument(this, ADOConParty(), QStringLiteral("JieShaoXin")); return;
     case MemberFunction::PrintIntroductionLetter:
         if (!AskConfirm(this, QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName())))
             return;
@@ -485,6 +511,19 @@ void TfmPMManage::Dispatch(int id)
     }
     // The windows of these functions belong to other parts of the system.
     ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void TfmPMManage::printRosterOfChosen(const QStringList& categories)
+{
+    // The persons of the chosen organizations and their subtrees.
+    if (!SQLBuilder())
+        return;
+    TfrmChoosePartyOrg chooser(ADOConParty(), this);
+    chooser.setWindowTitle(QStringLiteral("打印党员名册--选择党组织"));
+    if (!chooser.ChooseOrg(true, true) || chooser.ChosenCodes.isEmpty())
+        return;
+    RunRoster(this, ADOConParty(), QStringLiteral("PartyMember"),
+              *RosterOfOrganizations(*SQLBuilder(), categories, chooser.ChosenCodes));
 }
 
 void TfmPMManage::changeCurrentMember(int function)

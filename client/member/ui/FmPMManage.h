@@ -88,6 +88,9 @@ protected:
     void ChooseListColumns();
     // The help page of the manager ("2.3" members, "2.4" applicants).
     void ShowHelpPage(const QString& page);
+    // The roster of the persons of these categories in organizations the
+    // user chooses ("打印党员名册--选择党组织").
+    void printRosterOfChosen(const QStringList& categories);
     void ShowCount() override;
     void showEvent(QShowEvent* event) override;
 

@@ -15,6 +15,7 @@
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FunctionMenuBar.h"
 #include "client/shell/DMComPty.h"
@@ -64,11 +65,13 @@ TfmPMSearchResult::TfmPMSearchResult(QWidget* parent)
     btnSaveAS = AddButton(frame.Buttons, "btnSaveAS", QStringLiteral("另存为"));
     btnClose = AddButton(frame.Buttons, "btnClose", QStringLiteral("关闭"));
 
-    // The batch and print windows belong to other parts of the system.
-    const auto notYet = [this](QPushButton* b) {
-        connect(b, &QPushButton::clicked, this, [this, b] { ShowInfo(this, FunctionNotAvailable(b->text())); });
-    };
-    notYet(btnPrint);
+    // The roster of exactly the persons found.
+    connect(btnPrint, &QPushButton::clicked, this, [this] {
+        if (RowsRead() > 0 && ListBuilder())
+            RunRoster(this, ADOConParty(),
+                      ListsApplicants() ? QStringLiteral("ApplyPartyMember") : QStringLiteral("PartyMember"),
+                      *ListBuilder());
+    });
     connect(btnPMRegCard, &QPushButton::clicked, this, [this] {
         // The same right as modifying the person in the manager.
         if (RowsRead() == 0)

@@ -4,6 +4,7 @@
 #include "client/member_transfer/PersonPackage.h"
 #include "client/member_transfer/ui/TransferWidgets.h"
 #include "client/org/OrgScope.h"
+#include "client/report/roster/ui/FmPersonDocument.h"
 #include "client/rights/FunctionMenu.h"
 #include "client/rights/ui/FunctionMenuBar.h"
 #include "client/rights/ui/OrgScopeTree.h"
@@ -438,8 +439,25 @@ void TfrmComeOut::runNetwork()
     m_transferred = true;
     ShowInfo(this, doneText(QStringLiteral("的组织关系已转出!")));
     if (AskConfirm(this, QStringLiteral("是否打印组织关系介绍信")))
-        ShowInfo(this, FunctionNotAvailable(QStringLiteral("介绍信")));
+        printForTransferred(QStringLiteral("JieShaoXin"));
     accept();
+}
+
+QStringList TfrmComeOut::TransferredMembers() const
+{
+    // The members among the persons this run transferred.
+    QStringList keys;
+    for (const TTransferEntry& entry : std::as_const(m_entries))
+        if (!entry.Pending
+            && (entry.PersonStatus.trimmed() == QLatin1String("4")
+                || entry.PersonStatus.trimmed() == QLatin1String("5")))
+            keys << entry.PartyMemberId;
+    return keys;
+}
+
+void TfrmComeOut::printForTransferred(const QString& kind)
+{
+    RunPersonDocument(this, m_db, kind, TransferredMembers());
 }
 
 void TfrmComeOut::runMedium()
@@ -467,6 +485,6 @@ void TfrmComeOut::runMedium()
     m_transferred = true;
     ShowInfo(this, doneText(QStringLiteral("转往") + choice.newOrgName + QStringLiteral("党委的文件已生成!")));
     if (!m_applicants && AskConfirm(this, QStringLiteral("是否打印组织关系介绍信")))
-        ShowInfo(this, FunctionNotAvailable(QStringLiteral("介绍信")));
+        printForTransferred(QStringLiteral("JieShaoXin"));
     accept();
 }

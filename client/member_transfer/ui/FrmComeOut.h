@@ -47,6 +47,9 @@ public:
     // network way offered on network installations. True when persons left.
     static bool OpenFromFunction(QSqlDatabase db, int functionId, bool applicants, QWidget* owner);
     bool Transferred() const { return m_transferred; }
+    // The members (category 4 or 5 before) this run transferred, whose
+    // introduction letters and cards are printed.
+    QStringList TransferredMembers() const;
 
     // The controls, so that tests use them as a user does.
     int CurrentPage() const;
@@ -74,6 +77,7 @@ private:
     void goTo(int page);
     void runNetwork();
     void runMedium();
+    void printForTransferred(const QString& kind);
     QString doneText(const QString& tail) const;
 
     QSqlDatabase m_db;

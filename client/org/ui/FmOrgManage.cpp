@@ -5,7 +5,6 @@
 #include "client/exchange/ui/ExchangeWindows.h"
 #include "client/org/OrgDeletion.h"
 #include "client/org/OrgFunctions.h"
-#include "client/org/OrgNewCode.h"
 #include "client/org/OrgScope.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FmOrgInnerTransfer.h"
@@ -14,17 +13,22 @@
 #include "client/org/ui/OrgSearchWindows.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/query/SubtreeRestriction.h"
 #include "client/query/ui/InformationList.h"
 #include "client/records/OperationLog.h"
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmBatModify.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
+#include "client/rights/ui/FrmChoosePartyOrg.h"
+#include "client/rights/ui/FrmOrgSelect.h"
 #include "client/rights/ui/FunctionMenuBar.h"
 #include "client/rights/ui/OrgScopeTree.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmAbout.h"
 #include "client/shell/ui/FmHelp.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -368,19 +372,20 @@ void TfmOrgManage::Dispatch(int id)
     case OrgFunction::TreeExport: exportTree(); return;
     case OrgFunction::TreeImport: importTree(); return;
     case OrgFunction::WholeTransferOut:
-    case OrgFunction::WholeTransferIn:
         if (SelectedOrgCode.isEmpty() || !CurrentStructure) {
             ShowInfo(this, QStringLiteral("请先选择党组织！"));
             return;
         }
-        if (id == OrgFunction::WholeTransferOut
-                ? OpenInfoExport(ADOConParty(), *CurrentStructure, TExportMode::WholeOrgTransfer, this, SelectedOrgCode,
-                                 TWvParty->currentItem() ? TWvParty->currentItem()->text(0) : SelectedOrgCode)
-                : OpenInfoImport(ADOConParty(), *CurrentStructure, TImportMode::InfoClassReceive,
-                                 NewCode(ADOConParty(), SelectedOrgCode), this))
+        if (OpenInfoExport(ADOConParty(), *CurrentStructure, TExportMode::WholeOrgTransfer, this, SelectedOrgCode,
+                           TWvParty->currentItem() ? TWvParty->currentItem()->text(0) : SelectedOrgCode))
             LoadTree();
         return;
+    case OrgFunction::WholeTransferIn: wholeTransferIn(); return;
+    case OrgFunction::PrintOrgRoster: printOrgRoster(); return;
+    case OrgFunction::PrintLeaderRoster: printLeaderRoster(); return;
     case OrgFunction::Help: showHelp(); return;
+    case OrgFunction::About: ShowAboutWindow(this, ADOConParty()); return;
+    case OrgFunction::Support: ShowSupportWindow(this, ADOConParty()); return;
     case OrgFunction::BatchModify:
         if (RowsRead() == 0) {
             ShowInfo(this, QStringLiteral("当前列表中没有信息，不能进行批量修改！"));
@@ -423,6 +428,50 @@ void TfmOrgManage::Dispatch(int id)
     }
     // The windows of these functions belong to other parts of the system.
     ShowInfo(this, FunctionNotAvailable(caption));
+}
+
+void TfmOrgManage::wholeTransferIn()
+{
+    if (!CurrentStructure)
+        return;
+    // The receiving organization and the new code segment are chosen first;
+    // the package is then received below it.
+    TfrmOrgSelect chooser(ADOConParty(), this);
+    const int chosen = chooser.SelectReceiver();
+    if (chosen == -1) {
+        ShowInfo(this, QStringLiteral("库中没有跟单位，无法整建制转入"));
+        return;
+    }
+    if (chosen != 1)
+        return;
+    if (OpenInfoImport(ADOConParty(), *CurrentStructure, TImportMode::InfoClassReceive, chooser.ReceiverCode(), this))
+        LoadTree();
+}
+
+void TfmOrgManage::printOrgRoster()
+{
+    if (!SQLBuilder())
+        return;
+    TfrmChoosePartyOrg chooser(ADOConParty(), this);
+    chooser.setWindowTitle(QStringLiteral("打印党组织信息--选择党组织"));
+    if (!chooser.ChooseOrg(true, true) || chooser.ChosenCodes.isEmpty())
+        return;
+    std::unique_ptr<TSQLBuilder> builder = scopedBuilder();
+    RestrictToOrgSubtrees(*builder, QStringLiteral("D01"), QStringLiteral("D0107"), chooser.ChosenCodes);
+    RunRoster(this, ADOConParty(), QStringLiteral("PartyOrg"), *builder);
+}
+
+void TfmOrgManage::printLeaderRoster()
+{
+    // The leaders of the organization of the list's current row.
+    const QString code = CurrentKey().isEmpty() ? SelectedOrgCode : CurrentKey();
+    if (code.isEmpty() || !SQLBuilder()) {
+        ShowInfo(this, QStringLiteral("请先选择党组织!"));
+        return;
+    }
+    std::unique_ptr<TSQLBuilder> builder = scopedBuilder();
+    RestrictToItemValue(*builder, QStringLiteral("D01"), QStringLiteral("D0107"), code);
+    RunRoster(this, ADOConParty(), QStringLiteral("Leader"), *builder);
 }
 
 void TfmOrgManage::orderRows(int id)

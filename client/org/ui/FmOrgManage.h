@@ -55,6 +55,9 @@ private:
     void newOrganization();
     void innerWholeTransfer();
     void orderRows(int functionId);
+    void wholeTransferIn();
+    void printOrgRoster();
+    void printLeaderRoster();
     void modifyOrganization();
     void deleteOrganization();
     void exportTree();

@@ -1,6 +1,7 @@
 #include "client/org/ui/FmOrgSearchResult.h"
 
 #include "client/org/OrgCardChecks.h"
+#include "client/org/OrgFunctions.h"
 #include "client/org/OrgScope.h"
 #include "client/org/OrgUnitOrder.h"
 #include "client/org/ui/FactoryInfo.h"
@@ -11,8 +12,11 @@
 #include "client/query/ui/InformationList.h"
 #include "client/records/RecordSet.h"
 #include "client/records/SubSetRows.h"
+#include "client/records/ui/FmBatModify.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
+#include "client/report/roster/ui/FmRoster.h"
 #include "client/rights/FunctionMenu.h"
+#include "client/rights/ui/FunctionMenuBar.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -45,10 +49,23 @@ TfmOrgSearchResult::TfmOrgSearchResult(QWidget* parent) : TFmBasicInfoMain(paren
         if (Panel6->isVisible())
             ModifyCurrent();
     });
-    connect(btnBatchUpdate, &QPushButton::clicked, this,
-            [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("批量修改"))); });
-    connect(btnPrint, &QPushButton::clicked, this,
-            [this] { ShowInfo(this, FunctionNotAvailable(QStringLiteral("打印"))); });
+    // Batch changes and the roster over exactly the organizations found.
+    connect(btnBatchUpdate, &QPushButton::clicked, this, [this] {
+        if (RowsRead() == 0 || !ListBuilder())
+            return;
+        if (!CurrentUserHasFunction(ADOConParty(), OrgFunction::BatchModify)) {
+            ShowInfo(this, QStringLiteral("您没有使用此功能的权限！"));
+            return;
+        }
+        TFmBatModify window(this);
+        window.SetBatchBuilder(*ListBuilder());
+        window.OpenBatchModify(QStringLiteral("PartyOrg"), QStringLiteral("D01"));
+        RefreshList();
+    });
+    connect(btnPrint, &QPushButton::clicked, this, [this] {
+        if (RowsRead() > 0 && ListBuilder())
+            RunRoster(this, ADOConParty(), QStringLiteral("PartyOrg"), *ListBuilder());
+    });
     connect(btnSaveAS, &QPushButton::clicked, this, &TfmOrgSearchResult::SaveAs);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 }

@@ -143,6 +143,17 @@ TWorkbook TPersonDocument::Fill(const QString& personKey) const
     return book;
 }
 
+TWorkbook TPersonDocument::Blank() const
+{
+    TWorkbook book;
+    book.LoadFromBuffer(m_file);
+    Place(book, {});
+    for (const TDocumentField& f : m_fields)
+        if (f.IsPhoto)
+            book.SetCellImage(f.Col, f.Row, f.Sheet, QByteArray());
+    return book;
+}
+
 void TPersonDocument::Place(TWorkbook& book, const QHash<QString, QString>& values) const
 {
     for (const TDocumentField& f : m_fields) {

@@ -71,6 +71,8 @@ public:
     // The template filled for the person. Throws EDatabaseError when a
     // statement fails.
     TWorkbook Fill(const QString& personKey) const;
+    // The template with every field empty (a form to fill in by hand).
+    TWorkbook Blank() const;
     // Writes the texts into the workbook's field cells with the size fallback.
     void Place(TWorkbook& book, const QHash<QString, QString>& values) const;
     // The texts of the field cells as the user left them.

@@ -1,5 +1,7 @@
 #include "client/stat/ui/FrmStatReportConditionRandom.h"
 
+#include "client/query/SQLBuilder.h"
+#include "client/report/roster/ui/FmRoster.h"
 #include "client/report/workbook/Workbook.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/stat/ui/FrmStatReportCondition.h"
@@ -36,8 +38,7 @@ TFrmStatReportConditionRandom::TFrmStatReportConditionRandom(QSqlDatabase db, co
     connect(btnRun, &QPushButton::clicked, this, [this] { Count(); });
     connect(btnByUnit, &QPushButton::clicked, this, [this] { CountGrouped(false); });
     connect(btnByBranch, &QPushButton::clicked, this, [this] { CountGrouped(true); });
-    // Rosters are printed by the report part of the system.
-    connect(btnRoster, &QPushButton::clicked, this, [this] { ShowInfo(this, QStringLiteral("“名册打印”尚未提供。")); });
+    connect(btnRoster, &QPushButton::clicked, this, [this] { PrintRoster(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -57,6 +58,19 @@ std::vector<TCellCondition> TFrmStatReportConditionRandom::TickedConditions() co
         if (lstConditions->item(i)->checkState() == Qt::Checked)
             out.push_back(m_conditions[size_t(i)]);
     return out;
+}
+
+void TFrmStatReportConditionRandom::PrintRoster()
+{
+    // The roster of the records the ticked conditions count.
+    std::unique_ptr<TSQLBuilder> builder;
+    try {
+        builder = TStatCounter(m_db).RecordsBuilder(m_kind, TickedConditions(), m_filter);
+    } catch (const EVarnelError& e) {
+        ShowInfo(this, QStringLiteral("请选择完整的条件后再统计！") + QLatin1Char('\n') + e.message());
+        return;
+    }
+    RunRoster(this, m_db, m_kind, *builder);
 }
 
 std::optional<double> TFrmStatReportConditionRandom::Count()

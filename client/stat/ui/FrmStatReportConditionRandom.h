@@ -23,6 +23,8 @@ public:
     std::optional<double> Count();
     // By unit (A01.A0162) or branch (D01.D0101): the list window.
     void CountGrouped(bool byBranch);
+    // "名册打印": the roster of the records counted, in the roster window.
+    void PrintRoster();
 
     QListWidget* lstConditions = nullptr;
     QPushButton* btnAdd = nullptr; // "增加条件"

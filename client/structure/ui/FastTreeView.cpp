@@ -1,6 +1,7 @@
 #include "client/structure/ui/FastTreeView.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTreeWidgetItemIterator>
 
 // A node owning its data item; it leaves the Id index when it is deleted.
@@ -34,7 +35,10 @@ TFastTreeView::TFastTreeView(QWidget* parent) : QTreeWidget(parent), m_checkedOp
 
 TFastTreeView::~TFastTreeView()
 {
-    // The nodes go while this tree still exists to take them out of its index.
+    // The nodes go while this tree still exists to take them out of its
+    // index. Its owner, already partly destroyed, must hear nothing of it
+    // (a current node that goes would otherwise reach the owner's slots).
+    const QSignalBlocker block(this);
     clear();
 }
 

@@ -8,6 +8,7 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureMaintenance.h"
 #include "client/structure/StructureManager.h"
+#include "client/structure/ui/FrmCustomStructureBusinessSetting.h"
 #include "common/errors/VarnelError.h"
 
 #include <QGridLayout>
@@ -222,6 +223,7 @@ TfrmCustomStructureForm::TfrmCustomStructureForm(TOpenStructure* model, TCustomS
     btnAddTable = AddCommandButton(this, buttons, "btnAddTable", QStringLiteral("引用信息集"));
     btnDeleteTable = AddCommandButton(this, buttons, "btnDeleteTable", QStringLiteral("删除信息集"));
     btnAddField = AddCommandButton(this, buttons, "btnAddField", QStringLiteral("引用信息项"));
+    btnBusiness = AddCommandButton(this, buttons, "btnBusiness", QStringLiteral("业务设置"));
     buttons->addStretch();
     btnClose = AddCommandButton(this, buttons, "btnClose", QStringLiteral("退  出"));
     layout->addLayout(buttons);
@@ -230,6 +232,7 @@ TfrmCustomStructureForm::TfrmCustomStructureForm(TOpenStructure* model, TCustomS
     connect(btnAddTable, &QPushButton::clicked, this, [this] { choose(true); });
     connect(btnAddField, &QPushButton::clicked, this, [this] { choose(false); });
     connect(btnDeleteTable, &QPushButton::clicked, this, &TfrmCustomStructureForm::deleteTable);
+    connect(btnBusiness, &QPushButton::clicked, this, &TfrmCustomStructureForm::orderSets);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -292,6 +295,24 @@ void TfrmCustomStructureForm::choose(bool forSet)
         return;
     buildTree();
     if (QTreeWidgetItem* shown = FindNode(chooser.CurrentSet()))
+        TreeView->setCurrentItem(shown);
+}
+
+void TfrmCustomStructureForm::orderSets()
+{
+    QTreeWidgetItem* node = TreeView->currentItem();
+    if (!node || node->parent()) {
+        ShowInfo(this, QStringLiteral("请选中一个业务！"));
+        return;
+    }
+    TCustomBusiness* business = m_custom->FindBusiness(node->data(0, kIdRole).toString());
+    if (!business)
+        return;
+    TfrmCustomStructureBusinessSetting dialog(m_custom, business, m_manager, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    buildTree();
+    if (QTreeWidgetItem* shown = FindNode(business->Name))
         TreeView->setCurrentItem(shown);
 }
 

@@ -58,6 +58,7 @@ public:
     QPushButton* btnAddTable; // "引用信息集"
     QPushButton* btnDeleteTable; // "删除信息集"
     QPushButton* btnAddField; // "引用信息项"
+    QPushButton* btnBusiness; // "业务设置"
     QPushButton* btnClose;
     QTreeWidgetItem* FindNode(const QString& id) const;
 
@@ -66,6 +67,7 @@ private:
     void showItems();
     void choose(bool forSet);
     void deleteTable();
+    void orderSets();
 
     TOpenStructure* m_model;
     TCustomStructure* m_custom;

@@ -480,28 +480,37 @@ private slots:
     }
 
     // The rosters open on the kind's templates and print the listed
-    // applicants, the list's conditions kept.
+    // applicants, the list's conditions kept; the activist and development
+    // object rosters only the listed persons of their category.
     void rostersPrintTheListedApplicants_data()
     {
         QTest::addColumn<int>("function");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("templateTitle");
+        QTest::addColumn<QString>("category"); // empty: every listed applicant
         QTest::newRow("activists") << ApplicantFunction::ActivistRoster << QStringLiteral("打印积极分子名册")
-                                   << QStringLiteral("积极分子名册");
-        QTest::newRow("development objects") << ApplicantFunction::DevelopmentObjectRoster
-                                             << QStringLiteral("打印发展对象名册") << QStringLiteral("发展对象名册");
+                                   << QStringLiteral("积极分子名册") << QStringLiteral("2");
+        QTest::newRow("development objects")
+            << ApplicantFunction::DevelopmentObjectRoster << QStringLiteral("打印发展对象名册")
+            << QStringLiteral("发展对象名册") << QStringLiteral("3");
         QTest::newRow("applicants") << ApplicantFunction::ApplicantRoster << QStringLiteral("打印申请人名册")
-                                    << QStringLiteral("申请人名册");
+                                    << QStringLiteral("申请人名册") << QString();
     }
     void rostersPrintTheListedApplicants()
     {
         QFETCH(int, function);
         QFETCH(QString, title);
         QFETCH(QString, templateTitle);
+        QFETCH(QString, category);
+        AddPerson(db(), "A5", "001.001", "3"); // a development object among the listed
         auto manager = openApplicants("001.001");
         QVERIFY(manager);
-        const int listed = manager->ListCount();
-        QVERIFY(listed > 0);
+        QVERIFY(manager->ListCount() > 2);
+        int expected = 0;
+        for (const QString& key : listed(*manager))
+            if (category.isEmpty() || value("SELECT A0159 FROM A01 WHERE A0000 = ?", {key}) == category)
+                ++expected;
+        QVERIFY(expected > 0);
         bool opened = false;
         int rows = -1;
         OnModal<TFmPt_main>([&](TFmPt_main* w) {
@@ -515,7 +524,7 @@ private slots:
         });
         trigger(*manager, function);
         QVERIFY(opened);
-        QCOMPARE(rows, listed);
+        QCOMPARE(rows, expected);
         QCOMPARE(messages(), QStringList{});
     }
 

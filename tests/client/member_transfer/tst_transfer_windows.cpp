@@ -4,6 +4,8 @@
 
 #include "client/member_transfer/ui/FrmComeOut.h"
 #include "client/member_transfer/ui/FrmReceivePartyMember.h"
+#include "client/report/roster/PersonDocument.h"
+#include "client/report/roster/ui/FmPersonDocument.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
@@ -129,10 +131,18 @@ private slots:
     // comes back from it into another branch.
     void memberLeavesAndReturns()
     {
+        // Yes to the letter: it opens for the transferred member.
+        QStringList letterFor;
+        OnModal<TFPT_intro>([&letterFor](TFPT_intro* w) {
+            for (const TQueuedPerson& p : w->Document().Queue())
+                letterFor << p.Key;
+            letterFor << w->labPerson->text();
+            w->close();
+        });
         sendOut(false, "人员P1");
-        QCOMPARE(
-            TOrgWindowFixture::Messages(),
-            (QStringList{"人员P1转往乙党委党委的文件已生成!", "是否打印组织关系介绍信", "“介绍信”功能尚未提供。"}));
+        QCOMPARE(TOrgWindowFixture::Messages(),
+                 (QStringList{"人员P1转往乙党委党委的文件已生成!", "是否打印组织关系介绍信"}));
+        QCOMPARE(letterFor, (QStringList{"P1", "1/1"}));
         QVERIFY(QFileInfo::exists(packageOf("人员P1")));
         QCOMPARE(QueryColumn(db(),
                              "SELECT A0159 || '/' || C0317 || '/' || C0321 FROM A01 JOIN C03 USING (A0000) "

@@ -16,6 +16,7 @@
 #include "client/records/RecordSet.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/RightManager.h"
+#include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/stat/ui/FrmStatReportList.h"
@@ -568,8 +569,16 @@ private slots:
         AddOrganization(db(), "001.001", "", QStringLiteral("市委"));
         m_fx->Login();
         auto m = openManager();
+        // The organization roster asks for the organizations first;
+        // cancelled, nothing is printed.
+        QString chooser;
+        OnModal<TfrmChoosePartyOrg>([&chooser](TfrmChoosePartyOrg* w) {
+            chooser = w->windowTitle();
+            w->btnCancel->click();
+        });
         run(*m, 23121);
-        QCOMPARE(messages(), QStringList{"“打印党组织名册”功能尚未提供。"});
+        QCOMPARE(chooser, QStringLiteral("打印党组织信息--选择党组织"));
+        QVERIFY(messages().isEmpty());
         // Combined statistics of organizations opens the list of their tables.
         QString opened;
         OnModal<TFrmStatReportList>([&opened](TFrmStatReportList* list) {

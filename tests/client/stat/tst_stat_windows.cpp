@@ -2,6 +2,7 @@
 // two row and three column conditions designed, saved and counted over a
 // subtree; its result exported and drawn as each kind of chart.
 
+#include "client/report/roster/ui/FmRoster.h"
 #include "client/report/workbook/SheetPages.h"
 #include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
@@ -23,6 +24,7 @@
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/client/stat/StatFixture.h"
 #include "tests/support/ModalWindows.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/ZipContents.h"
 
 #include <QCheckBox>
@@ -307,6 +309,27 @@ private slots:
         for (int row = 2; row < byBranch.RowCount(0); ++row)
             sum += byBranch.CellNumber(2, row, 0);
         QCOMPARE(sum, n);
+
+        // "名册打印": the roster of exactly the persons counted.
+        QStringList names;
+        OnModal<TFmPt_main>([&names](TFmPt_main* roster) {
+            QSignalSpy done(roster, &TFmPt_main::rosterFinished);
+            QTest::mouseClick(roster->btnPrint, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 120000);
+            const TWorkbook& book = roster->Cell->Workbook();
+            for (int row = 3; row < book.RowCount(0); ++row)
+                if (!book.CellText(2, row, 0).isEmpty())
+                    names << book.CellText(2, row, 0);
+            roster->close();
+        });
+        window.btnRoster->click();
+        names.sort();
+        QStringList counted =
+            QueryColumn(db, QStringLiteral("SELECT a.A0101 FROM A01 a WHERE a.A0159 IN ('5', '4') AND a.A0104 = '2'"));
+        counted.sort();
+        QVERIFY(n > 0);
+        QCOMPARE(names.size(), int(n));
+        QCOMPARE(names, counted);
     }
 
     void chartSelectionChecks_data()

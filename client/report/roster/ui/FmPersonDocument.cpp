@@ -82,7 +82,19 @@ TFPT_intro::TFPT_intro(QSqlDatabase db, const QString& kind, const QStringList& 
             ShowFailure(this, QStringLiteral("打印失败"), e);
         }
     });
-    ShowPerson(0);
+    if (m_keys.isEmpty())
+        showBlank();
+    else
+        ShowPerson(0);
+}
+
+void TFPT_intro::showBlank()
+{
+    Cell->Workbook() = m_document->Blank();
+    Cell->SetCurrentSheet(0);
+    labPerson->setText(QStringLiteral("空白"));
+    for (QPushButton* b : {btnPrevious, btnNext, btnSave, btnPrintAll})
+        b->setEnabled(false);
 }
 
 TFPT_intro::~TFPT_intro() = default;
@@ -132,7 +144,10 @@ QString TFPT_intro::exportPath(const QString& suffix) const
     QDir().mkpath(folder);
     // Only a well-formed key becomes part of a file name.
     const QString personKey = m_index >= 0 ? m_keys.at(m_index) : QString();
-    const QString key = IsPhotoKey(personKey) ? personKey : QString::number(m_index + 1);
+    // A blank document has no person.
+    const QString key = m_index < 0 ? QStringLiteral("空白")
+        : IsPhotoKey(personKey)     ? personKey
+                                    : QString::number(m_index + 1);
     // The file is named by the person; the key is added only when another
     // person of the window has the same name (or the name is empty).
     QString name;
@@ -182,6 +197,16 @@ QString TFPT_intro::ExportExcel()
     }
     ShowInfo(this, DocumentMessages::Exported);
     return path;
+}
+
+void RunBlankDocument(QWidget* parent, QSqlDatabase db, const QString& kind)
+{
+    try {
+        TFPT_intro window(db, kind, {}, parent);
+        window.exec();
+    } catch (const EVarnelError& e) {
+        ShowFailure(parent, e.message(), e);
+    }
 }
 
 void RunPersonDocument(QWidget* parent, QSqlDatabase db, const QString& kind, const QStringList& personKeys)

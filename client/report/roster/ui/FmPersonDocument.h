@@ -16,7 +16,8 @@ class TPersonDocument;
 class TFPT_intro : public QDialog {
     Q_OBJECT
 public:
-    // Throws EVarnelError when the kind has no template.
+    // Throws EVarnelError when the kind has no template. Without persons
+    // the window shows the template's blank form.
     TFPT_intro(QSqlDatabase db, const QString& kind, const QStringList& personKeys, QWidget* parent = nullptr);
     ~TFPT_intro() override;
 
@@ -46,6 +47,7 @@ public:
     TCell* Cell = nullptr;
 
 private:
+    void showBlank();
     QString exportPath(const QString& suffix) const;
 
     QSqlDatabase m_db;
@@ -59,3 +61,5 @@ private:
 // Queues the persons for the kind's document template and opens the
 // document window on them; tells the user when it cannot.
 void RunPersonDocument(QWidget* parent, QSqlDatabase db, const QString& kind, const QStringList& personKeys);
+// Opens the document window on the kind's blank form (nothing queued).
+void RunBlankDocument(QWidget* parent, QSqlDatabase db, const QString& kind);

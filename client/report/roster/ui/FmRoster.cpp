@@ -2,10 +2,14 @@
 
 #include "client/query/SQLBuilder.h"
 #include "client/report/roster/Roster.h"
+#include "client/report/roster/RosterTemplates.h"
+#include "client/report/roster/ui/FmRosterColumns.h"
 #include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/report/workbook/view/CellPrinting.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/structure/CurrentStructure.h"
+#include "client/structure/OpenStructure.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/QtConnection.h"
 #include "common/errors/VarnelError.h"
@@ -14,11 +18,14 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 TFmPt_main::TFmPt_main(QSqlDatabase db, QString kind, std::unique_ptr<TSQLBuilder> listBuilder, QWidget* parent)
@@ -60,10 +67,29 @@ TFmPt_main::TFmPt_main(QSqlDatabase db, QString kind, std::unique_ptr<TSQLBuilde
     main->addLayout(left);
     main->addLayout(right, 1);
 
-    for (const TRosterTemplate& t : RosterTemplates(m_db, m_kind)) {
-        auto* item = new QListWidgetItem(t.Title, lstTemplates);
-        item->setData(Qt::UserRole, t.Class);
-    }
+    btnNewTemplate = new QPushButton(QStringLiteral("新模板"), this);
+    btnDeleteTemplate = new QPushButton(QStringLiteral("删除模板"), this);
+    btnChooseColumns = new QPushButton(QStringLiteral("选择信息项"), this);
+    btnColumnUp = new QPushButton(QStringLiteral("上移"), this);
+    btnColumnDown = new QPushButton(QStringLiteral("下移"), this);
+    btnSaveColumns = new QPushButton(QStringLiteral("保存"), this);
+    auto* templateButtons = new QHBoxLayout;
+    templateButtons->addWidget(btnNewTemplate);
+    templateButtons->addWidget(btnDeleteTemplate);
+    left->insertLayout(2, templateButtons);
+    auto* columnButtons = new QHBoxLayout;
+    for (QPushButton* b : {btnChooseColumns, btnColumnUp, btnColumnDown, btnSaveColumns})
+        columnButtons->addWidget(b);
+    left->insertLayout(5, columnButtons);
+    lstColumns->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(btnNewTemplate, &QPushButton::clicked, this, &TFmPt_main::newTemplate);
+    connect(btnDeleteTemplate, &QPushButton::clicked, this, &TFmPt_main::deleteTemplate);
+    connect(btnChooseColumns, &QPushButton::clicked, this, &TFmPt_main::chooseColumns);
+    connect(btnColumnUp, &QPushButton::clicked, this, [this] { moveColumn(-1); });
+    connect(btnColumnDown, &QPushButton::clicked, this, [this] { moveColumn(1); });
+    connect(btnSaveColumns, &QPushButton::clicked, this, &TFmPt_main::saveColumns);
+
+    loadTemplates();
     connect(lstTemplates, &QListWidget::currentRowChanged, this, [this] { showColumns(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { PrintRoster(); });
     connect(btnStop, &QPushButton::clicked, this, [this] { StopRoster(); });
@@ -77,6 +103,7 @@ TFmPt_main::TFmPt_main(QSqlDatabase db, QString kind, std::unique_ptr<TSQLBuilde
     });
     if (lstTemplates->count() > 0)
         lstTemplates->setCurrentRow(0);
+    showColumns();
     pbRoster->setVisible(false);
     setCommandsEnabled(true);
 }
@@ -94,20 +121,120 @@ void TFmPt_main::joinWorker()
         m_worker.join();
 }
 
+void TFmPt_main::loadTemplates(const QString& select)
+{
+    const QSignalBlocker block(lstTemplates);
+    lstTemplates->clear();
+    for (const TRosterTemplate& t : RosterTemplates(m_db, m_kind)) {
+        auto* item = new QListWidgetItem(t.Title, lstTemplates);
+        item->setData(Qt::UserRole, t.Class);
+        if (t.Class == select)
+            lstTemplates->setCurrentItem(item);
+    }
+}
+
+QString TFmPt_main::currentTemplate() const
+{
+    const QListWidgetItem* item = lstTemplates->currentItem();
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
 void TFmPt_main::showColumns()
 {
     lstColumns->clear();
-    const QListWidgetItem* item = lstTemplates->currentItem();
-    if (!item)
-        return;
-    for (const TRosterColumn& c : RosterColumns(m_db, item->data(Qt::UserRole).toString()))
+    const QString templateClass = currentTemplate();
+    m_columns = templateClass.isEmpty() ? QList<TRosterColumn>() : RosterColumns(m_db, templateClass);
+    for (const TRosterColumn& c : std::as_const(m_columns))
         lstColumns->addItem(c.Caption);
+}
+
+void TFmPt_main::newTemplate()
+{
+    bool ok = false;
+    const QString title = QInputDialog::getText(this, QStringLiteral("新模板"), QStringLiteral("模板名称"),
+                                                QLineEdit::Normal, RosterTemplateMessages::NewTitle, &ok);
+    if (!ok)
+        return;
+    try {
+        const QString templateClass = AddRosterTemplate(m_db, m_kind, title);
+        loadTemplates(templateClass);
+        showColumns();
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, e.message(), e);
+    }
+}
+
+void TFmPt_main::deleteTemplate()
+{
+    const QString templateClass = currentTemplate();
+    if (templateClass.isEmpty() || !AskConfirm(this, RosterTemplateMessages::AskDelete))
+        return;
+    try {
+        DeleteRosterTemplate(m_db, templateClass);
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, e.message(), e);
+        return;
+    }
+    loadTemplates();
+    if (lstTemplates->count() > 0)
+        lstTemplates->setCurrentRow(0);
+    showColumns();
+}
+
+void TFmPt_main::chooseColumns()
+{
+    if (currentTemplate().isEmpty()) {
+        ShowInfo(this, RosterMessages::NoTemplates);
+        return;
+    }
+    TFmRosterColumns dialog(CurrentStructure.get(), m_kind, m_columns, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_columns = dialog.Columns();
+    lstColumns->clear();
+    for (const TRosterColumn& c : std::as_const(m_columns))
+        lstColumns->addItem(c.Caption);
+}
+
+void TFmPt_main::moveColumn(int step)
+{
+    const QList<QListWidgetItem*> selected = lstColumns->selectedItems();
+    if (selected.size() != 1) {
+        ShowInfo(this, RosterTemplateMessages::MoveOneRow);
+        return;
+    }
+    const int row = lstColumns->row(selected.first());
+    const int to = row + step;
+    if (to < 0 || to >= lstColumns->count())
+        return;
+    m_columns.move(row, to);
+    QListWidgetItem* item = lstColumns->takeItem(row);
+    lstColumns->insertItem(to, item);
+    lstColumns->clearSelection();
+    lstColumns->setCurrentRow(to);
+}
+
+void TFmPt_main::saveColumns()
+{
+    const QString templateClass = currentTemplate();
+    if (templateClass.isEmpty())
+        return;
+    try {
+        SaveRosterColumns(m_db, templateClass, m_columns);
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, e.message(), e);
+        return;
+    }
+    ShowInfo(this, RosterTemplateMessages::Saved);
 }
 
 void TFmPt_main::setCommandsEnabled(bool enabled)
 {
     for (QWidget* w : {static_cast<QWidget*>(btnPrint), static_cast<QWidget*>(btnExport),
-                       static_cast<QWidget*>(btnPrintSheet), static_cast<QWidget*>(lstTemplates)})
+                       static_cast<QWidget*>(btnPrintSheet), static_cast<QWidget*>(lstTemplates),
+                       static_cast<QWidget*>(btnNewTemplate), static_cast<QWidget*>(btnDeleteTemplate),
+                       static_cast<QWidget*>(btnChooseColumns), static_cast<QWidget*>(btnColumnUp),
+                       static_cast<QWidget*>(btnColumnDown), static_cast<QWidget*>(btnSaveColumns)})
         w->setEnabled(enabled);
     chkBranch->setEnabled(enabled && !IsOrgRosterKind(m_kind));
     btnStop->setEnabled(!enabled);

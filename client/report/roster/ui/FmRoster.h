@@ -5,6 +5,8 @@
 // worker thread; the window shows the progress, keeps its commands off
 // meanwhile and can stop it. Only this window's thread touches its widgets:
 // the worker fills a workbook of its own, which is shown when it is done.
+#include "client/report/roster/Roster.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
 
@@ -48,6 +50,14 @@ public:
     QPushButton* btnStop = nullptr;
     QPushButton* btnExport = nullptr;
     QPushButton* btnPrintSheet = nullptr;
+    // The kind's templates: a new one, deleting one, choosing, moving and
+    // saving its columns.
+    QPushButton* btnNewTemplate = nullptr; // "新模板"
+    QPushButton* btnDeleteTemplate = nullptr; // "删除模板"
+    QPushButton* btnChooseColumns = nullptr; // "选择信息项"
+    QPushButton* btnColumnUp = nullptr; // "上移"
+    QPushButton* btnColumnDown = nullptr; // "下移"
+    QPushButton* btnSaveColumns = nullptr; // "保存"
     QProgressBar* pbRoster = nullptr;
     QLabel* labStatus = nullptr;
     TCell* Cell = nullptr;
@@ -59,6 +69,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void loadTemplates(const QString& select = {});
+    QString currentTemplate() const;
+    void newTemplate();
+    void deleteTemplate();
+    void chooseColumns();
+    void moveColumn(int step);
+    void saveColumns();
     void showColumns();
     void setCommandsEnabled(bool enabled);
     void progress(qint64 done, qint64 total, const QString& section);
@@ -73,6 +90,7 @@ private:
     std::thread m_worker;
     bool m_done = true;
     QString m_exportFolder;
+    QList<TRosterColumn> m_columns; // the current template's columns as edited
 };
 
 // Opens the roster window of the kind over a copy of the list's builder.

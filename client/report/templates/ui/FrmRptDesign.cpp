@@ -8,6 +8,7 @@
 #include "client/report/templates/ui/RptDialogs.h"
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmAbout.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 
@@ -72,8 +73,8 @@ TFrmRptDesign::TFrmRptDesign(QWidget* parent, QSqlDatabase db) : TFmBasicForm(pa
         });
     QMenu* help = m_menu->addMenu(QStringLiteral("帮助"));
     add(help, QStringLiteral("使用说明"), [this] { showHelp(); });
-    add(help, QStringLiteral("技术支持"), [this] { notYet(QStringLiteral("技术支持")); });
-    add(help, QStringLiteral("版本版权"), [this] { notYet(QStringLiteral("版本版权")); });
+    add(help, QStringLiteral("技术支持"), [this] { ShowSupportWindow(this, m_db); });
+    add(help, QStringLiteral("版本版权"), [this] { ShowAboutWindow(this, m_db); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(m_menu);
@@ -83,11 +84,6 @@ TFrmRptDesign::TFrmRptDesign(QWidget* parent, QSqlDatabase db) : TFmBasicForm(pa
 QAction* TFrmRptDesign::MenuAction(const QString& text) const { return m_menu->findChild<QAction*>(text); }
 
 QString TFrmRptDesign::HelpPage() { return QStringLiteral(":/help/report-design.html"); }
-
-void TFrmRptDesign::notYet(const QString& caption)
-{
-    ShowInfo(this, QStringLiteral("“%1”功能尚未提供。").arg(caption));
-}
 
 void TFrmRptDesign::showHelp()
 {

@@ -19,7 +19,6 @@ public:
     static QString HelpPage();
 
 private:
-    void notYet(const QString& caption);
     void showHelp();
 
     QSqlDatabase m_db;
