@@ -6,10 +6,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#ifndef VARNEL_VERSION
-#define VARNEL_VERSION "0"
-#endif
-
 QString InstallationKindLabel(TVersionType kind)
 {
     switch (kind) {
@@ -27,8 +23,6 @@ QString SupportTitle(TVersionType kind)
     return kind == TVersionType::vtSingle ? QStringLiteral("《Varnel2005 V2.0》技术支持服务")
                                           : QStringLiteral("《Varnel2005(网络版)》技术支持服务");
 }
-
-QString ProgramVersion() { return QStringLiteral(VARNEL_VERSION); }
 
 QStringList UnconfiguredSupportLines()
 {

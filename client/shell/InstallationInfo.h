@@ -5,6 +5,7 @@
 // kept in section Support of statistics.ini (keys Name, Phone, Email, Web).
 
 #include "common/config/DatabaseConfig.h"
+#include "common/system/ProgramOptions.h" // ProgramVersion()
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -20,8 +21,6 @@ struct TInstallationInfo {
 QString InstallationKindLabel(TVersionType kind);
 // The support window's title line.
 QString SupportTitle(TVersionType kind);
-// The program's own version number.
-QString ProgramVersion();
 // The lines the support window shows when no contact is configured.
 QStringList UnconfiguredSupportLines();
 
