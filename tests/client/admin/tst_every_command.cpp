@@ -148,6 +148,12 @@ class TestEveryCommand : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The managers open each other through the openers the program
+        // installs at start.
+        InstallMemberManager();
+    }
     void init()
     {
         m_fx = std::make_unique<TOrgWindowFixture>();

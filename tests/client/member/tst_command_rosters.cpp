@@ -303,7 +303,7 @@ private slots:
         QTest::mouseClick(w.btnPrint, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 120000);
         const TWorkbook& book = w.Cell->Workbook();
-        QCOMPARE(book.CellText(1, 1, 0), QStringLiteral("支部名册 名册"));
+        QCOMPARE(book.CellText(1, 1, 0), QStringLiteral("支部名册"));
         QCOMPARE(book.CellText(2, 2, 0), last);
         QStringList names;
         for (int row = 3; row < book.RowCount(0); ++row)

@@ -85,6 +85,19 @@ class TestSchemaVersions : public QObject {
         ini.writeString(s, QStringLiteral("LogPassword"), ScrambleText(p.password));
         ini.writeString(s, QStringLiteral("VersionType"), ScrambleText(kind));
     }
+    // The same database through a login of its own with a password, as a
+    // stand-alone installation connects.
+    static TPgParams loopbackLogin(TPgParams p)
+    {
+        const QString role = QStringLiteral("ver_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString password = QUuid::createUuid().toString(QUuid::Id128);
+        TPgConnection admin(p.withDatabase(QStringLiteral("postgres")));
+        admin.execScript(QStringLiteral("CREATE ROLE %1 LOGIN SUPERUSER PASSWORD %2")
+                             .arg(admin.quotedIdentifier(role), admin.quotedLiteral(password)));
+        p.user = role;
+        p.password = password;
+        return p;
+    }
     QString previousFile() const { return m_files.at(m_files.size() - 2); }
     QString programVersion() const { return TSchemaInstaller::versionOf(m_files.back()); }
     QStringList backups() const
@@ -285,7 +298,9 @@ private slots:
                                "EXECUTE FUNCTION refuse_second()")
                     .arg(previousFile()));
         }
-        writeConfig(older.params(), QStringLiteral("vtSingle"));
+        // A stand-alone installation reaches its server on the loopback
+        // address, where the test cluster asks for a password.
+        writeConfig(loopbackLogin(older.params()), QStringLiteral("vtSingle"));
         const TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
         try {
             UpgradeLocalDatabase(config, DailyBackup::Folder());
