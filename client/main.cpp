@@ -7,6 +7,7 @@
 #include "client/report/templates/ui/FrmRptDesign.h"
 #include "client/rights/ui/SessionLoader.h"
 #include "client/shell/ui/ProgramStart.h"
+#include "client/stat/ui/FmOwnStatistics.h"
 
 int main(int argc, char** argv)
 {
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     InstallApplicantManager();
     InstallSystemAdministration();
     InstallReportDesign();
+    InstallOwnStatistics();
     InstallQueueTransport();
     return RunClient(argc, argv);
 }

@@ -139,8 +139,12 @@ void TfrmFlashJacket::handleCommand(const QString& command, const QString& argum
             ShowInfo(this, QStringLiteral("系统没有组织信息,请先录入组织信息！"));
             return;
         }
-        if (number == LauncherCommand::Statistics)
+        // The outside statistics program where it is installed, otherwise
+        // the system's own statistics.
+        if (number == LauncherCommand::Statistics && !StatisticsProgramPath().isEmpty())
             startStatisticsProgram();
+        else if (number == LauncherCommand::Statistics)
+            openManager(number, QStringLiteral("统计分析"));
         else
             openManager(number,
                         number == LauncherCommand::Members ? QStringLiteral("党员信息管理")

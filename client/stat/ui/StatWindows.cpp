@@ -17,19 +17,6 @@
 
 namespace {
 
-// Function numbers of the statistics menus (docs/function-tree.md).
-namespace StatFunction {
-constexpr int MemberDynamic = 23311;
-constexpr int MemberRandom = 233111;
-constexpr int MemberOneOrg = 233112;
-constexpr int MemberSeveralOrgs = 233113;
-constexpr int ApplicantRandom = 236111;
-constexpr int ApplicantOneOrg = 236112;
-constexpr int ApplicantSeveralOrgs = 236113;
-constexpr int OrgRandom = 23155;
-constexpr int OrgCombined = 23156;
-} // namespace StatFunction
-
 // The chosen organizations, each with its subtree, as one bracketed group
 // joined by OR.
 TConditionList orgFilter(const TStatScope& scope)

@@ -11,6 +11,19 @@
 
 class QWidget;
 
+// Function numbers of the statistics menus (docs/function-tree.md).
+namespace StatFunction {
+constexpr int MemberDynamic = 23311;
+constexpr int MemberRandom = 233111;
+constexpr int MemberOneOrg = 233112;
+constexpr int MemberSeveralOrgs = 233113;
+constexpr int ApplicantRandom = 236111;
+constexpr int ApplicantOneOrg = 236112;
+constexpr int ApplicantSeveralOrgs = 236113;
+constexpr int OrgRandom = 23155;
+constexpr int OrgCombined = 23156;
+} // namespace StatFunction
+
 // The organization chooser ("caption"): one organization or several, with
 // their names and depths. Nothing when the user cancels.
 std::optional<TStatScope> ChooseStatScope(QSqlDatabase db, bool oneOrg, const QString& caption, QWidget* owner);

@@ -7,8 +7,12 @@
 #include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
+#include "client/shell/LauncherCommands.h"
+#include "client/shell/StatisticsProgram.h"
+#include "client/shell/ui/FrmFlashJacket.h"
 #include "client/stat/StatTable.h"
 #include "client/stat/StoredStats.h"
+#include "client/stat/ui/FmOwnStatistics.h"
 #include "client/stat/ui/FmShowChart.h"
 #include "client/stat/ui/FrmStatDynamic.h"
 #include "client/stat/ui/FrmStatReportCondition.h"
@@ -106,6 +110,30 @@ private slots:
         SeedStatisticsData(m_fx->db(), QDate::currentDate().year());
     }
     void cleanup() { m_fx.reset(); }
+
+    // Without an outside statistics program the launcher's 统计分析 opens the
+    // system's own statistics, whose buttons run the managers' statistics.
+    void launcherOpensOwnStatistics()
+    {
+        m_fx->Login();
+        InstallOwnStatistics();
+        QVERIFY(StatisticsProgramPath().isEmpty());
+        TfrmFlashJacket jacket;
+        QString title;
+        QString listCaption;
+        OnModal<TFmOwnStatistics>([&](TFmOwnStatistics* w) {
+            title = w->windowTitle();
+            OnModal<TFrmStatReportList>([&](TFrmStatReportList* list) {
+                listCaption = list->windowTitle();
+                list->close();
+            });
+            QTest::mouseClick(w->FunctionButton(StatFunction::MemberSeveralOrgs), Qt::LeftButton);
+            w->close();
+        });
+        jacket.handleCommand(QString::number(LauncherCommand::Statistics), QStringLiteral("show"));
+        QCOMPARE(title, QStringLiteral("统计分析"));
+        QCOMPARE(listCaption, QStringLiteral("多个党组织组合统计"));
+    }
 
     void designCountExportAndDraw()
     {
