@@ -1149,8 +1149,13 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             if (QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01")))
                 throw EPackageError(InfoExchangeMessages::ReturnNeedsEmpty);
         } else {
-            if (userCode.isEmpty())
-                throw EPackageError(InfoExchangeMessages::EmptyCannotReceive);
+            if (userCode.isEmpty()) {
+                const QString top = packageCode.section(QLatin1Char('.'), 0, 0);
+                const QString parent = OrgParentCode(packageCode).isEmpty() ? top : OrgParentCode(packageCode);
+                throw EPackageError(InfoExchangeMessages::EmptyCannotReceive
+                                    + InfoExchangeMessages::EmptyCannotReceiveHint.arg(info.OrgName.trimmed(),
+                                                                                       packageCode, parent, top));
+            }
             if (packageCode != userCode && OrgParentCode(packageCode) != userCode)
                 throw EPackageError(InfoExchangeMessages::CodeMismatch.arg(userCode));
         }

@@ -33,6 +33,12 @@ inline const QString NotWholeOrg = QStringLiteral("您选择的不是整建制�
 inline const QString NotOwnBackup = QStringLiteral("不是本机构的备份信息");
 inline const QString ReturnNeedsEmpty = QStringLiteral("接收返还信息，数据库不能存在数据，请先清空库中的数据");
 inline const QString EmptyCannotReceive = QStringLiteral("空库无法接收上报信息");
+// What an installation without its own organization must create first: %1
+// the reporting organization's name, %2 its code, %3 its superior's code,
+// %4 the top code of its tree.
+inline const QString EmptyCannotReceiveHint =
+    QStringLiteral("：请先建立本单位的党组织，即上报单位“%1”（%2）的上级党组织，代码为“%3”；"
+                   "或建立与上报单位同属顶层代码“%4”的党组织。");
 inline const QString CodeMismatch = QStringLiteral("当前用户根单位编码为【%1】，与数据包编码不匹配，无法接收。");
 inline const QString ReceiveFailed = QStringLiteral("接收失败！");
 inline const QString ResumeFailed = QStringLiteral("恢复失败！");

@@ -313,6 +313,25 @@ private slots:
                  999 + (expected.isEmpty() ? 0 : 1));
     }
 
+    // An installation without its own organization cannot take a report;
+    // the refusal says what to create first.
+    void emptySuperiorSaysWhatToCreate()
+    {
+        const QString package = exportFrom(a(), QStringLiteral("001.001"), QStringLiteral("一党委"));
+        TImportRequest r = receiving(package);
+        r.userOrgCode.clear();
+        const QString before = wholeState(b(), *m_structure);
+        try {
+            ImportInformation(b(), *m_structure, r);
+            QFAIL("the package was accepted");
+        } catch (const EPackageError& e) {
+            QVERIFY2(e.message().startsWith(InfoExchangeMessages::EmptyCannotReceive), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("“一党委”（001.001）的上级党组织，代码为“001”")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(wholeState(b(), *m_structure), before);
+    }
+
     void badPackagesAreRefused_data()
     {
         QTest::addColumn<QString>("fault");
