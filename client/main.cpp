@@ -3,6 +3,7 @@
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/queue/OnceMQManager.h"
+#include "client/queue/QueueSetupCommand.h"
 #include "client/records/OperationLog.h"
 #include "client/report/templates/ui/FrmRptDesign.h"
 #include "client/rights/ui/SessionLoader.h"
@@ -22,5 +23,6 @@ int main(int argc, char** argv)
     InstallReportDesign();
     InstallOwnStatistics();
     InstallQueueTransport();
+    InstallQueueSetupCommand();
     return RunClient(argc, argv);
 }

@@ -1,10 +1,10 @@
 #include "client/queue/OnceMQManager.h"
 
-#include "client/queue/QueueSettings.h"
 #include "client/shell/QueueConnection.h"
 #include "client/shell/SystemInfo.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
+#include "common/queue/QueueSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,12 +46,7 @@ QString OnceMQManager::ReadQueueServerName()
     return ini.readString(QStringLiteral("ValidDataBase"), QStringLiteral("ServerName"), QStringLiteral("(local)"));
 }
 
-QString OnceMQManager::QueueHost(const QString& serverName)
-{
-    if (serverName == QLatin1String("LOCALHOST") || serverName == QLatin1String("localhost"))
-        return QStringLiteral("127.0.0.1");
-    return serverName;
-}
+QString OnceMQManager::QueueHost(const QString& serverName) { return QueueHostOf(serverName); }
 
 bool OnceMQManager::ConnectTo(const QString& host, const QString& user, const QString& password)
 {
@@ -81,7 +76,16 @@ bool OnceMQManager::ConnectTo(const QString& host, const QString& user, const QS
 bool OnceMQManager::ConnectQueueManager()
 {
     const TQueueSettings settings = ReadQueueSettings(StatisticsIniPath());
-    return ConnectTo(QueueHost(ReadQueueServerName()), settings.Account, settings.Password);
+    if (settings.Password.isEmpty()) {
+        // There is no built-in password to try.
+        DisconnectQueueManager();
+        state().lastError = QStringLiteral("消息队列账户“%1”的密码尚未设置（请运行 Varnel --configure-queue，"
+                                           "或在服务器地址窗口中设置）。")
+                                .arg(settings.Account);
+        return false;
+    }
+    const QString host = settings.Host.isEmpty() ? ReadQueueServerName() : settings.Host;
+    return ConnectTo(QueueHost(host), settings.Account, settings.Password);
 }
 
 bool OnceMQManager::DisconnectQueueManager()

@@ -54,19 +54,43 @@ struct TOptions {
 
 QString usage() { return QStringLiteral("用法：\n") + SetupUsage(); }
 
+QList<TAddedSetupCommand>& addedCommands()
+{
+    static QList<TAddedSetupCommand> commands;
+    return commands;
+}
+
+// The added command the arguments ask for, none when they ask for none.
+const TAddedSetupCommand* addedCommandIn(const QStringList& args)
+{
+    for (const TAddedSetupCommand& c : addedCommands()) {
+        if (args.contains(QStringLiteral("--") + c.Name))
+            return &c;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void AddSetupCommand(const TAddedSetupCommand& command) { addedCommands() << command; }
 
 QString SetupUsage()
 {
     return QStringLiteral(
 
-        "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
-        "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
-        "  Varnel --stand-alone\n"
-        "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
-        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
-        "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
-        "未设置时在终端上询问。");
+               "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
+               "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
+               "  Varnel --stand-alone\n"
+               "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
+               "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
+               "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
+               "未设置时在终端上询问。")
+        + [] {
+              QString added;
+              for (const TAddedSetupCommand& c : addedCommands())
+                  added += QLatin1Char('\n') + c.Usage;
+              return added;
+          }();
 }
 
 QStringList SetupFlags()
@@ -75,6 +99,8 @@ QStringList SetupFlags()
     QStringList names;
     for (const QCommandLineOption* option : {&o.initServer, &o.configureNetwork, &o.standAlone, &o.newPassword})
         names << option->names();
+    for (const TAddedSetupCommand& c : addedCommands())
+        names << c.Name << c.Flags;
     return names;
 }
 
@@ -85,6 +111,9 @@ QStringList SetupValueOptions()
     for (const QCommandLineOption* option :
          {&o.server, &o.port, &o.database, &o.admin, &o.owner, &o.clientAddress, &o.user, &o.kind})
         names << option->names();
+    for (const TAddedSetupCommand& c : addedCommands())
+        names << c.ValueOptions;
+    names.removeDuplicates();
     return names;
 }
 
@@ -241,11 +270,20 @@ void ConfigureNetworkClient(const TNetworkSettings& settings)
 bool IsSetupCommand(const QStringList& args)
 {
     return args.contains(QStringLiteral("--") + kInitServer) || args.contains(QStringLiteral("--") + kConfigureNetwork)
-        || args.contains(QStringLiteral("--") + kStandAlone);
+        || args.contains(QStringLiteral("--") + kStandAlone) || addedCommandIn(args);
 }
 
 int RunSetupCommand(const QStringList& args, const TSetupIo& io)
 {
+    if (const TAddedSetupCommand* added = addedCommandIn(args)) {
+        for (const QString& builtIn : {kInitServer, kConfigureNetwork, kStandAlone}) {
+            if (args.contains(QStringLiteral("--") + builtIn)) {
+                io.Err(usage());
+                return 2;
+            }
+        }
+        return added->Run(args, io);
+    }
     QCommandLineParser parser;
     const TOptions o;
     o.addTo(parser);

@@ -50,6 +50,18 @@ QString SetupUsage();
 QStringList SetupFlags();
 QStringList SetupValueOptions();
 
+// A set-up command of another subsystem (the message queue's): listed in the
+// usage, its options known, run like the commands above. A command line
+// holds one set-up command only.
+struct TAddedSetupCommand {
+    QString Name; // without dashes: "configure-queue"
+    QString Usage; // its lines of the usage
+    QStringList Flags; // its options, without dashes
+    QStringList ValueOptions;
+    std::function<int(const QStringList& args, const TSetupIo& io)> Run;
+};
+void AddSetupCommand(const TAddedSetupCommand& command);
+
 // Whether the arguments (without the program name) ask for a set-up command.
 bool IsSetupCommand(const QStringList& args);
 // Runs it; returns the process exit code (0 done, 1 failed, 2 bad usage).

@@ -2,6 +2,7 @@
 
 #include "client/exchange/ui/ExchangeWindows.h"
 #include "client/queue/OnceMQManager.h"
+#include "client/queue/ui/QueueSettingsWindow.h"
 #include "client/shell/ErrorLog.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -71,6 +72,7 @@ TfrmDataSend::TfrmDataSend(QWidget* parent) : QDialog(parent)
     btnBrowse = new QPushButton(QStringLiteral("浏  览"), this);
     btnClear = new QPushButton(QStringLiteral("清  除"), this);
     btnSend = new QPushButton(QStringLiteral("开始发送"), this);
+    btnQueueSettings = new QPushButton(QStringLiteral("消息队列设置"), this);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("上级服务器地址:"), this), 0, 0);
     grid->addWidget(edtAddress, 0, 1, 1, 3);
@@ -81,6 +83,7 @@ TfrmDataSend::TfrmDataSend(QWidget* parent) : QDialog(parent)
     grid->addWidget(lblProgress, 2, 0, 1, 4);
     grid->addWidget(progress, 3, 0, 1, 4);
     grid->addWidget(lblWarning, 4, 0, 1, 4);
+    grid->addWidget(btnQueueSettings, 5, 0);
     grid->addWidget(btnSend, 5, 3);
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmDataSend::browse);
     connect(btnClear, &QPushButton::clicked, this, [this] {
@@ -88,6 +91,13 @@ TfrmDataSend::TfrmDataSend(QWidget* parent) : QDialog(parent)
         edtFile->clear();
     });
     connect(btnSend, &QPushButton::clicked, this, &TfrmDataSend::send);
+    connect(btnQueueSettings, &QPushButton::clicked, this, [this] {
+        TfrmQueueSettings window(this);
+        if (window.exec() == QDialog::Accepted && OnceMQManager::ConnectQueueManager()) {
+            lblWarning->hide();
+            btnSend->setEnabled(true);
+        }
+    });
 
     if (!OnceMQManager::ConnectQueueManager()) {
         ShowInfo(this, QStringLiteral("数据同步服务尚未启动，无法进行数据发送！请检查数据同步服务是否启动！"));

@@ -34,6 +34,7 @@ public:
     QPushButton* btnBrowse;
     QPushButton* btnClear;
     QPushButton* btnSend;
+    QPushButton* btnQueueSettings; // opens "消息队列设置"
 
 protected:
     void done(int result) override;

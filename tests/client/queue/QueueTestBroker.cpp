@@ -1,9 +1,9 @@
 #include "QueueTestBroker.h"
 
 #include "client/queue/QueueMessages.h"
-#include "client/queue/QueueSettings.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
+#include "common/queue/QueueSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,12 +6,12 @@
 #include "client/queue/OnceMQManager.h"
 #include "client/queue/QueueMessages.h"
 #include "client/queue/QueueRequests.h"
-#include "client/queue/QueueSettings.h"
 #include "client/shell/QueueConnection.h"
 #include "client/shell/SystemInfo.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
+#include "common/queue/QueueSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +96,7 @@ private slots:
         QDir().mkpath(QFileInfo(StatisticsIniPath()).absolutePath());
         const TQueueSettings defaults = ReadQueueSettings(StatisticsIniPath());
         QCOMPARE(defaults.Account, DefaultQueueAccount());
-        QCOMPARE(defaults.Password, DefaultQueuePassword());
+        QVERIFY(defaults.Password.isEmpty()); // no built-in password
         TQueueSettings s{QStringLiteral("clerk"), QStringLiteral("Secret-4711"), 5999, 15999};
         WriteQueueSettings(StatisticsIniPath(), s);
         QFile file(StatisticsIniPath());
@@ -337,22 +337,26 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("queueKey"); // a key written to section MessageQueue, if any
         QTest::addColumn<int>("brokersMade");
+        QTest::addColumn<bool>("password"); // whether a queue password is set
         QTest::newRow("stand-alone without queue") << "vtSingle"
-                                                   << "" << 0;
+                                                   << "" << 0 << false;
+        QTest::newRow("network client without a queue password") << "vtNetWorkClient"
+                                                                 << "" << 0 << false;
         QTest::newRow("stand-alone with an account") << "vtSingle"
-                                                     << "Account" << 1;
+                                                     << "Account" << 1 << true;
         QTest::newRow("stand-alone with a port") << "vtSingle"
-                                                 << "Port" << 1;
+                                                 << "Port" << 1 << true;
         QTest::newRow("network client without queue") << "vtNetWorkClient"
-                                                      << "" << 1;
+                                                      << "" << 1 << true;
         QTest::newRow("area without queue") << "vtArea"
-                                            << "" << 1;
+                                            << "" << 1 << true;
     }
     void startupReachesOnlyAConfiguredQueue()
     {
         QFETCH(QString, kind);
         QFETCH(QString, queueKey);
         QFETCH(int, brokersMade);
+        QFETCH(bool, password);
         TIniFile ini(StatisticsIniPath());
         ini.writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"), ScrambleText(kind));
         // A name that never resolves: an attempt fails at once.
@@ -362,6 +366,10 @@ private slots:
             ini.writeString(QStringLiteral("MessageQueue"), queueKey, QStringLiteral("5673"));
         else if (!queueKey.isEmpty())
             ini.writeString(QStringLiteral("MessageQueue"), queueKey, QStringLiteral("clerks"));
+        const bool wanted = QueueWanted(StatisticsIniPath());
+        if (password)
+            ini.writeString(QStringLiteral("MessageQueue"), QStringLiteral("Password"),
+                            ScrambleText(QStringLiteral("pw")));
         int made = 0;
         OnceMQManager::SetBrokerFactory([&made] {
             ++made;
@@ -377,7 +385,11 @@ private slots:
             QVERIFY(!OnceMQManager::IsConnected());
         }
         QCOMPARE(made, brokersMade);
-        QCOMPARE(QueueWanted(StatisticsIniPath()), brokersMade > 0);
+        QCOMPARE(wanted, brokersMade > 0 || kind != QLatin1String("vtSingle"));
+        // Wanted, but without a password: nothing is tried, and the reason says what to run.
+        if (wanted && !password)
+            QVERIFY2(OnceMQManager::LastError().contains(QStringLiteral("--configure-queue")),
+                     qPrintable(OnceMQManager::LastError()));
     }
 
     void oversizedMessageStaysOnTheQueue()

@@ -5,7 +5,7 @@
 #include "QueueTestBroker.h"
 #include "client/queue/OnceMQManager.h"
 #include "client/queue/QueueMessages.h"
-#include "client/queue/QueueSettings.h"
+#include "client/queue/ui/QueueSettingsWindow.h"
 #include "client/queue/ui/QueueWindows.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -15,6 +15,9 @@
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/PackageSettings.h"
+#include "common/queue/QueueSettings.h"
+
+#include "tests/support/ModalWindows.h"
 
 #include <QFile>
 #include <QLabel>
@@ -208,6 +211,53 @@ private slots:
         QCOMPARE(TIniFile(ProgramPath(QStringLiteral("server.ini")))
                      .readString(QStringLiteral("SuperiorServer"), QStringLiteral("ServerName"), {}),
                  address);
+    }
+
+    // A client whose queue has no password yet gets it through the window
+    // of the sending window's "消息队列设置": a wrong password is refused and
+    // nothing saved; the right one is saved scrambled and sending works.
+    void queueSettingsWindowSavesWhatLogsIn()
+    {
+        REQUIRE_TEST_BROKER();
+        const TBrokerSettings b = TestBrokerSettings();
+        QFile::remove(StatisticsIniPath());
+        TIniFile(StatisticsIniPath())
+            .writeString(QStringLiteral("ValidDataBase"), QStringLiteral("ServerName"), b.host);
+        TfrmDataSend window;
+        QVERIFY(!window.btnSend->isEnabled());
+        g_messages.clear();
+        QString passwordAfterWrongOne = QStringLiteral("<not reached>");
+        QStringList messagesAfterWrongOne;
+        OnModal<TfrmQueueSettings>([&](TfrmQueueSettings* w) {
+            QVERIFY(w->edtPassword->text().isEmpty());
+            for (auto [edit, text] : {std::pair{w->edtPort, QString::number(b.port)},
+                                      std::pair{w->edtManagementPort, QString::number(b.managementPort)},
+                                      std::pair{w->edtAccount, b.account}}) {
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+            }
+            QTest::keyClicks(w->edtPassword, b.password + QStringLiteral("x"));
+            QTest::mouseClick(w->btnOk, Qt::LeftButton);
+            passwordAfterWrongOne = ReadQueueSettings(StatisticsIniPath()).Password;
+            messagesAfterWrongOne = g_messages;
+            w->edtPassword->selectAll();
+            QTest::keyClicks(w->edtPassword, b.password);
+            QTest::mouseClick(w->btnOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(window.btnQueueSettings, Qt::LeftButton);
+        QCOMPARE(passwordAfterWrongOne, QString());
+        QCOMPARE(messagesAfterWrongOne.size(), 1);
+        QVERIFY2(messagesAfterWrongOne.first().contains(QStringLiteral("消息队列设置未保存")),
+                 qPrintable(messagesAfterWrongOne.first()));
+        const TQueueSettings saved = ReadQueueSettings(StatisticsIniPath());
+        QCOMPARE(saved.Password, b.password);
+        QCOMPARE(saved.Account, b.account);
+        QCOMPARE(saved.Port, b.port);
+        QFile file(StatisticsIniPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(b.password.toUtf8()));
+        QVERIFY(window.btnSend->isEnabled());
+        QVERIFY(OnceMQManager::IsConnected());
     }
 };
 
