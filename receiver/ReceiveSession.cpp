@@ -1,10 +1,10 @@
 #include "receiver/ReceiveSession.h"
 
 #include "common/delivery/ExchangeProtocol.h"
-#include "common/package/FileNames.h"
 #include "common/package/PackageHelper.h"
 #include "common/system/FileReplacement.h"
 #include "receiver/LogText.h"
+#include "receiver/PackageEntry.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -149,9 +149,9 @@ TReceiveSession::Round TReceiveSession::serveRound()
     const QString folder = Exchange::KindFolder(kind);
     if (folder.isEmpty())
         return refuse(QStringLiteral("不接受的接收类型“%1”。").arg(kind.left(50)));
-    const QString problem = PlainFileNameProblem(name);
+    const QString problem = PackageEntry::NameProblem(name);
     if (!problem.isEmpty())
-        return refuse(QStringLiteral("文件名“%1”不可用（%2）。").arg(name.left(100), problem));
+        return refuse(problem);
     if (!send(Exchange::kOk))
         return Round::Stop;
 
@@ -168,11 +168,11 @@ TReceiveSession::Round TReceiveSession::serveRound()
     const qint64 allowedMs =
         m_context.stallTimeoutMs + qint64(size) * 1000 / qMax<qint64>(1, m_context.minTransferRate);
     const QDeadlineTimer deadline(allowedMs);
-    if (size > m_context.maxFileSize) {
+    const QString tooLarge = PackageEntry::SizeProblem(name, size, m_context.maxFileSize);
+    if (!tooLarge.isEmpty()) {
         if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort, deadline) != ReadResult::Ok)
             return Round::Stop;
-        return refuse(
-            QStringLiteral("文件“%1”过大（%2 字节，最多 %3 字节）。").arg(name).arg(size).arg(m_context.maxFileSize));
+        return refuse(tooLarge);
     }
     return receiveFile(folder, name, size, deadline);
 }

@@ -5,6 +5,8 @@
 #include "common/database/QtConnection.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageKinds.h"
+#include "common/queue/QueueSettings.h"
+#include "receiver/QueueIntake.h"
 #include "receiver/ReceivedPackages.h"
 #include "receiver/ReceiverLocalStart.h"
 #include "receiver/ReceiverServer.h"
@@ -67,11 +69,35 @@ TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepW
             QStringLiteral("服务启动失败，请到《Varnel》程序的“系统管理”中重新设置端口号！\n%1").arg(e.message()));
         return StartResult::NoService;
     }
+    if (settings.queueIntake) {
+        try {
+            startQueueIntake(settings);
+        } catch (const EVarnelError& e) {
+            m_showMessage(QStringLiteral("消息队列接收未能启动！\n%1").arg(e.message()));
+            return StartResult::NoService;
+        }
+    }
     return StartResult::Serving;
+}
+
+void TReceiverApp::startQueueIntake(const TReceiverSettings& settings)
+{
+    const TQueueSettings queue = ReadQueueSettings(StatisticsIniPath());
+    if (queue.Password.isEmpty())
+        throw EConfigError(
+            QStringLiteral(
+                "已设置从消息队列接收（QueueIntake），但没有设置消息队列账户“%1”的密码（Varnel --configure-queue）。")
+                .arg(queue.Account));
+    TReceiverServer* server = m_server.get();
+    m_queueIntake = std::make_unique<TQueueIntake>(
+        BrokerSettingsOf(queue, settings.database.serverName), ProgramPath(PackageFolder::InputRoot), kConnection,
+        settings.maxFileSize, [server](const QString& text) { emit server->logText(text); });
+    m_queueIntake->start();
 }
 
 void TReceiverApp::stop()
 {
+    m_queueIntake.reset();
     if (m_server)
         m_server->stop();
     m_server.reset();

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 
+class TQueueIntake;
+struct TReceiverSettings;
 class TReceiverServer;
 
 // The receiver's start: settings, local database, database connection and
-// the TCP service. Knows nothing of windows: messages go through showMessage
+// the TCP service, and the intake of the message queue when it is enabled. Knows nothing of windows: messages go through showMessage
 // and progress/log texts through the server's signals.
 class TReceiverApp : public QObject {
     Q_OBJECT
@@ -24,8 +26,11 @@ public:
     QString listening() const { return m_listening; }
 
 private:
+    // Throws EConfigError when the queue has no password.
+    void startQueueIntake(const TReceiverSettings& settings);
     std::function<void(const QString&)> m_showMessage;
     std::unique_ptr<TReceiverServer> m_server;
+    std::unique_ptr<TQueueIntake> m_queueIntake;
     QString m_listening;
 };
 

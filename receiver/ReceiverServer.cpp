@@ -1,10 +1,9 @@
 #include "receiver/ReceiverServer.h"
 
 #include "common/delivery/ExchangeProtocol.h"
-#include "common/delivery/ReceivedList.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageInfo.h"
-#include "receiver/LogText.h"
+#include "receiver/PackageEntry.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -87,14 +86,8 @@ QString TReceiverServer::enterOnOwnThread(const TPackageInfo& info)
     QString error;
     auto enter = [&]() {
         try {
-            const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
-            // An older package is entered too (the import asks before it
-            // puts older records over newer ones), but not silently.
-            const QString newer = ReceivedList::NewerReceived(db, info);
-            ReceivedList::Enter(db, info);
-            if (!newer.isEmpty())
-                emit logText(EscapeControls(QStringLiteral("注意：数据包“%1”比已收到的【%2】%3的数据包旧。")
-                                                .arg(ReceivedList::FullName(info), info.OrgName, newer)));
+            PackageEntry::Enter(QSqlDatabase::database(m_databaseConnection, false), info,
+                                [this](const QString& text) { emit logText(text); });
         } catch (const EVarnelError& e) {
             error = e.message();
         }

@@ -34,6 +34,8 @@ TReceiverSettings TReceiverSettings::read(const QString& iniPath)
     if (ok && slotWait > 0)
         s.slotWaitMs = slotWait * 1000;
     s.allowedPeers = value("AllowedPeers", QString());
+    const QString intake = value("QueueIntake", QString()).toLower();
+    s.queueIntake = intake == QLatin1String("1") || intake == QLatin1String("true") || intake == QLatin1String("yes");
     s.localUser = value("LocalUser", QStringLiteral("SYSTEM"));
     s.localPassword = ini.hasKey(section, QStringLiteral("LocalPassword"))
         ? UnscrambleText(value("LocalPassword", QString()))

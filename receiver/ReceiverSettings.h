@@ -26,6 +26,10 @@
 //   StallTimeout plus its size at MinTransferRate.
 //   AllowedPeers   addresses and networks that may send, e.g. "10.0.0.0/8,
 //                  192.168.1.5" (default empty: every peer)
+//   QueueIntake    1: also take the packages that arrive on queue "R_File"
+//                  of the message broker of section MessageQueue (its Host,
+//                  or else ServerName of ValidDataBase), see QueueIntake.h
+//                  (default 0: only the TCP service)
 //   LocalUser, LocalPassword (stored scrambled), LocalDatabase: the account
 //                  the local database is pinged with while it starts
 //                  (defaults "SYSTEM", "KRT40715093", "VARNEL7")
@@ -40,6 +44,7 @@ struct TReceiverSettings {
     int receiveSlots = 4;
     int slotWaitMs = 30000;
     QString allowedPeers;
+    bool queueIntake = false;
     QString localUser;
     QString localPassword;
     QString localDatabase;

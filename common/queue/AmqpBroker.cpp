@@ -283,46 +283,73 @@ void TAmqpBroker::Put(const QString& queue, const QByteArray& body, const QStrin
     }
 }
 
-std::optional<TBrokerMessage> TAmqpBroker::Get(const QString& queue, qsizetype maxSize)
+std::optional<TBrokerDelivery> TAmqpBroker::fetch(const QString& queue, const QString& what)
 {
-    const QString what = QStringLiteral("读取消息队列“%1”").arg(queue);
     const QByteArray name = queue.toUtf8();
     amqp_rpc_reply_t r = amqp_basic_get(conn(), kChannel, bytesOf(name), 0);
     checkReply(&r, what);
     if (r.reply.id == AMQP_BASIC_GET_EMPTY_METHOD)
         return std::nullopt;
-    const uint64_t tag = static_cast<const amqp_basic_get_ok_t*>(r.reply.decoded)->delivery_tag;
+    const auto* ok = static_cast<const amqp_basic_get_ok_t*>(r.reply.decoded);
+    TBrokerDelivery out;
+    out.tag = ok->delivery_tag;
+    out.redelivered = ok->redelivered != 0;
     amqp_message_t message;
     r = amqp_read_message(m_conn, kChannel, &message, 0);
     checkReply(&r, what);
-    TBrokerMessage out;
-    const qsizetype size = qsizetype(message.body.len);
-    if (size > maxSize) {
-        amqp_destroy_message(&message);
-        amqp_basic_reject(m_conn, kChannel, tag, 1);
-        throw EQueueError(QStringLiteral("%1失败：消息有 %2 字节，超过上限 %3 字节；它留在队列中。")
-                              .arg(what)
-                              .arg(size)
-                              .arg(maxSize));
-    }
-    out.body = QByteArray(static_cast<const char*>(message.body.bytes), size);
+    out.message.body = QByteArray(static_cast<const char*>(message.body.bytes), qsizetype(message.body.len));
     if (message.properties._flags & AMQP_BASIC_HEADERS_FLAG) {
         const amqp_table_t& h = message.properties.headers;
         for (int i = 0; i < h.num_entries; ++i) {
             const amqp_table_entry_t& e = h.entries[i];
             if (QByteArray(static_cast<const char*>(e.key.bytes), int(e.key.len)) == kFileNameHeader
                 && (e.value.kind == AMQP_FIELD_KIND_UTF8 || e.value.kind == AMQP_FIELD_KIND_BYTES))
-                out.fileName = QString::fromUtf8(static_cast<const char*>(e.value.value.bytes.bytes),
-                                                 int(e.value.value.bytes.len));
+                out.message.fileName = QString::fromUtf8(static_cast<const char*>(e.value.value.bytes.bytes),
+                                                         int(e.value.value.bytes.len));
         }
     }
     amqp_destroy_message(&message);
-    if (amqp_basic_ack(m_conn, kChannel, tag, 0) != AMQP_STATUS_OK) {
-        dropConnection();
-        throw EQueueError(QStringLiteral("%1失败：与消息服务器的连接中断。").arg(what));
-    }
     amqp_maybe_release_buffers(m_conn);
     return out;
+}
+
+std::optional<TBrokerMessage> TAmqpBroker::Get(const QString& queue, qsizetype maxSize)
+{
+    const QString what = QStringLiteral("读取消息队列“%1”").arg(queue);
+    std::optional<TBrokerDelivery> d = fetch(queue, what);
+    if (!d)
+        return std::nullopt;
+    const qsizetype size = d->message.body.size();
+    if (size > maxSize) {
+        Release(d->tag);
+        throw EQueueError(QStringLiteral("%1失败：消息有 %2 字节，超过上限 %3 字节；它留在队列中。")
+                              .arg(what)
+                              .arg(size)
+                              .arg(maxSize));
+    }
+    Acknowledge(d->tag);
+    return std::move(d->message);
+}
+
+std::optional<TBrokerDelivery> TAmqpBroker::Take(const QString& queue)
+{
+    return fetch(queue, QStringLiteral("读取消息队列“%1”").arg(queue));
+}
+
+void TAmqpBroker::Acknowledge(quint64 tag)
+{
+    if (amqp_basic_ack(conn(), kChannel, tag, 0) != AMQP_STATUS_OK) {
+        dropConnection();
+        throw EQueueError(QStringLiteral("确认消息失败：与消息服务器的连接中断。"));
+    }
+}
+
+void TAmqpBroker::Release(quint64 tag)
+{
+    if (amqp_basic_reject(conn(), kChannel, tag, 1) != AMQP_STATUS_OK) {
+        dropConnection();
+        throw EQueueError(QStringLiteral("退回消息失败：与消息服务器的连接中断。"));
+    }
 }
 
 int TAmqpBroker::management(const QByteArray& verb, const QString& path, const QByteArray& body, QByteArray* answer)

@@ -23,6 +23,9 @@ public:
     void Put(const QString& queue, const QByteArray& body, const QString& fileName = {}) override;
     std::optional<TBrokerMessage> Get(const QString& queue, qsizetype maxSize) override;
     void Purge(const QString& queue) override;
+    std::optional<TBrokerDelivery> Take(const QString& queue) override;
+    void Acknowledge(quint64 tag) override;
+    void Release(quint64 tag) override;
 
     void CreateForward(const QString& queue, const QString& remoteAddress, const QString& remoteQueue) override;
     std::optional<QString> ForwardAddress(const QString& queue) override;
@@ -35,6 +38,8 @@ private:
     // acknowledged and opened again, a closed connection is dropped.
     void checkReply(const void* reply, const QString& what);
     void dropConnection();
+    // basic.get: the message read, unacknowledged; none when the queue is empty.
+    std::optional<TBrokerDelivery> fetch(const QString& queue, const QString& what);
     // One request to the management interface; returns the HTTP status.
     int management(const QByteArray& verb, const QString& path, const QByteArray& body, QByteArray* answer);
 

@@ -32,6 +32,14 @@ struct TBrokerMessage {
     QString fileName; // the base name of a file put on the queue, empty for a text
 };
 
+// A message taken from a queue and not yet acknowledged: the broker gives it
+// again (marked redelivered) when the connection ends before it is.
+struct TBrokerDelivery {
+    TBrokerMessage message;
+    quint64 tag = 0;
+    bool redelivered = false;
+};
+
 class IMessageBroker {
 public:
     virtual ~IMessageBroker() = default;
@@ -52,6 +60,13 @@ public:
     // than maxSize stays on the queue and gives an EQueueError.
     virtual std::optional<TBrokerMessage> Get(const QString& queue, qsizetype maxSize) = 0;
     virtual void Purge(const QString& queue) = 0;
+    // The oldest message, whatever its size, left on the queue until it is
+    // acknowledged; none when the queue is empty.
+    virtual std::optional<TBrokerDelivery> Take(const QString& queue) = 0;
+    // The taken message is done with: the broker removes it.
+    virtual void Acknowledge(quint64 tag) = 0;
+    // The taken message goes back to its queue.
+    virtual void Release(quint64 tag) = 0;
 
     // Forwarding: every message put on `queue` is moved to `remoteQueue` of
     // the broker at `remoteAddress` ("host" or "host:port"), which is reached

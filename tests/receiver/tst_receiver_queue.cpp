@@ -1,0 +1,350 @@
+// The receiver taking packages from queue "R_File" of a real broker, as a
+// program against a test database: a package arrives in the received list
+// once, a message that is no package goes to the dead-letter queue, a run of
+// packages all arrive once, and a receiver ended between storing a package
+// and acknowledging it does not enter it twice when it starts again.
+
+#include "client/queue/OnceMQManager.h"
+#include "client/queue/QueueMessages.h"
+#include "client/queue/QueueRequests.h"
+#include "common/config/IniFile.h"
+#include "common/config/Scrambler.h"
+#include "common/database/SqlExec.h"
+#include "common/package/PackageHelper.h"
+#include "common/package/PackageKinds.h"
+#include "common/package/PackageSettings.h"
+#include "common/queue/QueueSettings.h"
+#include "receiver/QueueIntake.h"
+
+#include "tests/client/queue/QueueTestBroker.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+const QString kSendDate = QStringLiteral("2024.05.01");
+constexpr int kMaxFileSize = 100000; // as the test's settings say
+
+} // namespace
+
+class TestReceiverQueue : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void packageFromTheQueueIsEnteredOnce();
+    void packageSentUpByALowerInstallationArrives();
+    void notAPackageGoesToTheDeadLetterQueue_data();
+    void notAPackageGoesToTheDeadLetterQueue();
+    void hundredPackagesInARowArriveOnce();
+    void endedBeforeAcknowledgingDoesNotEnterTwice();
+    void refusesToStartWithoutAQueuePassword();
+
+private:
+    bool startReceiver(const QProcessEnvironment& env);
+    void stopReceiver();
+    QProcessEnvironment environment() const;
+    QString stored(const QString& name) const { return m_home.filePath(QStringLiteral("信息输入/接收信息/") + name); }
+    QString makePackage(const QString& orgName, const QString& sendDate = kSendDate);
+    int rowsOf(const QString& fullName) const
+    {
+        return QueryValue(m_db->db(), QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO WHERE FULLNAME = ?"),
+                          {fullName})
+            .toInt();
+    }
+    QString receiverLog();
+
+    std::unique_ptr<TTestDatabase> m_db;
+    std::unique_ptr<IMessageBroker> m_broker;
+    QTemporaryDir m_home;
+    QTemporaryDir m_work;
+    QProcess m_receiver;
+    QByteArray m_log;
+};
+
+QProcessEnvironment TestReceiverQueue::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VARNEL_HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QLatin1String(QueueIntake::kStopBeforeAckVariable));
+    return env;
+}
+
+bool TestReceiverQueue::startReceiver(const QProcessEnvironment& env)
+{
+    m_log.clear();
+    m_receiver.setProcessEnvironment(env);
+    m_receiver.start(QStringLiteral(RECEIVER_PROGRAM), {QStringLiteral("--headless")});
+    if (!m_receiver.waitForStarted())
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (!m_log.contains("服务已经开启") && !deadline.hasExpired() && m_receiver.state() == QProcess::Running) {
+        m_receiver.waitForReadyRead(200);
+        m_log += m_receiver.readAllStandardOutput();
+    }
+    if (!m_log.contains("服务已经开启"))
+        qWarning() << m_log << m_receiver.readAllStandardError();
+    return m_log.contains("服务已经开启");
+}
+
+void TestReceiverQueue::stopReceiver()
+{
+    if (m_receiver.state() == QProcess::Running) {
+        m_receiver.terminate();
+        m_receiver.waitForFinished(10000);
+    }
+}
+
+QString TestReceiverQueue::receiverLog()
+{
+    m_log += m_receiver.readAllStandardOutput();
+    return QString::fromUtf8(m_log);
+}
+
+void TestReceiverQueue::initTestCase()
+{
+    REQUIRE_TEST_BROKER();
+    m_db = std::make_unique<TTestDatabase>();
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    ExecSql(m_db->db(),
+            QStringLiteral("INSERT INTO TRANSSET (DATE, SERVIP, SERVPORT, CLIENTPORT) VALUES ('', '', '', ?)"),
+            {QString::number(port)});
+    const QString iniPath = m_home.filePath(QStringLiteral("statistics.ini"));
+    TIniFile ini(iniPath);
+    const TPgParams& p = m_db->params();
+    const QString db = QStringLiteral("ValidDataBase");
+    ini.writeString(db, QStringLiteral("ServerName"), p.host);
+    ini.writeString(db, QStringLiteral("PORT"), QString::number(p.port));
+    ini.writeString(db, QStringLiteral("Database"), p.database);
+    ini.writeString(db, QStringLiteral("LogId"), p.user);
+    ini.writeString(db, QStringLiteral("LogPassword"), ScrambleText(p.password));
+    ini.writeString(QStringLiteral("Receiver"), QStringLiteral("ListenAddress"), QStringLiteral("127.0.0.1"));
+    ini.writeString(QStringLiteral("Receiver"), QStringLiteral("MaxFileSize"), QString::number(kMaxFileSize));
+    ini.writeString(QStringLiteral("Receiver"), QStringLiteral("QueueIntake"), QStringLiteral("1"));
+    const TBrokerSettings b = TestBrokerSettings();
+    TQueueSettings queue;
+    queue.Account = b.account;
+    queue.Password = b.password;
+    queue.Port = b.port;
+    queue.ManagementPort = b.managementPort;
+    queue.Host = b.host; // the broker is not where the database is
+    WriteQueueSettings(iniPath, queue);
+
+    m_broker = ConnectTestBroker();
+    for (const QString& q : {QueueIntake::Queue, QueueIntake::DeadLetterQueue}) {
+        m_broker->DeclareQueue(q);
+        m_broker->Purge(q);
+    }
+    m_receiver.setProcessChannelMode(QProcess::SeparateChannels);
+    QVERIFY(startReceiver(environment()));
+}
+
+void TestReceiverQueue::cleanupTestCase()
+{
+    stopReceiver();
+    m_broker.reset();
+    m_db.reset();
+}
+
+void TestReceiverQueue::init()
+{
+    if (m_db)
+        ExecSql(m_db->db(), QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO"));
+}
+
+QString TestReceiverQueue::makePackage(const QString& orgName, const QString& sendDate)
+{
+    TPackageInfo info;
+    info.OrgName = orgName;
+    info.OrgCode = QStringLiteral("001.002");
+    info.DataType = PackageKind::Report;
+    info.SendDate = sendDate;
+    info.ReportPeriod = QStringLiteral("2024");
+    info.TableList = {QStringLiteral("D01")};
+    QFile data(m_work.filePath(QStringLiteral("D01.xml")));
+    if (!data.open(QIODevice::WriteOnly))
+        return {};
+    data.write("<xml>" + orgName.toUtf8() + "</xml>");
+    data.close();
+    const QString package = m_work.filePath(orgName + QStringLiteral("_001.002_") + PackageKind::Report + u'_'
+                                            + sendDate + QStringLiteral(".rar"));
+    TPackageHelper::MakePackage(package, info, {data.fileName()}, ArchivePassword(QStringLiteral("/nonexistent")));
+    return package;
+}
+
+void TestReceiverQueue::packageFromTheQueueIsEnteredOnce()
+{
+    const QString package = makePackage(QStringLiteral("某县委"));
+    const QString name = QFileInfo(package).fileName();
+    const QString fullName = QFileInfo(package).completeBaseName();
+    m_broker->Put(QueueIntake::Queue, readFile(package), name);
+
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(fullName), 1, 30000);
+    QCOMPARE(readFile(stored(name)), readFile(package));
+    QSqlQuery q = ExecSql(m_db->db(),
+                          QStringLiteral("SELECT ORGNAME, ORGCODE, DATATYPE, SENDDATE, PACKAGESTATUS, FLAG "
+                                         "FROM SYS_DATARECEIVE_INFO"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("某县委"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("001.002"));
+    QCOMPARE(q.value(2).toString(), PackageKind::Report);
+    QCOMPARE(q.value(3).toString(), kSendDate);
+    QCOMPARE(q.value(4).toString(), QStringLiteral("未入库"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("0"));
+    QVERIFY(!q.next());
+    QTRY_VERIFY(receiverLog().contains(QStringLiteral("已从消息队列接收")));
+
+    // An older package of the same organization is entered with the
+    // warning a package over a connection gets.
+    const QString older = makePackage(QStringLiteral("某县委"), QStringLiteral("2024.04.01"));
+    m_broker->Put(QueueIntake::Queue, readFile(older), QFileInfo(older).fileName());
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(QFileInfo(older).completeBaseName()), 1, 30000);
+    QTRY_VERIFY(receiverLog().contains(QStringLiteral("比已收到的【某县委】2024.05.01的数据包旧")));
+    QCOMPARE(rowsOf(fullName), 1);
+    // Taken, not left behind nor moved aside.
+    QVERIFY(!m_broker->Get(QueueIntake::Queue, 1 << 24));
+    QVERIFY(!m_broker->Get(QueueIntake::DeadLetterQueue, 1 << 24));
+}
+
+// This test program is the lower installation (its own folder and
+// settings): "数据发送" puts the package on its forwarding queue, whose
+// shovel moves it to R_File of the superior's broker (the same test broker).
+void TestReceiverQueue::packageSentUpByALowerInstallationArrives()
+{
+    UseTestBroker(QStringLiteral("127.0.0.1"));
+    QVERIFY2(OnceMQManager::ConnectQueueManager(), qPrintable(OnceMQManager::LastError()));
+    const auto removeForward = qScopeGuard([] {
+        OnceMQManager::RemoveQueue(QueueName::Forward);
+        OnceMQManager::DisconnectQueueManager();
+    });
+    const QString package = makePackage(QStringLiteral("某街道党工委"));
+    SendPackageUp(QStringLiteral("127.0.0.1:%1").arg(TestBrokerSettings().port), package);
+    const QString fullName = QFileInfo(package).completeBaseName();
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(fullName), 1, 60000);
+    QCOMPARE(readFile(stored(QFileInfo(package).fileName())), readFile(package));
+    QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT PACKAGESTATUS FROM SYS_DATARECEIVE_INFO WHERE FULLNAME = ?"),
+                        {fullName})
+                 .toString(),
+             QStringLiteral("未入库"));
+}
+
+void TestReceiverQueue::notAPackageGoesToTheDeadLetterQueue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("no file name") << QString() << QByteArray("hello");
+    QTest::newRow("a path") << QStringLiteral("../路径_001.002_信息上报_2024.05.01.rar") << QByteArray("x");
+    QTest::newRow("not a package name") << QStringLiteral("notes.txt") << QByteArray("text");
+    QTest::newRow("garbage named as a package")
+        << QStringLiteral("坏_001.002_信息上报_2024.05.01.rar") << QByteArray("garbage, no archive");
+    QTest::newRow("one byte too large") << QStringLiteral("大_001.002_信息上报_2024.05.01.rar")
+                                        << QByteArray(kMaxFileSize + 1, 'x');
+}
+
+void TestReceiverQueue::notAPackageGoesToTheDeadLetterQueue()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, body);
+    const qsizetype movedBefore = receiverLog().count(QStringLiteral("已移到队列“R_File.dead”"));
+    m_broker->Put(QueueIntake::Queue, body, name);
+    const std::optional<TBrokerMessage> moved = AwaitMessage(*m_broker, QueueIntake::DeadLetterQueue);
+    QVERIFY(moved);
+    QCOMPARE(moved->body, body);
+    QCOMPARE(moved->fileName, name);
+    QTRY_COMPARE(receiverLog().count(QStringLiteral("已移到队列“R_File.dead”")), movedBefore + 1);
+    QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO")).toInt(), 0);
+    if (!name.isEmpty())
+        QVERIFY(!QFileInfo::exists(stored(QFileInfo(name).fileName())));
+    // Nothing half-written is left in the folder.
+    const QStringList left = QDir(stored(QString())).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : left)
+        QVERIFY2(!f.startsWith(QLatin1String(".queue-")), qPrintable(f));
+}
+
+void TestReceiverQueue::hundredPackagesInARowArriveOnce()
+{
+    constexpr int kCount = 100;
+    QStringList fullNames;
+    for (int i = 0; i < kCount; ++i) {
+        const QString package = makePackage(QStringLiteral("支部%1").arg(i, 3, 10, QLatin1Char('0')));
+        fullNames << QFileInfo(package).completeBaseName();
+        m_broker->Put(QueueIntake::Queue, readFile(package), QFileInfo(package).fileName());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QueryValue(m_db->db(), QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO")).toInt(), kCount, 120000);
+    QCOMPARE(
+        QueryValue(m_db->db(), QStringLiteral("SELECT count(DISTINCT FULLNAME) FROM SYS_DATARECEIVE_INFO")).toInt(),
+        kCount);
+    for (const QString& fullName : std::as_const(fullNames))
+        QCOMPARE(rowsOf(fullName), 1);
+    QVERIFY(!m_broker->Get(QueueIntake::Queue, 1 << 24));
+}
+
+void TestReceiverQueue::endedBeforeAcknowledgingDoesNotEnterTwice()
+{
+    stopReceiver();
+    QProcessEnvironment crashing = environment();
+    crashing.insert(QLatin1String(QueueIntake::kStopBeforeAckVariable), QStringLiteral("1"));
+    QVERIFY(startReceiver(crashing));
+    const QString package = makePackage(QStringLiteral("某乡委"));
+    const QString fullName = QFileInfo(package).completeBaseName();
+    m_broker->Put(QueueIntake::Queue, readFile(package), QFileInfo(package).fileName());
+    QVERIFY(m_receiver.waitForFinished(60000));
+    QCOMPARE(m_receiver.exitCode(), 3);
+    // Stored and entered, not acknowledged.
+    QCOMPARE(rowsOf(fullName), 1);
+    QCOMPARE(readFile(stored(QFileInfo(package).fileName())), readFile(package));
+    // Imported meanwhile: the package given again must not enter it anew.
+    ExecSql(m_db->db(), QStringLiteral("UPDATE SYS_DATARECEIVE_INFO SET PACKAGESTATUS = '已入库'"));
+
+    QVERIFY(startReceiver(environment()));
+    // Given again: either taken as already there, or (wrongly) stored anew.
+    QTRY_VERIFY_WITH_TIMEOUT(receiverLog().contains(QStringLiteral("不再重复登记"))
+                                 || receiverLog().contains(QStringLiteral("已从消息队列接收")),
+                             30000);
+    QCOMPARE(rowsOf(fullName), 1);
+    QCOMPARE(QueryValue(m_db->db(), QStringLiteral("SELECT PACKAGESTATUS FROM SYS_DATARECEIVE_INFO")).toString(),
+             QStringLiteral("已入库"));
+    QVERIFY(receiverLog().contains(QStringLiteral("不再重复登记")));
+    QVERIFY(!m_broker->Get(QueueIntake::Queue, 1 << 24));
+    QVERIFY(!m_broker->Get(QueueIntake::DeadLetterQueue, 1 << 24));
+}
+
+void TestReceiverQueue::refusesToStartWithoutAQueuePassword()
+{
+    stopReceiver();
+    const QString iniPath = m_home.filePath(QStringLiteral("statistics.ini"));
+    const QByteArray saved = readFile(iniPath);
+    TIniFile(iniPath).writeString(QStringLiteral("MessageQueue"), QStringLiteral("Password"), QString());
+    QProcess receiver;
+    receiver.setProcessEnvironment(environment());
+    receiver.start(QStringLiteral(RECEIVER_PROGRAM), {QStringLiteral("--headless")});
+    QVERIFY(receiver.waitForFinished(60000));
+    QCOMPARE(receiver.exitCode(), 1);
+    QVERIFY(QString::fromLocal8Bit(receiver.readAllStandardError()).contains(QStringLiteral("--configure-queue")));
+    QFile f(iniPath);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(saved);
+}
+
+QTEST_MAIN(TestReceiverQueue)
+#include "tst_receiver_queue.moc"
