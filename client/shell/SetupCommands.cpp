@@ -52,13 +52,13 @@ struct TOptions {
     }
 };
 
-QString usage() { return QStringLiteral("用法：\n") + SetupUsage(); }
-
 QList<TAddedSetupCommand>& addedCommands()
 {
     static QList<TAddedSetupCommand> commands;
     return commands;
 }
+
+QString usage() { return QStringLiteral("用法：\n") + SetupUsage() + QLatin1Char('\n') + AddedSetupUsage(); }
 
 // The added command the arguments ask for, none when they ask for none.
 const TAddedSetupCommand* addedCommandIn(const QStringList& args)
@@ -78,19 +78,21 @@ QString SetupUsage()
 {
     return QStringLiteral(
 
-               "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
-               "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
-               "  Varnel --stand-alone\n"
-               "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
-               "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
-               "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
-               "未设置时在终端上询问。")
-        + [] {
-              QString added;
-              for (const TAddedSetupCommand& c : addedCommands())
-                  added += QLatin1Char('\n') + c.Usage;
-              return added;
-          }();
+        "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
+        "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
+        "  Varnel --stand-alone\n"
+        "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
+        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
+        "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
+        "未设置时在终端上询问。");
+}
+
+QString AddedSetupUsage()
+{
+    QString text;
+    for (const TAddedSetupCommand& c : addedCommands())
+        text += c.Usage + QLatin1Char('\n');
+    return text;
 }
 
 QStringList SetupFlags()

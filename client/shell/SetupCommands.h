@@ -61,6 +61,8 @@ struct TAddedSetupCommand {
     std::function<int(const QStringList& args, const TSetupIo& io)> Run;
 };
 void AddSetupCommand(const TAddedSetupCommand& command);
+// The usage of the added commands (after SetupUsage()), for --help.
+QString AddedSetupUsage();
 
 // Whether the arguments (without the program name) ask for a set-up command.
 bool IsSetupCommand(const QStringList& args);

@@ -38,7 +38,7 @@ int RunClient(int argc, char** argv)
                                    "    启动系统（需要图形界面）。\n"
                                    "  Varnel --help | --version\n"
                                    "    显示本说明或版本后退出。\n")
-        + SetupUsage();
+        + SetupUsage() + QLatin1Char('\n') + AddedSetupUsage();
     const bool setupCommand = IsSetupCommand(arguments);
     if (setupCommand) {
         options.Flags = SetupFlags();

@@ -5,9 +5,9 @@
 
 #include "QueueTestBroker.h"
 #include "client/queue/OnceMQManager.h"
-#include "common/queue/QueueSettings.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
+#include "common/queue/QueueSettings.h"
 
 #include <QDir>
 #include <QFile>
