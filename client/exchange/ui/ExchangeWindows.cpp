@@ -1,8 +1,13 @@
 #include "client/exchange/ui/ExchangeWindows.h"
 
+#include "client/queue/OnceMQManager.h"
+#include "client/queue/QueueRequests.h"
+#include "client/queue/QueueSettings.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
+#include "client/shell/ErrorLog.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "common/config/DatabaseConfig.h"
 #include "common/config/ProgramDir.h"
 #include "common/delivery/TransferError.h"
 #include "common/errors/VarnelError.h"
@@ -626,14 +631,34 @@ void TfrmReceiveDataHistoryInfoList::deleteChecked()
         ShowInfo(this, QStringLiteral("请选择欲删除的数据包!!!"));
         return;
     }
+    // The packages are the synchronisation service's: it deletes them when
+    // asked through its queue. Without a queue nothing is deleted here.
+    if (!QueueWanted(StatisticsIniPath())) {
+        ShowInfo(this, ReceiveHistoryMessages::NoQueue);
+        return;
+    }
+    if (!OnceMQManager::ConnectQueueManager()) {
+        WriteErrorLog(OnceMQManager::LastError());
+        ShowInfo(this, ReceiveHistoryMessages::ServiceDown);
+        return;
+    }
+    QList<TDeleteItem> items;
+    for (const TReceivedFile& row : std::as_const(chosen))
+        items << TDeleteItem{QString::number(row.id), row.fullName};
     try {
-        for (const TReceivedFile& row : std::as_const(chosen))
-            ClearReceivedFile(m_db, row);
+        SendDeleteRequest(items);
     } catch (const EVarnelError& e) {
-        ShowFailure(this, QStringLiteral("删除失败！"), e);
+        ShowFailure(this, ReceiveHistoryMessages::ServiceDown, e);
+        return;
+    }
+    // The rows leave the list; the caller reloads from the service.
+    for (int r = grid->rowCount() - 1; r >= 0; --r) {
+        if (grid->item(r, 0)->checkState() == Qt::Checked && m_rows[r].id != newest) {
+            grid->removeRow(r);
+            m_rows.removeAt(r);
+        }
     }
     m_changed = true;
-    reload();
 }
 
 bool OpenInfoExport(QSqlDatabase db, TOpenStructure& structure, TExportMode mode, QWidget* owner,

@@ -147,8 +147,17 @@ private:
     QList<TReceivedFile> m_rows;
 };
 
+namespace ReceiveHistoryMessages {
+inline const QString NoQueue = QStringLiteral(
+    "本机没有设置消息队列，无法向数据同步服务发送删除请求，数据包未删除！"
+    "请在 statistics.ini 的 MessageQueue 节中设置消息队列；本机网络接收的文件请在“网络接收文件列表”中清除。");
+inline const QString ServiceDown = QStringLiteral("数据同步服务尚未启动，无法删除数据包！请检查数据同步服务是否启动！");
+} // namespace ReceiveHistoryMessages
+
 // One organization's received packages; every row but the newest imported
-// one can be removed.
+// one can be removed: "删  除" sends the synchronisation service the delete
+// request of the checked packages through its queue and takes them off the
+// list (the caller then reloads).
 class TfrmReceiveDataHistoryInfoList : public QDialog {
     Q_OBJECT
 public:

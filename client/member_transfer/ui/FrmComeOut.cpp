@@ -154,7 +154,14 @@ TfrmComeOut::TfrmComeOut(QSqlDatabase db, bool network, bool applicants, QWidget
     m_next = button(this, "btnNext", QStringLiteral("下一步"));
     m_ok = button(this, "btnOk", QStringLiteral("确  定"));
     QPushButton* cancel = button(this, "btnCancel", QStringLiteral("取  消"));
+    // Shown once members have left on packages: their letters and cards.
+    m_letter = button(this, "btnLetter", QStringLiteral("介绍信"));
+    m_card = button(this, "btnCard", QStringLiteral("党员卡片"));
+    m_letter->hide();
+    m_card->hide();
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_letter);
+    buttons->addWidget(m_card);
     buttons->addStretch();
     for (QPushButton* b : {m_prior, m_next, m_ok, cancel})
         buttons->addWidget(b);
@@ -177,6 +184,8 @@ TfrmComeOut::TfrmComeOut(QSqlDatabase db, bool network, bool applicants, QWidget
     connect(m_next, &QPushButton::clicked, this, &TfrmComeOut::next);
     connect(m_ok, &QPushButton::clicked, this, &TfrmComeOut::finish);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_letter, &QPushButton::clicked, this, [this] { printForTransferred(QStringLiteral("JieShaoXin")); });
+    connect(m_card, &QPushButton::clicked, this, [this] { printForTransferred(QStringLiteral("DangYuanCard")); });
     goTo(pgPersons);
 }
 
@@ -484,7 +493,24 @@ void TfrmComeOut::runMedium()
     }
     m_transferred = true;
     ShowInfo(this, doneText(QStringLiteral("转往") + choice.newOrgName + QStringLiteral("党委的文件已生成!")));
-    if (!m_applicants && AskConfirm(this, QStringLiteral("是否打印组织关系介绍信")))
+    if (m_applicants) {
+        accept();
+        return;
+    }
+    if (AskConfirm(this, QStringLiteral("是否打印组织关系介绍信")))
         printForTransferred(QStringLiteral("JieShaoXin"));
-    accept();
+    showPrintButtons();
+}
+
+void TfrmComeOut::showPrintButtons()
+{
+    // The wizard's work is done: it stays open only to print the letters
+    // and cards of the members who left, and "关  闭" ends it.
+    for (QPushButton* b : {m_prior, m_next, m_ok})
+        b->hide();
+    m_pages->setEnabled(false);
+    Button("btnCancel")->setText(QStringLiteral("关  闭"));
+    const bool any = !TransferredMembers().isEmpty();
+    m_letter->setVisible(any);
+    m_card->setVisible(any);
 }

@@ -42,6 +42,8 @@ public:
     ~TfrmComeOut() override;
 
     // Shows the wizard modally; true when at least one person was transferred.
+    // After members left on packages it stays open with "介绍信" and
+    // "党员卡片", which print for them, until closed.
     static bool Execute(QSqlDatabase db, bool network, bool applicants, QWidget* owner);
     // From a manager's function: the user's right to it checked again, the
     // network way offered on network installations. True when persons left.
@@ -78,6 +80,7 @@ private:
     void runNetwork();
     void runMedium();
     void printForTransferred(const QString& kind);
+    void showPrintButtons();
     QString doneText(const QString& tail) const;
 
     QSqlDatabase m_db;
@@ -102,4 +105,6 @@ private:
     QPushButton* m_prior;
     QPushButton* m_next;
     QPushButton* m_ok;
+    QPushButton* m_letter;
+    QPushButton* m_card;
 };

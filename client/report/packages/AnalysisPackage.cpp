@@ -1,6 +1,7 @@
 #include "client/report/packages/AnalysisPackage.h"
 
 #include "client/exchange/RowsetTables.h"
+#include "client/report/packages/RptTemplatePackage.h"
 #include "common/database/SqlExec.h"
 #include "common/package/PackageError.h"
 
@@ -11,6 +12,10 @@ const QString kCond = QStringLiteral("RPTALLFETCHCOND");
 const QString kElement = QStringLiteral("RPTALLFETCHCONDELE");
 
 QString fileOf(const QString& table) { return table + QStringLiteral(".XML"); }
+
+// The lengths of the key columns (RPTALLFETCH.CLASSID, RPTALLFETCHCOND.CONID).
+constexpr qsizetype kTemplateNumberLength = 50;
+constexpr qsizetype kItemNumberLength = 50;
 
 } // namespace
 
@@ -70,8 +75,11 @@ TAnalysisPackage TAnalysisPackage::Read(const QString& archivePath, const QStrin
                                     .arg(fileOf(table)));
     package.m_classIds =
         UniqueKeys(c.table(kFetch), QStringLiteral("CLASSID"), fileOf(kFetch), QStringLiteral("分析表模板编号"));
+    // The keys must fit their columns: checked here, before any statement.
+    CheckKeyLengths(package.m_classIds, kTemplateNumberLength, QStringLiteral("分析表模板编号"));
     CheckRowsBelong(c, kCond, QStringLiteral("CLASSID"), package.m_classIds, QStringLiteral("分析表模板"));
     package.m_conIds = UniqueKeys(c.table(kCond), QStringLiteral("CONID"), fileOf(kCond), QStringLiteral("项目编号"));
+    CheckKeyLengths(package.m_conIds, kItemNumberLength, QStringLiteral("项目编号"));
     CheckRowsBelong(c, kElement, QStringLiteral("CONID"), package.m_conIds, QStringLiteral("项目"));
     for (const auto& [key, bytes] : c.contents)
         if (!package.m_classIds.contains(key))

@@ -34,14 +34,14 @@ QString fileOf(const QString& table) { return table + QStringLiteral(".XML"); }
 constexpr qsizetype kSubTableNumberLength = 8;
 constexpr qsizetype kBindIdLength = 50;
 
-void checkKeyLengths(const QStringList& keys, qsizetype length, const QString& what)
+} // namespace
+
+void CheckKeyLengths(const QStringList& keys, qsizetype length, const QString& what)
 {
     for (const QString& key : keys)
         if (key.size() > length)
             throw EPackageError(RptTemplatePackageMessages::KeyTooLong.arg(what, key).arg(length));
 }
-
-} // namespace
 
 const QStringList& RptTemplatePackageTables()
 {
@@ -150,12 +150,12 @@ TRptTemplatePackage TRptTemplatePackage::Read(const QString& archivePath, const 
 
     CheckRowsBelong(c, kTemplate, QStringLiteral("TYPE"), package.m_classIds, QStringLiteral("报表"));
     const QStringList subTables = RowsetColumnTexts(c.table(kTemplate), QStringLiteral("RPTID"), fileOf(kTemplate));
-    checkKeyLengths(subTables, kSubTableNumberLength, QStringLiteral("子表编号"));
+    CheckKeyLengths(subTables, kSubTableNumberLength, QStringLiteral("子表编号"));
     for (const QString& table : designTables())
         CheckRowsBelong(c, table, QStringLiteral("RPTID"), subTables, QStringLiteral("子表"));
     CheckRowsBelong(c, kMeasureBind, QStringLiteral("RPTID"), subTables, QStringLiteral("子表"));
     const QStringList binds = RowsetColumnTexts(c.table(kMeasureBind), QStringLiteral("BINDID"), fileOf(kMeasureBind));
-    checkKeyLengths(binds, kBindIdLength, QStringLiteral("指标绑定编号"));
+    CheckKeyLengths(binds, kBindIdLength, QStringLiteral("指标绑定编号"));
     CheckRowsBelong(c, kBindMeasure, QStringLiteral("BINDID"), binds, QStringLiteral("指标绑定"));
     for (const auto& [key, bytes] : c.contents)
         if (key.isEmpty() || !subTables.contains(key))

@@ -20,6 +20,10 @@ inline const QString BadReportNumber = QStringLiteral("模板包中的报表编�
 inline const QString KeyTooLong = QStringLiteral("模板包中的%1“%2”超过%3个字符，已拒绝。");
 } // namespace RptTemplatePackageMessages
 
+// Refuses (EPackageError, KeyTooLong) the first key longer than length
+// characters; what names the kind of key in the message.
+void CheckKeyLengths(const QStringList& keys, qsizetype length, const QString& what);
+
 // Whether the text is a report number: four digits.
 bool IsReportNumber(const QString& classId);
 

@@ -4,18 +4,22 @@
 
 #include "client/exchange/ReceivedFiles.h"
 #include "client/exchange/ui/ExchangeWindows.h"
+#include "client/queue/OnceMQManager.h"
+#include "client/queue/QueueMessages.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "client/structure/ui/FastTreeView.h"
+#include "common/config/DatabaseConfig.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/package/PackageKinds.h"
 #include "receiver/ReceiverServer.h"
 
+#include "tests/client/queue/QueueTestBroker.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
@@ -227,7 +231,7 @@ private slots:
         QCOMPARE(ReadReceiverPort(db.db()), QStringLiteral("9899"));
     }
 
-    void historyKeepsTheNewestImportedPackage()
+    void historyDeleteAsksTheSynchronisationService()
     {
         TTestDatabase db;
         for (const auto& [name, status] : {std::pair{"甲_001.001_信息上报_2026.12.01", "已入库"},
@@ -237,17 +241,61 @@ private slots:
                     QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGCODE, FULLNAME, PACKAGESTATUS) VALUES "
                                    "('001.001', ?, ?)"),
                     {QString::fromUtf8(name), QString::fromUtf8(status)});
+        // Another organization's package is never part of the request.
+        ExecSql(db.db(),
+                QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGCODE, FULLNAME, PACKAGESTATUS) VALUES "
+                               "('001.002', '乙_001.002_信息上报_2026.12.01', '未入库')"));
+        const QStringList stored =
+            QueryColumn(db.db(), QStringLiteral("SELECT ID || '|' || FULLNAME FROM SYS_DATARECEIVE_INFO ORDER BY ID"));
+        const QString ini = StatisticsIniPath();
+        QFile::remove(ini); // a stand-alone installation without a queue
+
         TfrmReceiveDataHistoryInfoList window(db.db(), QStringLiteral("001.001"));
         window.show();
         QCOMPARE(window.grid->rowCount(), 3);
+        // The newest imported package (12.05) can never be checked.
         QVERIFY(!(window.grid->item(1, 0)->flags() & Qt::ItemIsUserCheckable));
         window.btnDelete->click();
         QCOMPARE(g_messages.last(), QStringLiteral("请选择欲删除的数据包!!!"));
         window.btnCheckAll->click();
+        QCOMPARE(window.btnCheckAll->text(), QStringLiteral("取消选中数据"));
+        QCOMPARE(window.grid->item(0, 0)->checkState(), Qt::Checked);
+        QCOMPARE(window.grid->item(2, 0)->checkState(), Qt::Checked);
+
+        // Without a queue it says so and deletes nothing, here or in the list.
+        g_messages.clear();
         window.btnDelete->click();
+        QCOMPARE(g_messages, QStringList{ReceiveHistoryMessages::NoQueue});
+        QCOMPARE(window.grid->rowCount(), 3);
+        QVERIFY(!window.Changed());
+        QCOMPARE(
+            QueryColumn(db.db(), QStringLiteral("SELECT ID || '|' || FULLNAME FROM SYS_DATARECEIVE_INFO ORDER BY ID")),
+            stored);
+
+        // With the queue: one delete request for the two checked packages,
+        // by id and file name; they leave the list, the newest stays.
+        REQUIRE_TEST_BROKER();
+        UseTestBroker(QStringLiteral("localhost"));
+        auto own = ConnectTestBroker();
+        own->DeclareQueue(QueueName::Delete);
+        own->Purge(QueueName::Delete);
+        g_messages.clear();
+        window.btnDelete->click();
+        QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+        const auto request = AwaitMessage(*own, QueueName::Delete);
+        QVERIFY(request);
+        QCOMPARE(request->body,
+                 QByteArray("DELTF") + ToGbk(stored[0] + ".rar") + '\x80' + ToGbk(stored[2] + ".rar") + '\x80');
+        QVERIFY(!own->Get(QueueName::Delete, 1 << 20)); // one request, not one per package
         QVERIFY(window.Changed());
-        QCOMPARE(QueryColumn(db.db(), QStringLiteral("SELECT SUBSTR(FULLNAME, 16) FROM SYS_DATARECEIVE_INFO")),
-                 QStringList{QStringLiteral("2026.12.05")});
+        QCOMPARE(window.grid->rowCount(), 1);
+        QCOMPARE(window.grid->item(0, 2)->text(), QStringLiteral("甲_001.001_信息上报_2026.12.05"));
+        // The service deletes them; this window does not.
+        QCOMPARE(
+            QueryColumn(db.db(), QStringLiteral("SELECT ID || '|' || FULLNAME FROM SYS_DATARECEIVE_INFO ORDER BY ID")),
+            stored);
+        OnceMQManager::DisconnectQueueManager();
+        QFile::remove(ini);
     }
 };
 

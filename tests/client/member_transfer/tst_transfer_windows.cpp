@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 class TestTransferWindows : public QObject {
     Q_OBJECT
     std::unique_ptr<TOrgWindowFixture> m_fx;
@@ -35,10 +37,12 @@ class TestTransferWindows : public QObject {
         combo->setCurrentIndex(combo->findData(QString::fromLatin1(code)));
     }
 
-    // Sends the person of the branch out on a package as a clerk does.
-    void sendOut(bool applicants, const QString& name)
+    // Sends the person of the branch out on a package as a clerk does; a
+    // member's wizard then stays open for his letter and card: afterwards
+    // acts on it (by default it is closed).
+    void sendOut(bool applicants, const QString& name, std::function<void(TfrmComeOut*)> afterwards = {})
     {
-        OnModal<TfrmComeOut>([this, name](TfrmComeOut* w) {
+        OnModal<TfrmComeOut>([this, name, applicants, afterwards](TfrmComeOut* w) {
             w->OrgTree()->setCurrentItem(w->OrgTree()->FindNodeById("001.001"));
             QCOMPARE(w->Offered()->count(), 1);
             QCOMPARE(w->Offered()->item(0)->text(), name);
@@ -53,6 +57,13 @@ class TestTransferWindows : public QObject {
             QCOMPARE(w->CurrentPage(), int(TfrmComeOut::pgFolder));
             w->Folder()->setText(m_folder.path());
             click(w->Button("btnOk"));
+            if (applicants)
+                return; // closed by itself
+            QVERIFY(w->isVisible());
+            if (afterwards)
+                afterwards(w);
+            if (w->isVisible())
+                click(w->Button("btnCancel"));
         });
         QVERIFY(TfrmComeOut::OpenFromFunction(db(), applicants ? 23641 : 23342, applicants, nullptr));
     }
@@ -139,10 +150,32 @@ private slots:
             letterFor << w->labPerson->text();
             w->close();
         });
-        sendOut(false, "人员P1");
+        // Then the wizard's own "党员卡片" and "介绍信" print for him.
+        QStringList printed;
+        const auto printedBy = [&printed](QPushButton* button) {
+            OnModal<TFPT_intro>([&printed](TFPT_intro* w) {
+                printed << w->Document().Title();
+                for (const TQueuedPerson& p : w->Document().Queue())
+                    printed << p.Key;
+                printed << w->labPerson->text();
+                w->close();
+            });
+            click(button);
+        };
+        sendOut(false, "人员P1", [&printedBy](TfrmComeOut* w) {
+            for (const char* gone : {"btnPrior", "btnNext", "btnOk"})
+                QVERIFY2(!w->Button(gone)->isVisible(), gone);
+            QCOMPARE(w->Button("btnCancel")->text(), QStringLiteral("关  闭"));
+            QVERIFY(w->Button("btnLetter")->isVisible());
+            QVERIFY(w->Button("btnCard")->isVisible());
+            printedBy(w->Button("btnCard"));
+            printedBy(w->Button("btnLetter"));
+            click(w->Button("btnCancel"));
+        });
         QCOMPARE(TOrgWindowFixture::Messages(),
                  (QStringList{"人员P1转往乙党委党委的文件已生成!", "是否打印组织关系介绍信"}));
         QCOMPARE(letterFor, (QStringList{"P1", "1/1"}));
+        QCOMPARE(printed, (QStringList{"党员卡片", "P1", "1/1", "组织关系介绍信", "P1", "1/1"}));
         QVERIFY(QFileInfo::exists(packageOf("人员P1")));
         QCOMPARE(QueryColumn(db(),
                              "SELECT A0159 || '/' || C0317 || '/' || C0321 FROM A01 JOIN C03 USING (A0000) "

@@ -6,6 +6,7 @@
 #include "client/report/roster/ui/FmRosterColumns.h"
 #include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
+#include "client/report/workbook/view/CellFormatBar.h"
 #include "client/report/workbook/view/CellPrinting.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
@@ -45,6 +46,7 @@ TFmPt_main::TFmPt_main(QSqlDatabase db, QString kind, std::unique_ptr<TSQLBuilde
     labStatus = new QLabel(this);
     Cell = new TCell(this);
     Cell->SetWorkbookReadonly(true);
+    FormatBar = new TCellFormatBar(Cell, this);
 
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("模板"), this));
@@ -58,6 +60,7 @@ TFmPt_main::TFmPt_main(QSqlDatabase db, QString kind, std::unique_ptr<TSQLBuilde
     buttons->addStretch();
     auto* right = new QVBoxLayout;
     right->addLayout(buttons);
+    right->addWidget(FormatBar);
     right->addWidget(Cell, 1);
     auto* status = new QHBoxLayout;
     status->addWidget(labStatus, 1);
@@ -230,11 +233,12 @@ void TFmPt_main::saveColumns()
 
 void TFmPt_main::setCommandsEnabled(bool enabled)
 {
-    for (QWidget* w : {static_cast<QWidget*>(btnPrint), static_cast<QWidget*>(btnExport),
-                       static_cast<QWidget*>(btnPrintSheet), static_cast<QWidget*>(lstTemplates),
-                       static_cast<QWidget*>(btnNewTemplate), static_cast<QWidget*>(btnDeleteTemplate),
-                       static_cast<QWidget*>(btnChooseColumns), static_cast<QWidget*>(btnColumnUp),
-                       static_cast<QWidget*>(btnColumnDown), static_cast<QWidget*>(btnSaveColumns)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(btnPrint), static_cast<QWidget*>(btnExport), static_cast<QWidget*>(btnPrintSheet),
+          static_cast<QWidget*>(lstTemplates), static_cast<QWidget*>(btnNewTemplate),
+          static_cast<QWidget*>(btnDeleteTemplate), static_cast<QWidget*>(btnChooseColumns),
+          static_cast<QWidget*>(btnColumnUp), static_cast<QWidget*>(btnColumnDown),
+          static_cast<QWidget*>(btnSaveColumns), static_cast<QWidget*>(FormatBar)})
         w->setEnabled(enabled);
     chkBranch->setEnabled(enabled && !IsOrgRosterKind(m_kind));
     btnStop->setEnabled(!enabled);
@@ -335,6 +339,7 @@ void TFmPt_main::finished(std::shared_ptr<TWorkbook> book, std::shared_ptr<TRost
     } else {
         Cell->Workbook() = std::move(*book);
         Cell->SetCurrentSheet(0);
+        FormatBar->ShowCurrent();
         const TWorkbook& b = Cell->Workbook();
         labStatus->setText(QStringLiteral("当前第1页共%1行(共%2页)").arg(b.RowCount(0) - 3).arg(b.SheetCount()));
         if (!result->Notice().isEmpty())

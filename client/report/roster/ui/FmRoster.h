@@ -19,6 +19,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class TCell;
+class TCellFormatBar;
 class TRosterFiller;
 class TSQLBuilder;
 class TWorkbook;
@@ -61,6 +62,9 @@ public:
     QProgressBar* pbRoster = nullptr;
     QLabel* labStatus = nullptr;
     TCell* Cell = nullptr;
+    // Font, size, style and alignment of the selected cells, and the page
+    // setup: kept by printing and by "导出Excel".
+    TCellFormatBar* FormatBar = nullptr;
 
 signals:
     void rosterFinished();

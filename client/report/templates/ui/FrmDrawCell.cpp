@@ -6,6 +6,7 @@
 #include "client/report/templates/ui/FDrawCellDefine.h"
 #include "client/report/workbook/CellMeasure.h"
 #include "client/report/workbook/view/Cell.h"
+#include "client/report/workbook/view/CellFormatDialog.h"
 #include "client/report/workbook/view/CellPrinting.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
@@ -405,6 +406,7 @@ void TFDrawCell::menuStart(int col, int row, int section)
     if (section != TCell::SectionCell)
         return;
     if (m_grid->CurrentSheet() == 1 && m_statistical) {
+        m_grid->AddMenuItem(MenuCellFormat, QStringLiteral("单元格格式(&D)..."));
         m_grid->AddMenuItem(MenuMerge, QStringLiteral("组合单元格(&Z)"));
         m_grid->AddMenuItem(MenuUnmerge, QStringLiteral("拆分单元格(&C)"));
         return;
@@ -449,6 +451,12 @@ void TFDrawCell::menuCommand(int col, int row, int id)
     case MenuNewLine: toggleNewLine(); break;
     case MenuMerge: m_grid->Workbook().Sheet(1).merge(m_grid->Selection()); break;
     case MenuUnmerge: m_grid->Workbook().Sheet(1).unmerge(m_grid->Selection()); break;
+    case MenuCellFormat:
+        if (ShowCellFormatDialog(this, m_grid)) {
+            m_modified = true;
+            setWindowTitle(kTitle + QLatin1Char('*'));
+        }
+        break;
     default: break;
     }
 }

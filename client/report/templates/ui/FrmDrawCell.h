@@ -38,7 +38,8 @@ public:
         MenuNoVisible = 201,
         MenuNewLine = 202,
         MenuMerge = 301,
-        MenuUnmerge = 302
+        MenuUnmerge = 302,
+        MenuCellFormat = 303
     };
 
 private:

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -63,13 +64,42 @@ void goodReportFiles(const QSqlDatabase& db, const QStringList& classIds, TTable
     contents = read.contents;
 }
 
+// The files WriteAnalysisPackage would write for the templates.
+void goodAnalysisFiles(const QSqlDatabase& db, const QStringList& classIds, TTables& tables, TContents& contents)
+{
+    QTemporaryDir dir;
+    WriteAnalysisPackage(db, classIds, dir.filePath("good.rar"), DefaultArchivePassword());
+    const TRptPackageContents good =
+        ReadRptPackage(dir.filePath("good.rar"), DefaultArchivePassword(), AnalysisPackageTables());
+    for (const QString& t : AnalysisPackageTables())
+        tables.emplace_back(t, good.table(t));
+    contents = good.contents;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TCraft)
 
+// The refusal rows share one pair of databases and one good package of each
+// kind, made once: the sender holds report 3100 and analysis template G1,
+// the receiver other versions of them beside report 3200 and template G3.
+// Each row receives inside a transaction of its own on the receiver, rolled
+// back after the row, so a package wrongly accepted by one row leaves
+// nothing behind for the next.
 class TestTemplateTransfer : public QObject {
     Q_OBJECT
+private:
+    std::unique_ptr<TTestDatabase> m_sender;
+    std::unique_ptr<TTestDatabase> m_receiver;
+    QStringList m_receiverRows;
+    TTables m_reportTables;
+    TContents m_reportContents;
+    TTables m_analysisTables;
+    TContents m_analysisContents;
+
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void reportsTravelWithEveryRow();
     void workbookFileGivesTheContent();
     void refusesWhatIsNotThePackagesOwn_data();
@@ -79,6 +109,29 @@ private slots:
     void refusesForeignAnalysisRows_data();
     void refusesForeignAnalysisRows();
 };
+
+void TestTemplateTransfer::initTestCase()
+{
+    m_sender = std::make_unique<TTestDatabase>(QStringLiteral("shared sender"));
+    m_receiver = std::make_unique<TTestDatabase>(QStringLiteral("shared receiver"));
+    SeedReport(m_sender->db(), "3100", "新");
+    SeedAnalysisTemplate(m_sender->db(), "G1", "新");
+    SeedReport(m_receiver->db(), "3100", "旧");
+    SeedReport(m_receiver->db(), "3200", "旧");
+    SeedAnalysisTemplate(m_receiver->db(), "G1", "旧");
+    SeedAnalysisTemplate(m_receiver->db(), "G3", "旧");
+    m_receiverRows = AllTemplateRows(m_receiver->db());
+    goodReportFiles(m_sender->db(), {"3100"}, m_reportTables, m_reportContents);
+    goodAnalysisFiles(m_sender->db(), {"G1"}, m_analysisTables, m_analysisContents);
+}
+
+void TestTemplateTransfer::cleanupTestCase()
+{
+    // Every row rolled its work back: the shared receiver is as seeded.
+    QCOMPARE(AllTemplateRows(m_receiver->db()), m_receiverRows);
+    m_receiver.reset();
+    m_sender.reset();
+}
 
 void TestTemplateTransfer::reportsTravelWithEveryRow()
 {
@@ -193,15 +246,10 @@ void TestTemplateTransfer::refusesWhatIsNotThePackagesOwn()
 {
     QFETCH(TCraft, craft);
     QFETCH(QString, expected);
-    TTestDatabase sender(QStringLiteral("sender"));
-    TTestDatabase receiver(QStringLiteral("receiver"));
-    SeedReport(sender.db(), "3100", "新");
-    SeedReport(receiver.db(), "3100", "旧");
-    SeedReport(receiver.db(), "3200", "旧");
-    const QStringList before = AllTemplateRows(receiver.db());
-    TTables tables;
-    TContents contents;
-    goodReportFiles(sender.db(), {"3100"}, tables, contents);
+    const QSqlDatabase receiver = m_receiver->db();
+    TTransaction row(receiver); // rolled back when the row ends
+    TTables tables = m_reportTables;
+    TContents contents = m_reportContents;
     craft(tables, contents);
     QTemporaryDir dir;
     // Bypasses the content key check of the writer for the odd name.
@@ -215,12 +263,12 @@ void TestTemplateTransfer::refusesWhatIsNotThePackagesOwn()
     const QString path = dir.filePath("p.rar");
     WriteBytes(path, MakeZip(entries, DefaultArchivePassword()));
     try {
-        TRptTemplatePackage::Read(path, DefaultArchivePassword()).Receive(receiver.db());
+        TRptTemplatePackage::Read(path, DefaultArchivePassword()).Receive(receiver);
         QFAIL("the package was received");
     } catch (const EVarnelError& e) {
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
     }
-    QCOMPARE(AllTemplateRows(receiver.db()), before);
+    QCOMPARE(AllTemplateRows(receiver), m_receiverRows);
 }
 
 void TestTemplateTransfer::failedReceiveChangesNothing()
@@ -285,6 +333,23 @@ void TestTemplateTransfer::refusesForeignAnalysisRows_data()
         setValue(tableIn(t, "RPTALLFETCHCONDELE"), 0, "CONID", "G3-2");
         setValue(tableIn(t, "RPTALLFETCHCONDELE"), 1, "CONID", "G3-2");
     }) << QStringLiteral("“G3-2”与本库其他");
+    // Keys longer than their columns are refused by the package's own check,
+    // with the same messages as the report packages, not by the server.
+    QTest::newRow("a template number of 51 characters") << TCraft([](TTables& t, TContents& c) {
+        // The writer takes no content file of that name: the row keeps none.
+        renumber(t, "CLASSID", "G1", QString(51, u'G'));
+        c.erase("G1");
+    }) << RptTemplatePackageMessages::KeyTooLong.arg("分析表模板编号", QString(51, u'G')).arg(50);
+    QTest::newRow("a template number of 50 characters is not refused for its length")
+        << TCraft([](TTables& t, TContents&) {
+               renumber(t, "CLASSID", "G1", QString(50, u'G'));
+               setValue(tableIn(t, "RPTALLFETCHCOND"), 0, "CLASSID", "G3");
+           })
+        << QStringLiteral("CLASSID 为“G3”");
+    QTest::newRow("an item number of 51 characters") << TCraft([](TTables& t, TContents&) {
+        renumber(t, "CONID", "G1-2", QString(51, u'C'));
+        renumber(t, "PARENTID", "G1-2", QString(51, u'C'));
+    }) << RptTemplatePackageMessages::KeyTooLong.arg("项目编号", QString(51, u'C')).arg(50);
     QTest::newRow("a report table") << TCraft([](TTables& t, TContents&) {
         t.emplace_back("RPTTEMPLATE", TRowset{{TRowsetColumn{"RPTID"}}, {{QVariant("31000100")}}});
     }) << QStringLiteral("“RPTTEMPLATE.XML”");
@@ -294,29 +359,20 @@ void TestTemplateTransfer::refusesForeignAnalysisRows()
 {
     QFETCH(TCraft, craft);
     QFETCH(QString, expected);
-    TTestDatabase sender(QStringLiteral("sender"));
-    TTestDatabase receiver(QStringLiteral("receiver"));
-    SeedAnalysisTemplate(sender.db(), "G1", "新");
-    SeedAnalysisTemplate(receiver.db(), "G1", "旧");
-    SeedAnalysisTemplate(receiver.db(), "G3", "旧");
-    const QStringList before = AllTemplateRows(receiver.db());
-    QTemporaryDir dir;
-    WriteAnalysisPackage(sender.db(), {"G1"}, dir.filePath("good.rar"), DefaultArchivePassword());
-    const TRptPackageContents good =
-        ReadRptPackage(dir.filePath("good.rar"), DefaultArchivePassword(), AnalysisPackageTables());
-    TTables tables;
-    for (const QString& t : AnalysisPackageTables())
-        tables.emplace_back(t, good.table(t));
-    TContents contents = good.contents;
+    const QSqlDatabase receiver = m_receiver->db();
+    TTransaction row(receiver); // rolled back when the row ends
+    TTables tables = m_analysisTables;
+    TContents contents = m_analysisContents;
     craft(tables, contents);
+    QTemporaryDir dir;
     WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), tables, contents);
     try {
-        TAnalysisPackage::Read(dir.filePath("p.rar"), DefaultArchivePassword()).Receive(receiver.db());
+        TAnalysisPackage::Read(dir.filePath("p.rar"), DefaultArchivePassword()).Receive(receiver);
         QFAIL("the package was received");
     } catch (const EVarnelError& e) {
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
     }
-    QCOMPARE(AllTemplateRows(receiver.db()), before);
+    QCOMPARE(AllTemplateRows(receiver), m_receiverRows);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateTransfer)

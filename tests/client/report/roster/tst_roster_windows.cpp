@@ -10,25 +10,35 @@
 #include "client/report/workbook/CellMeasure.h"
 #include "client/report/workbook/Workbook.h"
 #include "client/report/workbook/view/Cell.h"
+#include "client/report/workbook/view/CellFormatBar.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/database/SqlExec.h"
 
 #include "tests/client/query/QueryTestSupport.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/ZipContents.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <atomic>
@@ -146,6 +156,109 @@ private slots:
             QVERIFY2(workbookXml.contains(QByteArray(label)), label);
         QCOMPARE(countRows(zip.value(QStringLiteral("xl/worksheets/sheet3.xml"))), 10002);
         QCOMPARE(countRows(zip.value(QStringLiteral("xl/worksheets/sheet1.xml"))), 60002);
+    }
+
+    // The format buttons act on the selected cells only; the page setup on
+    // every sheet. The export and the printed page keep both.
+    void formatButtonsAreKeptInTheExportAndPrint()
+    {
+        TFmPt_main w(m_db->db(), QStringLiteral("PartyMember"),
+                     BuilderFromText(QStringLiteral("A01"), {},
+                                     {QStringLiteral("|A01.A0101|coEqual|党员7||clOr|"),
+                                      QStringLiteral("|A01.A0101|coEqual|党员8||clAnd|")},
+                                     {}));
+        w.show();
+        QSignalSpy done(&w, &TFmPt_main::rosterFinished);
+        QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, WaitMs);
+        const TWorkbook& book = w.Cell->Workbook();
+        QCOMPARE(book.RowCount(0) - 3, 2);
+        const auto clickCell = [&w](int col, int row, Qt::KeyboardModifiers mods = {}) {
+            QTest::mouseClick(w.Cell->viewport(), Qt::LeftButton, mods, w.Cell->CellRect(col, row).center());
+        };
+        // Columns 2 and 3 of the first person.
+        clickCell(2, 3);
+        clickCell(3, 3, Qt::ShiftModifier);
+        QCOMPARE(w.Cell->Selection(), (TCellRange{2, 3, 3, 3}));
+        TCellFormatBar* bar = w.FormatBar;
+        QString family;
+        for (int i = 0; i < bar->cbFont->count() && family.isEmpty(); ++i)
+            if (bar->cbFont->itemText(i) != book.FontName(book.CellFont(2, 3, 0)))
+                family = bar->cbFont->itemText(i);
+        QVERIFY(!family.isEmpty());
+        bar->cbFont->setCurrentText(family);
+        bar->cbSize->setCurrentText(QStringLiteral("26"));
+        QTest::mouseClick(bar->btnItalic, Qt::LeftButton);
+        QTest::mouseClick(bar->btnUnderline, Qt::LeftButton);
+        QTest::mouseClick(bar->btnCenter, Qt::LeftButton);
+        for (int col : {2, 3}) {
+            QCOMPARE(book.FontName(book.CellFont(col, 3, 0)), family);
+            QCOMPARE(book.CellFontSize(col, 3, 0), 26.0);
+            QCOMPARE(book.CellFontStyle(col, 3, 0) & (CellStyle::Italic | CellStyle::Underline),
+                     CellStyle::Italic | CellStyle::Underline);
+            QCOMPARE(book.CellAlign(col, 3, 0) & CellAlign::HorizontalMask, int(CellAlign::Center));
+        }
+        // Nothing outside the selection changed: its neighbours on the row,
+        // the second person below, the column titles above.
+        for (const auto& [col, row] : {std::pair{1, 3}, std::pair{4, 3}, std::pair{2, 4}, std::pair{3, 2}}) {
+            QVERIFY(book.CellFontSize(col, row, 0) != 26.0);
+            QCOMPARE(book.CellFontStyle(col, row, 0) & (CellStyle::Italic | CellStyle::Underline), 0);
+            QVERIFY(book.CellAlign(col, row, 0) != CellAlign::Center);
+        }
+        // Back on one cell, the buttons show its format; underline off
+        // there leaves the other cell underlined; right-aligned alone.
+        clickCell(3, 3);
+        QVERIFY(bar->btnUnderline->isChecked());
+        QCOMPARE(bar->cbSize->currentText(), QStringLiteral("26"));
+        QTest::mouseClick(bar->btnUnderline, Qt::LeftButton);
+        QTest::mouseClick(bar->btnRight, Qt::LeftButton);
+        QCOMPARE(book.CellFontStyle(3, 3, 0) & CellStyle::Underline, 0);
+        QCOMPARE(book.CellFontStyle(2, 3, 0) & CellStyle::Underline, int(CellStyle::Underline));
+        QCOMPARE(book.CellAlign(3, 3, 0) & CellAlign::HorizontalMask, int(CellAlign::Right));
+        QCOMPARE(book.CellAlign(2, 3, 0) & CellAlign::HorizontalMask, int(CellAlign::Center));
+
+        // Page setup: landscape for the printed pages.
+        OnModal<QPageSetupDialog>([](QPageSetupDialog* d) {
+            auto* landscape = d->findChild<QRadioButton*>(QStringLiteral("landscape"));
+            QVERIFY(landscape);
+            landscape->click();
+            d->accept();
+        });
+        QTest::mouseClick(bar->btnPageSetup, Qt::LeftButton);
+        for (int sheet = 0; sheet < book.SheetCount(); ++sheet)
+            QCOMPARE(book.Sheet(sheet).page.orientation, int(TPageSetup::Landscape));
+
+        QTemporaryDir dir;
+        w.SetExportFolder(dir.path());
+        QTest::mouseClick(w.btnExport, Qt::LeftButton);
+        QCOMPARE(shown().last(), QStringLiteral("导出成功"));
+        const auto zip = ReadZipContents(dir.filePath(QStringLiteral("党员名册.xlsx")));
+        const QByteArray styles = zip.value(QStringLiteral("xl/styles.xml"));
+        QVERIFY2(styles.contains("<u/>"), styles.constData());
+        QVERIFY(styles.contains("<i/>"));
+        QVERIFY(styles.contains("<sz val=\"26\"/>"));
+        QVERIFY(styles.contains("horizontal=\"center\""));
+        QVERIFY(styles.contains("horizontal=\"right\""));
+        QVERIFY(styles.contains(family.toUtf8()));
+        QVERIFY(zip.value(QStringLiteral("xl/worksheets/sheet1.xml")).contains("orientation=\"landscape\""));
+
+        // "打印当前页" prints the page landscape.
+        const QString pdf = dir.filePath(QStringLiteral("名册.pdf"));
+        OnModal<QPrintDialog>([pdf](QPrintDialog* d) {
+            // Without printers the dialog prints to a file, named here.
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+            QVERIFY(name);
+            name->setText(pdf);
+            d->accept();
+        });
+        QTest::mouseClick(w.btnPrintSheet, Qt::LeftButton);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+        const auto m = box.match(QString::fromLatin1(bytes));
+        QVERIFY(m.hasMatch());
+        QVERIFY2(m.captured(1).toDouble() > m.captured(2).toDouble(), qPrintable(m.captured(0)));
     }
 
     // Stopped midway, by the button or by closing the window (the question
