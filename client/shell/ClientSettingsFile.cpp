@@ -34,6 +34,11 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path)
 
 } // namespace
 
+QString SettingsFileExistsMessage(const QString& path)
+{
+    return QStringLiteral("文件“%1”已存在，未作任何改动。要替换它请加 --overwrite，或换一个文件名。").arg(path);
+}
+
 TClientSettingsFile::TClientSettingsFile(const QString& path, bool overwrite) : m_path(path)
 {
     if (overwrite) {
@@ -46,8 +51,7 @@ TClientSettingsFile::TClientSettingsFile(const QString& path, bool overwrite) : 
     m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         if (errno == EEXIST)
-            throw EConfigError(
-                QStringLiteral("文件“%1”已存在，未作任何改动。要替换它请加 --overwrite，或换一个文件名。").arg(path));
+            throw EConfigError(SettingsFileExistsMessage(path));
         throw EFOpenError(QStringLiteral("不能建立文件“%1”（%2）。").arg(path, systemError()));
     }
 }

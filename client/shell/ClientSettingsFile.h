@@ -14,6 +14,9 @@
 
 class TFileReplacement;
 
+// The refusal of a settings file that exists when --overwrite is not given.
+QString SettingsFileExistsMessage(const QString& path);
+
 // A settings file claimed before the server is touched, so that a password
 // generated on the server always has its place: the file is created empty
 // (mode 0600) at once, or, with overwrite, a temporary file beside it that

@@ -131,10 +131,15 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     if (port == 0)
         return 2;
     // The settings file is claimed first: a password the server generates
-    // must have its place before the server is touched.
+    // must have its place before the server is touched. A file that is there
+    // already is kept (without --overwrite): a run that changes no password
+    // (an upgrade) goes on, one that would generate a password is refused.
     std::optional<TClientSettingsFile> settingsFile;
-    if (parser.isSet(o.settingsFile))
-        settingsFile.emplace(parser.value(o.settingsFile), parser.isSet(o.overwrite));
+    const QString settingsPath = parser.value(o.settingsFile);
+    const bool settingsFileTaken = parser.isSet(o.settingsFile) && !parser.isSet(o.overwrite)
+        && (QFileInfo(settingsPath).exists() || QFileInfo(settingsPath).isSymLink());
+    if (parser.isSet(o.settingsFile) && !settingsFileTaken)
+        settingsFile.emplace(settingsPath, parser.isSet(o.overwrite));
 
     TServerSetupRequest request;
     request.Admin.host = parser.value(o.server);
@@ -147,7 +152,9 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     request.NewOwnerPassword = parser.isSet(o.newPassword);
     // A password goes into the settings file or onto the terminal, never
     // into a file that standard output was redirected to.
-    request.PasswordCanBeHandedOver = settingsFile.has_value() || io.OutIsTerminal;
+    request.PasswordCanBeHandedOver = settingsFile.has_value() || (io.OutIsTerminal && !settingsFileTaken);
+    if (settingsFileTaken)
+        request.PasswordRefusal = SettingsFileExistsMessage(settingsPath);
 
     const TServerSetupResult result = SetUpServerDatabase(request, io.Err);
     if (result.Created)
@@ -171,9 +178,9 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
         io.Err(QStringLiteral("客户端设置（含账户 %1 的密码）已写入 %2（仅本账户可读）。把它复制到每台客户端，"
                               "在那里运行 Varnel --configure-network --settings-file 该文件，然后删除它。")
                    .arg(result.Owner, settingsFile->path()));
-    } else if (settingsFile) {
-        io.Err(QStringLiteral("账户 %1 的密码未改变，未写入 %2；需要新密码时加 --new-password。")
-                   .arg(result.Owner, settingsFile->path()));
+    } else if (parser.isSet(o.settingsFile)) {
+        io.Err(QStringLiteral("账户 %1 的密码未改变，%2 未写入、未改动；需要新密码时加 --new-password。")
+                   .arg(result.Owner, settingsPath));
     }
 
     // The section for copying by hand: with the (scrambled) password only on
@@ -189,7 +196,7 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
         io.Out(QStringLiteral("账户 %1 的密码（只显示这一次，首次启动的设置窗口或 VARNEL_DB_PASSWORD 用它）：%2")
                    .arg(result.Owner, result.OwnerPassword));
     else if (newPassword)
-        io.Err(QStringLiteral("标准输出不是终端，以上未列出 LogPassword；密码只在 %1 中。").arg(settingsFile->path()));
+        io.Err(QStringLiteral("标准输出不是终端，以上未列出 LogPassword；密码只在 %1 中。").arg(settingsPath));
     else
         io.Err(QStringLiteral("账户 %1 的密码未改变，以上未列出 LogPassword；需要新密码时加 --new-password。")
                    .arg(result.Owner));

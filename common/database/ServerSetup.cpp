@@ -173,8 +173,10 @@ QStringList upgradeDatabase(TPgConnection& admin, const TPgParams& server, const
     });
 }
 
-QString nowhereForPassword(const QString& owner)
+QString nowhereForPassword(const TServerSetupRequest& request, const QString& owner)
 {
+    if (!request.PasswordRefusal.isEmpty())
+        return request.PasswordRefusal;
     return QStringLiteral("账户“%1”将得到新生成的密码，但没有地方交给您：请用 --settings-file 指定客户端设置文件，"
                           "或在终端上运行本命令（密码只在终端上显示）。未作任何改动。")
         .arg(owner);
@@ -223,7 +225,7 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
             throw EConfigError(QStringLiteral("数据库“%1”属于账户“%2”，不是“%3”，未作任何改动。")
                                    .arg(request.Database, existingOwner, request.Owner));
         if (request.NewOwnerPassword && !request.PasswordCanBeHandedOver)
-            throw EConfigError(nowhereForPassword(existingOwner));
+            throw EConfigError(nowhereForPassword(request, existingOwner));
         result.Owner = existingOwner;
         say(QStringLiteral("正在升级数据库 %1...").arg(request.Database));
         {
@@ -249,7 +251,7 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         throw EConfigError(QStringLiteral("服务器上已有账户“%1”，未作任何改动。请用 --owner 指定一个新的账户名称。")
                                .arg(result.Owner));
     if (!request.PasswordCanBeHandedOver)
-        throw EConfigError(nowhereForPassword(result.Owner));
+        throw EConfigError(nowhereForPassword(request, result.Owner));
     result.OwnerPassword = RandomPassword();
 
     say(QStringLiteral("正在创建账户 %1 和数据库 %2...").arg(result.Owner, request.Database));

@@ -28,6 +28,9 @@ struct TServerSetupRequest {
     // NewOwnerPassword) is refused before anything changes: an account
     // whose password nobody knows would be of no use.
     bool PasswordCanBeHandedOver = true;
+    // The refusal's text then; empty: that a settings file or a terminal is
+    // needed.
+    QString PasswordRefusal;
 };
 
 struct TServerSetupResult {

@@ -584,12 +584,32 @@ private slots:
         QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).logPassword, password);
         QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtNetWorkClient);
 
-        // An upgrade run without a new password writes no settings file.
+        // An upgrade run without a new password writes no settings file,
+        // and the same command as at the start, with its file there, goes on
+        // and leaves the file as it is.
         const QString other = folder.filePath(QStringLiteral("again.ini"));
         TRun again;
         again.terminal = false;
         QCOMPARE(again.run(serverArgs(database, QString()) << QStringLiteral("--settings-file") << other), 0);
         QVERIFY(!QFile::exists(other));
+        const auto contentOf = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray written = contentOf(file);
+        TRun same;
+        same.terminal = false;
+        QCOMPARE(same.run(serverArgs(database, QString()) << QStringLiteral("--settings-file") << file), 0);
+        QCOMPARE(contentOf(file), written);
+        // A new password with the file there and no --overwrite: refused,
+        // even on a terminal, the password and the file kept.
+        TRun renewTaken;
+        QCOMPARE(renewTaken.run(serverArgs(database, QString())
+                                << QStringLiteral("--new-password") << QStringLiteral("--settings-file") << file),
+                 1);
+        QVERIFY2(renewTaken.err.join(QLatin1Char('\n')).contains(QStringLiteral("--overwrite")),
+                 qPrintable(renewTaken.err.join(QLatin1Char('\n'))));
+        QCOMPARE(contentOf(file), written);
         // With --new-password and no terminal and no file: refused, the
         // password kept.
         TRun nowhere;
