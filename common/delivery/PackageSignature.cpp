@@ -4,7 +4,6 @@
 #include "common/errors/VarnelError.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -13,31 +12,28 @@ namespace {
 
 constexpr const char* kVersionLine = "varnel-package-signature 1";
 
-QByteArray fileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("不能读取文件“%1”：%2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha512);
-    if (!hash.addData(&file))
-        throw EFOpenError(QStringLiteral("不能读取文件“%1”：%2").arg(path, file.errorString()));
-    return hash.result();
-}
-
 } // namespace
 
-QByteArray PackageSigningMessage(const QByteArray& infoDocument, const QStringList& dataFiles)
+QByteArray PackageSigningMessage(const QByteArray& infoDocument, const TPackageHelper::TFileDigests& dataFiles)
 {
-    QStringList files = dataFiles;
-    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
-        const int c = QFileInfo(a).fileName().compare(QFileInfo(b).fileName(), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : QFileInfo(a).fileName() < QFileInfo(b).fileName();
+    TPackageHelper::TFileDigests files = dataFiles;
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.first < b.first;
     });
     QByteArray message = QByteArray(kVersionLine) + '\n';
     message += "info " + QCryptographicHash::hash(infoDocument, QCryptographicHash::Sha512).toHex() + '\n';
-    for (const QString& file : files)
-        message += "file " + fileDigest(file).toHex() + ' ' + QFileInfo(file).fileName().toUtf8().toBase64() + '\n';
+    for (const auto& [name, digest] : std::as_const(files))
+        message += "file " + digest.toHex() + ' ' + name.toUtf8().toBase64() + '\n';
     return message;
+}
+
+QByteArray PackageSigningMessage(const QByteArray& infoDocument, const QStringList& dataFiles)
+{
+    TPackageHelper::TFileDigests digests;
+    for (const QString& file : dataFiles)
+        digests.append({QFileInfo(file).fileName(), TPackageHelper::FileDigest(file)});
+    return PackageSigningMessage(infoDocument, digests);
 }
 
 QByteArray MakeSignatureEntry(const TSigningKey& key, const QByteArray& message)
@@ -68,4 +64,16 @@ TSignatureCheck CheckSignatureEntry(const QByteArray& entry, const QByteArray& m
     if (VerifySignature(check.publicKey, *signature, message))
         check.status = TSignatureCheck::Status::Valid;
     return check;
+}
+
+TPackageHelper::TPackageSigner PackageSigner(const TSigningKey& key)
+{
+    return [key](const QByteArray& infoDocument, const TPackageHelper::TFileDigests& dataFiles) {
+        return MakeSignatureEntry(key, PackageSigningMessage(infoDocument, dataFiles));
+    };
+}
+
+TSignatureCheck CheckPackageSignature(const TPackageHelper::TSignedParts& parts)
+{
+    return CheckSignatureEntry(parts.signatureEntry, PackageSigningMessage(parts.infoDocument, parts.dataFiles));
 }

@@ -7,18 +7,20 @@
 // the entry; which key may speak for which organization is its own decision
 // (the fingerprint it has pinned).
 
+#include "common/package/PackageHelper.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 class TSigningKey;
 
-// The name of the signature's archive entry.
-inline constexpr const char* kSignatureEntryName = "package.sig";
-
 // The message that is signed: a version line, the info document's digest,
 // then name and digest of each data file (sorted by name, compared without
-// case as archive names are). Throws EFOpenError when a file cannot be read.
+// case as archive names are).
+QByteArray PackageSigningMessage(const QByteArray& infoDocument, const TPackageHelper::TFileDigests& dataFiles);
+// The same from the data files themselves. Throws EFOpenError when a file
+// cannot be read.
 QByteArray PackageSigningMessage(const QByteArray& infoDocument, const QStringList& dataFiles);
 
 // The entry's content: the signer's public key and the signature, as text.
@@ -34,3 +36,8 @@ struct TSignatureCheck {
 // Checks an entry against the message; an empty entry is Unsigned, one that
 // cannot be read or does not verify Invalid.
 TSignatureCheck CheckSignatureEntry(const QByteArray& entry, const QByteArray& message);
+
+// The signer a package writer signs with the installation's key.
+TPackageHelper::TPackageSigner PackageSigner(const TSigningKey& key);
+// The check of an unpacked package's signature.
+TSignatureCheck CheckPackageSignature(const TPackageHelper::TSignedParts& parts);

@@ -3,11 +3,16 @@
 // a key file others may read, one that is no key file and one reached
 // through a link are refused. A signature over the info document and the
 // data files verifies for the signer only and fails when one byte of any of
-// them, a file's name or the set of files changes.
+// them, a file's name or the set of files changes. A package made with a
+// signer carries the signature as an entry its info document does not name:
+// unpacked, it verifies, it is not among the data files, and the data files
+// are those of the same package made unsigned.
 
 #include "common/delivery/PackageSignature.h"
 #include "common/delivery/SigningKey.h"
 #include "common/errors/VarnelError.h"
+#include "common/package/PackageHelper.h"
+#include "common/package/PackageKinds.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -177,6 +182,83 @@ private slots:
         }
         QCOMPARE(CheckSignatureEntry(entry, PackageSigningMessage(info, files)).status,
                  TSignatureCheck::Status::Invalid);
+    }
+
+    void signedPackageIsCheckedOnUnpacking_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("as made") << QString();
+        QTest::newRow("one byte of the info document") << QStringLiteral("info");
+        QTest::newRow("one byte of the archive") << QStringLiteral("archive");
+    }
+    void signedPackageIsCheckedOnUnpacking()
+    {
+        QFETCH(QString, change);
+        const TSigningKey signer = TSigningKey::LoadOrCreate(path(QStringLiteral("signer.key")));
+        const QStringList files = dataFiles();
+        TPackageInfo info;
+        info.OrgName = QStringLiteral("中共某县委组织部");
+        info.OrgCode = QStringLiteral("430.101");
+        info.DataType = PackageKind::Report;
+        info.TableNames = QStringLiteral("A01+D01");
+        info.TableList = {QStringLiteral("A01"), QStringLiteral("D01")};
+        const QString password = QStringLiteral("r4Kd%Tq9mW2zXe7L");
+        const QString package = path(QStringLiteral("signed.rar"));
+        TPackageHelper::MakePackage(package, info, files, password, PackageSigner(signer));
+        const QString plain = path(QStringLiteral("plain.rar"));
+        TPackageHelper::MakePackage(plain, info, files, password);
+
+        if (!change.isEmpty()) {
+            QFile f(package);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const TPackageHelper::TPackageLayout layout = TPackageHelper::ReadLayout(package);
+            // In the info document: a digit of the organization's code (GBK
+            // keeps ASCII as it is); in the archive: a byte in its middle.
+            const qsizetype at = change == QLatin1String("info")
+                ? bytes.indexOf("430.101", 4) + 6
+                : qsizetype(layout.archiveOffset + layout.archiveLength / 2);
+            QVERIFY(at > 0);
+            bytes[at] = char(bytes[at] ^ 1);
+            f.seek(0);
+            f.write(bytes);
+        }
+
+        const QString unpacked = path(QStringLiteral("unpacked-") + change);
+        TPackageHelper::TSignedParts parts;
+        bool refused = false;
+        try {
+            TPackageHelper::UnpackPackage(package, unpacked, password, {}, &parts);
+        } catch (const EVarnelError&) {
+            refused = true; // the archive's own checks may find it first
+        }
+        if (change.isEmpty()) {
+            QVERIFY(!refused);
+            const TSignatureCheck check = CheckPackageSignature(parts);
+            QCOMPARE(check.status, TSignatureCheck::Status::Valid);
+            QCOMPARE(check.fingerprint, signer.fingerprint());
+            // Only the data files, the same as the unsigned package's.
+            const QString fromPlain = path(QStringLiteral("unpacked-plain"));
+            TPackageHelper::TSignedParts plainParts;
+            TPackageHelper::UnpackPackage(plain, fromPlain, password, {}, &plainParts);
+            QCOMPARE(CheckPackageSignature(plainParts).status, TSignatureCheck::Status::Unsigned);
+            const QStringList names = QDir(unpacked).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            QCOMPARE(names, QStringList({QStringLiteral("A01.xml"), QStringLiteral("D01.xml")}));
+            QCOMPARE(QDir(fromPlain).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+            for (const QString& name : names) {
+                QFile a(QDir(unpacked).filePath(name));
+                QFile b(QDir(fromPlain).filePath(name));
+                QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+                QCOMPARE(a.readAll(), b.readAll());
+            }
+            // The reading path without a signature check reads it as before.
+            const QString again = path(QStringLiteral("unpacked-again"));
+            TPackageHelper::UnpackPackage(package, again, password);
+            QCOMPARE(QDir(again).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+        } else {
+            QVERIFY2(refused || CheckPackageSignature(parts).status == TSignatureCheck::Status::Invalid,
+                     "a changed package was taken as signed");
+        }
     }
 };
 
