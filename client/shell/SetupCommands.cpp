@@ -174,7 +174,15 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     const bool newPassword = !result.OwnerPassword.isEmpty();
 
     if (settingsFile && newPassword) {
-        settingsFile->write(settings);
+        try {
+            settingsFile->write(settings);
+        } catch (const EVarnelError& e) {
+            // The server is set up; only the hand-over failed.
+            io.Err(QStringLiteral("数据库已设置好，但客户端设置文件未能写入：%1\n"
+                                  "请排除原因后加 --new-password --overwrite 再运行同一命令。")
+                       .arg(e.message()));
+            return 1;
+        }
         io.Err(QStringLiteral("客户端设置（含账户 %1 的密码）已写入 %2（仅本账户可读）。把它复制到每台客户端，"
                               "在那里运行 Varnel --configure-network --settings-file 该文件，然后删除它。")
                    .arg(result.Owner, settingsFile->path()));
