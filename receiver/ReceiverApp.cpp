@@ -8,7 +8,7 @@
 #include "common/queue/QueueSettings.h"
 #include "receiver/QueueIntake.h"
 #include "receiver/ReceivedPackages.h"
-#include "receiver/ReceiverLocalStart.h"
+#include "receiver/ReceiverInstallation.h"
 #include "receiver/ReceiverServer.h"
 #include "receiver/ReceiverSettings.h"
 
@@ -26,8 +26,18 @@ TReceiverApp::~TReceiverApp() { stop(); }
 
 TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepWaiting)
 {
-    TReceiverSettings settings = TReceiverSettings::read(StatisticsIniPath());
-    StartLocalDatabaseForReceiver(settings, keepWaiting);
+    // A fresh folder becomes a stand-alone installation with its database;
+    // an outside server is tried only with an account of the settings.
+    TReceiverSettings settings;
+    try {
+        PrepareReceiverInstallation(settings, m_info, keepWaiting);
+    } catch (const EDatabaseError& e) {
+        m_showMessage(QStringLiteral("数据库服务未启动！\n%1").arg(e.message()));
+        return StartResult::NoDatabase;
+    } catch (const EVarnelError& e) {
+        m_showMessage(QStringLiteral("数据接收服务不能启动！\n%1").arg(e.message()));
+        return StartResult::NotSetUp;
+    }
 
     // The receiver connects to the configured server whatever the
     // installation kind (it does not treat a stand-alone kind as LOCALHOST)

@@ -117,12 +117,17 @@ int main(int argc, char* argv[])
     bool closing = false;
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [&closing]() { closing = true; });
     TReceiverApp receiver(showMessage);
+    receiver.setInfo(printLine);
     const auto result = receiver.start([&closing]() {
         QCoreApplication::processEvents();
         return !closing;
     });
     if (result == TReceiverApp::StartResult::NoDatabase)
         return 1;
+    // The settings must change first: a service manager does not restart it
+    // for that (EX_CONFIG).
+    if (result == TReceiverApp::StartResult::NotSetUp)
+        return kNotSetUpExitCode;
 
     std::unique_ptr<TFrmTryIcon> window;
     if (!headless) {

@@ -1,5 +1,6 @@
 #include "client/shell/SetupCommands.h"
 
+#include "client/shell/ClientSettingsFile.h"
 #include "client/shell/DMComPty.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/NetworkSettings.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,11 +46,17 @@ struct TOptions {
                             QStringLiteral("role")};
     QCommandLineOption kind{QStringLiteral("kind"), QStringLiteral("Installation kind (vtNetWorkClient)."),
                             QStringLiteral("kind"), QStringLiteral("vtNetWorkClient")};
+    QCommandLineOption settingsFile{QStringLiteral("settings-file"),
+                                    QStringLiteral("The clients' settings file (written by --init-server, read by "
+                                                   "--configure-network)."),
+                                    QStringLiteral("file")};
+    QCommandLineOption overwrite{QStringLiteral("overwrite"),
+                                 QStringLiteral("Let --init-server replace an existing settings file.")};
 
     void addTo(QCommandLineParser& parser) const
     {
         parser.addOptions({initServer, configureNetwork, standAlone, server, port, database, admin, owner,
-                           clientAddress, newPassword, user, kind});
+                           clientAddress, newPassword, user, kind, settingsFile, overwrite});
     }
 };
 
@@ -80,11 +88,15 @@ QString SetupUsage()
 
         "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
         "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
+        "         [--settings-file 客户端设置文件 [--overwrite]]\n"
         "  Varnel --stand-alone\n"
+        "  Varnel --configure-network --settings-file 客户端设置文件\n"
         "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
         "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
-        "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
-        "未设置时在终端上询问。");
+        "--init-server 把客户端设置（含新生成的密码）写入 --settings-file 指定的新文件（仅本账户可读；\n"
+        "已有该文件时须加 --overwrite），标准输出是终端时还显示一次密码；输出被重定向时不输出密码。\n"
+        "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自设置文件或 VARNEL_DB_PASSWORD；\n"
+        "都没有时在终端上询问。");
 }
 
 QString AddedSetupUsage()
@@ -99,7 +111,8 @@ QStringList SetupFlags()
 {
     const TOptions o;
     QStringList names;
-    for (const QCommandLineOption* option : {&o.initServer, &o.configureNetwork, &o.standAlone, &o.newPassword})
+    for (const QCommandLineOption* option :
+         {&o.initServer, &o.configureNetwork, &o.standAlone, &o.newPassword, &o.overwrite})
         names << option->names();
     for (const TAddedSetupCommand& c : addedCommands())
         names << c.Name << c.Flags;
@@ -111,7 +124,7 @@ QStringList SetupValueOptions()
     const TOptions o;
     QStringList names;
     for (const QCommandLineOption* option :
-         {&o.server, &o.port, &o.database, &o.admin, &o.owner, &o.clientAddress, &o.user, &o.kind})
+         {&o.server, &o.port, &o.database, &o.admin, &o.owner, &o.clientAddress, &o.user, &o.kind, &o.settingsFile})
         names << option->names();
     for (const TAddedSetupCommand& c : addedCommands())
         names << c.ValueOptions;
@@ -148,6 +161,17 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     const int port = portFrom(parser, o, io);
     if (port == 0)
         return 2;
+    // The settings file is claimed first: a password the server generates
+    // must have its place before the server is touched. A file that is there
+    // already is kept (without --overwrite): a run that changes no password
+    // (an upgrade) goes on, one that would generate a password is refused.
+    std::optional<TClientSettingsFile> settingsFile;
+    const QString settingsPath = parser.value(o.settingsFile);
+    const bool settingsFileTaken = parser.isSet(o.settingsFile) && !parser.isSet(o.overwrite)
+        && (QFileInfo(settingsPath).exists() || QFileInfo(settingsPath).isSymLink());
+    if (parser.isSet(o.settingsFile) && !settingsFileTaken)
+        settingsFile.emplace(settingsPath, parser.isSet(o.overwrite));
+
     TServerSetupRequest request;
     request.Admin.host = parser.value(o.server);
     request.Admin.port = port;
@@ -157,6 +181,11 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     request.Database = parser.value(o.database);
     request.Owner = parser.value(o.owner);
     request.NewOwnerPassword = parser.isSet(o.newPassword);
+    // A password goes into the settings file or onto the terminal, never
+    // into a file that standard output was redirected to.
+    request.PasswordCanBeHandedOver = settingsFile.has_value() || (io.OutIsTerminal && !settingsFileTaken);
+    if (settingsFileTaken)
+        request.PasswordRefusal = SettingsFileExistsMessage(settingsPath);
 
     const TServerSetupResult result = SetUpServerDatabase(request, io.Err);
     if (result.Created)
@@ -173,13 +202,41 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     settings.Database = request.Database;
     settings.LogId = result.Owner;
     settings.LogPassword = result.OwnerPassword;
+    const bool newPassword = !result.OwnerPassword.isEmpty();
+
+    if (settingsFile && newPassword) {
+        try {
+            settingsFile->write(settings);
+        } catch (const EVarnelError& e) {
+            // The server is set up; only the hand-over failed.
+            io.Err(QStringLiteral("数据库已设置好，但客户端设置文件未能写入：%1\n"
+                                  "请排除原因后加 --new-password --overwrite 再运行同一命令。")
+                       .arg(e.message()));
+            return 1;
+        }
+        io.Err(QStringLiteral("客户端设置（含账户 %1 的密码）已写入 %2（仅本账户可读）。把它复制到每台客户端，"
+                              "在那里运行 Varnel --configure-network --settings-file 该文件，然后删除它。")
+                   .arg(result.Owner, settingsFile->path()));
+    } else if (parser.isSet(o.settingsFile)) {
+        io.Err(QStringLiteral("账户 %1 的密码未改变，%2 未写入、未改动；需要新密码时加 --new-password。")
+                   .arg(result.Owner, settingsPath));
+    }
+
+    // The section for copying by hand: with the (scrambled) password only on
+    // a terminal.
+    const bool showPassword = newPassword && io.OutIsTerminal;
     io.Err(QStringLiteral("客户端 statistics.ini 的设置如下（ServerName 请写客户端访问服务器所用的地址）："));
     for (const QString& line : NetworkSettingsLines(settings)) {
-        if (result.OwnerPassword.isEmpty() && line.startsWith(QLatin1String("LogPassword=")))
+        if (!showPassword && line.startsWith(QLatin1String("LogPassword=")))
             continue;
         io.Out(line);
     }
-    if (result.OwnerPassword.isEmpty())
+    if (showPassword)
+        io.Out(QStringLiteral("账户 %1 的密码（只显示这一次，首次启动的设置窗口或 VARNEL_DB_PASSWORD 用它）：%2")
+                   .arg(result.Owner, result.OwnerPassword));
+    else if (newPassword)
+        io.Err(QStringLiteral("标准输出不是终端，以上未列出 LogPassword；密码只在 %1 中。").arg(settingsPath));
+    else
         io.Err(QStringLiteral("账户 %1 的密码未改变，以上未列出 LogPassword；需要新密码时加 --new-password。")
                    .arg(result.Owner));
     return 0;
@@ -187,26 +244,42 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
 
 int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const TSetupIo& io)
 {
-    if (!parser.isSet(o.user)) {
+    const bool fromFile = parser.isSet(o.settingsFile);
+    if (!parser.isSet(o.user) && !fromFile) {
         io.Err(QStringLiteral("请用 --user 指定客户端使用的数据库账户。"));
         return 2;
     }
     const int port = portFrom(parser, o, io);
     if (port == 0)
         return 2;
+    // The settings file's values, then what the command line says.
     TNetworkSettings settings;
-    settings.ServerName = parser.value(o.server);
     settings.Port = port;
     settings.Database = parser.value(o.database);
-    settings.LogId = parser.value(o.user);
-    settings.Kind = VersionTypeFromName(parser.value(o.kind));
+    bool filePassword = false;
+    if (fromFile)
+        settings = ReadClientSettingsFile(parser.value(o.settingsFile), settings, &filePassword);
+    if (parser.isSet(o.server))
+        settings.ServerName = parser.value(o.server);
+    if (parser.isSet(o.port))
+        settings.Port = port;
+    if (parser.isSet(o.database))
+        settings.Database = parser.value(o.database);
+    if (parser.isSet(o.user))
+        settings.LogId = parser.value(o.user);
+    const QString kindName = parser.isSet(o.kind) || !fromFile ? parser.value(o.kind) : VersionTypeName(settings.Kind);
+    settings.Kind = VersionTypeFromName(kindName);
     if (!IsNetworkInstallation(settings.Kind) || settings.Kind == TVersionType::vtUnknown) {
-        io.Err(QStringLiteral("安装类型“%1”无效，应为 vtNetWorkClient、vtNetWorkServer 或 vtArea。")
-                   .arg(parser.value(o.kind)));
+        io.Err(QStringLiteral("安装类型“%1”无效，应为 vtNetWorkClient、vtNetWorkServer 或 vtArea。").arg(kindName));
         return 2;
     }
-    settings.LogPassword =
-        passwordFrom(io, kDbPasswordVariable, QStringLiteral("数据库账户“%1”的密码：").arg(settings.LogId));
+    if (settings.ServerName.isEmpty() || settings.LogId.isEmpty()) {
+        io.Err(QStringLiteral("设置文件中缺少服务器地址或账户，请用 --server 和 --user 补上。"));
+        return 2;
+    }
+    if (!filePassword)
+        settings.LogPassword =
+            passwordFrom(io, kDbPasswordVariable, QStringLiteral("数据库账户“%1”的密码：").arg(settings.LogId));
 
     io.Err(QStringLiteral("正在连接 %1:%2 的数据库 %3...").arg(settings.ServerName).arg(port).arg(settings.Database));
     ConfigureNetworkClient(settings);
@@ -297,7 +370,10 @@ int RunSetupCommand(const QStringList& args, const TSetupIo& io)
     const int commands =
         int(parser.isSet(o.initServer)) + int(parser.isSet(o.configureNetwork)) + int(parser.isSet(o.standAlone));
     if (commands != 1 || !parser.positionalArguments().isEmpty()
-        || (parser.isSet(o.standAlone) ? args.size() != 1 : !parser.isSet(o.server))) {
+        || (parser.isSet(o.standAlone)
+                ? args.size() != 1
+                : !parser.isSet(o.server) && !(parser.isSet(o.configureNetwork) && parser.isSet(o.settingsFile)))
+        || (parser.isSet(o.overwrite) && !(parser.isSet(o.initServer) && parser.isSet(o.settingsFile)))) {
         io.Err(usage());
         return 2;
     }
@@ -323,6 +399,7 @@ TSetupIo ConsoleSetupIo()
         std::fflush(stderr);
     };
     io.AskPassword = &askOnTerminal;
+    io.OutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     io.Env = [](const char* name) { return qEnvironmentVariable(name); };
     return io;
 }

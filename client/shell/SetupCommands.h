@@ -4,20 +4,27 @@
 //
 //   Varnel --init-server --server HOST [--port N] [--admin ACCOUNT]
 //          [--database NAME] [--owner ROLE] [--client-address HOST] [--new-password]
+//          [--settings-file FILE [--overwrite]]
 //     creates the database on a PostgreSQL server, or upgrades it, and
 //     prints the statistics.ini lines the clients need (ServerName is
 //     --client-address when the clients reach the server by another name,
-//     e.g. when the command runs on the server over its local socket).
+//     e.g. when the command runs on the server over its local socket). A
+//     generated password goes into the new settings file FILE (mode 0600)
+//     and, when standard output is a terminal, is shown there once; never
+//     into a redirected output. A run that would generate a password with
+//     neither is refused before anything changes.
+//   Varnel --configure-network --settings-file FILE
 //   Varnel --configure-network --server HOST [--port N] [--database NAME]
 //          --user ROLE [--kind vtNetWorkClient|vtNetWorkServer|vtArea]
-//     tests the connection and writes this installation's statistics.ini.
+//     tests the connection and writes this installation's statistics.ini
+//     (options given beside FILE take the place of its values).
 //   Varnel --stand-alone
 //     when this installation has no settings yet, makes it a stand-alone
 //     one (what the first start asks otherwise).
 //
 // Passwords never come from the command line: the administrator's from
-// VARNEL_ADMIN_PASSWORD, the clients' account's from VARNEL_DB_PASSWORD, or
-// asked on the terminal when the variable is unset.
+// VARNEL_ADMIN_PASSWORD, the clients' account's from the settings file or
+// VARNEL_DB_PASSWORD, or asked on the terminal when neither gives one.
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +39,9 @@ struct TSetupIo {
     // Asks for a password without showing it; empty function: nobody to ask.
     std::function<QString(const QString& prompt)> AskPassword;
     std::function<QString(const char* name)> Env;
+    // Whether Out reaches a terminal (and not a file or a pipe): only then
+    // is a generated password shown.
+    bool OutIsTerminal = false;
 };
 
 inline constexpr const char* kAdminPasswordVariable = "VARNEL_ADMIN_PASSWORD";

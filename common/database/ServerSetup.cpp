@@ -173,6 +173,15 @@ QStringList upgradeDatabase(TPgConnection& admin, const TPgParams& server, const
     });
 }
 
+QString nowhereForPassword(const TServerSetupRequest& request, const QString& owner)
+{
+    if (!request.PasswordRefusal.isEmpty())
+        return request.PasswordRefusal;
+    return QStringLiteral("账户“%1”将得到新生成的密码，但没有地方交给您：请用 --settings-file 指定客户端设置文件，"
+                          "或在终端上运行本命令（密码只在终端上显示）。未作任何改动。")
+        .arg(owner);
+}
+
 } // namespace
 
 TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
@@ -215,6 +224,8 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         if (!request.Owner.isEmpty() && request.Owner != existingOwner)
             throw EConfigError(QStringLiteral("数据库“%1”属于账户“%2”，不是“%3”，未作任何改动。")
                                    .arg(request.Database, existingOwner, request.Owner));
+        if (request.NewOwnerPassword && !request.PasswordCanBeHandedOver)
+            throw EConfigError(nowhereForPassword(request, existingOwner));
         result.Owner = existingOwner;
         say(QStringLiteral("正在升级数据库 %1...").arg(request.Database));
         {
@@ -239,6 +250,8 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
              .isEmpty())
         throw EConfigError(QStringLiteral("服务器上已有账户“%1”，未作任何改动。请用 --owner 指定一个新的账户名称。")
                                .arg(result.Owner));
+    if (!request.PasswordCanBeHandedOver)
+        throw EConfigError(nowhereForPassword(request, result.Owner));
     result.OwnerPassword = RandomPassword();
 
     say(QStringLiteral("正在创建账户 %1 和数据库 %2...").arg(result.Owner, request.Database));

@@ -23,6 +23,14 @@ struct TServerSetupRequest {
     // Give the owner role a new generated password (needed to print complete
     // client settings for an existing database).
     bool NewOwnerPassword = false;
+    // Whether a generated password can be handed to the administrator.
+    // When not, a run that would generate one (a new database, or
+    // NewOwnerPassword) is refused before anything changes: an account
+    // whose password nobody knows would be of no use.
+    bool PasswordCanBeHandedOver = true;
+    // The refusal's text then; empty: that a settings file or a terminal is
+    // needed.
+    QString PasswordRefusal;
 };
 
 struct TServerSetupResult {

@@ -221,8 +221,10 @@ QStringList PackFolder(const QString& archivePath, const QString& folder, const 
 }
 
 QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
-                          const TUnpackLimits& limits)
+                          const TUnpackLimits& limits, QByteArray* signatureEntry)
 {
+    if (signatureEntry)
+        signatureEntry->clear();
     ReadSource src;
     src.file.setFileName(source.path);
     if (!src.file.open(QIODevice::ReadOnly))
@@ -287,11 +289,29 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
             const QString problem = PlainFileNameProblem(name);
             if (!problem.isEmpty())
                 throw EPackageError(QStringLiteral("数据包中的文件名“%1”不安全（%2），已拒绝。").arg(name, problem));
-            if (!expected.isEmpty() && !expected.contains(name.toLower()))
+            const bool isSignature = name.compare(QLatin1String(kSignatureEntryName), Qt::CaseInsensitive) == 0;
+            if (!isSignature && !expected.isEmpty() && !expected.contains(name.toLower()))
                 throw EPackageError(QStringLiteral("数据包中有不应有的文件“%1”，已拒绝。").arg(name));
             if (seen.contains(name.toLower()))
                 throw EPackageError(QStringLiteral("数据包中的文件“%1”出现了两次，已拒绝。").arg(name));
             seen.insert(name.toLower());
+            if (isSignature) {
+                // Kept in memory, apart from the data files.
+                QByteArray content;
+                while (true) {
+                    const la_ssize_t got = archive_read_data(a.get(), buffer.data(), size_t(buffer.size()));
+                    if (got < 0)
+                        throw EPackageError(readFailure(a.get(), name));
+                    if (got == 0)
+                        break;
+                    content.append(buffer.constData(), got);
+                    if (content.size() > kMaxSignatureEntrySize)
+                        throw EPackageError(QStringLiteral("数据包中的签名“%1”过大，已拒绝。").arg(name));
+                }
+                if (signatureEntry)
+                    *signatureEntry = content;
+                continue;
+            }
             if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.maxEntrySize)
                 throw EPackageError(QStringLiteral("数据包中的文件“%1”过大（超过 %2 字节），已拒绝。")
                                         .arg(name)

@@ -8,6 +8,12 @@
 // encrypted with AES-256 under the archive password, made and read in
 // process. Entries carry plain file names without folders.
 
+// The archive entry that carries the sending installation's signature of the
+// package. The info document does not name it; the reading path never
+// writes it among the data files.
+inline constexpr const char* kSignatureEntryName = "package.sig";
+inline constexpr qint64 kMaxSignatureEntrySize = 4096;
+
 // Caps on what an archive may unpack to; an archive over any cap is refused.
 struct TUnpackLimits {
     int maxEntries = 1000;
@@ -57,9 +63,12 @@ QStringList PackFolder(const QString& archivePath, const QString& folder, const 
 // into destFolder only when all of them were read, so a refused or damaged
 // archive leaves nothing behind. Returns the names written. Throws
 // EPackageError with the reason (wrong password, RAR archive, unsafe name,
-// link, too many or too large entries, damaged archive).
+// link, too many or too large entries, damaged archive). The signature entry
+// (kSignatureEntryName) is allowed beside the expected names, never written
+// into destFolder, and its content (at most kMaxSignatureEntrySize bytes)
+// handed to signatureEntry when that is given.
 QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
-                          const TUnpackLimits& limits = {});
+                          const TUnpackLimits& limits = {}, QByteArray* signatureEntry = nullptr);
 
 // Refuses a RAR archive and anything that is not a ZIP archive.
 void CheckArchiveSignature(const QByteArray& head);

@@ -4,6 +4,7 @@
 #include "common/package/PackageKinds.h"
 #include "common/system/FileReplacement.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -173,8 +174,19 @@ bool ReadPackageInfo(const QString& packagePath, TPackageInfo& info, QString* er
     }
 }
 
+QByteArray FileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("无法读取文件 %1（%2）。").arg(path, file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Sha512);
+    if (!hash.addData(&file))
+        throw EFOpenError(QStringLiteral("无法读取文件 %1（%2）。").arg(path, file.errorString()));
+    return hash.result();
+}
+
 TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder, const QString& password,
-                           TUnpackLimits limits)
+                           TUnpackLimits limits, TSignedParts* signedParts)
 {
     TPackageInfo info;
     info.fromDocument(ReadInfoDocument(packagePath));
@@ -185,14 +197,24 @@ TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder
         }
     }
     const TPackageLayout layout = ReadLayout(packagePath);
-    UnpackArchive({packagePath, layout.archiveOffset, layout.archiveLength}, destFolder, password, limits);
+    QByteArray signatureEntry;
+    const QStringList written = UnpackArchive({packagePath, layout.archiveOffset, layout.archiveLength}, destFolder,
+                                              password, limits, &signatureEntry);
+    if (signedParts) {
+        signedParts->infoDocument = ReadInfoDocument(packagePath);
+        signedParts->signatureEntry = signatureEntry;
+        signedParts->dataFiles.clear();
+        for (const QString& name : written)
+            signedParts->dataFiles.append({name, FileDigest(QDir(destFolder).filePath(name))});
+    }
     return info;
 }
 
 void MakePackage(const QString& packagePath, const TPackageInfo& info, const QStringList& dataFiles,
-                 const QString& password)
+                 const QString& password, const TPackageSigner& signer)
 {
     TPackageWriter writer(packagePath, password);
+    writer.setSigner(signer);
     for (const QString& file : dataFiles)
         writer.addDataFile(file);
     writer.finish(info);
@@ -215,11 +237,30 @@ TPackageWriter::~TPackageWriter()
     m_archive.reset(); // before its folder goes
 }
 
-void TPackageWriter::addDataFile(const QString& path) { m_archive->addFile(path); }
+void TPackageWriter::addDataFile(const QString& path)
+{
+    if (QFileInfo(path).fileName().compare(QLatin1String(kSignatureEntryName), Qt::CaseInsensitive) == 0)
+        throw EPackageError(QStringLiteral("数据文件不能叫“%1”。").arg(QLatin1String(kSignatureEntryName)));
+    if (m_signer)
+        m_digests.append({QFileInfo(path).fileName(), FileDigest(path)});
+    m_archive->addFile(path);
+}
 
 void TPackageWriter::finish(const TPackageInfo& info)
 {
     info.SaveToFile(m_infoPath);
+    if (m_signer) {
+        QFile written(m_infoPath);
+        if (!written.open(QIODevice::ReadOnly))
+            throw EFOpenError(QStringLiteral("无法读取文件 %1（%2）。").arg(m_infoPath, written.errorString()));
+        const QByteArray entry = m_signer(written.readAll(), m_digests);
+        const QString entryPath = QDir(m_scratch->path()).filePath(QLatin1String(kSignatureEntryName));
+        QFile out(entryPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(entry) != entry.size() || !out.flush())
+            throw EFOpenError(QStringLiteral("无法写入文件 %1（%2）。").arg(entryPath, out.errorString()));
+        out.close();
+        m_archive->addFile(entryPath);
+    }
     m_archive->commit();
     m_archive.reset();
     Compose(m_infoPath);

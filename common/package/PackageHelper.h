@@ -2,9 +2,12 @@
 #include "common/package/PackageArchive.h"
 #include "common/package/PackageInfo.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // The composite package: a 4-byte little-endian length N, the info document
@@ -50,16 +53,35 @@ bool DecomposeDataFile(const QString& packagePath, QString* archivePath, QString
 // Fills info from the package's info document; nothing is written to disk.
 bool ReadPackageInfo(const QString& packagePath, TPackageInfo& info, QString* error = nullptr);
 
+// The data files of a package by name with their SHA-512 digests, in the
+// order they were packed.
+using TFileDigests = QList<QPair<QString, QByteArray>>;
+QByteArray FileDigest(const QString& path);
+
+// What a package's signature is checked against: the info document as it
+// stands in the package, the signature entry (empty: none) and the data
+// files unpacked.
+struct TSignedParts {
+    QByteArray infoDocument;
+    QByteArray signatureEntry;
+    TFileDigests dataFiles;
+};
+
+// Makes the signature entry's content from the info document as written
+// and the data files' digests.
+using TPackageSigner = std::function<QByteArray(const QByteArray& infoDocument, const TFileDigests& dataFiles)>;
+
 // Reads the info document and unpacks the data files straight from the
 // package into destFolder. Only the data files the info document announces
 // (its TableList, as "<table>.xml") are accepted when it announces any.
+// With signed, what its signature is to be checked against.
 TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder, const QString& password,
-                           TUnpackLimits limits = {});
+                           TUnpackLimits limits = {}, TSignedParts* signedParts = nullptr);
 
 // Makes a complete composite package at packagePath from an info and data
-// files, in a private scratch folder beside it.
+// files, in a private scratch folder beside it; with a signer, signed.
 void MakePackage(const QString& packagePath, const TPackageInfo& info, const QStringList& dataFiles,
-                 const QString& password);
+                 const QString& password, const TPackageSigner& signer = {});
 
 // The same in steps, each data file packed as soon as it is ready (from
 // one thread at a time); the package replaces packagePath at finish, and
@@ -69,9 +91,13 @@ public:
     TPackageWriter(const QString& packagePath, const QString& password);
     ~TPackageWriter();
     void addDataFile(const QString& path);
+    // The package is signed at finish (the signature as one more entry).
+    void setSigner(TPackageSigner signer) { m_signer = std::move(signer); }
     void finish(const TPackageInfo& info);
 
 private:
+    TPackageSigner m_signer;
+    TFileDigests m_digests;
     QString m_packagePath;
     std::unique_ptr<QTemporaryDir> m_scratch;
     QString m_infoPath;

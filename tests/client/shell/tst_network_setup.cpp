@@ -20,6 +20,7 @@
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
@@ -33,10 +34,12 @@ struct TRun {
     QStringList err;
     QHash<QString, QString> env;
     int asked = 0;
+    bool terminal = true; // standard output is a terminal
 
     TSetupIo io()
     {
         TSetupIo io;
+        io.OutIsTerminal = terminal;
         io.Out = [this](const QString& l) { out << l; };
         io.Err = [this](const QString& l) { err << l; };
         io.Env = [this](const char* name) { return env.value(QLatin1String(name)); };
@@ -175,7 +178,9 @@ private slots:
         const QString password = UnscrambleText(server.printed(QStringLiteral("LogPassword")));
         QVERIFY(password.size() >= 20);
         QVERIFY(server.printed(QStringLiteral("LogPassword")) != password);
-        QVERIFY(!server.out.join(QLatin1Char('\n')).contains(password));
+        // On the terminal the plain password is shown once, for the first
+        // start's dialog.
+        QCOMPARE(server.out.join(QLatin1Char('\n')).count(password), 1);
         const QString verifier = value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner});
         QVERIFY(scramVerifierMatches(verifier, password));
         QVERIFY(!scramVerifierMatches(verifier, password + QLatin1Char('x')));
@@ -465,6 +470,17 @@ private slots:
                                                          QStringLiteral("--kind"),
                                                          QStringLiteral("vtSingle")}
                                           << 2;
+        QTest::newRow("overwrite without a settings file") << QStringList{QStringLiteral("--configure-network"),
+                                                                          QStringLiteral("--server"),
+                                                                          QStringLiteral("127.0.0.1"),
+                                                                          QStringLiteral("--user"),
+                                                                          QStringLiteral("clerk"),
+                                                                          QStringLiteral("--overwrite")}
+                                                           << 2;
+        QTest::newRow("missing settings file")
+            << QStringList{QStringLiteral("--configure-network"), QStringLiteral("--settings-file"),
+                           QStringLiteral("/nonexistent/varnel-clients.ini")}
+            << 1;
         QTest::newRow("password on the command line") << QStringList{QStringLiteral("--configure-network"),
                                                                      QStringLiteral("--server"),
                                                                      QStringLiteral("127.0.0.1"),
@@ -505,6 +521,104 @@ private slots:
                  qPrintable(kept));
         TRun mixed;
         QCOMPARE(mixed.run({QStringLiteral("--stand-alone"), QStringLiteral("--server"), QStringLiteral("x")}), 2);
+    }
+
+    // The client command takes the settings file the server command wrote;
+    // an option given beside it takes the place of the file's value, and a
+    // file without a password leaves it to VARNEL_DB_PASSWORD.
+    void clientCommandTakesTheSettingsFile()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("clients.ini"));
+        TRun server;
+        server.terminal = false;
+        QCOMPARE(server.run(serverArgs(database, owner)
+                            << QStringLiteral("--client-address") << QStringLiteral("db.invalid")
+                            << QStringLiteral("--settings-file") << file),
+                 0);
+        QVERIFY(server.printed(QStringLiteral("LogPassword")).isNull());
+        const QString password = ReadDatabaseConfig(file).logPassword;
+
+        // The file's server name is not this one's: --server replaces it.
+        TRun client;
+        QCOMPARE(client.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), file,
+                             QStringLiteral("--server"), m_cluster.host, QStringLiteral("--kind"),
+                             QStringLiteral("vtArea")}),
+                 0);
+        QCOMPARE(client.asked, 0);
+        TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
+        QCOMPARE(config.serverName, m_cluster.host);
+        QCOMPARE(config.database, database);
+        QCOMPARE(config.logId, owner);
+        QCOMPARE(config.logPassword, password);
+        QCOMPARE(config.versionType(), TVersionType::vtArea);
+
+        // Without --server the file's unreachable name is tried and nothing
+        // is written.
+        QFile::remove(StatisticsIniPath());
+        TRun unreachable;
+        QCOMPARE(unreachable.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), file}), 1);
+        QVERIFY(!QFile::exists(StatisticsIniPath()));
+
+        // A file without LogPassword: the password comes from the variable
+        // (tried on the loopback address, where the cluster asks for it).
+        QFile copy(folder.filePath(QStringLiteral("no-password.ini")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(QStringLiteral("[ValidDataBase]\nServerName=%1\nPORT=%2\nDatabase=%3\nLogId=%4\n")
+                       .arg(QStringLiteral("127.0.0.1"))
+                       .arg(m_cluster.port)
+                       .arg(database, owner)
+                       .toUtf8());
+        copy.close();
+        TRun wrong;
+        wrong.env.insert(QLatin1String(kDbPasswordVariable), password + QLatin1Char('x'));
+        QCOMPARE(wrong.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), copy.fileName()}),
+                 1);
+        QVERIFY(!QFile::exists(StatisticsIniPath()));
+        TRun right;
+        right.env.insert(QLatin1String(kDbPasswordVariable), password);
+        QCOMPARE(right.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), copy.fileName()}),
+                 0);
+        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).logPassword, password);
+        QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtNetWorkClient);
+
+        // An upgrade run without a new password writes no settings file,
+        // and the same command as at the start, with its file there, goes on
+        // and leaves the file as it is.
+        const QString other = folder.filePath(QStringLiteral("again.ini"));
+        TRun again;
+        again.terminal = false;
+        QCOMPARE(again.run(serverArgs(database, QString()) << QStringLiteral("--settings-file") << other), 0);
+        QVERIFY(!QFile::exists(other));
+        const auto contentOf = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray written = contentOf(file);
+        TRun same;
+        same.terminal = false;
+        QCOMPARE(same.run(serverArgs(database, QString()) << QStringLiteral("--settings-file") << file), 0);
+        QCOMPARE(contentOf(file), written);
+        // A new password with the file there and no --overwrite: refused,
+        // even on a terminal, the password and the file kept.
+        TRun renewTaken;
+        QCOMPARE(renewTaken.run(serverArgs(database, QString())
+                                << QStringLiteral("--new-password") << QStringLiteral("--settings-file") << file),
+                 1);
+        QVERIFY2(renewTaken.err.join(QLatin1Char('\n')).contains(QStringLiteral("--overwrite")),
+                 qPrintable(renewTaken.err.join(QLatin1Char('\n'))));
+        QCOMPARE(contentOf(file), written);
+        // With --new-password and no terminal and no file: refused, the
+        // password kept.
+        TRun nowhere;
+        nowhere.terminal = false;
+        QCOMPARE(nowhere.run(serverArgs(database, QString()) << QStringLiteral("--new-password")), 1);
+        QVERIFY2(nowhere.err.join(QLatin1Char('\n')).contains(QStringLiteral("--settings-file")),
+                 qPrintable(nowhere.err.join(QLatin1Char('\n'))));
+        QVERIFY(scramVerifierMatches(
+            value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}), password));
     }
 
     void unreachableServerWritesNothing()

@@ -1,0 +1,299 @@
+// The README's network set-up typed as an administrator types it, with the
+// real program as a child process (no display, no terminal unless the row
+// gives it one) against the test cluster: the server command makes the
+// database and writes the clients' settings file (mode 0600, never over an
+// existing file unless asked), a redirected standard output holds no
+// password, the client command takes the file, and the clerk's login of the
+// login window succeeds with what the client command wrote.
+
+#include "client/shell/LoginService.h"
+#include "common/config/DatabaseConfig.h"
+#include "common/config/Scrambler.h"
+#include "common/database/PgConnection.h"
+#include "common/database/QtConnection.h"
+#include "common/security/PasswordHash.h"
+
+#include "tests/support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString uniqueName(const QString& prefix) { return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12); }
+
+struct TChild {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// The file's permission bits; -1 when it does not exist.
+int modeOf(const QString& path)
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+QString shellQuoted(const QString& word)
+{
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+class TestNetworkReadme : public QObject {
+    Q_OBJECT
+
+    TPgParams m_cluster;
+    QTemporaryDir m_dir;
+    QString m_admin; // a superuser with a password, as on a real server
+    QString m_adminPassword;
+    QStringList m_databases;
+    QStringList m_roles;
+
+    // The program with the extra environment, without a display and, in a
+    // session of its own, without a terminal to ask on; with terminal, on a
+    // terminal of its own (standard output is that terminal).
+    TChild run(const QStringList& args, const QHash<QString, QString>& extra, const QString& home,
+               bool terminal = false)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "VARNEL_ADMIN_PASSWORD", "VARNEL_DB_PASSWORD",
+                                 "PGPASSWORD", "PGUSER", "PGHOST", "PGPORT"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("VARNEL_HOME"), home);
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setStandardInputFile(QProcess::nullDevice());
+        if (terminal) {
+            QStringList words{QStringLiteral(VARNEL_PROGRAM)};
+            words += args;
+            for (QString& w : words)
+                w = shellQuoted(w);
+            process.setProgram(QStringLiteral("script"));
+            process.setArguments({QStringLiteral("-qec"), words.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
+        } else {
+            process.setProgram(QStringLiteral(VARNEL_PROGRAM));
+            process.setArguments(args);
+        }
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start();
+        TChild result;
+        if (!process.waitForStarted() || !process.waitForFinished(300000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QString value(const QString& sql, const QStringList& params = {})
+    {
+        TPgConnection c(m_cluster);
+        return c.queryValue(sql, params);
+    }
+    bool databaseExists(const QString& name)
+    {
+        return value(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = $1"), {name})
+            == QLatin1String("1");
+    }
+    bool roleExists(const QString& name)
+    {
+        return value(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"), {name}) == QLatin1String("1");
+    }
+
+    // README step 2, on the server over its local socket or from another
+    // machine with the administrator's password.
+    QStringList initServer(bool overNetwork, const QString& database, const QString& owner) const
+    {
+        return {QStringLiteral("--init-server"),
+                QStringLiteral("--server"),
+                overNetwork ? QStringLiteral("127.0.0.1") : m_cluster.host,
+                QStringLiteral("--port"),
+                QString::number(m_cluster.port),
+                QStringLiteral("--admin"),
+                overNetwork ? m_admin : m_cluster.user,
+                QStringLiteral("--database"),
+                database,
+                QStringLiteral("--owner"),
+                owner,
+                QStringLiteral("--client-address"),
+                QStringLiteral("127.0.0.1")};
+    }
+    QHash<QString, QString> adminEnv(bool overNetwork) const
+    {
+        if (!overNetwork)
+            return {};
+        return {{QStringLiteral("VARNEL_ADMIN_PASSWORD"), m_adminPassword}};
+    }
+    QString newDatabase()
+    {
+        m_databases << uniqueName(QStringLiteral("readme_"));
+        return m_databases.back();
+    }
+    QString newRole()
+    {
+        m_roles << uniqueName(QStringLiteral("clerks_"));
+        return m_roles.back();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_cluster = TTestDatabase::clusterParams();
+        m_admin = uniqueName(QStringLiteral("readme_admin_"));
+        m_adminPassword = RandomPassword();
+        TPgConnection admin(m_cluster);
+        admin.execScript(QStringLiteral("CREATE ROLE %1 LOGIN SUPERUSER PASSWORD %2")
+                             .arg(admin.quotedIdentifier(m_admin),
+                                  admin.quotedLiteral(admin.encryptedPassword(m_admin, m_adminPassword))));
+    }
+    void cleanupTestCase()
+    {
+        TPgConnection admin(m_cluster);
+        for (const QString& d : m_databases)
+            admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(d)));
+        for (const QString& r : m_roles + QStringList{m_admin})
+            admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(r)));
+    }
+
+    void freshServerToLoggedInClerk_data()
+    {
+        QTest::addColumn<bool>("overNetwork");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("on the server over its socket, output redirected") << false << false;
+        QTest::newRow("from another machine, output redirected") << true << false;
+        QTest::newRow("from another machine on a terminal") << true << true;
+    }
+    void freshServerToLoggedInClerk()
+    {
+        QFETCH(bool, overNetwork);
+        QFETCH(bool, terminal);
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        const QString folder = m_dir.filePath(database);
+        QVERIFY(QDir().mkpath(folder));
+        const QString settingsFile = folder + QStringLiteral("/varnel-clients.ini");
+
+        // Step 2: the server's database and the clients' settings file.
+        const TChild server =
+            run(initServer(overNetwork, database, owner) << QStringLiteral("--settings-file") << settingsFile,
+                adminEnv(overNetwork), folder + QStringLiteral("/server-home"), terminal);
+        QVERIFY2(server.code == 0, qPrintable(server.out + server.err));
+        QCOMPARE(modeOf(settingsFile), 0600);
+        const TDatabaseConfig written = ReadDatabaseConfig(settingsFile);
+        const QString password = written.logPassword;
+        QVERIFY(password.size() >= 20);
+        QCOMPARE(written.logId, owner);
+        QCOMPARE(written.serverName, QStringLiteral("127.0.0.1"));
+        // The section is printed; the password only on a terminal, once.
+        QVERIFY2(server.out.contains(QStringLiteral("[ValidDataBase]")), qPrintable(server.out));
+        QVERIFY(server.out.contains(QStringLiteral("LogId=") + owner));
+        QVERIFY(!server.err.contains(password));
+        if (terminal) {
+            QCOMPARE(server.out.count(password), 1);
+        } else {
+            QVERIFY2(!server.out.contains(password), qPrintable(server.out));
+            QVERIFY(!server.out.contains(ScrambleText(password)));
+            QVERIFY(!server.out.contains(QStringLiteral("LogPassword")));
+        }
+
+        // Step 3: the client takes the file; it needs no password of its own.
+        const QString clientHome = folder + QStringLiteral("/client-home");
+        const TChild client = run(
+            {QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), settingsFile}, {}, clientHome);
+        QVERIFY2(client.code == 0, qPrintable(client.out + client.err));
+        const QString ini = clientHome + QStringLiteral("/statistics.ini");
+        QCOMPARE(modeOf(ini), 0600);
+        const TDatabaseConfig config = ReadDatabaseConfig(ini);
+        QCOMPARE(config.serverName, QStringLiteral("127.0.0.1"));
+        QCOMPARE(config.portNumber(), m_cluster.port);
+        QCOMPARE(config.database, database);
+        QCOMPARE(config.logId, owner);
+        QCOMPARE(config.logPassword, password);
+        QCOMPARE(config.versionType(), TVersionType::vtNetWorkClient);
+
+        // Step 4: the client connects as it starts and "admin" logs in with
+        // no password, as the login window checks it.
+        const QString connection = QStringLiteral("readme_") + database;
+        {
+            QSqlDatabase db = OpenQtConnection(connection, TPgParams::fromConfig(config));
+            TLoginService login(db);
+            QVERIFY(login.CheckLogin(QStringLiteral("admin"), QString()).has_value());
+            QVERIFY(!login.CheckLogin(QStringLiteral("clerk"), QString()).has_value());
+        }
+        CloseQtConnection(connection);
+    }
+
+    // The README's earlier advice, "> client-settings.ini": with its output
+    // redirected and no settings file, a command that would generate a
+    // password is refused before anything is made.
+    void redirectedOutputWithoutSettingsFileMakesNothing()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        const QString home = m_dir.filePath(database);
+        const TChild server = run(initServer(true, database, owner), adminEnv(true), home);
+        QCOMPARE(server.code, 1);
+        QVERIFY2(server.err.contains(QStringLiteral("--settings-file")), qPrintable(server.err));
+        QVERIFY(!server.out.contains(QStringLiteral("LogPassword")));
+        QVERIFY(!databaseExists(database));
+        QVERIFY(!roleExists(owner));
+    }
+
+    // An existing settings file is kept unless --overwrite is given; then it
+    // is replaced by one readable by its owner only.
+    void existingSettingsFileIsReplacedOnlyWhenAsked()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        const QString folder = m_dir.filePath(database);
+        QVERIFY(QDir().mkpath(folder));
+        const QString settingsFile = folder + QStringLiteral("/varnel-clients.ini");
+        {
+            QFile f(settingsFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kept\n");
+        }
+        QFile::setPermissions(settingsFile,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                  | QFileDevice::ReadOther);
+        const QStringList args = initServer(true, database, owner) << QStringLiteral("--settings-file") << settingsFile;
+        const TChild refused = run(args, adminEnv(true), folder);
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("--overwrite")), qPrintable(refused.err));
+        QVERIFY(!databaseExists(database));
+        QFile kept(settingsFile);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept\n"));
+        kept.close();
+
+        const TChild replaced = run(QStringList(args) << QStringLiteral("--overwrite"), adminEnv(true), folder);
+        QVERIFY2(replaced.code == 0, qPrintable(replaced.out + replaced.err));
+        QCOMPARE(modeOf(settingsFile), 0600);
+        QCOMPARE(ReadDatabaseConfig(settingsFile).logId, owner);
+        QVERIFY(ReadDatabaseConfig(settingsFile).logPassword.size() >= 20);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkReadme)
+#include "tst_network_readme.moc"
