@@ -183,6 +183,7 @@ TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder
             if (!table.isEmpty())
                 limits.expectedNames << DataFileName(table);
         }
+        limits.skipUnexpected = !limits.expectedNames.isEmpty();
     }
     const TPackageLayout layout = ReadLayout(packagePath);
     UnpackArchive({packagePath, layout.archiveOffset, layout.archiveLength}, destFolder, password, limits);

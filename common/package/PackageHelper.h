@@ -51,8 +51,10 @@ bool DecomposeDataFile(const QString& packagePath, QString* archivePath, QString
 bool ReadPackageInfo(const QString& packagePath, TPackageInfo& info, QString* error = nullptr);
 
 // Reads the info document and unpacks the data files straight from the
-// package into destFolder. Only the data files the info document announces
-// (its TableList, as "<table>.xml") are accepted when it announces any.
+// package into destFolder. Without names in the limits, only the data files
+// the info document announces (its TableList, as "<table>.xml") are unpacked
+// when it announces any; other entries are passed over unread (a newer
+// sender may add entries of its own).
 TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder, const QString& password,
                            TUnpackLimits limits = {});
 

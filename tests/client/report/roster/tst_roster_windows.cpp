@@ -2,7 +2,7 @@
 // own buttons: a long roster over several sheets with its progress, stopped
 // midway; a person document with a photo as PDF page and xlsx file.
 
-#include "client/member/PersonPhotos.h"
+#include "client/person/PersonPhotos.h"
 #include "client/report/roster/PersonDocument.h"
 #include "client/report/roster/Roster.h"
 #include "client/report/roster/ui/FmPersonDocument.h"
