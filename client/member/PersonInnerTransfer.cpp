@@ -1,6 +1,6 @@
 #include "client/member/PersonInnerTransfer.h"
 
-#include "client/member/PersonUnits.h"
+#include "client/person/PersonUnits.h"
 #include "common/database/SqlExec.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "client/member_transfer/PersonPackage.h"
 
 #include "client/exchange/RowsetTables.h"
+#include "client/person/PersonUnits.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
@@ -119,7 +120,8 @@ bool IsReceivingBranchCategory(const QString& orgCategory)
 }
 
 QString ComposePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, const TTransferEntry& entry,
-                             const TTransferOutChoice& choice, const QString& folder, const QString& password)
+                             const TTransferOutChoice& choice, const QString& folder, const QString& password,
+                             const TPersonPhotos& photos)
 {
     const QString id = entry.PartyMemberId.trimmed();
     QSqlQuery person =
@@ -139,6 +141,13 @@ QString ComposePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
         WriteRowsetFile(file, QueryToRowset(db, selectOf(set), {id}));
         files << file;
         info.TableList << set.table;
+    }
+    // The photo as the photos folder keeps it, not named in the table list.
+    if (photos.HasPhoto(id)) {
+        const QString file = scratch.filePath(kPersonPhotoEntry);
+        if (!QFile::copy(photos.PhotoPath(id), file))
+            throw EPackageError(PersonPackageMessages::PackFailed + QLatin1Char('\n') + PhotoMessages::WriteFailed);
+        files << file;
     }
     info.OrgName = entry.OrgName;
     info.OrgCode = entry.OrgCode;
@@ -170,7 +179,8 @@ QString ComposePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
 }
 
 void VerifyPersonPackage(const QSqlDatabase& db, TOpenStructure& structure, const QString& packagePath,
-                         const TTransferEntry& entry, bool applicants, const QString& password)
+                         const TTransferEntry& entry, bool applicants, const QString& password,
+                         const TPersonPhotos& photos)
 {
     const QString id = entry.PartyMemberId.trimmed();
     const auto fail = [&](const QString& what) {
@@ -180,7 +190,11 @@ void VerifyPersonPackage(const QSqlDatabase& db, TOpenStructure& structure, cons
     QTemporaryDir scratch = scratchDir();
     TPackageInfo info;
     try {
-        info = TPackageHelper::UnpackPackage(packagePath, scratch.path(), password);
+        TUnpackLimits limits;
+        for (const TPersonSet& set : TransferPersonSets(structure))
+            limits.expectedNames << DataFileName(set.table);
+        limits.expectedNames << kPersonPhotoEntry;
+        info = TPackageHelper::UnpackPackage(packagePath, scratch.path(), password, limits);
     } catch (const EVarnelError& e) {
         fail(e.message());
     }
@@ -215,10 +229,20 @@ void VerifyPersonPackage(const QSqlDatabase& db, TOpenStructure& structure, cons
             if (row.value(key).toString().trimmed() != id)
                 fail(QStringLiteral("表%1中有其他人员的记录").arg(set.table));
     }
+    const QString packedPhoto = scratch.filePath(kPersonPhotoEntry);
+    if (photos.HasPhoto(id) != QFileInfo::exists(packedPhoto))
+        fail(photos.HasPhoto(id) ? QStringLiteral("缺少照片") : QStringLiteral("含有人员没有的照片"));
+    if (QFileInfo::exists(packedPhoto)) {
+        QFile packed(packedPhoto);
+        QFile kept(photos.PhotoPath(id));
+        if (!packed.open(QIODevice::ReadOnly) || !kept.open(QIODevice::ReadOnly) || packed.readAll() != kept.readAll())
+            fail(QStringLiteral("照片与人员的照片不同"));
+    }
 }
 
 QStringList TransferOutByPackage(const QSqlDatabase& db, TOpenStructure& structure, QList<TTransferEntry>& entries,
-                                 const TTransferOutChoice& choice, const QString& folder, const QString& password)
+                                 const TTransferOutChoice& choice, const QString& folder, const QString& password,
+                                 const TPersonPhotos& photos)
 {
     const QStringList leavingSets = allPersonSets(structure);
     QStringList packages;
@@ -227,7 +251,7 @@ QStringList TransferOutByPackage(const QSqlDatabase& db, TOpenStructure& structu
         TTransferEntry& entry = entries[i];
         if (!entry.Pending)
             throw EVarnelError(entry.PartyMemberName.trimmed() + QStringLiteral("的组织关系已经转出！"));
-        const QString path = ComposePersonPackage(db, structure, entry, choice, folder, password);
+        const QString path = ComposePersonPackage(db, structure, entry, choice, folder, password, photos);
         try {
             // The package is checked against the rows as they are when he is
             // marked gone: his main row is locked first (saving him waits),
@@ -235,7 +259,7 @@ QStringList TransferOutByPackage(const QSqlDatabase& db, TOpenStructure& structu
             TTransaction transaction(db);
             ExecSql(db, QStringLiteral("SELECT 1 FROM A01 WHERE A0000 = ? FOR UPDATE"),
                     {entry.PartyMemberId.trimmed()});
-            VerifyPersonPackage(db, structure, path, entry, choice.applicants, password);
+            VerifyPersonPackage(db, structure, path, entry, choice.applicants, password, photos);
             // The category the package was made with: nobody changed him meanwhile.
             TTransferEntry leaving = entry;
             leaving.PersonStatus = personCategory(db, entry.PartyMemberId.trimmed());
@@ -280,21 +304,9 @@ void PlacePerson(const QSqlDatabase& db, const QString& personKey, const TPlacem
     ExecSql(db, QStringLiteral("UPDATE C03 SET C0304 = ?, C0307 = ?, C0301 = ? WHERE A0000 = ?"),
             {placement.date.trimmed(), placement.changeType.trimmed(), branch, personKey});
     ExecSql(db, QStringLiteral("UPDATE A01 SET A0160 = ? WHERE A0000 = ?"), {branch, personKey});
-    const QString unitOf = QStringLiteral("SELECT D1601A FROM D16 WHERE D0107 = ? ORDER BY ROW_ID LIMIT 1");
-    QSqlQuery unit = ExecSql(db, unitOf, {branch});
-    QString unitCode;
-    if (unit.next()) {
-        unitCode = unit.value(0).toString();
-    } else {
-        QSqlQuery org =
-            ExecSql(db, QStringLiteral("SELECT trim(D0121), trim(D0127) FROM D01 WHERE D0107 = ?"), {branch});
-        if (org.next() && org.value(0).toString() == QLatin1String("711")) {
-            QSqlQuery parentUnit = ExecSql(db, unitOf, {org.value(1).toString()});
-            if (parentUnit.next())
-                unitCode = parentUnit.value(0).toString();
-        }
-    }
-    ExecSql(db, QStringLiteral("UPDATE A01 SET A0162 = ? WHERE A0000 = ?"), {TextValue(unitCode), personKey});
+    // The unit the member card offers first for the branch.
+    const QString unit = PersonUnitNames(db, branch).value(0);
+    ExecSql(db, QStringLiteral("UPDATE A01 SET A0162 = ? WHERE A0000 = ?"), {TextValue(unit), personKey});
 }
 
 TPackageInfo ReadTransferPackageInfo(const QString& packagePath, bool applicants)
@@ -310,7 +322,8 @@ TPackageInfo ReadTransferPackageInfo(const QString& packagePath, bool applicants
 }
 
 QString ReceivePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, const QString& packagePath,
-                             bool applicants, const TPlacement& placement, const QString& password)
+                             bool applicants, const TPlacement& placement, const QString& password,
+                             const TPersonPhotos& photos)
 {
     const TPackageInfo info = ReadTransferPackageInfo(packagePath, applicants);
     CheckPlacement(db, placement);
@@ -339,7 +352,11 @@ QString ReceivePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
     TUnpackLimits limits;
     for (const QString& table : tables)
         limits.expectedNames << DataFileName(table);
-    limits.maxEntries = tables.size();
+    // The photo entry; entries of a newer sender that this build does not
+    // know are passed over unread (a few of them at most).
+    limits.expectedNames << kPersonPhotoEntry;
+    limits.skipUnexpected = true;
+    limits.maxEntries = int(tables.size()) + 16;
     try {
         TPackageHelper::UnpackPackage(packagePath, scratch.path(), password, limits);
     } catch (const EVarnelError& e) {
@@ -365,6 +382,14 @@ QString ReceivePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
             throw EPackageError(QStringLiteral("数据包中没有人员基本信息，不予处理！"));
         rowsets << rowset;
     }
+    // The photo is read as a chosen picture would be, before anything is written.
+    const QString packedPhoto = scratch.filePath(kPersonPhotoEntry);
+    QImage photo;
+    if (QFileInfo::exists(packedPhoto) && IsPhotoKey(id)) {
+        photo = TPersonPhotos::ReadPicture(packedPhoto);
+        if (photo.isNull())
+            throw EPackageError(PersonPackageMessages::BadPhoto);
+    }
 
     TTransaction transaction(db);
     QSqlQuery existing = ExecSql(db, QStringLiteral("SELECT trim(A0159) FROM A01 WHERE A0000 = ? FOR UPDATE"), {id});
@@ -377,6 +402,8 @@ QString ReceivePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
     }
     ExecSql(db, QStringLiteral("UPDATE A01 SET A0159 = ? WHERE A0000 = ?"), {category, id});
     PlacePerson(db, id, placement);
+    if (!photo.isNull())
+        photos.Attach(id, photo);
     transaction.commit();
     return id;
 }

@@ -268,6 +268,7 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
             throw EPackageError(readFailure(a.get(), QString()));
 
         QSet<QString> seen;
+        int entries = 0;
         qint64 total = 0;
         QByteArray buffer(kChunk, Qt::Uninitialized);
         archive_entry* entry = nullptr;
@@ -280,7 +281,7 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
             const char* utf8 = archive_entry_pathname_utf8(entry);
             const char* raw = archive_entry_pathname(entry);
             const QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(raw ? raw : "");
-            if (written.size() + 1 > limits.maxEntries)
+            if (++entries > limits.maxEntries)
                 throw EPackageError(
                     QStringLiteral("数据包中的文件过多（超过 %1 个），已拒绝。").arg(limits.maxEntries));
             if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)
@@ -290,6 +291,11 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
             if (!problem.isEmpty())
                 throw EPackageError(QStringLiteral("数据包中的文件名“%1”不安全（%2），已拒绝。").arg(name, problem));
             const bool isSignature = name.compare(QLatin1String(kSignatureEntryName), Qt::CaseInsensitive) == 0;
+            if (!isSignature && !expected.isEmpty() && !expected.contains(name.toLower()) && limits.skipUnexpected) {
+                if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
+                    throw EPackageError(readFailure(a.get(), name));
+                continue;
+            }
             if (!isSignature && !expected.isEmpty() && !expected.contains(name.toLower()))
                 throw EPackageError(QStringLiteral("数据包中有不应有的文件“%1”，已拒绝。").arg(name));
             if (seen.contains(name.toLower()))

@@ -22,6 +22,11 @@ struct TUnpackLimits {
     // Names the archive may hold (compared without case); empty: any plain
     // file name.
     QStringList expectedNames;
+    // With expectedNames: an entry of another name (a regular file with a
+    // plain name) is passed over unread instead of refusing the archive, so
+    // a package may carry entries that a reader of an earlier build does
+    // not know. It still counts toward maxEntries.
+    bool skipUnexpected = false;
 };
 
 // Where the archive lies: a whole file, or a part of one (the archive of a

@@ -195,6 +195,7 @@ TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder
             if (!table.isEmpty())
                 limits.expectedNames << DataFileName(table);
         }
+        limits.skipUnexpected = !limits.expectedNames.isEmpty();
     }
     const TPackageLayout layout = ReadLayout(packagePath);
     QByteArray signatureEntry;

@@ -72,9 +72,11 @@ struct TSignedParts {
 using TPackageSigner = std::function<QByteArray(const QByteArray& infoDocument, const TFileDigests& dataFiles)>;
 
 // Reads the info document and unpacks the data files straight from the
-// package into destFolder. Only the data files the info document announces
-// (its TableList, as "<table>.xml") are accepted when it announces any.
-// With signed, what its signature is to be checked against.
+// package into destFolder. Without names in the limits, only the data files
+// the info document announces (its TableList, as "<table>.xml") are unpacked
+// when it announces any; other entries are passed over unread (a newer
+// sender may add entries of its own). With signed, what its signature is to
+// be checked against.
 TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder, const QString& password,
                            TUnpackLimits limits = {}, TSignedParts* signedParts = nullptr);
 

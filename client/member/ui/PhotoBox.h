@@ -4,7 +4,7 @@
 // place of the earlier one. Made to sit on any window of a person (the
 // member card embeds it); the photo window shows it alone.
 
-#include "client/member/PersonPhotos.h"
+#include "client/person/PersonPhotos.h"
 #include "client/shell/ui/FmBasicForm.h"
 
 #include <QFrame>

@@ -9,6 +9,7 @@
 #include "client/structure/DBField.h"
 #include "client/structure/DBTable.h"
 #include "client/structure/LookupInfo.h"
+#include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "common/config/ProgramDir.h"
 #include "common/errors/VarnelError.h"
 
@@ -280,7 +281,16 @@ bool TFmGeneralSearch::ChooseOperator(const QString& operatorName)
 void TFmGeneralSearch::operatorChanged()
 {
     // The empty tests take no value, whatever place they have in the list.
-    const bool takesValue = !IsEmptinessTest(OperatorFromName(CBxOperator->currentData().toString()));
+    const TConditionOperator op = OperatorFromName(CBxOperator->currentData().toString());
+    const bool takesValue = !IsEmptinessTest(op);
+    // Codes are hierarchical: "begins with" a grouping code finds every code
+    // under it, so the code box takes grouping codes for that test.
+    if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(dbComboxValue))
+        if (const TDBField* item = currentItem()) {
+            TCodeChoiceRule rule = CodeChoiceRuleFor(box->CodeTable(), item->FieldName, item->Caption);
+            rule.AllowAnyCode = rule.AllowAnyCode || op == coLeftContain;
+            box->SetChoiceRule(rule);
+        }
     edtValue->setEnabled(takesValue);
     if (dbComboxValue)
         dbComboxValue->setEnabled(takesValue);

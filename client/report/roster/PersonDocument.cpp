@@ -1,6 +1,6 @@
 #include "client/report/roster/PersonDocument.h"
 
-#include "client/member/PersonPhotos.h"
+#include "client/person/PersonPhotos.h"
 #include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/report/workbook/CellMeasure.h"

@@ -48,6 +48,12 @@ QFont MakeCellFont(const TWorkbook& book, const TCellData* cell, double fontScal
         f.setUnderline(cell->style & CellStyle::Underline);
     }
     f.setHintingPreference(QFont::PreferNoHinting); // the same widths on screen and paper
+    // Characters are drawn as the font's character map gives them, without
+    // the substitutions of text shaping where a script needs none. Shaped,
+    // a number in the CJK font that ends in a letter ("…001X") took digit
+    // glyphs that the character map does not name, and a PDF then held no
+    // text for them (only the "X" could be found or copied).
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -46,13 +46,31 @@ template <typename Size> QList<QPair<int, int>> runs(int first, int last, double
 }
 } // namespace
 
+namespace {
+int lastUsedColumn(const TSheet& s) { return std::max(1, std::min(s.usedExtent().first, s.columnCount() - 1)); }
+} // namespace
+
+double SheetPrintScale(const TWorkbook& book, int sheet)
+{
+    const TSheet& s = book.Sheet(sheet);
+    double width = 0;
+    for (int c = 1; c <= lastUsedColumn(s); ++c)
+        width += s.columnWidth(c);
+    const double room = PrintableSize(s.page).width();
+    if (width <= room || width <= 0)
+        return 1.0;
+    const double scale = room / width;
+    return scale >= MinFitScale ? scale : 1.0;
+}
+
 QList<TCellRange> SheetPageAreas(const TWorkbook& book, int sheet)
 {
     const TSheet& s = book.Sheet(sheet);
-    const auto [usedCol, usedRow] = s.usedExtent();
-    const int lastCol = std::max(1, std::min(usedCol, s.columnCount() - 1));
+    const int usedRow = s.usedExtent().second;
+    const int lastCol = lastUsedColumn(s);
     const int lastRow = std::max(1, std::min(usedRow, s.rowCount() - 1));
-    const QSizeF room = PrintableSize(s.page);
+    // At a smaller size a page holds more of the sheet's units.
+    const QSizeF room = PrintableSize(s.page) / SheetPrintScale(book, sheet);
     const auto colRuns = runs(1, lastCol, room.width(), [&](int c) { return double(s.columnWidth(c)); });
     const auto rowRuns = runs(1, lastRow, room.height(), [&](int r) { return double(s.rowHeight(r)); });
     QList<TCellRange> pages;
@@ -81,7 +99,7 @@ void PaintSheetPages(QPagedPaintDevice& device, const TWorkbook& book, int sheet
     QPainter painter;
     if (!painter.begin(&device))
         throw EFOpenError(QStringLiteral("无法开始打印表页“%1”").arg(s.label));
-    const double perUnit = device.logicalDpiX() / WorkbookUnitsPerInch;
+    const double perUnit = device.logicalDpiX() / WorkbookUnitsPerInch * SheetPrintScale(book, sheet);
     const double fontScale = WorkbookUnitsPerInch / device.logicalDpiY();
     const QList<TCellRange> pages = SheetPageAreas(book, sheet);
     for (int i = 0; i < pages.size(); ++i) {

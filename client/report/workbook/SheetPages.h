@@ -1,7 +1,10 @@
 #pragma once
 // Splitting a sheet into printed pages and drawing them: the one path for
 // printing, print preview and PDF. A page holds as many columns and rows as
-// fit inside the margins; pages run down first, then across.
+// fit inside the margins; pages run down first, then across. A sheet whose
+// used columns are a little wider than the page is printed smaller so that
+// they fit its width (down to MinFitScale of its size); a wider one is split
+// across pages at its own size.
 
 #include "client/report/workbook/CellRange.h"
 
@@ -16,7 +19,13 @@ struct TPageSetup;
 QPageLayout SheetPageLayout(const TPageSetup& page);
 // Printable size inside the margins, in workbook units.
 QSizeF PrintableSize(const TPageSetup& page);
-// The cell ranges of the pages: up to the last used column and row.
+// The smallest size a sheet is printed at to fit the page's width.
+inline constexpr double MinFitScale = 0.6;
+// The size the sheet is printed at: 1, or less than 1 (at least MinFitScale)
+// when that brings every used column onto the page's width.
+double SheetPrintScale(const TWorkbook& book, int sheet);
+// The cell ranges of the pages: up to the last used column and row, each
+// fitting the printable size at SheetPrintScale.
 QList<TCellRange> SheetPageAreas(const TWorkbook& book, int sheet);
 // Draws one page area with the painter's origin at the top-left margin corner;
 // devicePixelsPerUnit and fontScale follow the device's resolution.

@@ -176,8 +176,15 @@ void TfrmChoosePartyOrg::confirm()
     QTreeWidgetItem* selected = TreeView->currentItem();
     bool taken = false;
     if (!m_multiple) {
-        if (selected && TreeView->IsChecked(selected) && TFastTreeView::NodeData(selected)) {
-            ChosenOrg = *TFastTreeView::NodeData(selected);
+        // The ticked node is the choice, whichever node is selected: the
+        // selected one when it is ticked, otherwise the one ticked.
+        QTreeWidgetItem* ticked = selected && TreeView->IsChecked(selected) ? selected : nullptr;
+        for (QTreeWidgetItemIterator it(TreeView); !ticked && *it; ++it)
+            if (TreeView->IsChecked(*it))
+                ticked = *it;
+        if (ticked && TFastTreeView::NodeData(ticked)) {
+            ChosenOrg = *TFastTreeView::NodeData(ticked);
+            selected = ticked;
             taken = true;
         }
     } else {

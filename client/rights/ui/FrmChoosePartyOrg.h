@@ -1,8 +1,9 @@
 #pragma once
 // "选择党组织": picks one or several organizations of the current user's part
 // of the tree. In single mode at most one node carries a check mark and the
-// selected, checked node is chosen; in multiple mode every checked node is
-// taken, or with "topmost" only the highest checked node of each branch.
+// checked node is chosen, whichever node is selected; in multiple mode every
+// checked node is taken, or with "topmost" only the highest checked node of
+// each branch.
 
 #include "client/shell/ui/FmBasicForm.h"
 #include "client/structure/NodeDataItem.h"

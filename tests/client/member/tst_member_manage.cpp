@@ -4,7 +4,6 @@
 // refusals of the functions and the deletion of a member.
 
 #include "client/member/MemberFunctionRules.h"
-#include "client/member/PersonUnits.h"
 #include "client/member/ui/FmBatAdd.h"
 #include "client/member/ui/FmInnerCheckOut.h"
 #include "client/member/ui/FmPMManage.h"
@@ -14,6 +13,7 @@
 #include "client/member_transfer/ui/FrmComeOut.h"
 #include "client/member_transfer/ui/FrmReceivePartyMember.h"
 #include "client/member_transfer/ui/FrmTransferInfoList.h"
+#include "client/person/PersonUnits.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/ui/InformationList.h"

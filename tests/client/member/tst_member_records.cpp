@@ -6,11 +6,11 @@
 // to each function is checked again when it runs.
 
 #include "client/member/MemberFunctions.h"
-#include "client/member/PersonPhotos.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/member/ui/FrmSmallCards.h"
 #include "client/member/ui/MemberRecordWindows.h"
 #include "client/member/ui/PhotoBox.h"
+#include "client/person/PersonPhotos.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/records/BlankRows.h"

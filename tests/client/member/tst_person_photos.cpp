@@ -2,7 +2,7 @@
 // attached anew as PNG, replaced whole, and no other key ever made into a
 // path.
 
-#include "client/member/PersonPhotos.h"
+#include "client/person/PersonPhotos.h"
 #include "common/errors/VarnelError.h"
 
 #include <QDir>

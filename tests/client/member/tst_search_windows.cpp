@@ -15,6 +15,7 @@
 #include "client/query/ui/InformationList.h"
 #include "client/records/ui/FmInforAggregateSheet.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
+#include "client/structure/ui/CustomDBLookUpCombox.h"
 #include "client/structure/ui/FastTreeView.h"
 #include "common/database/SqlExec.h"
 
@@ -197,6 +198,49 @@ private slots:
         trigger(23337);
         QCOMPARE(there, found);
         QCOMPARE(TOrgWindowFixture::Messages(), QStringList{"查询条件导入成功!"});
+    }
+
+    // Codes are hierarchical: "开头是" a grouping code, typed into the code
+    // box, finds the persons whose code lies under it. "等于" still takes
+    // only a code that may be chosen.
+    void beginsWithAGroupingCode()
+    {
+        openManager();
+        // 12 groups 121 and 122; 131 and 111 lie under other groups.
+        const QList<QStringList> entries{{"P1", "121"}, {"P3", "122"}, {"P2", "131"}, {"P7", "111"}};
+        for (const QStringList& e : entries)
+            ExecSql(m_fx->db(), QStringLiteral("INSERT INTO C03 (A0000, C0301, C0307) VALUES (?, '001.001', ?)"),
+                    {e[0], e[1]});
+        QStringList found;
+        QStringList lines;
+        OnModal<TFmGeneralSearch>([&](TFmGeneralSearch* w) {
+            QVERIFY(w->ChooseItem(QStringLiteral("C03"), QStringLiteral("C0307")));
+            auto typeCode = [&](const char* op, const QString& code) {
+                QVERIFY(w->ChooseOperator(QString::fromLatin1(op)));
+                auto* box = qobject_cast<TCustomDBLookUpCombox*>(w->dbComboxValue);
+                QVERIFY(box);
+                box->setFocus();
+                box->lineEdit()->selectAll();
+                QTest::keyClicks(box->lineEdit(), code);
+                QTest::mouseClick(w->btnAdd, Qt::LeftButton);
+            };
+            typeCode("coEqual", QStringLiteral("12"));
+            QCOMPARE(w->LBxCondition->count(), 0);
+            typeCode("coLeftContain", QStringLiteral("12"));
+            QCOMPARE(w->LBxCondition->count(), 1);
+            lines << w->LBxCondition->item(0)->text();
+            answerChooserAndResult(QStringLiteral("001.001"), &found);
+            QTest::mouseClick(w->btnSearch, Qt::LeftButton);
+            w->btnClose->click();
+        });
+        trigger(23337);
+        QCOMPARE(found, (QStringList{"P1", "P3"}));
+        QVERIFY2(lines.value(0).contains(QStringLiteral("进入党支部类型 开头是 ")), qPrintable(lines.value(0)));
+        // What was said is about the grouping code refused for "等于" only.
+        const QStringList said = TOrgWindowFixture::Messages();
+        QVERIFY(!said.isEmpty());
+        for (const QString& m : said)
+            QVERIFY2(m.contains(QStringLiteral("分类代码")) || m.contains(QStringLiteral("查询值")), qPrintable(m));
     }
 
     void refusedSearchKeepsTheConditions()

@@ -99,7 +99,7 @@ class TestPersonPackage : public QObject {
     }
     // A package made by hand: the given info fields and data files.
     QString craft(const QString& name, const QString& kind, const QString& person, const QMap<QString, TRowset>& tables,
-                  const QString& type = QStringLiteral("5"))
+                  const QString& type = QStringLiteral("5"), const QMap<QString, QByteArray>& extraEntries = {})
     {
         QTemporaryDir scratch;
         TPackageInfo info;
@@ -112,6 +112,12 @@ class TestPersonPackage : public QObject {
             WriteRowsetFile(file, it.value());
             files << file;
             info.TableList << it.key();
+        }
+        for (auto it = extraEntries.begin(); it != extraEntries.end(); ++it) {
+            QFile file(scratch.filePath(it.key()));
+            [&] { QVERIFY(file.open(QIODevice::WriteOnly)); }();
+            file.write(it.value());
+            files << file.fileName();
         }
         const QString path = m_folder->filePath(name + QStringLiteral(".rar"));
         TPackageHelper::MakePackage(path, info, files, password());
@@ -132,6 +138,10 @@ private slots:
         AddOrganization(b(), "002.001.001", "002.001", "乙一小组", "711");
         AddOrganization(b(), "002.002", "002", "乙二支部", "632");
         ExecSql(b(), "INSERT INTO D16 (D0107, D1601A) VALUES ('002.001', '乙机械厂')");
+        // A branch whose first unit row has no name yet (a blank row the
+        // unit dialog left): the card offers its named unit.
+        AddOrganization(b(), "002.003", "002", "乙三支部", "631");
+        ExecSql(b(), "INSERT INTO D16 (D0107, D1601A) VALUES ('002.003', NULL), ('002.003', '乙化工厂')");
     }
     void cleanup()
     {
@@ -168,6 +178,8 @@ private slots:
                                                         << "乙机械厂";
         QTest::newRow("branch without a unit") << "002.002"
                                                << "";
+        QTest::newRow("first unit row blank") << "002.003"
+                                              << "乙化工厂";
     }
     void memberMovesBetweenInstallations()
     {
@@ -194,6 +206,127 @@ private slots:
         QCOMPARE(QueryColumn(b(), "SELECT C0201 FROM C02"), QStringList{"20050701"});
         QCOMPARE(QueryColumn(b(), "SELECT C0301 || '/' || C0304 || '/' || C0307 FROM C03"),
                  QStringList{branch + "/20261210/111"});
+    }
+
+    // A member with a photo moves from A to B, each installation with its
+    // own photos folder: the photo travels as an entry the table list does
+    // not name, arrives as it was at A, and the unit of the branch is his.
+    void photoTravelsWithTheMember()
+    {
+        QTemporaryDir photosA, photosB, pictures;
+        const TPersonPhotos atA(photosA.path()), atB(photosB.path());
+        QImage picture(300, 400, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+        const QString chosen = pictures.filePath("chosen.jpg");
+        QVERIFY(picture.save(chosen, "JPG"));
+        seedPerson("P1", "5");
+        seedPerson("P2", "5");
+        atA.Attach("P1", chosen);
+        QVERIFY(atA.HasPhoto("P1"));
+
+        QList<TTransferEntry> entries = entriesOf("P1");
+        const QStringList packages = TransferOutByPackage(
+            a(), *m_structure, entries, {"214", "乙党委", "20261201", false}, m_folder->path(), password(), atA);
+        QCOMPARE(packages.size(), 1);
+        TPackageInfo info;
+        QVERIFY(TPackageHelper::ReadPackageInfo(packages[0], info));
+        QVERIFY(!info.TableList.contains("photo", Qt::CaseInsensitive));
+        QVERIFY(!info.TableNames.contains("photo", Qt::CaseInsensitive));
+        // A reader that knows only the table list passes the photo over.
+        QTemporaryDir unpacked;
+        TPackageHelper::UnpackPackage(packages[0], unpacked.path(), password());
+        QVERIFY(QFileInfo::exists(unpacked.filePath("A01.xml")));
+        QVERIFY(!QFileInfo::exists(unpacked.filePath(kPersonPhotoEntry)));
+
+        QCOMPARE(ReceivePersonPackage(b(), *m_structure, packages[0], false, m_placement, password(), atB), "P1");
+        QVERIFY(atB.HasPhoto("P1"));
+        QCOMPARE(atB.Photo("P1"), atA.Photo("P1"));
+        QFile sent(atA.PhotoPath("P1")), received(atB.PhotoPath("P1"));
+        QVERIFY(sent.open(QIODevice::ReadOnly) && received.open(QIODevice::ReadOnly));
+        QCOMPARE(received.readAll(), sent.readAll());
+        QCOMPARE(QueryColumn(b(), "SELECT A0160 || '/' || A0162 FROM A01"), QStringList{"002.001/乙机械厂"});
+
+        // P2 has no photo: his package has no photo entry, and he arrives
+        // without one while P1's stays.
+        QList<TTransferEntry> second = entriesOf("P2");
+        const QString plain = TransferOutByPackage(a(), *m_structure, second, {"214", "乙党委", "20261201", false},
+                                                   m_folder->path(), password(), atA)
+                                  .value(0);
+        ReceivePersonPackage(b(), *m_structure, plain, false, m_placement, password(), atB);
+        QVERIFY(!atB.HasPhoto("P2"));
+        QVERIFY(atB.HasPhoto("P1"));
+        QCOMPARE(QueryColumn(b(), "SELECT A0000 FROM A01 ORDER BY 1"), (QStringList{"P1", "P2"}));
+    }
+
+    // A package made without the photo entry (an earlier build, another
+    // sender) is received as before; one with entries it does not know
+    // too; a photo entry that is no picture is refused like a damaged set.
+    void photoEntryOfOtherSenders_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no photo entry") << "" << QByteArray() << "";
+        QTest::newRow("an entry this build does not know") << "notes.txt" << QByteArray("later") << "";
+        QTest::newRow("photo entry that is no picture")
+            << "photo.png" << QByteArray("not a picture") << PersonPackageMessages::BadPhoto;
+    }
+    void photoEntryOfOtherSenders()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QTemporaryDir photosB;
+        const TPersonPhotos atB(photosB.path());
+        const TRowset person = rowsetOf({"A0000", "A0101", "A0159"}, {{"X1", "外人", "5"}});
+        QMap<QString, QByteArray> extra;
+        if (!entry.isEmpty())
+            extra.insert(entry, bytes);
+        const QString package = craft("other", PackageKind::MemberTransfer, "X1", {{"A01", person}}, "5", extra);
+        const QString before = fingerprint(b());
+        if (refusal.isEmpty()) {
+            QCOMPARE(ReceivePersonPackage(b(), *m_structure, package, false, m_placement, password(), atB), "X1");
+            QCOMPARE(QueryColumn(b(), "SELECT A0101 || '/' || A0160 || '/' || A0162 FROM A01"),
+                     QStringList{"外人/002.001/乙机械厂"});
+        } else {
+            try {
+                ReceivePersonPackage(b(), *m_structure, package, false, m_placement, password(), atB);
+                QFAIL("received");
+            } catch (const EVarnelError& e) {
+                QCOMPARE(e.message(), refusal);
+            }
+            QCOMPARE(fingerprint(b()), before);
+        }
+        QVERIFY(!atB.HasPhoto("X1"));
+        QVERIFY(QDir(photosB.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // The check read back compares the photo entry with the person's photo.
+    void verificationComparesThePhoto()
+    {
+        QTemporaryDir photosA;
+        const TPersonPhotos atA(photosA.path());
+        QImage picture(40, 60, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        atA.Attach("P4", picture);
+        seedPerson("P4", "5");
+        QList<TTransferEntry> entries = entriesOf("P4");
+        const QString package = ComposePersonPackage(a(), *m_structure, entries[0], {"214", "新", "20261201", false},
+                                                     m_folder->path(), password(), atA);
+        VerifyPersonPackage(a(), *m_structure, package, entries[0], false, password(), atA);
+        picture.fill(Qt::blue);
+        atA.Attach("P4", picture);
+        try {
+            VerifyPersonPackage(a(), *m_structure, package, entries[0], false, password(), atA);
+            QFAIL("a package with another photo passed");
+        } catch (const EPackageError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("照片与人员的照片不同")), qPrintable(e.message()));
+        }
+        atA.Remove("P4");
+        QVERIFY_THROWS_EXCEPTION(EPackageError,
+                                 VerifyPersonPackage(a(), *m_structure, package, entries[0], false, password(), atA));
     }
 
     // An applicant leaves A's database entirely and arrives at B as he was.

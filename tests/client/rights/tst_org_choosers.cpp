@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(f.TreeView->NodeIdAt(2), QString());
     }
 
-    void singleChoiceNeedsSelectedAndChecked()
+    void singleChoiceTakesTheCheckedNode()
     {
         TfrmChoosePartyOrg f(m_t->db());
         TUser target;
@@ -135,12 +135,50 @@ private slots:
             f.TreeView->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, f.TreeView);
         QTest::mouseClick(f.TreeView->viewport(), Qt::LeftButton, {}, indicator.center());
         QCOMPARE(checkedCodes(f.TreeView), QStringList{QStringLiteral("001.002")});
+        // Another node selected: the checked one is still the choice.
         f.TreeView->setCurrentItem(node(f, "001.001"));
         f.btnOk->click();
-        QCOMPARE(g_messages.size(), 2);
+        QCOMPARE(g_messages.size(), 1);
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QVERIFY(f.ChosenOrg);
+        QCOMPARE(f.ChosenOrg->Id, QStringLiteral("001.002"));
+        QCOMPARE(target.OrgCode, QStringLiteral("001.002"));
+        QCOMPARE(target.OrgName, QStringLiteral("二支部"));
+    }
 
-        f.TreeView->setCurrentItem(node(f, "001.002"));
-        f.btnOk->click();
+    // A clerk ticks a box and confirms without clicking the name: the ticked
+    // organization is chosen, also after the arrow keys moved the selection.
+    void tickedBoxAloneIsAChoice_data()
+    {
+        QTest::addColumn<int>("arrowPresses");
+        QTest::newRow("selection untouched") << 0;
+        QTest::newRow("selection moved away by the keyboard") << 2;
+    }
+    void tickedBoxAloneIsAChoice()
+    {
+        QFETCH(int, arrowPresses);
+        TfrmChoosePartyOrg f(m_t->db());
+        TUser target;
+        f.TargetUser = &target;
+        f.Prepare(false, false);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.TreeView->setCurrentItem(nullptr);
+        QStyleOptionViewItem box;
+        box.initFrom(f.TreeView);
+        box.rect = f.TreeView->visualItemRect(node(f, "001.002"));
+        box.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect indicator =
+            f.TreeView->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, f.TreeView);
+        QTest::mouseClick(f.TreeView->viewport(), Qt::LeftButton, {}, indicator.center());
+        QCOMPARE(checkedCodes(f.TreeView), QStringList{QStringLiteral("001.002")});
+        f.TreeView->setFocus();
+        for (int i = 0; i < arrowPresses; ++i)
+            QTest::keyClick(f.TreeView, Qt::Key_Up);
+        if (arrowPresses > 0)
+            QVERIFY(f.TreeView->currentItem() != node(f, "001.002"));
+        QTest::mouseClick(f.btnOk, Qt::LeftButton);
+        QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(u'|')));
         QCOMPARE(f.result(), int(QDialog::Accepted));
         QVERIFY(f.ChosenOrg);
         QCOMPARE(f.ChosenOrg->Id, QStringLiteral("001.002"));

@@ -79,6 +79,8 @@ private slots:
     void refusesBadPackages();
     void unpacksUpToTheLimits_data();
     void unpacksUpToTheLimits();
+    void entriesNotInTheTableList_data();
+    void entriesNotInTheTableList();
     void archiverCommandLinesRunInProcess();
     void otherCommandLinesRunWithoutShell();
     void archivePasswordIsASetting_data();
@@ -249,7 +251,6 @@ void TestPackage::refusesBadPackages_data()
     QTest::newRow("total over the limit, each entry within") << withEntries(
         {{QStringLiteral("A01.xml"), QByteArray(1000, 'a')}, {QStringLiteral("D01.xml"), QByteArray(501, 'd')}})
                                                              << QStringLiteral("解压后过大");
-    QTest::newRow("unexpected entry") << withEntries({{QStringLiteral("E99.xml"), "e"}}) << QStringLiteral("不应有");
     QTest::newRow("same entry twice") << withEntries(
         {{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("a01.xml"), "b"}})
                                       << QStringLiteral("两次");
@@ -311,6 +312,63 @@ void TestPackage::unpacksUpToTheLimits()
     }
     names.sort();
     QCOMPARE(FilesBelow(out), names);
+}
+
+// An entry the package's table list does not name (one a newer sender
+// adds): a reader that takes its names from the table list passes it over
+// unread; one that names its entries itself refuses it, unless told to pass
+// such entries over. Passed-over entries count toward the cap.
+void TestPackage::entriesNotInTheTableList_data()
+{
+    QTest::addColumn<QList<TFixtureEntry>>("entries");
+    QTest::addColumn<QStringList>("names"); // the reader's own names; none: the table list's
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("written");
+    const QList<TFixtureEntry> withPhoto{
+        {QStringLiteral("A01.xml"), "a"}, {QStringLiteral("photo.png"), "p"}, {QStringLiteral("D01.xml"), "d"}};
+    QTest::newRow("names from the table list: passed over")
+        << withPhoto << QStringList() << false << QString() << QStringList{"A01.xml", "D01.xml"};
+    QTest::newRow("only an unknown entry") << QList<TFixtureEntry>{{QStringLiteral("E99.xml"), "e"}} << QStringList()
+                                           << false << QString() << QStringList();
+    QTest::newRow("the reader's own names: refused")
+        << withPhoto << QStringList{"A01.xml", "D01.xml"} << false << QStringLiteral("不应有") << QStringList();
+    QTest::newRow("the reader's own names, passing others over")
+        << withPhoto << QStringList{"A01.xml", "D01.xml"} << true << QString() << QStringList{"A01.xml", "D01.xml"};
+    QTest::newRow("passed-over entries count toward the cap")
+        << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), "a"},
+                                {QStringLiteral("x1.bin"), "1"},
+                                {QStringLiteral("x2.bin"), "2"},
+                                {QStringLiteral("x3.bin"), "3"}}
+        << QStringList() << false << QStringLiteral("过多") << QStringList();
+    QTest::newRow("an unsafe name is refused all the same")
+        << QList<TFixtureEntry>{{QStringLiteral("A01.xml"), "a"}, {QStringLiteral("../photo.png"), "p"}}
+        << QStringList() << false << QStringLiteral("不安全") << QStringList();
+}
+
+void TestPackage::entriesNotInTheTableList()
+{
+    QFETCH(QList<TFixtureEntry>, entries);
+    QFETCH(QStringList, names);
+    QFETCH(bool, skip);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pkg.rar"));
+    WriteBytes(path, MakeComposite(fourTableInfo().toDocument(), MakeZip(entries, kPassword)));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    TUnpackLimits limits = testLimits();
+    limits.expectedNames = names;
+    limits.skipUnexpected = skip;
+    try {
+        UnpackPackage(path, out, kPassword, limits);
+        QVERIFY2(refusal.isEmpty(), "the package was accepted");
+    } catch (const EVarnelError& e) {
+        QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));
+    }
+    QCOMPARE(FilesBelow(out), written);
+    for (const QString& name : written)
+        QCOMPARE(ReadBytes(QDir(out).filePath(name)), QByteArray(1, name.at(0).toLower().toLatin1()));
 }
 
 void TestPackage::archiverCommandLinesRunInProcess()

@@ -1,6 +1,6 @@
 #include "client/report/roster/ui/FmPersonDocument.h"
 
-#include "client/member/PersonPhotos.h"
+#include "client/person/PersonPhotos.h"
 #include "client/report/roster/PersonDocument.h"
 #include "client/report/workbook/SheetPages.h"
 #include "client/report/workbook/Workbook.h"

@@ -2,7 +2,7 @@
 // cap, branches, stopping) and person documents filled from their
 // templates (bound statements, kept values, photo, size fallback, queue).
 
-#include "client/member/PersonPhotos.h"
+#include "client/person/PersonPhotos.h"
 #include "client/report/roster/PersonDocument.h"
 #include "client/report/roster/Roster.h"
 #include "client/report/workbook/CellMeasure.h"

@@ -2,7 +2,7 @@
 // own buttons: a long roster over several sheets with its progress, stopped
 // midway; a person document with a photo as PDF page and xlsx file.
 
-#include "client/member/PersonPhotos.h"
+#include "client/person/PersonPhotos.h"
 #include "client/report/roster/PersonDocument.h"
 #include "client/report/roster/Roster.h"
 #include "client/report/roster/ui/FmPersonDocument.h"
@@ -362,12 +362,15 @@ private slots:
 
     // An 18-character identity number is printed whole on the member card:
     // its cell holds the number at a size at which it fits, and the PDF's
-    // text holds every character.
+    // text holds every character, also of a number whose check character
+    // is a letter.
     void identityNumberPrintedWhole_data()
     {
         QTest::addColumn<QString>("number");
         QTest::newRow("digits") << "110101198005150011";
         QTest::newRow("other digits") << "440301199001018889";
+        QTest::newRow("ending in X") << "11010119800515001X";
+        QTest::newRow("ending in small x") << "44030119900101888x";
     }
     void identityNumberPrintedWhole()
     {

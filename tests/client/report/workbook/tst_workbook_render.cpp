@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,31 @@ QImage pageImage(const TWorkbook& book, int sheet, const TCellRange& area)
     QPainter p(&img);
     PaintSheetPage(p, book, sheet, area, 1.0, 96.0 / img.logicalDpiY());
     return img;
+}
+
+// A sub-table of three columns (a wide label column, a count and the
+// total) whose columns together are widthFactor times the printable width.
+TWorkbook threeColumns(double widthFactor)
+{
+    TWorkbook b;
+    b.SetColumnCount(0, 4);
+    b.SetRowCount(0, 6);
+    b.Sheet(0).page.orientation = TPageSetup::Portrait;
+    const double room = PrintableSize(b.Sheet(0).page).width();
+    const int label = int(room * widthFactor * 0.5);
+    const int other = int(room * widthFactor * 0.25) + 1;
+    b.SetColumnWidth(1, 0, label);
+    b.SetColumnWidth(2, 0, other);
+    b.SetColumnWidth(3, 0, other);
+    b.SetCellText(1, 1, 0, QStringLiteral("项目"));
+    b.SetCellText(2, 1, 0, QStringLiteral("人数"));
+    b.SetCellText(3, 1, 0, QStringLiteral("合计"));
+    for (int r = 2; r <= 5; ++r) {
+        b.SetCellText(1, r, 0, QStringLiteral("第%1项").arg(r - 1));
+        b.SetCellText(2, r, 0, QString::number(r * 3));
+        b.SetCellText(3, r, 0, QString::number(r * 7));
+    }
+    return b;
 }
 
 int darkPixels(const QImage& img, const QRect& r)
@@ -85,6 +111,52 @@ private slots:
         QVERIFY(darkPixels(img, QRect(180, 5, 140, 30)) > 150);
         QVERIFY(darkPixels(img, QRect(3, 69, 30, 20)) > 20);
         QCOMPARE(darkPixels(img, QRect(40, 69, 55, 20)), 0); // left-aligned: the rest of the cell stays blank
+    }
+
+    // A sheet a little wider than the page prints smaller on one page, the
+    // total column beside the others; one far wider is split at its size.
+    void wideSheetFitsThePageWidth_data()
+    {
+        QTest::addColumn<double>("widthFactor");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("fits as it is") << 0.9 << 1;
+        QTest::newRow("a little wider: printed smaller") << 1.3 << 1;
+        QTest::newRow("at the smallest size") << 1.0 / MinFitScale - 0.02 << 1;
+        QTest::newRow("too wide to read smaller: split") << 1.8 << 2;
+    }
+    void wideSheetFitsThePageWidth()
+    {
+        QFETCH(double, widthFactor);
+        QFETCH(int, pages);
+        const TWorkbook b = threeColumns(widthFactor);
+        const double scale = SheetPrintScale(b, 0);
+        QVERIFY(scale >= MinFitScale && scale <= 1.0);
+        const QList<TCellRange> areas = SheetPageAreas(b, 0);
+        QCOMPARE(int(areas.size()), pages);
+        if (pages == 1)
+            QCOMPARE(areas[0], (TCellRange{1, 1, 3, 5}));
+        const double room = PrintableSize(b.Sheet(0).page).width();
+        for (const TCellRange& a : areas) {
+            double width = 0;
+            for (int c = a.col1; c <= a.col2; ++c)
+                width += b.Sheet(0).columnWidth(c);
+            QVERIFY(width * scale <= room + 0.5 || a.col1 == a.col2);
+        }
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("子表.pdf"));
+        ExportSheetPdf(b, 0, pdf);
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(int(f.readAll().count("/Type /Page\n")), pages);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
+                    QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString first = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(first.contains(QStringLiteral("第4项")), qPrintable(first));
+        QCOMPARE(first.contains(QStringLiteral("合计")), pages == 1);
     }
 
     void pagesCoverEveryUsedCellOnce()

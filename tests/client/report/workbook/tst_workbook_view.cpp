@@ -1,9 +1,14 @@
 #include "SampleWorkbook.h"
+#include "client/report/workbook/SheetPages.h"
 #include "client/report/workbook/view/Cell.h"
 #include "client/shell/ui/MessageBoxes.h"
 
+#include "tests/support/ModalWindows.h"
+
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QtTest>
@@ -219,6 +224,34 @@ private slots:
         QCOMPARE(view->CurrentSheet(), 0);
         QCOMPARE(menuSeen.size(), 2);
         QCOMPARE(menuSeen[0].caption, QStringLiteral("重命名(&R)..."));
+    }
+
+    // The print preview of a three-column sub-table a little wider than the
+    // page shows one page, the total column on it.
+    void previewFitsAWideSubTableOnOnePage()
+    {
+        TWorkbook& b = view->Workbook();
+        b = TWorkbook();
+        b.SetColumnCount(0, 4);
+        b.SetRowCount(0, 4);
+        b.Sheet(0).page.orientation = TPageSetup::Portrait;
+        const int room = int(PrintableSize(b.Sheet(0).page).width());
+        b.SetColumnWidth(1, 0, room * 3 / 5);
+        b.SetColumnWidth(2, 0, room * 2 / 5);
+        b.SetColumnWidth(3, 0, room * 2 / 5);
+        b.SetCellText(1, 1, 0, QStringLiteral("项目"));
+        b.SetCellText(2, 1, 0, QStringLiteral("人数"));
+        b.SetCellText(3, 1, 0, QStringLiteral("合计"));
+        b.SetCellText(3, 3, 0, QStringLiteral("12"));
+        view->SetCurrentSheet(0);
+        int pages = -1;
+        OnModal<QPrintPreviewDialog>([&pages](QPrintPreviewDialog* preview) {
+            if (auto* shown = preview->findChild<QPrintPreviewWidget*>())
+                pages = shown->pageCount();
+            preview->reject();
+        });
+        view->PrintPreview(0);
+        QCOMPARE(pages, 1);
     }
 
     void copyAndPasteBetweenViews()

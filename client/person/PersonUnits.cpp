@@ -1,4 +1,4 @@
-#include "client/member/PersonUnits.h"
+#include "client/person/PersonUnits.h"
 
 #include "common/database/SqlExec.h"
 

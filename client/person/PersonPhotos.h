@@ -39,6 +39,9 @@ public:
     // earlier one. Throws EVarnelError with one of PhotoMessages.
     void Attach(const QString& key, const QString& pictureFile) const;
     void Attach(const QString& key, const QImage& picture) const;
+    // The picture in the file as a chosen picture is read (any image format,
+    // turned as its metadata says); a null image when it is none.
+    static QImage ReadPicture(const QString& pictureFile);
     // Removes the person's photo; true when there was one.
     bool Remove(const QString& key) const;
 

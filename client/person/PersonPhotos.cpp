@@ -1,4 +1,4 @@
-#include "client/member/PersonPhotos.h"
+#include "client/person/PersonPhotos.h"
 
 #include "common/config/ProgramDir.h"
 #include "common/errors/VarnelError.h"
@@ -50,12 +50,17 @@ QImage TPersonPhotos::Photo(const QString& key) const
 void TPersonPhotos::Attach(const QString& key, const QString& pictureFile) const
 {
     PhotoPath(key); // the key first: a bad key reads nothing
-    QImageReader reader(pictureFile);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    const QImage picture = ReadPicture(pictureFile);
     if (picture.isNull())
         throw EVarnelError(PhotoMessages::NotAnImage);
     Attach(key, picture);
+}
+
+QImage TPersonPhotos::ReadPicture(const QString& pictureFile)
+{
+    QImageReader reader(pictureFile);
+    reader.setAutoTransform(true);
+    return reader.read();
 }
 
 void TPersonPhotos::Attach(const QString& key, const QImage& picture) const
