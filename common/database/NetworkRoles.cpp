@@ -1,0 +1,171 @@
+#include "common/database/NetworkRoles.h"
+
+#include "common/database/PgConnection.h"
+#include "common/errors/VarnelError.h"
+
+namespace {
+
+// Role names are at most 63 bytes; the suffixes fit behind this much of
+// the owner's name.
+constexpr int kOwnerPart = 40;
+
+bool roleExists(TPgConnection& admin, const QString& role)
+{
+    return !admin
+                .queryValue(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) $1"),
+                            {role})
+                .isEmpty();
+}
+
+// A group role of the installation: made without login, or an existing one
+// that can neither log in nor is a superuser.
+void ensureGroup(TPgConnection& admin, const QString& role, const QString& attributes)
+{
+    if (!roleExists(admin, role)) {
+        admin.execScript(QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOREPLICATION NOBYPASSRLS %2")
+                             .arg(admin.quotedIdentifier(role), attributes));
+        return;
+    }
+    if (admin.queryValue(QStringLiteral("SELECT rolsuper OR rolcanlogin OR rolbypassrls FROM pg_catalog.pg_roles "
+                                        "WHERE rolname OPERATOR(pg_catalog.=) $1"),
+                         {role})
+        == QLatin1String("t"))
+        throw EConfigError(
+            QStringLiteral("服务器上已有账户“%1”，它可以登录或是超级用户，不能用作本系统的用户组，未作任何改动。")
+                .arg(role));
+}
+
+} // namespace
+
+TNetworkRoles NetworkRolesOf(const QString& owner)
+{
+    TNetworkRoles r;
+    r.Owner = owner;
+    const QString base = owner.left(kOwnerPart);
+    r.Clerks = base + QStringLiteral("_clerks");
+    r.Admins = base + QStringLiteral("_admins");
+    r.Manager = base + QStringLiteral("_logins");
+    r.LoginPrefix = base + QStringLiteral("_u");
+    return r;
+}
+
+void PrepareNetworkRoles(TPgConnection& admin, const QString& database, const TNetworkRoles& roles)
+{
+    const QString clerks = admin.quotedIdentifier(roles.Clerks);
+    const QString admins = admin.quotedIdentifier(roles.Admins);
+    const QString manager = admin.quotedIdentifier(roles.Manager);
+    const QString owner = admin.quotedIdentifier(roles.Owner);
+    const QString db = admin.quotedIdentifier(database);
+    ensureGroup(admin, roles.Clerks, QStringLiteral("NOCREATEROLE INHERIT"));
+    ensureGroup(admin, roles.Admins, QStringLiteral("NOCREATEROLE INHERIT IN ROLE ") + clerks);
+    // The role manager's CREATEROLE is not inherited by anyone: no role is
+    // a member of it.
+    ensureGroup(admin, roles.Manager, QStringLiteral("CREATEROLE NOINHERIT"));
+    admin.execScript(QStringLiteral("ALTER ROLE %1 CREATEROLE NOINHERIT").arg(manager));
+    admin.execScript(QStringLiteral("GRANT %1 TO %2").arg(admins, owner));
+    // The role manager keeps its functions in a schema of its own.
+    admin.execScript(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(db, manager));
+}
+
+void InstallLoginFunctions(TPgConnection& manager, const TNetworkRoles& roles)
+{
+    const QString schema = QLatin1String(kLoginFunctionsSchema);
+    const QString clerks = manager.quotedLiteral(roles.Clerks);
+    const QString admins = manager.quotedLiteral(roles.Admins);
+    const QString prefix = manager.quotedLiteral(roles.LoginPrefix);
+    // Only the catalog is searched and read: nothing the database's users
+    // wrote runs with the role manager's rights.
+    const QString check = QStringLiteral(R"SQL(
+  IF NOT pg_catalog.pg_has_role(session_user, %1, 'USAGE') THEN
+    RAISE EXCEPTION '您没有使用此功能的权限！' USING ERRCODE = '42501';
+  END IF;
+  IF p_user IS NULL OR p_user <= 0 THEN
+    RAISE EXCEPTION 'invalid user id %', p_user USING ERRCODE = '22023';
+  END IF;
+  r := %2 || p_user::text;
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r)
+     AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m
+                       JOIN pg_catalog.pg_roles g ON g.oid = m.roleid
+                       JOIN pg_catalog.pg_roles u ON u.oid = m.member
+                      WHERE g.rolname = %3 AND u.rolname = r) THEN
+    RAISE EXCEPTION 'role % is not a user of this installation', r USING ERRCODE = '42501';
+  END IF;)SQL")
+                              .arg(admins, prefix, clerks);
+    manager.execScript(
+        QStringLiteral(R"SQL(
+SET search_path = pg_catalog, pg_temp;
+CREATE SCHEMA IF NOT EXISTS %1;
+REVOKE ALL ON SCHEMA %1 FROM PUBLIC;
+GRANT USAGE ON SCHEMA %1 TO %2;
+
+CREATE OR REPLACE FUNCTION %1.make_login(p_user integer, p_verifier text, p_admin boolean) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE r text;
+BEGIN%3
+  IF p_verifier IS NULL OR p_verifier !~ '^SCRAM-SHA-256\$' THEN
+    RAISE EXCEPTION 'the password must be given as its SCRAM verifier' USING ERRCODE = '22023';
+  END IF;
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r) THEN
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', r, p_verifier);
+  ELSE
+    EXECUTE format('CREATE ROLE %I LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS INHERIT '
+                   'IN ROLE %I PASSWORD %L', r, %4, p_verifier);
+  END IF;
+  IF p_admin THEN
+    EXECUTE format('GRANT %I TO %I', %5, r);
+  ELSE
+    EXECUTE format('REVOKE %I FROM %I', %5, r);
+  END IF;
+  RETURN r;
+END $f$;
+
+CREATE OR REPLACE FUNCTION %1.drop_login(p_user integer) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE r text;
+BEGIN%3
+  IF r = session_user THEN
+    RAISE EXCEPTION 'a user cannot drop his own login' USING ERRCODE = '42501';
+  END IF;
+  EXECUTE format('DROP ROLE IF EXISTS %I', r);
+END $f$;
+
+REVOKE ALL ON FUNCTION %1.make_login(integer, text, boolean), %1.drop_login(integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION %1.make_login(integer, text, boolean), %1.drop_login(integer) TO %2;
+)SQL")
+            .arg(manager.quotedIdentifier(schema), manager.quotedIdentifier(roles.Admins), check, clerks, admins));
+}
+
+void ApplyNetworkRights(TPgConnection& owner, const TNetworkRoles& roles)
+{
+    owner.queryValue(QStringLiteral("INSERT INTO public.sys_network (onerow, clerks, admins, loginprefix) "
+                                    "VALUES (1, $1, $2, $3) ON CONFLICT (onerow) DO UPDATE SET "
+                                    "clerks = excluded.clerks, admins = excluded.admins, "
+                                    "loginprefix = excluded.loginprefix"),
+                     {roles.Clerks, roles.Admins, roles.LoginPrefix});
+    owner.queryValue(QStringLiteral("SELECT public.varnel_apply_row_scope()"));
+    owner.queryValue(QStringLiteral("SELECT public.varnel_grant_network_rights()"));
+}
+
+QString MakeUserLogin(TPgConnection& conn, int userId, const QString& password, bool administrator)
+{
+    const QString prefix = conn.queryValue(QStringLiteral("SELECT loginprefix FROM public.sys_network"));
+    if (prefix.isEmpty())
+        throw EConfigError(QStringLiteral("本数据库不是网络版数据库，用户没有自己的数据库账户。"));
+    const QString role = prefix + QString::number(userId);
+    const QString made = conn.queryValue(
+        QStringLiteral("SELECT %1.make_login($1::integer, $2, $3::boolean)").arg(QLatin1String(kLoginFunctionsSchema)),
+        {QString::number(userId), conn.encryptedPassword(role, password),
+         administrator ? QStringLiteral("true") : QStringLiteral("false")});
+    conn.queryValue(QStringLiteral("INSERT INTO public.sys_login_role (rolename, userid) VALUES ($1, $2::integer) "
+                                   "ON CONFLICT (userid) DO UPDATE SET rolename = excluded.rolename"),
+                    {made, QString::number(userId)});
+    return made;
+}
+
+void DropUserLogin(TPgConnection& conn, int userId)
+{
+    conn.queryValue(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer"),
+                    {QString::number(userId)});
+    conn.queryValue(QStringLiteral("SELECT %1.drop_login($1::integer)").arg(QLatin1String(kLoginFunctionsSchema)),
+                    {QString::number(userId)});
+}

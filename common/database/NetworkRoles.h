@@ -1,0 +1,52 @@
+#pragma once
+// The roles of a network installation. Every user of the system logs in as
+// a login role of his own, named by a fixed prefix and his user id (user
+// names are free text), that owns nothing and holds its rights through the
+// group of the clerks, and of the administrators for those who keep the
+// users. A role manager of the installation (no login, CREATEROLE) owns the
+// few functions through which an administrator makes, changes and drops
+// those login roles; they touch nothing but the server's catalog and only
+// roles of the installation's prefix.
+
+#include <QString>
+
+class TPgConnection;
+
+struct TNetworkRoles {
+    QString Owner; // owns the tables; used by the set-up and maintenance
+    QString Clerks; // every user's login role is a member
+    QString Admins; // the users who keep the users and rights; a clerk too
+    QString Manager; // makes and drops the users' login roles
+    QString LoginPrefix; // a user's login role is this and the user id
+
+    QString loginRole(int userId) const { return LoginPrefix + QString::number(userId); }
+};
+
+// The schema that holds the role manager's functions.
+inline constexpr const char* kLoginFunctionsSchema = "varnel_logins";
+
+// The names of the roles of the installation whose tables owner owns.
+TNetworkRoles NetworkRolesOf(const QString& owner);
+
+// In the superuser's session (in the "postgres" database): makes the group
+// roles and the role manager where missing, lets only them and the owner
+// connect to the database, and makes the owner an administrator. Refuses
+// (EConfigError) roles of those names that can log in or are superusers.
+void PrepareNetworkRoles(TPgConnection& admin, const QString& database, const TNetworkRoles& roles);
+
+// In a session as the role manager: (re)makes its functions.
+void InstallLoginFunctions(TPgConnection& manager, const TNetworkRoles& roles);
+
+// In a session as the owner: records the roles in the database and grants
+// the groups their rights, under the row rules.
+void ApplyNetworkRights(TPgConnection& owner, const TNetworkRoles& roles);
+
+// In a session of an administrator (or the owner): makes the user's login
+// role with this password, or gives the existing one the password; adds or
+// removes him from the administrators; records which user the role is.
+// Returns the role's name. The password reaches the server only as its
+// SCRAM verifier.
+QString MakeUserLogin(TPgConnection& conn, int userId, const QString& password, bool administrator);
+
+// In a session of an administrator: drops the user's login role.
+void DropUserLogin(TPgConnection& conn, int userId);
