@@ -3,6 +3,8 @@
 #include "common/database/PgConnection.h"
 #include "common/errors/VarnelError.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 // Role names are at most 63 bytes; the suffixes fit behind this much of
@@ -75,14 +77,16 @@ void InstallLoginFunctions(TPgConnection& manager, const TNetworkRoles& roles)
     const QString prefix = manager.quotedLiteral(roles.LoginPrefix);
     // Only the catalog is searched and read: nothing the database's users
     // wrote runs with the role manager's rights.
+    // A role of the installation's prefix and 20 hex digits; an existing
+    // one must be a clerk of the installation.
     const QString check = QStringLiteral(R"SQL(
   IF NOT pg_catalog.pg_has_role(session_user, %1, 'USAGE') THEN
     RAISE EXCEPTION '您没有使用此功能的权限！' USING ERRCODE = '42501';
   END IF;
-  IF p_user IS NULL OR p_user <= 0 THEN
-    RAISE EXCEPTION 'invalid user id %', p_user USING ERRCODE = '22023';
+  IF r IS NULL OR pg_catalog.left(r, pg_catalog.length(%2)) <> %2
+     OR pg_catalog.substr(r, pg_catalog.length(%2) + 1) !~ '^[0-9a-f]{20}$' THEN
+    RAISE EXCEPTION 'role % is not a login of this installation', r USING ERRCODE = '22023';
   END IF;
-  r := %2 || p_user::text;
   IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r)
      AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m
                        JOIN pg_catalog.pg_roles g ON g.oid = m.roleid
@@ -97,31 +101,57 @@ SET search_path = pg_catalog, pg_temp;
 CREATE SCHEMA IF NOT EXISTS %1;
 REVOKE ALL ON SCHEMA %1 FROM PUBLIC;
 GRANT USAGE ON SCHEMA %1 TO %2;
+DROP FUNCTION IF EXISTS %1.make_login(text, text, boolean);
+DROP FUNCTION IF EXISTS %1.rename_login(text, text);
+DROP FUNCTION IF EXISTS %1.drop_login(text);
 
-CREATE OR REPLACE FUNCTION %1.make_login(p_user integer, p_verifier text, p_admin boolean) RETURNS text
+-- Makes the login role (with the password) or gives the existing one the
+-- password (when one is given), and makes it an administrator or not.
+CREATE FUNCTION %1.make_login(p_role text, p_verifier text, p_admin boolean) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
-DECLARE r text;
+DECLARE r text := p_role;
 BEGIN%3
-  IF p_verifier IS NULL OR p_verifier !~ '^SCRAM-SHA-256\$' THEN
+  IF p_verifier IS NOT NULL AND p_verifier !~ '^SCRAM-SHA-256\$' THEN
     RAISE EXCEPTION 'the password must be given as its SCRAM verifier' USING ERRCODE = '22023';
   END IF;
-  IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r) THEN
-    EXECUTE format('ALTER ROLE %I PASSWORD %L', r, p_verifier);
-  ELSE
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r) THEN
+    IF p_verifier IS NULL THEN
+      RAISE EXCEPTION 'a new login needs a password' USING ERRCODE = '22023';
+    END IF;
     EXECUTE format('CREATE ROLE %I LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS INHERIT '
                    'IN ROLE %I PASSWORD %L', r, %4, p_verifier);
+  ELSIF p_verifier IS NOT NULL THEN
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', r, p_verifier);
   END IF;
   IF p_admin THEN
     EXECUTE format('GRANT %I TO %I', %5, r);
-  ELSE
+  ELSIF EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m
+                  JOIN pg_catalog.pg_roles g ON g.oid = m.roleid
+                  JOIN pg_catalog.pg_roles u ON u.oid = m.member
+                 WHERE g.rolname = %5 AND u.rolname = r) THEN
     EXECUTE format('REVOKE %I FROM %I', %5, r);
   END IF;
-  RETURN r;
 END $f$;
 
-CREATE OR REPLACE FUNCTION %1.drop_login(p_user integer) RETURNS void
+-- A renamed user's login role follows his login name; the password (a
+-- SCRAM verifier) stays valid.
+CREATE FUNCTION %1.rename_login(p_role text, p_new text) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
-DECLARE r text;
+DECLARE r text := p_new;
+BEGIN%3
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r) THEN
+    RAISE EXCEPTION 'role % exists already', r USING ERRCODE = '42710';
+  END IF;
+  r := p_role;%3
+  IF r = session_user THEN
+    RAISE EXCEPTION 'a user cannot rename his own login' USING ERRCODE = '42501';
+  END IF;
+  EXECUTE format('ALTER ROLE %I RENAME TO %I', r, p_new);
+END $f$;
+
+CREATE FUNCTION %1.drop_login(p_role text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE r text := p_role;
 BEGIN%3
   IF r = session_user THEN
     RAISE EXCEPTION 'a user cannot drop his own login' USING ERRCODE = '42501';
@@ -129,8 +159,10 @@ BEGIN%3
   EXECUTE format('DROP ROLE IF EXISTS %I', r);
 END $f$;
 
-REVOKE ALL ON FUNCTION %1.make_login(integer, text, boolean), %1.drop_login(integer) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION %1.make_login(integer, text, boolean), %1.drop_login(integer) TO %2;
+REVOKE ALL ON FUNCTION %1.make_login(text, text, boolean), %1.rename_login(text, text), %1.drop_login(text)
+  FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION %1.make_login(text, text, boolean), %1.rename_login(text, text), %1.drop_login(text)
+  TO %2;
 )SQL")
             .arg(manager.quotedIdentifier(schema), manager.quotedIdentifier(roles.Admins), check, clerks, admins));
 }
@@ -146,26 +178,59 @@ void ApplyNetworkRights(TPgConnection& owner, const TNetworkRoles& roles)
     owner.queryValue(QStringLiteral("SELECT public.varnel_grant_network_rights()"));
 }
 
-QString MakeUserLogin(TPgConnection& conn, int userId, const QString& password, bool administrator)
+QString LoginRoleFor(const QString& prefix, const QString& userLog)
+{
+    return prefix
+        + QString::fromLatin1(QCryptographicHash::hash(userLog.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(kLoginDigits));
+}
+
+namespace {
+QString installationPrefix(TPgConnection& conn)
 {
     const QString prefix = conn.queryValue(QStringLiteral("SELECT loginprefix FROM public.sys_network"));
     if (prefix.isEmpty())
         throw EConfigError(QStringLiteral("本数据库不是网络版数据库，用户没有自己的数据库账户。"));
-    const QString role = prefix + QString::number(userId);
-    const QString made = conn.queryValue(
-        QStringLiteral("SELECT %1.make_login($1::integer, $2, $3::boolean)").arg(QLatin1String(kLoginFunctionsSchema)),
-        {QString::number(userId), conn.encryptedPassword(role, password),
-         administrator ? QStringLiteral("true") : QStringLiteral("false")});
-    conn.queryValue(QStringLiteral("INSERT INTO public.sys_login_role (rolename, userid) VALUES ($1, $2::integer) "
-                                   "ON CONFLICT (userid) DO UPDATE SET rolename = excluded.rolename"),
-                    {made, QString::number(userId)});
-    return made;
+    return prefix;
+}
+QString call(const char* function)
+{
+    return QStringLiteral("SELECT %1.%2").arg(QLatin1String(kLoginFunctionsSchema), QLatin1String(function));
+}
+} // namespace
+
+QString MakeUserLogin(TPgConnection& conn, int userId, const QString& userLog, const QString& password,
+                      bool administrator)
+{
+    const QString role = LoginRoleFor(installationPrefix(conn), userLog);
+    conn.queryValue(call("make_login($1, $2, $3::boolean)"),
+                    {role, password.isNull() ? QString() : conn.encryptedPassword(role, password),
+                     administrator ? QStringLiteral("true") : QStringLiteral("false")});
+    conn.queryValue(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer OR rolename = $2"),
+                    {QString::number(userId), role});
+    conn.queryValue(QStringLiteral("INSERT INTO public.sys_login_role (rolename, userid) VALUES ($1, $2::integer)"),
+                    {role, QString::number(userId)});
+    return role;
 }
 
-void DropUserLogin(TPgConnection& conn, int userId)
+QString RenameUserLogin(TPgConnection& conn, int userId, const QString& oldLog, const QString& newLog)
 {
+    const QString prefix = installationPrefix(conn);
+    const QString from = LoginRoleFor(prefix, oldLog);
+    const QString to = LoginRoleFor(prefix, newLog);
+    if (from == to)
+        return to;
+    conn.queryValue(call("rename_login($1, $2)"), {from, to});
+    conn.queryValue(QStringLiteral("UPDATE public.sys_login_role SET rolename = $1 WHERE userid = $2::integer"),
+                    {to, QString::number(userId)});
+    return to;
+}
+
+void DropUserLogin(TPgConnection& conn, int userId, const QString& userLog)
+{
+    const QString role = LoginRoleFor(installationPrefix(conn), userLog);
     conn.queryValue(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer"),
                     {QString::number(userId)});
-    conn.queryValue(QStringLiteral("SELECT %1.drop_login($1::integer)").arg(QLatin1String(kLoginFunctionsSchema)),
-                    {QString::number(userId)});
+    conn.queryValue(call("drop_login($1)"), {role});
 }

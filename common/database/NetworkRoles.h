@@ -1,7 +1,8 @@
 #pragma once
 // The roles of a network installation. Every user of the system logs in as
-// a login role of his own, named by a fixed prefix and his user id (user
-// names are free text), that owns nothing and holds its rights through the
+// a login role of his own, named by a fixed prefix and a digest of his login
+// name (login names are free text, mostly Chinese), so that the client
+// knows the role before it connects; it owns nothing and holds its rights through the
 // group of the clerks, and of the administrators for those who keep the
 // users. A role manager of the installation (no login, CREATEROLE) owns the
 // few functions through which an administrator makes, changes and drops
@@ -17,10 +18,15 @@ struct TNetworkRoles {
     QString Clerks; // every user's login role is a member
     QString Admins; // the users who keep the users and rights; a clerk too
     QString Manager; // makes and drops the users' login roles
-    QString LoginPrefix; // a user's login role is this and the user id
-
-    QString loginRole(int userId) const { return LoginPrefix + QString::number(userId); }
+    QString LoginPrefix; // a user's login role is this and a digest of his login name
 };
+
+// The hex digits of the digest in a login role's name.
+inline constexpr int kLoginDigits = 20;
+
+// The login role of the user with this login name (without regard to
+// letter case, as logins are unique that way).
+QString LoginRoleFor(const QString& prefix, const QString& userLog);
 
 // The schema that holds the role manager's functions.
 inline constexpr const char* kLoginFunctionsSchema = "varnel_logins";
@@ -42,11 +48,15 @@ void InstallLoginFunctions(TPgConnection& manager, const TNetworkRoles& roles);
 void ApplyNetworkRights(TPgConnection& owner, const TNetworkRoles& roles);
 
 // In a session of an administrator (or the owner): makes the user's login
-// role with this password, or gives the existing one the password; adds or
-// removes him from the administrators; records which user the role is.
-// Returns the role's name. The password reaches the server only as its
-// SCRAM verifier.
-QString MakeUserLogin(TPgConnection& conn, int userId, const QString& password, bool administrator);
+// role with this password, or gives the existing one the password (a null
+// password keeps it); makes him an administrator or not; records which user
+// the role is. Returns the role's name. The password reaches the server
+// only as its SCRAM verifier.
+QString MakeUserLogin(TPgConnection& conn, int userId, const QString& userLog, const QString& password,
+                      bool administrator);
 
-// In a session of an administrator: drops the user's login role.
-void DropUserLogin(TPgConnection& conn, int userId);
+// The login role follows a changed login name, keeping its password.
+QString RenameUserLogin(TPgConnection& conn, int userId, const QString& oldLog, const QString& newLog);
+
+// Drops the user's login role.
+void DropUserLogin(TPgConnection& conn, int userId, const QString& userLog);

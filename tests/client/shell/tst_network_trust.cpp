@@ -37,6 +37,7 @@ class TestNetworkTrust : public QObject {
     TPgParams m_cluster;
     QString m_database;
     TNetworkRoles m_roles;
+    QString role(const QString& userLog) const { return LoginRoleFor(m_roles.LoginPrefix, userLog); }
     TPgParams m_owner;
     const QString m_clerkPassword = QStringLiteral("分支书记-pw-1");
     const QString m_adminPassword = QStringLiteral("admin-pw-22");
@@ -118,8 +119,8 @@ private slots:
             "INSERT INTO LOGINFO (LOGTIME, LOGUSER) VALUES ('2026-01-01 00:00:00:000', 'admin');"
             "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES "
             "(2, '支部管理员', '支部', '001.001'), (3, '另一支部', '二支部', '001.002');"));
-        QCOMPARE(MakeUserLogin(c, 2, m_clerkPassword, false), m_roles.loginRole(2));
-        QCOMPARE(MakeUserLogin(c, 1, m_adminPassword, true), m_roles.loginRole(1));
+        QCOMPARE(MakeUserLogin(c, 2, QStringLiteral("支部"), m_clerkPassword, false), role(QStringLiteral("支部")));
+        QCOMPARE(MakeUserLogin(c, 1, QStringLiteral("admin"), m_adminPassword, true), role(QStringLiteral("ADMIN")));
     }
 
     void cleanupTestCase()
@@ -127,8 +128,9 @@ private slots:
         TPgConnection admin(m_cluster);
         admin.execScript(
             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(m_database)));
-        for (const QString& r : {m_roles.loginRole(1), m_roles.loginRole(2), m_roles.loginRole(3), m_roles.loginRole(4),
-                                 m_roles.Admins, m_roles.Clerks, m_roles.Manager, m_roles.Owner})
+        for (const QString& r :
+             {role(QStringLiteral("admin")), role(QStringLiteral("支部")), role(QStringLiteral("二支部")),
+              role(QStringLiteral("x")), m_roles.Admins, m_roles.Clerks, m_roles.Manager, m_roles.Owner})
             admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(r)));
     }
 
@@ -138,7 +140,8 @@ private slots:
         // Every login role of a user, and the groups: no superuser, no
         // database or role creation, no bypass of the row rules; only the
         // role manager creates roles, and no one is a member of it.
-        for (const QString& r : {m_roles.loginRole(1), m_roles.loginRole(2), m_roles.Clerks, m_roles.Admins})
+        for (const QString& r :
+             {role(QStringLiteral("admin")), role(QStringLiteral("支部")), m_roles.Clerks, m_roles.Admins})
             QCOMPARE(su.queryValue(QStringLiteral("SELECT rolsuper::text || rolcreatedb::text || rolcreaterole::text "
                                                   "|| rolbypassrls::text FROM pg_roles WHERE rolname = $1"),
                                    {r}),
@@ -154,7 +157,7 @@ private slots:
         TPgConnection db(m_cluster.withDatabase(m_database));
         QCOMPARE(db.queryValue(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "
                                               "WHERE r.rolname = ANY (ARRAY[$1, $2])"),
-                               {m_roles.loginRole(1), m_roles.loginRole(2)}),
+                               {role(QStringLiteral("admin")), role(QStringLiteral("支部"))}),
                  QStringLiteral("0"));
     }
 
@@ -208,8 +211,12 @@ private slots:
             << true << "2";
         QTest::newRow("cannot make a table") << "CREATE TABLE public.mine (x int)" << false << "permission denied";
         QTest::newRow("cannot make a login")
-            << "SELECT varnel_logins.make_login(5, 'SCRAM-SHA-256$x', true)" << false << "permission denied";
-        QTest::newRow("cannot drop a login") << "SELECT varnel_logins.drop_login(1)" << false << "permission denied";
+            << QStringLiteral("SELECT varnel_logins.make_login('%1', 'SCRAM-SHA-256$x', true)")
+                   .arg(role(QStringLiteral("新")))
+            << false << "permission denied";
+        QTest::newRow("cannot drop a login")
+            << QStringLiteral("SELECT varnel_logins.drop_login('%1')").arg(role(QStringLiteral("admin"))) << false
+            << "permission denied";
         QTest::newRow("cannot become an administrator")
             << QStringLiteral("SET ROLE %1").arg(m_roles.Admins) << false << "permission denied";
     }
@@ -220,7 +227,8 @@ private slots:
         QFETCH(QString, expected);
         // Each row in a transaction that is rolled back, so rows do not
         // depend on each other.
-        const TPsql r = psql(m_roles.loginRole(2), m_clerkPassword, QStringLiteral("BEGIN; %1; ROLLBACK;").arg(sql));
+        const TPsql r =
+            psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("BEGIN; %1; ROLLBACK;").arg(sql));
         if (allowed) {
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             QCOMPARE(r.out, expected);
@@ -232,19 +240,21 @@ private slots:
 
     void clerkChangesNothingForGood()
     {
-        QVERIFY(psql(m_roles.loginRole(2), m_clerkPassword, QStringLiteral("DELETE FROM LOGINFO")).exitCode != 0);
+        QVERIFY(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("DELETE FROM LOGINFO")).exitCode
+                != 0);
         QVERIFY(
-            psql(m_roles.loginRole(2), m_clerkPassword, QStringLiteral("UPDATE SYS_OPERATE SET PASSWORD = ''")).exitCode
+            psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("UPDATE SYS_OPERATE SET PASSWORD = ''"))
+                .exitCode
             != 0);
         QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM LOGINFO")), QStringLiteral("1"));
         QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM A01")), QStringLiteral("4"));
         // A wrong password is no login.
-        QVERIFY(psql(m_roles.loginRole(2), m_adminPassword, QStringLiteral("SELECT 1")).exitCode != 0);
+        QVERIFY(psql(role(QStringLiteral("支部")), m_adminPassword, QStringLiteral("SELECT 1")).exitCode != 0);
     }
 
     void administratorSeesAllAndKeepsLogins()
     {
-        const QString admin = m_roles.loginRole(1);
+        const QString admin = role(QStringLiteral("admin"));
         QCOMPARE(psql(admin, m_adminPassword, QStringLiteral("SELECT count(*) FROM A01")).out, QStringLiteral("4"));
         QCOMPARE(psql(admin, m_adminPassword, QStringLiteral("SELECT count(*) FROM LOGINFO")).out, QStringLiteral("1"));
 
@@ -253,42 +263,74 @@ private slots:
         // verifier only.
         {
             TPgConnection c(loopback(admin, m_adminPassword));
-            QCOMPARE(MakeUserLogin(c, 3, QStringLiteral("second-pw-3"), false), m_roles.loginRole(3));
+            QCOMPARE(MakeUserLogin(c, 3, QStringLiteral("二支部"), QStringLiteral("second-pw-3"), false),
+                     role(QStringLiteral("二支部")));
         }
-        QCOMPARE(psql(m_roles.loginRole(3), QStringLiteral("second-pw-3"),
+        QCOMPARE(psql(role(QStringLiteral("二支部")), QStringLiteral("second-pw-3"),
                       QStringLiteral("SELECT string_agg(A0000, ',') FROM A01"))
                      .out,
                  QStringLiteral("P2"));
         // A changed password replaces the old one.
         {
             TPgConnection c(loopback(admin, m_adminPassword));
-            MakeUserLogin(c, 3, QStringLiteral("changed-pw-3"), false);
+            MakeUserLogin(c, 3, QStringLiteral("二支部"), QStringLiteral("changed-pw-3"), false);
         }
-        QVERIFY(psql(m_roles.loginRole(3), QStringLiteral("second-pw-3"), QStringLiteral("SELECT 1")).exitCode != 0);
-        QCOMPARE(psql(m_roles.loginRole(3), QStringLiteral("changed-pw-3"), QStringLiteral("SELECT 1")).out,
+        QVERIFY(psql(role(QStringLiteral("二支部")), QStringLiteral("second-pw-3"), QStringLiteral("SELECT 1")).exitCode
+                != 0);
+        QCOMPARE(psql(role(QStringLiteral("二支部")), QStringLiteral("changed-pw-3"), QStringLiteral("SELECT 1")).out,
                  QStringLiteral("1"));
         // A clerk cannot, not even through the programs' call.
         {
-            TPgConnection c(loopback(m_roles.loginRole(2), m_clerkPassword));
-            QVERIFY_THROWS_EXCEPTION(EVarnelError, MakeUserLogin(c, 4, QStringLiteral("x-pw-4"), true));
+            TPgConnection c(loopback(role(QStringLiteral("支部")), m_clerkPassword));
+            QVERIFY_THROWS_EXCEPTION(EVarnelError,
+                                     MakeUserLogin(c, 4, QStringLiteral("x"), QStringLiteral("x-pw-4"), true));
         }
+        // Not even an administrator reaches a role outside the
+        // installation's logins: the server's superuser, the owner, a
+        // group.
+        for (const QString& other : {m_cluster.user, m_roles.Owner, m_roles.Clerks, m_roles.LoginPrefix + "0"})
+            for (const QString& sql : {QStringLiteral("SELECT varnel_logins.make_login('%1', NULL, true)"),
+                                       QStringLiteral("SELECT varnel_logins.drop_login('%1')"),
+                                       QStringLiteral("SELECT varnel_logins.rename_login('%1', '%2')")}) {
+                const TPsql r = psql(admin, m_adminPassword, sql.arg(other, role(QStringLiteral("新"))));
+                QVERIFY2(r.exitCode != 0 && r.err.contains(QLatin1String("is not a login of this installation")),
+                         qPrintable(sql.arg(other) + r.err));
+            }
+        TPgConnection su0(m_cluster);
+        QCOMPARE(su0.queryValue(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"), {m_roles.Owner}),
+                 QStringLiteral("1"));
         // A role that is not one of the installation's users is refused.
         {
             TPgConnection su(m_cluster);
-            su.execScript(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(su.quotedIdentifier(m_roles.loginRole(4))));
+            su.execScript(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(su.quotedIdentifier(role(QStringLiteral("x")))));
         }
         {
             TPgConnection c(loopback(admin, m_adminPassword));
-            QVERIFY_THROWS_EXCEPTION(EVarnelError, MakeUserLogin(c, 4, QStringLiteral("x-pw-4"), true));
-            QVERIFY_THROWS_EXCEPTION(EVarnelError, DropUserLogin(c, 4));
-            DropUserLogin(c, 3);
+            QVERIFY_THROWS_EXCEPTION(EVarnelError,
+                                     MakeUserLogin(c, 4, QStringLiteral("x"), QStringLiteral("x-pw-4"), true));
+            QVERIFY_THROWS_EXCEPTION(EVarnelError, DropUserLogin(c, 4, QStringLiteral("x")));
+            // Renamed, the login follows the name and keeps the password.
+            QCOMPARE(RenameUserLogin(c, 3, QStringLiteral("二支部"), QStringLiteral("第二")),
+                     role(QStringLiteral("第二")));
         }
-        QVERIFY(psql(m_roles.loginRole(3), QStringLiteral("changed-pw-3"), QStringLiteral("SELECT 1")).exitCode != 0);
+        QVERIFY(
+            psql(role(QStringLiteral("二支部")), QStringLiteral("changed-pw-3"), QStringLiteral("SELECT 1")).exitCode
+            != 0);
+        QCOMPARE(psql(role(QStringLiteral("第二")), QStringLiteral("changed-pw-3"),
+                      QStringLiteral("SELECT string_agg(A0000, ',') FROM A01"))
+                     .out,
+                 QStringLiteral("P2"));
+        {
+            TPgConnection c(loopback(admin, m_adminPassword));
+            DropUserLogin(c, 3, QStringLiteral("第二"));
+        }
+        QVERIFY(psql(role(QStringLiteral("第二")), QStringLiteral("changed-pw-3"), QStringLiteral("SELECT 1")).exitCode
+                != 0);
         QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM SYS_LOGIN_ROLE WHERE USERID = 3")), QStringLiteral("0"));
         // The plain password is never in the server's catalog.
         TPgConnection su(m_cluster);
         QVERIFY(su.queryValue(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"),
-                              {m_roles.loginRole(2)})
+                              {role(QStringLiteral("支部"))})
                     .startsWith(QLatin1String("SCRAM-SHA-256$")));
     }
 
@@ -305,9 +347,10 @@ private slots:
                                   m_cluster.user, QStringLiteral("--database"), m_database},
                                  io),
                  0);
-        QCOMPARE(psql(m_roles.loginRole(2), m_clerkPassword, QStringLiteral("SELECT count(*) FROM A01")).out,
+        QCOMPARE(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("SELECT count(*) FROM A01")).out,
                  QStringLiteral("2"));
-        QVERIFY(psql(m_roles.loginRole(2), m_clerkPassword, QStringLiteral("DELETE FROM LOGINFO")).exitCode != 0);
+        QVERIFY(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("DELETE FROM LOGINFO")).exitCode
+                != 0);
     }
 };
 
