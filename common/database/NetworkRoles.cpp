@@ -1,9 +1,15 @@
 #include "common/database/NetworkRoles.h"
 
 #include "common/database/PgConnection.h"
+#include "common/database/ProcedureCall.h"
+#include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include <functional>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -116,7 +122,7 @@ BEGIN%3
   END IF;
   IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r) THEN
     IF p_verifier IS NULL THEN
-      RAISE EXCEPTION 'a new login needs a password' USING ERRCODE = '22023';
+      RETURN; -- no login until he is given a password
     END IF;
     EXECUTE format('CREATE ROLE %I LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS INHERIT '
                    'IN ROLE %I PASSWORD %L', r, %4, p_verifier);
@@ -143,6 +149,9 @@ BEGIN%3
     RAISE EXCEPTION 'role % exists already', r USING ERRCODE = '42710';
   END IF;
   r := p_role;%3
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r) THEN
+    RETURN; -- a user who has no login yet
+  END IF;
   IF r = session_user THEN
     RAISE EXCEPTION 'a user cannot rename his own login' USING ERRCODE = '42501';
   END IF;
@@ -187,50 +196,118 @@ QString LoginRoleFor(const QString& prefix, const QString& userLog)
 }
 
 namespace {
-QString installationPrefix(TPgConnection& conn)
+
+// The statements of the user logins, on either kind of connection: a
+// statement with $n parameters, each used once and in order; the SCRAM
+// verifier of a password.
+struct TLoginSession {
+    std::function<QString(const QString&, const QStringList&)> query;
+    std::function<QString(const QString&, const QString&)> verifier;
+};
+
+TLoginSession sessionOf(TPgConnection& conn)
 {
-    const QString prefix = conn.queryValue(QStringLiteral("SELECT loginprefix FROM public.sys_network"));
+    return {[&conn](const QString& sql, const QStringList& params) { return conn.queryValue(sql, params); },
+            [&conn](const QString& role, const QString& password) { return conn.encryptedPassword(role, password); }};
+}
+
+TLoginSession sessionOf(const QSqlDatabase& db)
+{
+    return {[db](const QString& sql, const QStringList& params) {
+                static const QRegularExpression placeholder(QStringLiteral("\\$\\d+"));
+                QVariantList binds;
+                for (const QString& p : params)
+                    binds << (p.isNull() ? QVariant() : QVariant(p));
+                return QueryValue(db, QString(sql).replace(placeholder, QStringLiteral("?")), binds).toString();
+            },
+            [db](const QString& role, const QString& password) {
+                char* verifier = PQencryptPasswordConn(PgHandle(db), password.toUtf8().constData(),
+                                                       role.toUtf8().constData(), "scram-sha-256");
+                if (!verifier)
+                    throw EDatabaseError(QString::fromUtf8(PQerrorMessage(PgHandle(db))).trimmed());
+                const QString result = QString::fromUtf8(verifier);
+                PQfreemem(verifier);
+                return result;
+            }};
+}
+
+QString installationPrefix(const TLoginSession& s)
+{
+    const QString prefix = s.query(QStringLiteral("SELECT loginprefix FROM public.sys_network"), {});
     if (prefix.isEmpty())
         throw EConfigError(QStringLiteral("本数据库不是网络版数据库，用户没有自己的数据库账户。"));
     return prefix;
 }
+
 QString call(const char* function)
 {
     return QStringLiteral("SELECT %1.%2").arg(QLatin1String(kLoginFunctionsSchema), QLatin1String(function));
 }
+
+QString makeUserLogin(const TLoginSession& s, int userId, const QString& userLog, const QString& password,
+                      bool administrator)
+{
+    const QString role = LoginRoleFor(installationPrefix(s), userLog);
+    s.query(call("make_login($1, $2, $3::boolean)"),
+            {role, password.isNull() ? QString() : s.verifier(role, password),
+             administrator ? QStringLiteral("true") : QStringLiteral("false")});
+    s.query(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer OR rolename = $2"),
+            {QString::number(userId), role});
+    s.query(QStringLiteral("INSERT INTO public.sys_login_role (rolename, userid) VALUES ($1, $2::integer)"),
+            {role, QString::number(userId)});
+    return role;
+}
+
+QString renameUserLogin(const TLoginSession& s, int userId, const QString& oldLog, const QString& newLog)
+{
+    const QString prefix = installationPrefix(s);
+    const QString from = LoginRoleFor(prefix, oldLog);
+    const QString to = LoginRoleFor(prefix, newLog);
+    if (from == to)
+        return to;
+    s.query(call("rename_login($1, $2)"), {from, to});
+    s.query(QStringLiteral("UPDATE public.sys_login_role SET rolename = $1 WHERE userid = $2::integer"),
+            {to, QString::number(userId)});
+    return to;
+}
+
+void dropUserLogin(const TLoginSession& s, int userId, const QString& userLog)
+{
+    const QString role = LoginRoleFor(installationPrefix(s), userLog);
+    s.query(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer"), {QString::number(userId)});
+    s.query(call("drop_login($1)"), {role});
+}
+
 } // namespace
 
 QString MakeUserLogin(TPgConnection& conn, int userId, const QString& userLog, const QString& password,
                       bool administrator)
 {
-    const QString role = LoginRoleFor(installationPrefix(conn), userLog);
-    conn.queryValue(call("make_login($1, $2, $3::boolean)"),
-                    {role, password.isNull() ? QString() : conn.encryptedPassword(role, password),
-                     administrator ? QStringLiteral("true") : QStringLiteral("false")});
-    conn.queryValue(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer OR rolename = $2"),
-                    {QString::number(userId), role});
-    conn.queryValue(QStringLiteral("INSERT INTO public.sys_login_role (rolename, userid) VALUES ($1, $2::integer)"),
-                    {role, QString::number(userId)});
-    return role;
+    return makeUserLogin(sessionOf(conn), userId, userLog, password, administrator);
 }
-
+QString MakeUserLogin(const QSqlDatabase& db, int userId, const QString& userLog, const QString& password,
+                      bool administrator)
+{
+    return makeUserLogin(sessionOf(db), userId, userLog, password, administrator);
+}
 QString RenameUserLogin(TPgConnection& conn, int userId, const QString& oldLog, const QString& newLog)
 {
-    const QString prefix = installationPrefix(conn);
-    const QString from = LoginRoleFor(prefix, oldLog);
-    const QString to = LoginRoleFor(prefix, newLog);
-    if (from == to)
-        return to;
-    conn.queryValue(call("rename_login($1, $2)"), {from, to});
-    conn.queryValue(QStringLiteral("UPDATE public.sys_login_role SET rolename = $1 WHERE userid = $2::integer"),
-                    {to, QString::number(userId)});
-    return to;
+    return renameUserLogin(sessionOf(conn), userId, oldLog, newLog);
 }
-
+QString RenameUserLogin(const QSqlDatabase& db, int userId, const QString& oldLog, const QString& newLog)
+{
+    return renameUserLogin(sessionOf(db), userId, oldLog, newLog);
+}
 void DropUserLogin(TPgConnection& conn, int userId, const QString& userLog)
 {
-    const QString role = LoginRoleFor(installationPrefix(conn), userLog);
-    conn.queryValue(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer"),
-                    {QString::number(userId)});
-    conn.queryValue(call("drop_login($1)"), {role});
+    dropUserLogin(sessionOf(conn), userId, userLog);
+}
+void DropUserLogin(const QSqlDatabase& db, int userId, const QString& userLog)
+{
+    dropUserLogin(sessionOf(db), userId, userLog);
+}
+
+bool HasUserLogins(const QSqlDatabase& db)
+{
+    return QueryValue(db, QStringLiteral("SELECT count(*) FROM public.sys_network")).toInt() > 0;
 }

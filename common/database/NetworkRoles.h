@@ -9,6 +9,7 @@
 // those login roles; they touch nothing but the server's catalog and only
 // roles of the installation's prefix.
 
+#include <QSqlDatabase>
 #include <QString>
 
 class TPgConnection;
@@ -54,9 +55,17 @@ void ApplyNetworkRights(TPgConnection& owner, const TNetworkRoles& roles);
 // only as its SCRAM verifier.
 QString MakeUserLogin(TPgConnection& conn, int userId, const QString& userLog, const QString& password,
                       bool administrator);
+QString MakeUserLogin(const QSqlDatabase& db, int userId, const QString& userLog, const QString& password,
+                      bool administrator);
 
 // The login role follows a changed login name, keeping its password.
 QString RenameUserLogin(TPgConnection& conn, int userId, const QString& oldLog, const QString& newLog);
+QString RenameUserLogin(const QSqlDatabase& db, int userId, const QString& oldLog, const QString& newLog);
 
 // Drops the user's login role.
 void DropUserLogin(TPgConnection& conn, int userId, const QString& userLog);
+void DropUserLogin(const QSqlDatabase& db, int userId, const QString& userLog);
+
+// Whether the database is a network installation's whose users have login
+// roles of their own.
+bool HasUserLogins(const QSqlDatabase& db);

@@ -6,10 +6,12 @@
 // log; an administrator makes and drops the users' login roles, a clerk
 // cannot.
 
+#include "client/rights/RightManager.h"
 #include "client/shell/SetupCommands.h"
 #include "common/config/Scrambler.h"
 #include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
+#include "common/database/QtConnection.h"
 #include "common/errors/VarnelError.h"
 
 #include "tests/support/TestDatabase.h"
@@ -332,6 +334,63 @@ private slots:
         QVERIFY(su.queryValue(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"),
                               {role(QStringLiteral("支部"))})
                     .startsWith(QLatin1String("SCRAM-SHA-256$")));
+    }
+
+    // The user administration of the programs, working as the
+    // administrator's own role: a new user gets his login, a renamed one
+    // keeps it under the new name, a right of the system administration
+    // makes him an administrator, a deleted one loses it.
+    void userAdministrationKeepsTheLogins()
+    {
+        {
+            QSqlDatabase db = OpenQtConnection(QStringLiteral("trust_admin"),
+                                               loopback(role(QStringLiteral("admin")), m_adminPassword));
+            TRightDBManager rights(db);
+            TUser user;
+            user.UserId = 7;
+            user.UserName = QStringLiteral("第三支部管理员");
+            user.UserLog = QStringLiteral("三支部");
+            user.OrgCode = QStringLiteral("001.0010");
+            QVERIFY(rights.AddUser(user, QStringLiteral("third-pw-7")));
+            QCOMPARE(psql(role(QStringLiteral("三支部")), QStringLiteral("third-pw-7"),
+                          QStringLiteral("SELECT string_agg(A0000, ',') FROM A01"))
+                         .out,
+                     QStringLiteral("P3"));
+            QVERIFY(psql(role(QStringLiteral("三支部")), QStringLiteral("third-pw-7"),
+                         QStringLiteral("DELETE FROM LOGINFO"))
+                        .exitCode
+                    != 0);
+
+            user.UserLog = QStringLiteral("第三");
+            QVERIFY(rights.UpdateUser(user, QStringLiteral("third-pw-new")));
+            QVERIFY(
+                psql(role(QStringLiteral("三支部")), QStringLiteral("third-pw-7"), QStringLiteral("SELECT 1")).exitCode
+                != 0);
+            QCOMPARE(psql(role(QStringLiteral("第三")), QStringLiteral("third-pw-new"), QStringLiteral("SELECT 1")).out,
+                     QStringLiteral("1"));
+
+            rights.SetRight(7, QStringLiteral("247"), QStringLiteral("FUNCTION"), false, true);
+            QCOMPARE(psql(role(QStringLiteral("第三")), QStringLiteral("third-pw-new"),
+                          QStringLiteral("SELECT count(*) FROM LOGINFO"))
+                         .out,
+                     QStringLiteral("1"));
+            rights.SetRight(7, QStringLiteral("247"), QStringLiteral("FUNCTION"), false, false);
+            QVERIFY(psql(role(QStringLiteral("第三")), QStringLiteral("third-pw-new"),
+                         QStringLiteral("SELECT count(*) FROM LOGINFO"))
+                        .exitCode
+                    != 0);
+
+            QVERIFY(rights.DeleteUser(user));
+            QVERIFY(
+                psql(role(QStringLiteral("第三")), QStringLiteral("third-pw-new"), QStringLiteral("SELECT 1")).exitCode
+                != 0);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trust_admin"));
+        TPgConnection su(m_cluster);
+        QCOMPARE(su.queryValue(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ANY (ARRAY[$1, $2])"),
+                               {role(QStringLiteral("三支部")), role(QStringLiteral("第三"))}),
+                 QStringLiteral("0"));
     }
 
     void rerunOfTheSetUpKeepsTheLogins()
