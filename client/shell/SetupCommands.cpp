@@ -135,6 +135,15 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     else
         io.Err(QStringLiteral("数据库 %1 已升级（%2）。")
                    .arg(request.Database, result.Applied.join(QStringLiteral("、"))));
+    // Each user now logs in to the server as his own role; the first
+    // passwords are shown here once and are stored nowhere.
+    if (!result.NewLogins.isEmpty()) {
+        io.Err(QStringLiteral(
+            "以下用户已有自己的数据库账户，请把初始密码分别交给本人，登录后立即修改（密码只显示这一次）："));
+        for (const TNewUserLogin& login : result.NewLogins)
+            io.Err(QStringLiteral("  用户“%1”（%2）：数据库账户 %3，初始密码 %4")
+                       .arg(login.UserLog, login.UserName, login.Role, login.Password));
+    }
 
     TNetworkSettings settings;
     settings.ServerName = parser.isSet(o.clientAddress) ? parser.value(o.clientAddress) : request.Admin.host;

@@ -4,6 +4,7 @@
 #include "common/database/ProcedureCall.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
+#include "common/security/PasswordHash.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -86,7 +87,7 @@ void InstallLoginFunctions(TPgConnection& manager, const TNetworkRoles& roles)
     // A role of the installation's prefix and 20 hex digits; an existing
     // one must be a clerk of the installation.
     const QString check = QStringLiteral(R"SQL(
-  IF NOT pg_catalog.pg_has_role(session_user, %1, 'USAGE') THEN
+  IF NOT pg_catalog.pg_has_role(session_user, %1, 'MEMBER') THEN
     RAISE EXCEPTION '您没有使用此功能的权限！' USING ERRCODE = '42501';
   END IF;
   IF r IS NULL OR pg_catalog.left(r, pg_catalog.length(%2)) <> %2
@@ -310,4 +311,33 @@ void DropUserLogin(const QSqlDatabase& db, int userId, const QString& userLog)
 bool HasUserLogins(const QSqlDatabase& db)
 {
     return QueryValue(db, QStringLiteral("SELECT count(*) FROM public.sys_network")).toInt() > 0;
+}
+
+QList<TNewUserLogin> MakeMissingUserLogins(TPgConnection& owner)
+{
+    // Administrators: the system users and those granted a function of the
+    // system administration (the functions below 24), themselves or
+    // through their role.
+    const TPgResult res = owner.execResult(QStringLiteral(R"SQL(
+SELECT o.userid, o.userlog, o.username,
+       (o.issystem = 1
+        OR EXISTS (SELECT 1 FROM public.sys_user_right u WHERE u.userid = o.userid AND u.righttype = 'FUNCTION'
+                    AND u.rightid LIKE '24%')
+        OR EXISTS (SELECT 1 FROM public.sys_role_right g WHERE g.roleid = o.roleid AND g.righttype = 'FUNCTION'
+                    AND g.rightid LIKE '24%'))::text
+  FROM public.sys_operate o
+ WHERE NOT EXISTS (SELECT 1 FROM public.sys_login_role r JOIN pg_catalog.pg_roles p ON p.rolname = r.rolename
+                    WHERE r.userid = o.userid)
+ ORDER BY o.userid)SQL"));
+    QList<TNewUserLogin> made;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        TNewUserLogin login;
+        login.UserLog = QString::fromUtf8(PQgetvalue(res.get(), i, 1)).trimmed();
+        login.UserName = QString::fromUtf8(PQgetvalue(res.get(), i, 2)).trimmed();
+        login.Password = RandomPassword(12);
+        login.Role = MakeUserLogin(owner, QString::fromLatin1(PQgetvalue(res.get(), i, 0)).toInt(), login.UserLog,
+                                   login.Password, QLatin1String(PQgetvalue(res.get(), i, 3)) == QLatin1String("true"));
+        made << login;
+    }
+    return made;
 }

@@ -9,6 +9,7 @@
 // those login roles; they touch nothing but the server's catalog and only
 // roles of the installation's prefix.
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -69,3 +70,16 @@ void DropUserLogin(const QSqlDatabase& db, int userId, const QString& userLog);
 // Whether the database is a network installation's whose users have login
 // roles of their own.
 bool HasUserLogins(const QSqlDatabase& db);
+
+// A login role made for an existing user, with its first password.
+struct TNewUserLogin {
+    QString UserLog;
+    QString UserName;
+    QString Role;
+    QString Password;
+};
+
+// In a session as the owner: makes a login role, with a generated
+// password, for every user who has none (an installation from before the
+// users had their own roles).
+QList<TNewUserLogin> MakeMissingUserLogins(TPgConnection& owner);

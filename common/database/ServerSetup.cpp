@@ -149,8 +149,9 @@ QStringList withoutLoginFunctions(TPgConnection& conn, const QString& owner, QSt
 // Makes the roles of the installation and gives them their rights: the
 // groups and the role manager by the superuser, the rights by the owner,
 // the role manager's functions by the role manager.
-void setUpNetworkTrust(TPgConnection& admin, const TPgParams& server, const TOwnerLogin& ownerLogin,
-                       const QString& database, const QString& owner)
+// Then every user who has no login role yet gets one.
+QList<TNewUserLogin> setUpNetworkTrust(TPgConnection& admin, const TPgParams& server, const TOwnerLogin& ownerLogin,
+                                       const QString& database, const QString& owner)
 {
     const TNetworkRoles roles = NetworkRolesOf(owner);
     PrepareNetworkRoles(admin, database, roles);
@@ -158,9 +159,16 @@ void setUpNetworkTrust(TPgConnection& admin, const TPgParams& server, const TOwn
         auto conn = ownerLogin.open(database);
         ApplyNetworkRights(*conn, roles);
     }
-    const TOwnerLogin managerLogin(admin, server, roles.Manager, QString());
-    auto conn = managerLogin.open(database);
-    InstallLoginFunctions(*conn, roles);
+    {
+        const TOwnerLogin managerLogin(admin, server, roles.Manager, QString());
+        auto conn = managerLogin.open(database);
+        InstallLoginFunctions(*conn, roles);
+    }
+    auto conn = ownerLogin.open(database);
+    conn->execScript(QStringLiteral("BEGIN"));
+    QList<TNewUserLogin> made = MakeMissingUserLogins(*conn);
+    conn->execScript(QStringLiteral("COMMIT"));
+    return made;
 }
 
 // Upgrades an existing database of this system as its owner, after making
@@ -254,7 +262,7 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         {
             const TOwnerLogin login(admin, server, existingOwner, QString());
             result.Applied = upgradeDatabase(admin, server, login, request.Database, existingOwner, progress);
-            setUpNetworkTrust(admin, server, login, request.Database, existingOwner);
+            result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, existingOwner);
         }
         if (request.NewOwnerPassword) {
             result.OwnerPassword = RandomPassword();
@@ -291,7 +299,7 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
             say(QStringLiteral("(%1/%2) %3").arg(done).arg(total).arg(file));
         });
         conn.reset();
-        setUpNetworkTrust(admin, server, login, request.Database, result.Owner);
+        result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, result.Owner);
     } catch (const EVarnelError&) {
         try {
             if (databaseMade)

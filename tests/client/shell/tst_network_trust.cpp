@@ -89,9 +89,10 @@ private slots:
         m_database = uniqueName(QStringLiteral("trust_"));
         const QString owner = uniqueName(QStringLiteral("inst_"));
         QStringList out;
+        QStringList err;
         TSetupIo io;
         io.Out = [&](const QString& l) { out << l; };
-        io.Err = [](const QString&) {};
+        io.Err = [&](const QString& l) { err << l; };
         io.Env = [](const char*) { return QString(); };
         io.AskPassword = [](const QString&) { return QString(); };
         QCOMPARE(RunSetupCommand({QStringLiteral("--init-server"), QStringLiteral("--server"), m_cluster.host,
@@ -106,6 +107,24 @@ private slots:
                 scrambled = line.mid(12);
         m_owner = loopback(owner, UnscrambleText(scrambled));
         m_roles = NetworkRolesOf(owner);
+
+        // The system user of the new database got his login role, its
+        // first password shown once on the terminal, not among the
+        // settings; he is an administrator.
+        static const QRegularExpression line(
+            QStringLiteral("用户“admin”（系统管理员）：数据库账户 (\\S+)，初始密码 (\\S+)$"));
+        QString firstPassword;
+        for (const QString& l : err) {
+            const QRegularExpressionMatch m = line.match(l);
+            if (m.hasMatch()) {
+                QCOMPARE(m.captured(1), role(QStringLiteral("admin")));
+                firstPassword = m.captured(2);
+            }
+        }
+        QVERIFY2(firstPassword.size() >= 12, qPrintable(err.join(QLatin1Char('\n'))));
+        QVERIFY(!out.join(QLatin1Char('\n')).contains(firstPassword));
+        QCOMPARE(psql(role(QStringLiteral("admin")), firstPassword, QStringLiteral("SELECT count(*) FROM LOGINFO")).out,
+                 QStringLiteral("0"));
 
         // The top, two branches below it and a third organization whose
         // code merely begins with the first branch's; one person in each;
@@ -132,7 +151,8 @@ private slots:
             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(m_database)));
         for (const QString& r :
              {role(QStringLiteral("admin")), role(QStringLiteral("支部")), role(QStringLiteral("二支部")),
-              role(QStringLiteral("x")), m_roles.Admins, m_roles.Clerks, m_roles.Manager, m_roles.Owner})
+              role(QStringLiteral("x")), role(QStringLiteral("后来")), m_roles.Admins, m_roles.Clerks, m_roles.Manager,
+              m_roles.Owner})
             admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(r)));
     }
 
@@ -399,6 +419,13 @@ private slots:
         QStringList err;
         io.Out = [](const QString&) {};
         io.Err = [&](const QString& l) { err << l; };
+        // Users without a login role get one with a first password; those
+        // who have one are not touched and nothing of theirs is shown.
+        {
+            TPgConnection c(m_owner);
+            c.execScript(QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES "
+                                        "(8, '后来者', '后来', '001.002')"));
+        }
         io.Env = [](const char*) { return QString(); };
         io.AskPassword = [](const QString&) { return QString(); };
         QCOMPARE(RunSetupCommand({QStringLiteral("--init-server"), QStringLiteral("--server"), m_cluster.host,
@@ -406,6 +433,11 @@ private slots:
                                   m_cluster.user, QStringLiteral("--database"), m_database},
                                  io),
                  0);
+        const QString report = err.join(QLatin1Char('\n'));
+        QVERIFY2(report.contains(QStringLiteral("用户“后来”（后来者）：数据库账户 ") + role(QStringLiteral("后来"))),
+                 qPrintable(report));
+        QVERIFY(!report.contains(QStringLiteral("用户“支部”")));
+        QVERIFY(!report.contains(QStringLiteral("用户“admin”")));
         QCOMPARE(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("SELECT count(*) FROM A01")).out,
                  QStringLiteral("2"));
         QVERIFY(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("DELETE FROM LOGINFO")).exitCode
