@@ -308,6 +308,35 @@ void DropUserLogin(const QSqlDatabase& db, int userId, const QString& userLog)
     dropUserLogin(sessionOf(db), userId, userLog);
 }
 
+bool IsOwnLogin(const QSqlDatabase& db, int userId)
+{
+    return HasUserLogins(db)
+        && QueryValue(db,
+                      QStringLiteral("SELECT count(*) FROM public.sys_login_role WHERE rolename = session_user "
+                                     "AND userid = ?"),
+                      {userId})
+               .toInt()
+        == 1;
+}
+
+void ChangeOwnLoginPassword(const QSqlDatabase& db, const QString& password)
+{
+    const TLoginSession s = sessionOf(db);
+    const QString role = QueryValue(db, QStringLiteral("SELECT session_user")).toString();
+    const QByteArray verifier = s.verifier(role, password).toUtf8();
+    char* literal = PQescapeLiteral(PgHandle(db), verifier.constData(), size_t(verifier.size()));
+    if (!literal)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(PgHandle(db))).trimmed());
+    const QString quoted = QString::fromUtf8(literal);
+    PQfreemem(literal);
+    TTransaction tx(db);
+    if (QueryValue(db, QStringLiteral("SELECT public.varnel_set_own_password(?)"), {HashPassword(password)}).toInt()
+        != 1)
+        throw EDatabaseError(QStringLiteral("当前用户已不存在，密码未修改！"));
+    ExecSql(db, QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD %1").arg(quoted));
+    tx.commit();
+}
+
 bool HasUserLogins(const QSqlDatabase& db)
 {
     return QueryValue(db, QStringLiteral("SELECT count(*) FROM public.sys_network")).toInt() > 0;

@@ -67,6 +67,13 @@ QString RenameUserLogin(const QSqlDatabase& db, int userId, const QString& oldLo
 void DropUserLogin(TPgConnection& conn, int userId, const QString& userLog);
 void DropUserLogin(const QSqlDatabase& db, int userId, const QString& userLog);
 
+// Whether the session is logged in as the login role of this user.
+bool IsOwnLogin(const QSqlDatabase& db, int userId);
+
+// The user of the session changes his own password: his login role's on the
+// server (sent as its SCRAM verifier) and the stored hash of it.
+void ChangeOwnLoginPassword(const QSqlDatabase& db, const QString& password);
+
 // Whether the database is a network installation's whose users have login
 // roles of their own.
 bool HasUserLogins(const QSqlDatabase& db);

@@ -48,6 +48,20 @@ AS $$
   SELECT EXISTS (SELECT 1 FROM public.A01 WHERE A01.A0000 = person AND public.varnel_code_in_scope(A01.A0160))
 $$;
 
+-- A user changes his own stored password hash (his login role's password he
+-- changes on the server himself); clerks change nothing else of the users.
+CREATE FUNCTION varnel_set_own_password(p_hash text) RETURNS integer
+LANGUAGE sql SECURITY DEFINER
+SET search_path = pg_catalog, public
+AS $$
+  WITH changed AS (
+    UPDATE public.SYS_OPERATE SET PASSWORD = p_hash
+     WHERE USERID = (SELECT r.USERID FROM public.SYS_LOGIN_ROLE r WHERE r.ROLENAME = session_user)
+    RETURNING 1)
+  SELECT count(*)::integer FROM changed
+$$;
+REVOKE ALL ON FUNCTION varnel_set_own_password(text) FROM PUBLIC;
+
 -- Turns on row-level security for every organization set (by D0107), the
 -- person main set (by the organization A0160) and the other person sets
 -- (through their person), with one policy for reading and writing alike.
@@ -111,6 +125,7 @@ BEGIN
   EXECUTE format('GRANT UPDATE (sys_pid, loginip) ON public.sys_operate TO %I', clerks);
   EXECUTE format('REVOKE SELECT, UPDATE, DELETE, TRUNCATE ON public.loginfo FROM %I', clerks);
   EXECUTE format('GRANT INSERT ON public.loginfo TO %I', clerks);
+  EXECUTE format('GRANT EXECUTE ON FUNCTION public.varnel_set_own_password(text) TO %I', clerks);
 
   EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON public.sys_operate, public.sys_role, '
                  'public.sys_role_right, public.sys_user_right, public.t_rights_fun, public.sys_login_role '

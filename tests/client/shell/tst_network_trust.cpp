@@ -13,6 +13,7 @@
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
 #include "common/errors/VarnelError.h"
+#include "common/security/PasswordHash.h"
 
 #include "tests/support/TestDatabase.h"
 
@@ -411,6 +412,38 @@ private slots:
         QCOMPARE(su.queryValue(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ANY (ARRAY[$1, $2])"),
                                {role(QStringLiteral("三支部")), role(QStringLiteral("第三"))}),
                  QStringLiteral("0"));
+    }
+
+    // A clerk changes his own password on the server and its stored hash,
+    // through the programs' call, and nothing of anyone else.
+    void clerkChangesHisOwnPassword()
+    {
+        const QString before = asOwner(QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 1"));
+        {
+            QSqlDatabase db = OpenQtConnection(QStringLiteral("trust_clerk"),
+                                               loopback(role(QStringLiteral("支部")), m_clerkPassword));
+            QVERIFY(IsOwnLogin(db, 2));
+            QVERIFY(!IsOwnLogin(db, 1));
+            ChangeOwnLoginPassword(db, QStringLiteral("Own-New-Pw9"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trust_clerk"));
+        QVERIFY(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("SELECT 1")).exitCode != 0);
+        QCOMPARE(psql(role(QStringLiteral("支部")), QStringLiteral("Own-New-Pw9"), QStringLiteral("SELECT 1")).out,
+                 QStringLiteral("1"));
+        QVERIFY(VerifyPassword(asOwner(QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 2")),
+                               QStringLiteral("Own-New-Pw9")));
+        QCOMPARE(asOwner(QStringLiteral("SELECT PASSWORD FROM SYS_OPERATE WHERE USERID = 1")), before);
+        // Back to the password the other rows use.
+        {
+            QSqlDatabase db = OpenQtConnection(QStringLiteral("trust_clerk"),
+                                               loopback(role(QStringLiteral("支部")), QStringLiteral("Own-New-Pw9")));
+            ChangeOwnLoginPassword(db, m_clerkPassword);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trust_clerk"));
+        QCOMPARE(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("SELECT 1")).out,
+                 QStringLiteral("1"));
     }
 
     void rerunOfTheSetUpKeepsTheLogins()
