@@ -2,8 +2,10 @@
 
 #include "client/shell/DMComPty.h"
 #include "common/config/DatabaseConfig.h"
+#include "common/config/IniFile.h"
 #include "common/config/NetworkSettings.h"
 #include "common/config/ProgramDir.h"
+#include "common/database/PgConnection.h"
 #include "common/database/ServerSetup.h"
 #include "common/errors/VarnelError.h"
 
@@ -44,11 +46,15 @@ struct TOptions {
                             QStringLiteral("role")};
     QCommandLineOption kind{QStringLiteral("kind"), QStringLiteral("Installation kind (vtNetWorkClient)."),
                             QStringLiteral("kind"), QStringLiteral("vtNetWorkClient")};
+    QCommandLineOption userLogins{
+        QStringLiteral("user-logins"),
+        QStringLiteral("Each user logs in to the server as his own role; --user names the "
+                       "installation's owner role, whose password the client does not hold.")};
 
     void addTo(QCommandLineParser& parser) const
     {
         parser.addOptions({initServer, configureNetwork, standAlone, server, port, database, admin, owner,
-                           clientAddress, newPassword, user, kind});
+                           clientAddress, newPassword, user, kind, userLogins});
     }
 };
 
@@ -64,7 +70,7 @@ QString SetupUsage()
         "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
         "  Varnel --stand-alone\n"
         "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
-        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
+        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea] [--user-logins]\n"
         "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自 VARNEL_DB_PASSWORD；\n"
         "未设置时在终端上询问。");
 }
@@ -182,6 +188,21 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
         io.Err(QStringLiteral("安装类型“%1”无效，应为 vtNetWorkClient、vtNetWorkServer 或 vtArea。")
                    .arg(parser.value(o.kind)));
         return 2;
+    }
+    if (parser.isSet(o.userLogins)) {
+        // The users log in as their own roles: the settings hold no
+        // password, and the server need only answer.
+        if (PgPing(settings.params()) != 0) {
+            io.Err(QStringLiteral("无法连接 %1:%2 的数据库服务器，设置未写入。").arg(settings.ServerName).arg(port));
+            return 1;
+        }
+        EnsureStatisticsIni();
+        WriteNetworkSettings(StatisticsIniPath(), settings);
+        TIniFile(StatisticsIniPath())
+            .writeString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QStringLiteral("1"));
+        io.Err(
+            QStringLiteral("设置已写入 %1：每个用户以自己的数据库账户登录，设置中不含密码。").arg(StatisticsIniPath()));
+        return 0;
     }
     settings.LogPassword =
         passwordFrom(io, kDbPasswordVariable, QStringLiteral("数据库账户“%1”的密码：").arg(settings.LogId));

@@ -7,7 +7,10 @@
 // cannot.
 
 #include "client/rights/RightManager.h"
+#include "client/shell/DMComPty.h"
 #include "client/shell/SetupCommands.h"
+#include "common/config/DatabaseConfig.h"
+#include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
 #include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
@@ -444,6 +447,38 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("trust_clerk"));
         QCOMPARE(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("SELECT 1")).out,
                  QStringLiteral("1"));
+    }
+
+    // A client whose users log in as their own roles: its settings name
+    // the installation's owner role and hold no password; nothing is asked.
+    void clientOfOwnLogins()
+    {
+        QFile::remove(StatisticsIniPath());
+        int asked = 0;
+        QStringList err;
+        TSetupIo io;
+        io.Out = [](const QString&) {};
+        io.Err = [&](const QString& l) { err << l; };
+        io.Env = [](const char*) { return QString(); };
+        io.AskPassword = [&](const QString&) {
+            ++asked;
+            return QStringLiteral("never");
+        };
+        QCOMPARE(RunSetupCommand({QStringLiteral("--configure-network"), QStringLiteral("--server"),
+                                  QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                  QString::number(m_cluster.port), QStringLiteral("--database"), m_database,
+                                  QStringLiteral("--user"), m_roles.Owner, QStringLiteral("--user-logins")},
+                                 io),
+                 0);
+        QCOMPARE(asked, 0);
+        const TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
+        QCOMPARE(config.logId, m_roles.Owner);
+        QVERIFY(config.logPassword.isEmpty());
+        QCOMPARE(config.versionType(), TVersionType::vtNetWorkClient);
+        QCOMPARE(TIniFile(StatisticsIniPath())
+                     .readString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QString()),
+                 QStringLiteral("1"));
+        QFile::remove(StatisticsIniPath());
     }
 
     void rerunOfTheSetUpKeepsTheLogins()
