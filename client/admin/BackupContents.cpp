@@ -12,6 +12,7 @@ namespace {
 // The kinds of entry a backup of this system's database lists. Longer names
 // first, so that "TABLE DATA" is not read as "TABLE".
 const QStringList kKinds = {QStringLiteral("SEQUENCE OWNED BY"),
+                            QStringLiteral("ROW SECURITY"),
                             QStringLiteral("CHECK CONSTRAINT"),
                             QStringLiteral("FK CONSTRAINT"),
                             QStringLiteral("SEQUENCE SET"),
@@ -21,6 +22,7 @@ const QStringList kKinds = {QStringLiteral("SEQUENCE OWNED BY"),
                             QStringLiteral("CONSTRAINT"),
                             QStringLiteral("EXTENSION"),
                             QStringLiteral("PROCEDURE"),
+                            QStringLiteral("POLICY"),
                             QStringLiteral("FUNCTION"),
                             QStringLiteral("ENCODING"),
                             QStringLiteral("SEQUENCE"),
@@ -31,13 +33,20 @@ const QStringList kKinds = {QStringLiteral("SEQUENCE OWNED BY"),
                             QStringLiteral("TABLE"),
                             QStringLiteral("VIEW"),
                             QStringLiteral("RULE"),
+                            QStringLiteral("ACL"),
                             QStringLiteral("SCHEMA")};
 
 // The structure of the tables: never restored, the database has its own.
-const QSet<QString> kStructure = {
-    QStringLiteral("TABLE"),         QStringLiteral("SEQUENCE"),        QStringLiteral("SEQUENCE OWNED BY"),
-    QStringLiteral("DEFAULT"),       QStringLiteral("INDEX"),           QStringLiteral("CONSTRAINT"),
-    QStringLiteral("FK CONSTRAINT"), QStringLiteral("CHECK CONSTRAINT")};
+const QSet<QString> kStructure = {QStringLiteral("TABLE"),
+                                  QStringLiteral("SEQUENCE"),
+                                  QStringLiteral("SEQUENCE OWNED BY"),
+                                  QStringLiteral("DEFAULT"),
+                                  QStringLiteral("INDEX"),
+                                  QStringLiteral("CONSTRAINT"),
+                                  QStringLiteral("FK CONSTRAINT"),
+                                  QStringLiteral("CHECK CONSTRAINT"),
+                                  QStringLiteral("ROW SECURITY"),
+                                  QStringLiteral("POLICY")};
 
 // The database's own objects, named as the list names them ("SCHEMA -
 // public", "FUNCTION public f", "TRIGGER public a01 t", "EXTENSION -
@@ -124,6 +133,8 @@ TBackupContents JudgeBackupContents(const QString& listing, TPgConnection& conn)
         QString name = words.join(QLatin1Char(' '));
         if (kind == QLatin1String("COMMENT"))
             continue; // a comment is text, and is not restored either
+        if (kind == QLatin1String("ACL"))
+            continue; // rights are the installation's own, never restored
         if (kStructure.contains(kind)) {
             if (!own.contains(QStringLiteral("SCHEMA - ") + schema))
                 contents.Foreign << rest;

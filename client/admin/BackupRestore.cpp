@@ -269,7 +269,10 @@ void BackupDatabase(const TPgParams& params, const QString& path)
     if (!partial.open())
         throw EFOpenError(QStringLiteral("无法在“%1”中写入备份文件：%2").arg(folder, partial.errorString()));
     partial.close();
-    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--file=") + partial.fileName()};
+    // The role manager's functions of a network installation are made by
+    // its set-up, and are no data.
+    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--exclude-schema=varnel_logins"),
+                     QStringLiteral("--file=") + partial.fileName()};
     args << connectionArguments(params);
     const TProcessOutcome outcome = RunCaptured(tool(QStringLiteral("pg_dump")), args, passwordEnvironment(params));
     if (outcome.ExitCode != 0)

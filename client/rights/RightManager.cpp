@@ -2,6 +2,7 @@
 
 #include "client/structure/CustomStructure.h"
 #include "client/structure/StructureDBManager.h"
+#include "common/database/NetworkRoles.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "common/security/PasswordHash.h"
@@ -84,20 +85,42 @@ std::optional<TRole> TRightDBManager::GetRole(int roleId)
     return r;
 }
 
+// On a network installation every user logs in to the server as his own
+// role: it is made with his password, follows his login name, is an
+// administrator's when the user may use the system administration, and is
+// dropped with him. Runs inside the caller's transaction.
+void TRightDBManager::syncLogin(int userId, const QString& oldLog, const std::optional<QString>& password)
+{
+    if (!HasUserLogins(m_db))
+        return;
+    const std::optional<TUser> user = GetUserById(userId);
+    if (!user)
+        return;
+    if (!oldLog.isEmpty())
+        RenameUserLogin(m_db, userId, oldLog, user->UserLog);
+    MakeUserLogin(m_db, userId, user->UserLog, password ? *password : QString(),
+                  MayUseSystemAdministration(m_db, *user));
+}
+
 bool TRightDBManager::AddUser(const TUser& user, const QString& password)
 {
+    TTransaction tx(m_db);
     ExecSql(m_db,
             QStringLiteral(
                 "insert into SYS_OPERATE (FUNCTIONRIGHT,UserId,UserName,PartyOrgID,UserLog,PASSWORD,ORDERNUM,ISSYSTEM) "
                 " values (?,?,?,?,?,?,?,0)"),
             {TextValue(user.FunctionRight), user.UserId, TextValue(user.UserName), TextValue(user.OrgCode),
              user.UserLog, HashPassword(password), user.OrderNum});
+    syncLogin(user.UserId, QString(), password);
+    tx.commit();
     return true;
 }
 
 bool TRightDBManager::UpdateUser(const TUser& user, const std::optional<QString>& newPassword)
 {
     TTransaction tx(m_db);
+    const QString oldLog =
+        QueryValue(m_db, QStringLiteral("select USERLOG from SYS_OPERATE where USERID=?"), {user.UserId}).toString();
     QSqlQuery q = ExecSql(
         m_db, QStringLiteral("update SYS_OPERATE set USERNAME=?,UserLog=?,PartyOrgID=?,FUNCTIONRIGHT=? where USERID=?"),
         {TextValue(user.UserName), user.UserLog, TextValue(user.OrgCode), TextValue(user.FunctionRight), user.UserId});
@@ -106,6 +129,7 @@ bool TRightDBManager::UpdateUser(const TUser& user, const std::optional<QString>
     if (newPassword)
         ExecSql(m_db, QStringLiteral("update SYS_OPERATE set PASSWORD=? where USERID=?"),
                 {HashPassword(*newPassword), user.UserId});
+    syncLogin(user.UserId, oldLog, newPassword);
     tx.commit();
     return true;
 }
@@ -113,12 +137,18 @@ bool TRightDBManager::UpdateUser(const TUser& user, const std::optional<QString>
 bool TRightDBManager::DeleteUser(const TUser& user)
 {
     TTransaction tx(m_db);
+    const QString login =
+        QueryValue(m_db, QStringLiteral("select USERLOG from SYS_OPERATE where USERID=? AND ISSYSTEM <> 1"),
+                   {user.UserId})
+            .toString();
     ExecSql(m_db, QStringLiteral("delete from SYS_USER_RIGHT where UserId=?"), {user.UserId});
     // The system user comes with the database and is never removed.
     QSqlQuery q =
         ExecSql(m_db, QStringLiteral("delete from SYS_OPERATE where UserId=? AND ISSYSTEM <> 1"), {user.UserId});
     if (q.numRowsAffected() != 1)
         return false;
+    if (HasUserLogins(m_db))
+        DropUserLogin(m_db, user.UserId, login);
     tx.commit();
     return true;
 }
@@ -133,6 +163,18 @@ void TRightDBManager::SetRight(int ownerId, const QString& rightId, const QStrin
     if (grant)
         ExecSql(m_db, QStringLiteral("insert into %1 (%2,RIGHTID,RIGHTTYPE) values (?,?,?)").arg(table, owner),
                 {ownerId, rightId.trimmed(), rightType.trimmed()});
+    // Whether a user belongs to the administrators follows his rights.
+    if (HasUserLogins(m_db)) {
+        QSqlQuery users = ExecSql(m_db,
+                                  forRole ? QStringLiteral("select USERID from SYS_OPERATE where ROLEID=?")
+                                          : QStringLiteral("select USERID from SYS_OPERATE where USERID=?"),
+                                  {ownerId});
+        QList<int> ids;
+        while (users.next())
+            ids << users.value(0).toInt();
+        for (int id : ids)
+            syncLogin(id, QString(), std::nullopt);
+    }
     tx.commit();
 }
 

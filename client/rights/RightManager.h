@@ -62,6 +62,7 @@ public:
 
 private:
     std::optional<TUser> userWhere(const QString& column, const QVariant& value);
+    void syncLogin(int userId, const QString& oldLog, const std::optional<QString>& password);
     QSqlDatabase m_db;
 };
 

@@ -9,6 +9,7 @@
 #include "common/config/Scrambler.h"
 #include "common/database/LocalServer.h"
 #include "common/database/LocalServerPort.h"
+#include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
 #include "common/database/ServerSetup.h"
@@ -100,6 +101,10 @@ void TDMComPty::start(const TStartProgress& progress)
     EnsureStatisticsIni();
     m_config = ReadDatabaseConfig(StatisticsIniPath());
     SystemInfo().applyConfig(m_config);
+    m_userLogins = IsNetworkInstallation(m_config.versionType())
+        && TIniFile(StatisticsIniPath())
+                .readString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QString())
+            == QLatin1String("1");
     add(5);
 
     if (SystemInfo().isSingle() && !LocalServer::Exists()) {
@@ -115,6 +120,13 @@ void TDMComPty::start(const TStartProgress& progress)
     if (SystemInfo().isSingle()) {
         // The installation's own database follows the programs.
         UpgradeLocalDatabase(m_config, DailyBackup::Folder(), info);
+    } else if (awaitsUserLogin()) {
+        // The users log in as their own roles: the login connects.
+        m_serverAnswers = PgPing(TPgParams::fromConfig(m_config)) == 0;
+        if (!m_serverAnswers)
+            throw EDatabaseError(QStringLiteral("数据库服务器没有应答。"), QStringLiteral("08001"));
+        set(148);
+        return;
     } else {
         // A server database of another version is refused before the login.
         CheckServerDatabase(TPgParams::fromConfig(m_config));
@@ -147,14 +159,39 @@ void TDMComPty::startLocalDatabase(const TStartProgress& progress)
     RunLocalDatabaseStart(hooks);
 }
 
-void TDMComPty::connectBoth()
+void TDMComPty::connectBoth() { connectBoth(TPgParams::fromConfig(m_config)); }
+
+void TDMComPty::connectBoth(const TPgParams& params)
 {
     CloseQtConnection(QLatin1String(kConParty));
     CloseQtConnection(QLatin1String(kTrans));
-    const TPgParams params = TPgParams::fromConfig(m_config);
     OpenQtConnection(QLatin1String(kConParty), params);
     afterConnect();
     OpenQtConnection(QLatin1String(kTrans), params);
+}
+
+bool TDMComPty::awaitsUserLogin() const { return m_userLogins; }
+
+bool TDMComPty::ready() const { return connected() || (awaitsUserLogin() && m_serverAnswers); }
+
+void TDMComPty::connectAsUser(const QString& userLog, const QString& password, bool* wrongLogin)
+{
+    if (wrongLogin)
+        *wrongLogin = false;
+    TPgParams params = TPgParams::fromConfig(m_config);
+    // The settings name the installation's owner role, whose name the
+    // users' login roles are derived from; its password they do not hold.
+    params.user = LoginRoleFor(NetworkRolesOf(m_config.logId).LoginPrefix, userLog);
+    params.password = password;
+    try {
+        CheckServerDatabase(params);
+    } catch (const EDatabaseError&) {
+        // The server answers, so it refused the role or its password.
+        if (wrongLogin && PgPing(params) == 0)
+            *wrongLogin = true;
+        throw;
+    }
+    connectBoth(params);
 }
 
 bool TDMComPty::connected() const { return QSqlDatabase::contains(QLatin1String(kConParty)) && ADOConParty().isOpen(); }

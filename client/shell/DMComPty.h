@@ -1,5 +1,6 @@
 #pragma once
 #include "common/config/DatabaseConfig.h"
+#include "common/database/PgParams.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -20,6 +21,9 @@ struct TStartProgress {
 // connections ADOConParty (everything) and ADOTrans (work that needs its own
 // transaction). A failure to connect leaves the module unconnected with the
 // message to show; the caller decides what follows.
+// The statistics.ini key of a client whose users log in as their own roles.
+inline constexpr const char* kUserLoginsKey = "UserLogins";
+
 class TDMComPty {
 public:
     static constexpr const char* kConParty = "ADOConParty";
@@ -32,6 +36,19 @@ public:
     TDMComPty& operator=(const TDMComPty&) = delete;
 
     bool connected() const;
+    // Whether the login window may follow: connected, or, on a network
+    // installation whose users log in as their own server roles, the
+    // server answers (the connection is made by the login).
+    bool ready() const;
+    // A network installation whose users log in to the server as their
+    // own roles with their own passwords (statistics.ini: UserLogins=1 and
+    // no password; LogId names the installation's owner role).
+    bool awaitsUserLogin() const;
+    // Connects both connections as the login role of the user with this
+    // login name. Throws EDatabaseError when the server refuses the name or
+    // password (wrongLogin set then) or cannot be reached, EConfigError for
+    // a database of another version.
+    void connectAsUser(const QString& userLog, const QString& password, bool* wrongLogin = nullptr);
     QSqlDatabase ADOConParty() const;
     QSqlDatabase ADOTrans() const;
     const TDatabaseConfig& config() const { return m_config; }
@@ -47,10 +64,13 @@ private:
     void start(const TStartProgress& progress);
     void startLocalDatabase(const TStartProgress& progress);
     void connectBoth();
+    void connectBoth(const TPgParams& params);
     void afterConnect();
     void beforeDisconnect();
 
     TDatabaseConfig m_config;
+    bool m_serverAnswers = false;
+    bool m_userLogins = false;
     QString m_failure;
     QString m_failureMessage;
 };

@@ -85,12 +85,10 @@ TDumpCommand DumpCommand(const TDatabaseConfig& config, const QString& targetFil
     TDumpCommand c;
     const QString bin = LocalServer::FindBinDir();
     c.program = bin.isEmpty() ? QStringLiteral("pg_dump") : bin + QStringLiteral("/pg_dump");
-    c.arguments = {QStringLiteral("-h"), p.host,
-                   QStringLiteral("-p"), QString::number(p.port),
-                   QStringLiteral("-U"), p.user,
-                   QStringLiteral("-w"), QStringLiteral("-F"),
-                   QStringLiteral("c"),  QStringLiteral("-b"),
-                   QStringLiteral("-f"), targetFile,
+    c.arguments = {QStringLiteral("-h"), p.host, QStringLiteral("-p"), QString::number(p.port), QStringLiteral("-U"),
+                   p.user, QStringLiteral("-w"), QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-b"),
+                   // The role manager's functions are the set-up's, not data.
+                   QStringLiteral("-N"), QStringLiteral("varnel_logins"), QStringLiteral("-f"), targetFile,
                    QStringLiteral("--"), p.database};
     c.environment.insert(QStringLiteral("PGPASSWORD"), p.password);
     return c;

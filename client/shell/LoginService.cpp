@@ -24,34 +24,29 @@ void RunSessionLoader(const QSqlDatabase& db, const TUser& user)
 
 TLoginService::TLoginService(QSqlDatabase db) : m_db(std::move(db)) { }
 
-std::optional<TUser> TLoginService::CheckLogin(const QString& u, const QString& p)
-{
-    QSqlQuery q = ExecSql(
-        m_db,
-        QStringLiteral("SELECT userid, username, password, userlog, ordernum, issystem, partyorgid, functionright "
-                       "FROM sys_operate WHERE lcase(userlog) = lcase(?) ORDER BY userid"),
-        {u});
-    std::optional<TUser> found;
-    while (q.next()) {
-        if (!VerifyPassword(q.value(2).toString(), p))
-            continue;
-        TUser user;
-        user.UserId = q.value(0).toInt();
-        user.UserName = q.value(1).toString().trimmed();
-        user.UserLog = q.value(3).toString().trimmed();
-        user.OrderNum = q.value(4).toInt();
-        user.IsSystemUser = q.value(5).toInt() == 1;
-        user.OrgCode = q.value(6).toString().trimmed();
-        user.FunctionRight = q.value(7).toString();
-        // Compared the way passwords are stored: trimmed.
-        user.PasswordIsDefault = p.trimmed().isEmpty() || p.trimmed() == QLatin1String(kDefaultPassword);
-        found = user;
-        break;
-    }
-    if (!found)
-        return std::nullopt;
+namespace {
+constexpr const char* kUserColumns =
+    "SELECT o.userid, o.username, o.password, o.userlog, o.ordernum, o.issystem, o.partyorgid, o.functionright ";
 
-    TUser& user = *found;
+TUser userOf(const QSqlQuery& q, const QString& typedPassword)
+{
+    TUser user;
+    user.UserId = q.value(0).toInt();
+    user.UserName = q.value(1).toString().trimmed();
+    user.UserLog = q.value(3).toString().trimmed();
+    user.OrderNum = q.value(4).toInt();
+    user.IsSystemUser = q.value(5).toInt() == 1;
+    user.OrgCode = q.value(6).toString().trimmed();
+    user.FunctionRight = q.value(7).toString();
+    // Compared the way passwords are stored: trimmed.
+    user.PasswordIsDefault =
+        typedPassword.trimmed().isEmpty() || typedPassword.trimmed() == QLatin1String(kDefaultPassword);
+    return user;
+}
+} // namespace
+
+void TLoginService::completeUser(TUser& user)
+{
     if (user.IsSystemUser) {
         user.OrgCode =
             QueryValue(m_db,
@@ -66,7 +61,39 @@ std::optional<TUser> TLoginService::CheckLogin(const QString& u, const QString& 
     } else if (!user.IsSystemUser) {
         user.OrgName = QStringLiteral("NoOrg");
     }
+}
+
+std::optional<TUser> TLoginService::CheckLogin(const QString& u, const QString& p)
+{
+    QSqlQuery q =
+        ExecSql(m_db,
+                QLatin1String(kUserColumns)
+                    + QStringLiteral("FROM sys_operate o WHERE lcase(o.userlog) = lcase(?) ORDER BY o.userid"),
+                {u});
+    std::optional<TUser> found;
+    while (q.next()) {
+        if (!VerifyPassword(q.value(2).toString(), p))
+            continue;
+        found = userOf(q, p);
+        break;
+    }
+    if (!found)
+        return std::nullopt;
+    completeUser(*found);
     return found;
+}
+
+std::optional<TUser> TLoginService::SessionUser(const QString& typedPassword)
+{
+    QSqlQuery q = ExecSql(m_db,
+                          QLatin1String(kUserColumns)
+                              + QStringLiteral("FROM sys_operate o JOIN sys_login_role r ON r.userid = o.userid "
+                                               "WHERE r.rolename = session_user"));
+    if (!q.next())
+        return std::nullopt;
+    TUser user = userOf(q, typedPassword);
+    completeUser(user);
+    return user;
 }
 
 bool TLoginService::ClaimLogin(const QString& u, const QString& workstation)

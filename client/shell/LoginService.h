@@ -19,6 +19,12 @@ public:
     // without an organization code counts as such a user.
     std::optional<TUser> CheckLogin(const QString& u, const QString& p);
 
+    // On a network installation whose users log in to the server as their
+    // own roles, the server has checked the name and password: the user
+    // whose login role this session is, completed as CheckLogin does;
+    // nullopt when the role is no user's.
+    std::optional<TUser> SessionUser(const QString& typedPassword);
+
     // Claims the login name for this workstation on a network installation.
     // The same workstation takes its claim over; another one only when the
     // server process that held the claim has ended. False when refused.
@@ -36,6 +42,7 @@ public:
     static TVersionType NetworkKindFor(const QString& userName);
 
 private:
+    void completeUser(TUser& user);
     QSqlDatabase m_db;
 };
 

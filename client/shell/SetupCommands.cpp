@@ -3,8 +3,10 @@
 #include "client/shell/ClientSettingsFile.h"
 #include "client/shell/DMComPty.h"
 #include "common/config/DatabaseConfig.h"
+#include "common/config/IniFile.h"
 #include "common/config/NetworkSettings.h"
 #include "common/config/ProgramDir.h"
+#include "common/database/PgConnection.h"
 #include "common/database/ServerSetup.h"
 #include "common/errors/VarnelError.h"
 
@@ -52,11 +54,15 @@ struct TOptions {
                                     QStringLiteral("file")};
     QCommandLineOption overwrite{QStringLiteral("overwrite"),
                                  QStringLiteral("Let --init-server replace an existing settings file.")};
+    QCommandLineOption userLogins{
+        QStringLiteral("user-logins"),
+        QStringLiteral("Each user logs in to the server as his own role; --user names the "
+                       "installation's owner role, whose password the client does not hold.")};
 
     void addTo(QCommandLineParser& parser) const
     {
         parser.addOptions({initServer, configureNetwork, standAlone, server, port, database, admin, owner,
-                           clientAddress, newPassword, user, kind, settingsFile, overwrite});
+                           clientAddress, newPassword, user, kind, settingsFile, overwrite, userLogins});
     }
 };
 
@@ -92,7 +98,7 @@ QString SetupUsage()
         "  Varnel --stand-alone\n"
         "  Varnel --configure-network --settings-file 客户端设置文件\n"
         "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
-        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea]\n"
+        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea] [--user-logins]\n"
         "--init-server 把客户端设置（含新生成的密码）写入 --settings-file 指定的新文件（仅本账户可读；\n"
         "已有该文件时须加 --overwrite），标准输出是终端时还显示一次密码；输出被重定向时不输出密码。\n"
         "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自设置文件或 VARNEL_DB_PASSWORD；\n"
@@ -195,6 +201,15 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     else
         io.Err(QStringLiteral("数据库 %1 已升级（%2）。")
                    .arg(request.Database, result.Applied.join(QStringLiteral("、"))));
+    // Each user now logs in to the server as his own role; the first
+    // passwords are shown here once and are stored nowhere.
+    if (!result.NewLogins.isEmpty()) {
+        io.Err(QStringLiteral(
+            "以下用户已有自己的数据库账户，请把初始密码分别交给本人，登录后立即修改（密码只显示这一次）："));
+        for (const TNewUserLogin& login : result.NewLogins)
+            io.Err(QStringLiteral("  用户“%1”（%2）：数据库账户 %3，初始密码 %4")
+                       .arg(login.UserLog, login.UserName, login.Role, login.Password));
+    }
 
     TNetworkSettings settings;
     settings.ServerName = parser.isSet(o.clientAddress) ? parser.value(o.clientAddress) : request.Admin.host;
@@ -276,6 +291,22 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
     if (settings.ServerName.isEmpty() || settings.LogId.isEmpty()) {
         io.Err(QStringLiteral("设置文件中缺少服务器地址或账户，请用 --server 和 --user 补上。"));
         return 2;
+    }
+    if (parser.isSet(o.userLogins)) {
+        // The users log in as their own roles: the settings hold no
+        // password, and the server need only answer.
+        if (PgPing(settings.params()) != 0) {
+            io.Err(QStringLiteral("无法连接 %1:%2 的数据库服务器，设置未写入。").arg(settings.ServerName).arg(port));
+            return 1;
+        }
+        settings.LogPassword.clear(); // never the owner's, even when a settings file holds it
+        EnsureStatisticsIni();
+        WriteNetworkSettings(StatisticsIniPath(), settings);
+        TIniFile(StatisticsIniPath())
+            .writeString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QStringLiteral("1"));
+        io.Err(
+            QStringLiteral("设置已写入 %1：每个用户以自己的数据库账户登录，设置中不含密码。").arg(StatisticsIniPath()));
+        return 0;
     }
     if (!filePassword)
         settings.LogPassword =

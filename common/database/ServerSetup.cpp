@@ -1,5 +1,6 @@
 #include "common/database/ServerSetup.h"
 
+#include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
 #include "common/database/SchemaInstaller.h"
 #include "common/database/SchemaObjects.h"
@@ -129,6 +130,47 @@ QStringList shippedObjects(TPgConnection& admin, const TPgParams& server, const 
     return objects;
 }
 
+// The role manager's schema and functions, made by the set-up itself, when
+// the schema is the role manager's (so that no one else put anything in it).
+QStringList withoutLoginFunctions(TPgConnection& conn, const QString& owner, QStringList objects)
+{
+    const QString schema = QLatin1String(kLoginFunctionsSchema);
+    if (conn.queryValue(QStringLiteral("SELECT pg_catalog.pg_get_userbyid(nspowner) FROM pg_catalog.pg_namespace "
+                                       "WHERE nspname OPERATOR(pg_catalog.=) $1"),
+                        {schema})
+        != NetworkRolesOf(owner).Manager)
+        return objects;
+    objects.removeAll(QStringLiteral("schema ") + schema);
+    objects.removeIf(
+        [&](const QString& name) { return name.startsWith(QStringLiteral("function ") + schema + QLatin1Char('.')); });
+    return objects;
+}
+
+// Makes the roles of the installation and gives them their rights: the
+// groups and the role manager by the superuser, the rights by the owner,
+// the role manager's functions by the role manager.
+// Then every user who has no login role yet gets one.
+QList<TNewUserLogin> setUpNetworkTrust(TPgConnection& admin, const TPgParams& server, const TOwnerLogin& ownerLogin,
+                                       const QString& database, const QString& owner)
+{
+    const TNetworkRoles roles = NetworkRolesOf(owner);
+    PrepareNetworkRoles(admin, database, roles);
+    {
+        auto conn = ownerLogin.open(database);
+        ApplyNetworkRights(*conn, roles);
+    }
+    {
+        const TOwnerLogin managerLogin(admin, server, roles.Manager, QString());
+        auto conn = managerLogin.open(database);
+        InstallLoginFunctions(*conn, roles);
+    }
+    auto conn = ownerLogin.open(database);
+    conn->execScript(QStringLiteral("BEGIN"));
+    QList<TNewUserLogin> made = MakeMissingUserLogins(*conn);
+    conn->execScript(QStringLiteral("COMMIT"));
+    return made;
+}
+
 // Upgrades an existing database of this system as its owner, after making
 // sure it holds nothing the programs did not ship.
 QStringList upgradeDatabase(TPgConnection& admin, const TPgParams& server, const TOwnerLogin& login,
@@ -160,8 +202,8 @@ QStringList upgradeDatabase(TPgConnection& admin, const TPgParams& server, const
     if (lastApplied.isEmpty())
         throw EConfigError(QStringLiteral("数据库“%1”中没有本系统的数据库脚本记录，未作任何改动。").arg(database));
 
-    const QStringList foreign =
-        ForeignSchemaObjects(SchemaObjects(*conn), shippedObjects(admin, server, login, owner, lastApplied));
+    const QStringList foreign = ForeignSchemaObjects(withoutLoginFunctions(*conn, owner, SchemaObjects(*conn)),
+                                                     shippedObjects(admin, server, login, owner, lastApplied));
     if (!foreign.isEmpty())
         throw EConfigError(
             QStringLiteral("数据库“%1”中有不属于本系统的对象，未作任何改动。请检查并删除它们后再升级：\n%2")
@@ -231,6 +273,7 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         {
             const TOwnerLogin login(admin, server, existingOwner, QString());
             result.Applied = upgradeDatabase(admin, server, login, request.Database, existingOwner, progress);
+            result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, existingOwner);
         }
         if (request.NewOwnerPassword) {
             result.OwnerPassword = RandomPassword();
@@ -268,6 +311,8 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         result.Applied = TSchemaInstaller::apply(*conn, [&](int done, int total, const QString& file) {
             say(QStringLiteral("(%1/%2) %3").arg(done).arg(total).arg(file));
         });
+        conn.reset();
+        result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, result.Owner);
     } catch (const EVarnelError&) {
         try {
             if (databaseMade)

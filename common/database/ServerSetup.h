@@ -4,6 +4,7 @@
 // login role of its own that the clients work as, and brought up to the
 // current schema version whenever a newer version of the programs arrives.
 
+#include "common/database/NetworkRoles.h"
 #include "common/database/PgParams.h"
 
 #include <QString>
@@ -38,6 +39,9 @@ struct TServerSetupResult {
     QString Owner;
     QString OwnerPassword; // plain; empty when the role kept its password
     QStringList Applied; // the schema files applied now
+    // The users who got a login role of their own now, with their first
+    // passwords (plain, to be handed to them once).
+    QList<TNewUserLogin> NewLogins;
 };
 
 inline constexpr const char* kDefaultOwnerRole = "varnel";

@@ -4,6 +4,7 @@
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "common/database/NetworkRoles.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -53,7 +54,11 @@ void TfmSingleRightManagerUserForm::save()
     try {
         TRightDBManager manager(m_db);
         const std::optional<TUser> stored = manager.GetUserById(user.UserId);
-        if (!stored || !manager.UpdateUser(*stored, password)) {
+        if (stored && IsOwnLogin(m_db, user.UserId)) {
+            // Logged in to the server as his own role: he changes his own
+            // password there, and nothing else of the users.
+            ChangeOwnLoginPassword(m_db, password);
+        } else if (!stored || !manager.UpdateUser(*stored, password)) {
             // Removed by another administrator since the login.
             ShowInfo(this, QStringLiteral("当前用户（%1）已不存在，密码未修改！").arg(user.UserLog));
             return;

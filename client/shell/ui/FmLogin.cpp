@@ -151,7 +151,27 @@ void TFmLogin::login()
         ~CursorGuard() { QApplication::restoreOverrideCursor(); }
     } cursorGuard;
 
-    const std::optional<TUser> user = m_service->CheckLogin(userName, LEdtPass->text());
+    std::optional<TUser> user;
+    if (!info.isSingle() && DMComPty() && DMComPty()->awaitsUserLogin()) {
+        // The server checks the name and password: the user logs in to it
+        // as his own role.
+        bool wrongLogin = false;
+        try {
+            DMComPty()->connectAsUser(userName, LEdtPass->text(), &wrongLogin);
+        } catch (const EVarnelError& e) {
+            if (!wrongLogin) {
+                ShowInfo(this, e.message());
+                return;
+            }
+        }
+        if (!wrongLogin) {
+            m_db = DMComPty()->ADOConParty();
+            m_service = std::make_unique<TLoginService>(m_db);
+            user = m_service->SessionUser(LEdtPass->text());
+        }
+    } else {
+        user = m_service->CheckLogin(userName, LEdtPass->text());
+    }
     if (!user) {
         info.CurrentUser = TUser();
         ShowInfo(this,

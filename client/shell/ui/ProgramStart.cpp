@@ -116,7 +116,7 @@ int RunClient(int argc, char** argv)
     try {
         dataModule = StartDataModule();
         std::unique_ptr<TfmSetNetCondition> addressDialog;
-        while (!SystemInfo().isSingle() && !dataModule->connected()) {
+        while (!SystemInfo().isSingle() && !dataModule->ready()) {
             if (!addressDialog)
                 addressDialog = std::make_unique<TfmSetNetCondition>(shortcutArgument);
             if (!addressDialog->ExecuteAddressDialog())
@@ -124,7 +124,7 @@ int RunClient(int argc, char** argv)
             dataModule.reset();
             dataModule = StartDataModule();
         }
-        if (dataModule->connected()) {
+        if (dataModule->ready()) {
             mainWindowShown = StartSession(guard);
         } else {
             if (!dataModule->failure().isEmpty())

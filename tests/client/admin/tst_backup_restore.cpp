@@ -102,7 +102,8 @@ private slots:
             QVERIFY(in.open(QIODevice::ReadOnly));
             const QByteArray all = in.readAll();
             QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(all.left(all.size() * 2 / 3));
+            // Cut inside the data, which follows the list of contents.
+            out.write(all.left(all.size() * 5 / 6));
         } else if (kind == QLatin1String("foreign")) {
             // A dump of another database of the same cluster.
             const QString name = m_server->database() + QStringLiteral("_other");

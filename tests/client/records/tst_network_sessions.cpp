@@ -19,6 +19,7 @@
 #include "client/structure/StructureDBManager.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/NetworkSettings.h"
+#include "common/database/NetworkRoles.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/security/PasswordHash.h"
@@ -57,6 +58,16 @@ struct TSession {
         const TDatabaseConfig config = ReadDatabaseConfig(iniPath);
         QVERIFY(IsNetworkInstallation(config.versionType()));
         OpenQtConnection(name, TPgParams::fromConfig(config));
+        ReleaseStaleClaim(db());
+    }
+    // Connects as the user's own login role with his own password.
+    void connectAs(const QString& iniPath, const QString& role, const QString& password)
+    {
+        const TDatabaseConfig config = ReadDatabaseConfig(iniPath);
+        TPgParams params = TPgParams::fromConfig(config);
+        params.user = role;
+        params.password = password;
+        OpenQtConnection(name, params);
         ReleaseStaleClaim(db());
     }
     // The login: the user check, then the claim of the login name.
@@ -261,6 +272,71 @@ private slots:
             keys << q.record().value(QStringLiteral("A0000")).toString();
         QCOMPARE(keys, QStringList{kMember});
         a.close();
+    }
+
+    // The same work done by clerks logged in to the server as their own
+    // roles: the login, the claim, both saves with their log entries and
+    // the refused one; the list of the branch; and what is outside the
+    // branch is not there for them even without the client's condition.
+    void clerksWorkAsTheirOwnRoles()
+    {
+        ExecSql(admin(), QStringLiteral("SET ROLE ") + m_server->owner());
+        ExecSql(admin(), QStringLiteral("UPDATE SYS_OPERATE SET SYS_PID = '', LOGINIP = ''"));
+        ExecSql(admin(), QStringLiteral("UPDATE A01 SET A0121 = '旧地址', A0124 = '000' WHERE A0000 = ?"), {kMember});
+        ExecSql(admin(), QStringLiteral("DELETE FROM LOGINFO"));
+        ExecSql(admin(), QStringLiteral("RESET ROLE"));
+        const QString prefix = NetworkRolesOf(m_server->owner()).LoginPrefix;
+        const QString zhang = MakeUserLogin(admin(), 10, QStringLiteral("zhang"), QStringLiteral("zhang-own-1"), false);
+        const QString li = MakeUserLogin(admin(), 11, QStringLiteral("li"), QStringLiteral("li-own-2"), false);
+        QCOMPARE(zhang, LoginRoleFor(prefix, QStringLiteral("ZHANG")));
+
+        TSession a{QStringLiteral("clientA"), QStringLiteral("10.0.0.1"), {}, {}};
+        TSession b{QStringLiteral("clientB"), QStringLiteral("10.0.0.2"), {}, {}};
+        a.connectAs(m_first.ini(), zhang, QStringLiteral("zhang-own-1"));
+        b.connectAs(m_second.ini(), li, QStringLiteral("li-own-2"));
+        QCOMPARE(QueryValue(a.db(), QStringLiteral("SELECT current_user")).toString(), zhang);
+        QVERIFY(a.logIn(QStringLiteral("zhang"), QStringLiteral("Secret99")));
+        QVERIFY(b.logIn(QStringLiteral("li"), QStringLiteral("Secret99")));
+        CurrentStructure = TStructureDBManager(a.db()).LoadStructure();
+        ForgetNotedAction();
+
+        a.openMember();
+        b.openMember();
+        a.member->Edit();
+        a.member->SetValue(QStringLiteral("A0121"), QStringLiteral("新地址"));
+        b.member->Edit();
+        b.member->SetValue(QStringLiteral("A0124"), QStringLiteral("13800000000"));
+        QVERIFY(a.save().Saved());
+        QCOMPARE(b.save().Result, TSaveResult::Refused);
+        b.member->Cancel();
+        b.member->Refresh();
+        b.member->Edit();
+        b.member->SetValue(QStringLiteral("A0124"), QStringLiteral("13800000000"));
+        QVERIFY(b.save().Saved());
+        QCOMPARE(stored(QStringLiteral("A0121")), QStringLiteral("新地址"));
+        QCOMPARE(stored(QStringLiteral("A0124")), QStringLiteral("13800000000"));
+        QCOMPARE(logEntriesOf(QStringLiteral("zhang")), 1);
+        QCOMPARE(logEntriesOf(QStringLiteral("li")), 1);
+
+        // The list of the branch; the members of the other branches are
+        // not even in the table for him.
+        a.activate();
+        auto builder = TSQLDBManager(a.db()).LoadListBuilder({}, QStringLiteral("PartyMember"));
+        builder->SetMainTable(QStringLiteral("A01"));
+        RestrictToOrgSubtree(*builder, QStringLiteral("A01"), QStringLiteral("A0160"), a.user.OrgCode, false);
+        QSqlQuery q = ExecSql(a.db(), builder->BuildSQL(false, true, true));
+        QStringList keys;
+        while (q.next())
+            keys << q.record().value(QStringLiteral("A0000")).toString();
+        QCOMPARE(keys, QStringList{kMember});
+        QCOMPARE(QueryValue(a.db(), QStringLiteral("SELECT string_agg(A0000, ',') FROM A01")).toString(), kMember);
+        // His claim is released as the data module does at the end.
+        ReleaseUserClaim(a.db(), a.user.UserLog);
+        QCOMPARE(
+            QueryValue(admin(), QStringLiteral("SELECT SYS_PID FROM SYS_OPERATE WHERE USERLOG = 'zhang'")).toString(),
+            QStringLiteral("0"));
+        a.close();
+        b.close();
     }
 };
 

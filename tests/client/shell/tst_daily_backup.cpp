@@ -85,8 +85,8 @@ private slots:
         const auto c = DailyBackup::DumpCommand(configFor(p), QStringLiteral("/tmp/x.bf"));
         QVERIFY(c.program.endsWith(QStringLiteral("pg_dump")));
         QCOMPARE(c.arguments,
-                 (QStringList{"-h", "10.0.0.5", "-p", "5433", "-U", "sa", "-w", "-F", "c", "-b", "-f", "/tmp/x.bf",
-                              "--", "RLDB"}));
+                 (QStringList{"-h", "10.0.0.5", "-p", "5433", "-U", "sa", "-w", "-F", "c", "-b", "-N", "varnel_logins",
+                              "-f", "/tmp/x.bf", "--", "RLDB"}));
         QVERIFY(!c.arguments.join(' ').contains(QStringLiteral("pw-not-on-command-line")));
         QCOMPARE(c.environment.value(QStringLiteral("PGPASSWORD")), QStringLiteral("pw-not-on-command-line"));
     }

@@ -1,12 +1,19 @@
+#include "client/shell/DMComPty.h"
 #include "client/shell/DailyBackup.h"
 #include "client/shell/LoginService.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/ui/FmLogin.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "common/config/IniFile.h"
+#include "common/config/NetworkSettings.h"
+#include "common/config/ProgramDir.h"
+#include "common/database/NetworkRoles.h"
+#include "common/database/PgConnection.h"
 #include "common/database/SqlExec.h"
 #include "common/security/PasswordHash.h"
 
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestServerDatabase.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -225,6 +232,68 @@ private slots:
         QCOMPARE(login.Tag, 0);
         QVERIFY(QueryHasRows(t.db(), QStringLiteral("SELECT 1 FROM SYS_OPERATE")));
         SystemInfo().VersionType = TVersionType::vtSingle;
+    }
+
+    // A network client whose settings hold no password: the window's name
+    // and password are the user's own login to the server; a wrong one is
+    // refused by the server with the login's own message; the session then
+    // works as his role and sees his branch only.
+    void windowNetworkOwnRole()
+    {
+        TTestServerDatabase server(QStringLiteral("login_"));
+        QString role;
+        {
+            TPgConnection c(server.adminParams());
+            c.execScript(QStringLiteral("SET ROLE ") + c.quotedIdentifier(server.owner()));
+            c.execScript(QStringLiteral(
+                "INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '委员会', ''), ('001.002', '第一支部', '001'), "
+                "('001.003', '第二支部', '001');"
+                "INSERT INTO A01 (A0000, A0101, A0160) VALUES ('p1', '甲', '001.002'), ('p2', '乙', '001.003');"
+                "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES (12, '支部', 'Clerk', "
+                "'001.002');"));
+            role = MakeUserLogin(c, 12, QStringLiteral("Clerk"), QStringLiteral("Clerk-own-1"), false);
+        }
+        TNetworkSettings settings = server.clientSettings();
+        // Over the loopback address, where every role needs its password.
+        settings.ServerName = QStringLiteral("127.0.0.1");
+        settings.LogPassword.clear();
+        QDir().mkpath(ProgramDir());
+        WriteNetworkSettings(StatisticsIniPath(), settings);
+        TIniFile(StatisticsIniPath()).writeString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), "1");
+        {
+            TDMComPty dm;
+            QVERIFY2(dm.failure().isEmpty(), qPrintable(dm.failure()));
+            QVERIFY(dm.awaitsUserLogin());
+            QVERIFY(!dm.connected());
+            QVERIFY(dm.ready());
+
+            TFmLogin login;
+            login.show();
+            g_messages.clear();
+            login.LEdtUserID->setText(QStringLiteral("clerk"));
+            login.LEdtPass->setText(QStringLiteral("Clerk-own-2"));
+            login.login();
+            QCOMPARE(g_messages, QStringList{QStringLiteral("输入的登录名和密码不正确，请重新输入！")});
+            QCOMPARE(login.Tag, 0);
+            QVERIFY(!dm.connected());
+            g_messages.clear();
+            login.LEdtUserID->setText(QStringLiteral("clerk"));
+            login.LEdtPass->setText(QStringLiteral("Clerk-own-1"));
+            login.login();
+            QVERIFY2(login.Tag == 1, qPrintable(g_messages.join(QLatin1Char('\n'))));
+            QCOMPARE(SystemInfo().CurrentUser.UserLog, QStringLiteral("Clerk"));
+            QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001.002"));
+            QVERIFY(dm.connected());
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral("SELECT current_user")).toString(), role);
+            QCOMPARE(QueryValue(dm.ADOTrans(), QStringLiteral("SELECT current_user")).toString(), role);
+            QCOMPARE(QueryValue(dm.ADOConParty(), QStringLiteral("SELECT string_agg(A0000, ',') FROM A01")).toString(),
+                     QStringLiteral("p1"));
+            // The settings still hold no password.
+            QVERIFY(ReadDatabaseConfig(StatisticsIniPath()).logPassword.isEmpty());
+        }
+        QFile::remove(StatisticsIniPath());
+        SystemInfo().VersionType = TVersionType::vtSingle;
+        SystemInfo().CurrentUser = TUser();
     }
 };
 
