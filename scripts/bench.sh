@@ -5,6 +5,8 @@
 # size of a province (lists, statistics, rosters, exchange) share one
 # province of 1,000,000 persons, generated once into the cluster. Pass
 # benchmark names to run only those (e.g. "bench_org_recode bench_tree_build").
+# VARNEL_BENCH_PERSONS and VARNEL_BENCH_ORGANIZATIONS make a smaller province
+# to try changes on (e.g. 200000 and 4000; the ratios are what count).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" >/dev/null
@@ -35,7 +37,8 @@ if [ -n "$province" ]; then
     -c "CREATE DATABASE $province TEMPLATE $VARNEL_TEST_TEMPLATE" >/dev/null
   echo "== the province (bench_province_generate)"
   "$build/bench/data/bench_province_generate" --host "$VARNEL_TEST_PGHOST" --port "$VARNEL_TEST_PGPORT" \
-    --user "$VARNEL_TEST_PGUSER" --database "$province" | tr '\r' '\n' | grep -v '^persons written' || true
+    --user "$VARNEL_TEST_PGUSER" --database "$province" --persons "${VARNEL_BENCH_PERSONS:-1000000}" \
+    --organizations "${VARNEL_BENCH_ORGANIZATIONS:-20000}" | tr '\r' '\n' | grep -v '^persons written' || true
   echo
 fi
 

@@ -33,6 +33,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -65,6 +66,15 @@ void completeMembers(const QSqlDatabase& db)
                            "SELECT A0000, '20150701', '20150701', '001', '20160701' FROM A01"));
     ExecSql(db, QStringLiteral("UPDATE C03 SET C0304 = '20150701', C0307 = '001'"));
     ExecSql(db, QStringLiteral("ANALYZE"));
+}
+
+// The CPU time of this thread in milliseconds: on a shared machine the
+// wall time includes waiting for a core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 QStringList& shownMessages()
@@ -124,7 +134,7 @@ int main(int argc, char** argv)
         if (keys.size() != shape.personsPerOrg)
             throw EVarnelError(QStringLiteral("the organization holds %1 members").arg(keys.size()));
 
-        QList<double> opens, saves, bare;
+        QList<double> opens, openCpu, saves, bare;
         for (int r = 0; r < rounds; ++r) {
             const QString key = keys.at((r + 1) * keys.size() / (rounds + 1));
             QElapsedTimer timer;
@@ -136,6 +146,7 @@ int main(int argc, char** argv)
             bare << timer.nsecsElapsed() / 1e6;
 
             timer.restart();
+            const double cpuBefore = threadCpuMs();
             TFmPMRegCard card;
             card.SetCardMode(QStringLiteral("1"));
             card.SetCardKey(org);
@@ -144,6 +155,7 @@ int main(int argc, char** argv)
             card.show();
             QApplication::processEvents();
             opens << timer.nsecsElapsed() / 1e6;
+            openCpu << threadCpuMs() - cpuBefore;
 
             auto* address = card.findChild<QLineEdit*>(QStringLiteral("DBEdit_A01_A0121"));
             address->setText(QStringLiteral("地址%1").arg(r));
@@ -154,11 +166,12 @@ int main(int argc, char** argv)
             if (!saved || shown != QStringList{QStringLiteral("保存成功！")})
                 throw EVarnelError(QStringLiteral("the card did not save: %1").arg(shown.join(u' ')));
             card.close();
-            out << "round " << (r + 1) << ": query " << bare.last() << " ms, open " << opens.last() << " ms, save "
-                << saves.last() << " ms\n";
+            out << "round " << (r + 1) << ": query " << bare.last() << " ms, open " << opens.last() << " ms (cpu "
+                << openCpu.last() << " ms), save " << saves.last() << " ms\n";
         }
         report(out, "bare card query", bare);
         report(out, "open member card", opens);
+        report(out, "open member card, cpu of this thread", openCpu);
         report(out, "save member card", saves);
         CurrentCustomStructure.reset();
         CurrentStructure.reset();

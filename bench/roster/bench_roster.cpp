@@ -1,7 +1,8 @@
 // Rosters of the member template at two sizes, each beside the bare
 // statement it runs, and each with the peak resident memory it took:
 //   roster  the whole roster (counted, read in batches on a connection of
-//           its own, laid into sheets with best-fit widths)
+//           its own, laid into sheets with best-fit widths) for the window
+//   xlsx    the same roster written straight into an xlsx file row by row
 //   bare    the same statement read to its last row in batches of the same
 //           size on the same kind of connection, every value made a text
 // The sizes are the subtree of "001.001" and the whole tree "001": on the
@@ -29,6 +30,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <libpq-fe.h>
@@ -102,8 +104,10 @@ int main(int argc, char** argv)
         if (fresh)
             fill(db, qMax(10, BenchOption(args, QStringLiteral("--persons"), 100000)));
 
-        out << "size        roster ms     bare ms    ratio   roster peak MB   bare peak MB   (median of " << rounds
-            << ")\n";
+        QTemporaryDir files;
+        out << "size        roster ms   xlsx ms     bare ms   roster/bare   xlsx/bare   roster peak MB   xlsx peak MB"
+               "   bare peak MB   (median of "
+            << rounds << ")\n";
         out.flush();
         for (const QString& code : {QStringLiteral("001.001"), QStringLiteral("001")}) {
             TSQLBuilder list(nullptr);
@@ -111,8 +115,8 @@ int main(int argc, char** argv)
             RestrictToOrgSubtree(list, QStringLiteral("A01"), QStringLiteral("A0160"), code, false);
             const TRosterPlan plan = PlanRoster(db, list, QStringLiteral("PartyMember"),
                                                 {QStringLiteral("PM01"), QStringLiteral("党员名册"), 10}, false);
-            QList<qint64> rosterTimes, bareTimes;
-            double rosterPeak = 0, barePeak = 0;
+            QList<qint64> rosterTimes, xlsxTimes, bareTimes;
+            double rosterPeak = 0, xlsxPeak = 0, barePeak = 0;
             qint64 records = 0;
             for (int r = 0; r < rounds; ++r) {
                 QElapsedTimer timer;
@@ -135,18 +139,30 @@ int main(int argc, char** argv)
                 before = ResidentMegabytes();
                 ResetPeakMemory();
                 timer.restart();
+                TRosterFiller(params, plan).WriteXlsx(files.filePath(QStringLiteral("roster.xlsx")));
+                xlsxTimes << timer.elapsed();
+                xlsxPeak = std::max(xlsxPeak, PeakResidentMegabytes() - before);
+
+                malloc_trim(0);
+                before = ResidentMegabytes();
+                ResetPeakMemory();
+                timer.restart();
                 bareRead(params, plan.Sections.first().Sql);
                 bareTimes << timer.elapsed();
                 barePeak = std::max(barePeak, PeakResidentMegabytes() - before);
             }
             const qint64 roster = BenchMedian(rosterTimes);
+            const qint64 xlsx = BenchMedian(xlsxTimes);
             const qint64 bare = BenchMedian(bareTimes);
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
                        .arg(records, -8)
                        .arg(roster, 12)
+                       .arg(xlsx, 9)
                        .arg(bare, 11)
-                       .arg(BenchRatio(roster, bare), 8)
+                       .arg(BenchRatio(roster, bare), 13)
+                       .arg(BenchRatio(xlsx, bare), 11)
                        .arg(rosterPeak, 16, 'f', 1)
+                       .arg(xlsxPeak, 14, 'f', 1)
                        .arg(barePeak, 14, 'f', 1);
             out.flush();
         }

@@ -8,6 +8,7 @@
 // bench_province_generate: 1,000,000 persons) or on a fresh database of the
 // test cluster (scripts/bench.sh starts it) with --persons n (default
 // 100000). --rounds n (default 3): the median of each figure is printed.
+// --sql prints the two statements instead.
 
 #include "bench/support/BenchSupport.h"
 #include "client/query/SQLBuilder.h"
@@ -155,6 +156,11 @@ int main(int argc, char** argv)
         const TConditionList filter = KindFilter(StatKind::Member, CurrentStructure.get());
         TStatCounter counter(db);
         const QString bare = handWritten();
+        if (args.contains(QStringLiteral("--sql"))) {
+            // Both statements, for EXPLAIN ANALYZE by hand.
+            out << counter.CountStatement(tbl, scope, filter) << ";\n\n" << bare << ";\n";
+            return 0;
+        }
 
         QList<qint64> countTimes, bareTimes;
         TStatResult result;

@@ -261,12 +261,17 @@ QString TStatCounter::CountStatement(const TStatTable& table, const TStatScope& 
         values << measureText(measure, kind, flag) + QStringLiteral(" AS V") + QString::number(j);
     }
     const QString measured = measuredValue(measure, kind);
+    // A record that meets no row counts nowhere: with rows of their own
+    // (the scope's organizations are the rows otherwise) it is left out by
+    // their disjunction before the joins, as the scope's records are.
+    const QString anyRow =
+        scope.OneOrg ? QStringLiteral(") AND (") + rowPredicates.join(QStringLiteral(" OR ")) : QString();
     return QStringLiteral("SELECT STATROW.I, ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
         + (measured.isEmpty() ? QString() : measured + QStringLiteral(" AS M, "))
         + QStringLiteral("array_remove(ARRAY[") + met.join(QStringLiteral(", ")) + QStringLiteral("], NULL) AS MET, ")
         + flags.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + fromText(kind, groups, extraSets, extraItems)
         + QStringLiteral(" WHERE (") + fragment(kind, filter) + QStringLiteral(") AND (")
-        + scopePredicates.join(QStringLiteral(" OR "))
+        + scopePredicates.join(QStringLiteral(" OR ")) + anyRow
         + QStringLiteral(")) AS STATREC CROSS JOIN LATERAL unnest(STATREC.MET) AS STATROW(I) GROUP BY STATROW.I");
 }
 

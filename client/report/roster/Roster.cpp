@@ -5,6 +5,7 @@
 #include "client/query/SubtreeRestriction.h"
 #include "client/report/workbook/CellMeasure.h"
 #include "client/report/workbook/Workbook.h"
+#include "client/report/workbook/WorkbookXlsx.h"
 #include "common/database/PgConnection.h"
 #include "common/database/PgConnectionPool.h"
 #include "common/database/SqlExec.h"
@@ -86,6 +87,89 @@ qint64 countRows(TPgConnection& conn, const TRosterSection& section)
     return conn.queryValue(QStringLiteral("SELECT count(*) FROM (") + section.Sql + QStringLiteral(") AS roster"))
         .toLongLong();
 }
+
+} // namespace
+
+// Where the filler puts a roster's sheets and rows.
+class TRosterSink {
+public:
+    virtual ~TRosterSink() = default;
+    // The records are counted and there are some.
+    virtual void Start() = 0;
+    // A new sheet of the given number of records, its head written.
+    virtual void BeginSheet(const QString& label, const QString& title, const QStringList& captions, int records) = 0;
+    // The next record: its number, then a text per caption (empty for none).
+    virtual void Row(const QStringList& cells) = 0;
+    // The sheet is complete: widest holds each column's widest text.
+    virtual void EndSheet(const QStringList& widest) = 0;
+    virtual void Finish() = 0;
+};
+
+namespace {
+
+// The roster's sheets kept in a workbook, for the window to show.
+class TWorkbookRosterSink : public TRosterSink {
+public:
+    explicit TWorkbookRosterSink(TWorkbook& book) : m_book(book) { }
+    void Start() override { m_book.Reset(); }
+    void BeginSheet(const QString& label, const QString& title, const QStringList& captions, int records) override
+    {
+        m_sheet = m_sheets == 0 ? 0 : m_book.SheetCount();
+        if (m_sheets > 0)
+            m_book.InsertSheet(m_sheet, 1);
+        ++m_sheets;
+        beginSheet(m_book, m_sheet, label, title, captions, records);
+        m_row = 3;
+    }
+    void Row(const QStringList& cells) override
+    {
+        TSheet& s = m_book.Sheet(m_sheet);
+        if (m_row >= s.rowCount())
+            s.setRowCount(m_row + 1);
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            if (!cells.at(c).isEmpty())
+                s.cellRef(int(c) + 1, m_row).text = cells.at(c);
+        ++m_row;
+    }
+    void EndSheet(const QStringList& widest) override { fitSheet(m_book, m_sheet, widest); }
+    void Finish() override { }
+
+private:
+    TWorkbook& m_book;
+    int m_sheets = 0;
+    int m_sheet = 0;
+    int m_row = 3;
+};
+
+// The roster's sheets written to an xlsx file row by row. Each sheet's head
+// is laid out in a workbook of one small sheet, as the window's sheet would
+// be; the head's heights are fitted to the captions before the rows come,
+// the widths to the widest texts when the sheet is complete.
+class TXlsxRosterSink : public TRosterSink {
+public:
+    explicit TXlsxRosterSink(const QString& path) : m_stream(path) { }
+    void Start() override { }
+    void BeginSheet(const QString& label, const QString& title, const QStringList& captions, int records) override
+    {
+        Q_UNUSED(records);
+        m_head.Reset();
+        beginSheet(m_head, 0, label, title, captions, 0);
+        fitSheet(m_head, 0, QStringList());
+        m_stream.BeginSheet(label, m_head, 0, 2);
+    }
+    void Row(const QStringList& cells) override { m_stream.WriteRow(cells, DefaultRowHeight); }
+    void EndSheet(const QStringList& widest) override
+    {
+        fitSheet(m_head, 0, widest);
+        for (int col = 1; col < m_head.ColumnCount(0); ++col)
+            m_stream.SetColumnWidth(col, m_head.ColumnWidth(col, 0));
+    }
+    void Finish() override { m_stream.Close(); }
+
+private:
+    TXlsxStream m_stream;
+    TWorkbook m_head;
+};
 
 } // namespace
 
@@ -209,6 +293,20 @@ TRosterFiller::TRosterFiller(TPgParams params, TRosterPlan plan) : m_params(std:
 
 TRosterResult TRosterFiller::Fill(TWorkbook& book)
 {
+    TWorkbookRosterSink sink(book);
+    const TRosterResult result = fill(sink);
+    book.SetCurrentSheet(0);
+    return result;
+}
+
+TRosterResult TRosterFiller::WriteXlsx(const QString& path)
+{
+    TXlsxRosterSink sink(path);
+    return fill(sink);
+}
+
+TRosterResult TRosterFiller::fill(TRosterSink& sink)
+{
     TRosterResult result;
     std::unique_ptr<TPgConnection> conn = PgConnectionPool::Take(m_params);
     struct TGiveBack {
@@ -230,9 +328,10 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
     if (m_progress)
         m_progress(0, total, QString());
 
-    book.Reset();
+    sink.Start();
     int sheets = 0;
     qint64 done = 0;
+    QStringList cells(fields + 1);
     for (int si = 0; si < m_plan.Sections.size() && !m_stop; ++si) {
         const TRosterSection& section = m_plan.Sections.at(si);
         const qint64 records = counts.at(si);
@@ -242,13 +341,13 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
             result.SplitSections << section.Name;
         conn->execScript(QStringLiteral("DECLARE roster NO SCROLL CURSOR FOR ") + section.Sql);
         qint64 inSection = 0;
-        int sheet = -1;
-        int row = 0;
+        bool open = false;
         QStringList widest;
         QVector<int> widestLength; // of each widest text
         const auto finishSheet = [&] {
-            if (sheet >= 0)
-                fitSheet(book, sheet, widest);
+            if (open)
+                sink.EndSheet(widest);
+            open = false;
         };
         while (!m_stop) {
             TPgResult batch = conn->execResult(QStringLiteral("FETCH %1 FROM roster").arg(BatchRows));
@@ -258,37 +357,29 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
             for (int r = 0; r < n; ++r) {
                 if (inSection % RosterRowsPerSheet == 0) {
                     finishSheet();
-                    sheet = sheets == 0 ? 0 : book.SheetCount();
-                    if (sheets > 0)
-                        book.InsertSheet(sheet, 1);
                     ++sheets;
                     const int part = int(inSection / RosterRowsPerSheet) + 1;
                     const QString name = part == 1 ? section.Name : section.Name + QStringLiteral("(%1)").arg(part);
-                    beginSheet(book, sheet, RosterSheetLabel(sheets, name), RosterSheetTitle(section.Name),
-                               m_plan.Captions, int(std::min<qint64>(records - inSection, RosterRowsPerSheet)));
+                    sink.BeginSheet(RosterSheetLabel(sheets, name), RosterSheetTitle(section.Name), m_plan.Captions,
+                                    int(std::min<qint64>(records - inSection, RosterRowsPerSheet)));
+                    open = true;
                     widest = QStringList(fields + 2);
                     widestLength = QVector<int>(fields + 2, 0);
                     widest[1] = QString::number(std::min<qint64>(records, inSection + RosterRowsPerSheet));
-                    row = 3;
                 }
                 ++inSection;
-                TSheet& s = book.Sheet(sheet);
-                if (row >= s.rowCount())
-                    s.setRowCount(row + 1);
-                s.cellRef(1, row).text = QString::number(inSection);
+                cells[0] = QString::number(inSection);
                 for (int f = 0; f < fields; ++f) {
-                    if (PQgetisnull(batch.get(), r, f))
-                        continue;
-                    const QString v = QString::fromUtf8(PQgetvalue(batch.get(), r, f));
+                    QString& v = cells[f + 1];
+                    v = PQgetisnull(batch.get(), r, f) ? QString() : QString::fromUtf8(PQgetvalue(batch.get(), r, f));
                     if (v.isEmpty())
                         continue;
-                    s.cellRef(f + 2, row).text = v;
                     if (const int length = weightedLength(v); length > widestLength[f + 2]) {
                         widest[f + 2] = v;
                         widestLength[f + 2] = length;
                     }
                 }
-                ++row;
+                sink.Row(cells);
             }
             done += n;
             if (m_progress)
@@ -302,6 +393,7 @@ TRosterResult TRosterFiller::Fill(TWorkbook& book)
     conn->execScript(QStringLiteral("ROLLBACK"));
     result.Records = done;
     result.Cancelled = m_stop;
-    book.SetCurrentSheet(0);
+    if (!m_stop)
+        sink.Finish();
     return result;
 }

@@ -17,6 +17,7 @@
 
 class TSQLBuilder;
 class TWorkbook;
+class TRosterSink;
 
 namespace RosterMessages {
 inline const QString NoTemplates = QStringLiteral("模板列表中没有模板，请先通过使用“增加模板”按钮增加");
@@ -110,9 +111,16 @@ public:
     void Stop() { m_stop = true; }
     bool StopRequested() const { return m_stop; }
     TRosterResult Fill(TWorkbook& book);
+    // The same sheets straight into an xlsx file, each row written as it is
+    // read: the memory taken is the same whatever the number of records.
+    // Raises EFOpenError when the file cannot be written; a stopped or
+    // failed roster leaves an earlier file as it was.
+    TRosterResult WriteXlsx(const QString& path);
     static constexpr int BatchRows = 2000;
 
 private:
+    TRosterResult fill(TRosterSink& sink);
+
     TPgParams m_params;
     TRosterPlan m_plan;
     TProgress m_progress;

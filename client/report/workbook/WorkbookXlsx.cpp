@@ -34,6 +34,71 @@ uint8_t paperCode(int pageSizeId)
     }
 }
 
+// The cell formats of one xlsx file, each made once.
+class TXlsxFormats {
+public:
+    explicit TXlsxFormats(lxw_workbook*& wb) : m_wb(wb) { }
+
+    lxw_format* get(const TWorkbook& book, const TCellData& c)
+    {
+        const QString font = book.FontName(c.font);
+        const double size = c.size > 0 ? c.size : TWorkbook::DefaultFontSize;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7%8%9%10")
+                                .arg(font)
+                                .arg(size)
+                                .arg(c.style)
+                                .arg(c.align)
+                                .arg(c.textColor)
+                                .arg(c.backColor)
+                                .arg(c.borders[0])
+                                .arg(c.borders[1])
+                                .arg(c.borders[2])
+                                .arg(c.borders[3]);
+        if (lxw_format* f = m_made.value(key))
+            return f;
+        lxw_format* f = workbook_add_format(m_wb);
+        m_fontNames.push_back(font.toUtf8());
+        format_set_font_name(f, m_fontNames.back().constData());
+        format_set_font_size(f, size);
+        if (c.style & CellStyle::Bold)
+            format_set_bold(f);
+        if (c.style & CellStyle::Italic)
+            format_set_italic(f);
+        if (c.style & CellStyle::Underline)
+            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if (c.textColor)
+            format_set_font_color(f, c.textColor & 0xffffff);
+        if (c.backColor) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, c.backColor & 0xffffff);
+        }
+        if (c.align & CellAlign::Center)
+            format_set_align(f, LXW_ALIGN_CENTER);
+        else if (c.align & CellAlign::Right)
+            format_set_align(f, LXW_ALIGN_RIGHT);
+        else if (c.align & CellAlign::Left)
+            format_set_align(f, LXW_ALIGN_LEFT);
+        if (c.align & CellAlign::Top)
+            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        else if (c.align & CellAlign::Bottom)
+            format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+        else
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_text_wrap(f);
+        format_set_left(f, c.borders[SideLeft]);
+        format_set_top(f, c.borders[SideTop]);
+        format_set_right(f, c.borders[SideRight]);
+        format_set_bottom(f, c.borders[SideBottom]);
+        m_made.insert(key, f);
+        return f;
+    }
+
+private:
+    lxw_workbook*& m_wb;
+    QHash<QString, lxw_format*> m_made;
+    std::list<QByteArray> m_fontNames; // the writer keeps pointers to them until it closes
+};
+
 class TXlsxWriter {
 public:
     // The workbook is written beside the target and replaces it when
@@ -71,59 +136,7 @@ private:
                 QStringLiteral("导出表页“%1”失败：%2").arg(s.label, QString::fromUtf8(lxw_strerror(err))));
     }
 
-    lxw_format* format(const TCellData& c)
-    {
-        const QString font = m_book.FontName(c.font);
-        const double size = c.size > 0 ? c.size : TWorkbook::DefaultFontSize;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7%8%9%10")
-                                .arg(font)
-                                .arg(size)
-                                .arg(c.style)
-                                .arg(c.align)
-                                .arg(c.textColor)
-                                .arg(c.backColor)
-                                .arg(c.borders[0])
-                                .arg(c.borders[1])
-                                .arg(c.borders[2])
-                                .arg(c.borders[3]);
-        if (lxw_format* f = m_formats.value(key))
-            return f;
-        lxw_format* f = workbook_add_format(m_wb);
-        m_fontNames.push_back(font.toUtf8());
-        format_set_font_name(f, m_fontNames.back().constData());
-        format_set_font_size(f, size);
-        if (c.style & CellStyle::Bold)
-            format_set_bold(f);
-        if (c.style & CellStyle::Italic)
-            format_set_italic(f);
-        if (c.style & CellStyle::Underline)
-            format_set_underline(f, LXW_UNDERLINE_SINGLE);
-        if (c.textColor)
-            format_set_font_color(f, c.textColor & 0xffffff);
-        if (c.backColor) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, c.backColor & 0xffffff);
-        }
-        if (c.align & CellAlign::Center)
-            format_set_align(f, LXW_ALIGN_CENTER);
-        else if (c.align & CellAlign::Right)
-            format_set_align(f, LXW_ALIGN_RIGHT);
-        else if (c.align & CellAlign::Left)
-            format_set_align(f, LXW_ALIGN_LEFT);
-        if (c.align & CellAlign::Top)
-            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
-        else if (c.align & CellAlign::Bottom)
-            format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
-        else
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-        format_set_text_wrap(f);
-        format_set_left(f, c.borders[SideLeft]);
-        format_set_top(f, c.borders[SideTop]);
-        format_set_right(f, c.borders[SideRight]);
-        format_set_bottom(f, c.borders[SideBottom]);
-        m_formats.insert(key, f);
-        return f;
-    }
+    lxw_format* format(const TCellData& c) { return m_formats.get(m_book, c); }
 
     void writeValue(lxw_worksheet* ws, const TSheet& s, int r, int c, const TCellData& cell)
     {
@@ -218,10 +231,35 @@ private:
     QString m_path;
     TFileReplacement m_replacement;
     lxw_workbook* m_wb = nullptr;
-    QHash<QString, lxw_format*> m_formats;
+    TXlsxFormats m_formats{m_wb};
     // The writer keeps pointers to names and picture bytes until it closes.
-    std::list<QByteArray> m_fontNames, m_names, m_images;
+    std::list<QByteArray> m_names, m_images;
 };
+
+} // namespace
+
+namespace {
+
+// A sheet label made a name xlsx takes, unique among the names taken.
+QString uniqueSheetName(const QString& label, int index, QSet<QString>& taken)
+{
+    QString base = label;
+    base.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
+    while (base.startsWith(QLatin1Char('\'')))
+        base.remove(0, 1);
+    while (base.endsWith(QLatin1Char('\'')))
+        base.chop(1);
+    base = base.left(31).trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral("Sheet%1").arg(index + 1);
+    QString name = base;
+    for (int n = 2; taken.contains(name.toLower()); ++n) {
+        const QString suffix = QStringLiteral("(%1)").arg(n);
+        name = base.left(31 - suffix.size()) + suffix;
+    }
+    taken.insert(name.toLower());
+    return name;
+}
 
 } // namespace
 
@@ -229,24 +267,8 @@ QStringList XlsxSheetNames(const TWorkbook& book)
 {
     QStringList names;
     QSet<QString> taken;
-    for (int i = 0; i < book.SheetCount(); ++i) {
-        QString base = book.SheetLabel(i);
-        base.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
-        while (base.startsWith(QLatin1Char('\'')))
-            base.remove(0, 1);
-        while (base.endsWith(QLatin1Char('\'')))
-            base.chop(1);
-        base = base.left(31).trimmed();
-        if (base.isEmpty())
-            base = QStringLiteral("Sheet%1").arg(i + 1);
-        QString name = base;
-        for (int n = 2; taken.contains(name.toLower()); ++n) {
-            const QString suffix = QStringLiteral("(%1)").arg(n);
-            name = base.left(31 - suffix.size()) + suffix;
-        }
-        taken.insert(name.toLower());
-        names.append(name);
-    }
+    for (int i = 0; i < book.SheetCount(); ++i)
+        names.append(uniqueSheetName(book.SheetLabel(i), i, taken));
     return names;
 }
 
@@ -254,4 +276,116 @@ void WriteXlsxFile(const TWorkbook& book, const QString& path)
 {
     TXlsxWriter writer(book, path);
     writer.write();
+}
+
+struct TXlsxStream::TState {
+    explicit TState(const QString& target) : path(target), replacement(target) { }
+    QString path;
+    TFileReplacement replacement;
+    lxw_workbook* wb = nullptr;
+    TXlsxFormats formats{wb};
+    TWorkbook plain;
+    lxw_format* rowFormat = nullptr; // the default format the rows are written in
+    lxw_worksheet* ws = nullptr;
+    QString label;
+    lxw_row_t next = 0; // the row written next, from 0
+    QSet<QString> taken;
+    std::list<QByteArray> names;
+    QByteArray text;
+
+    void check(lxw_error err) const
+    {
+        if (err != LXW_NO_ERROR)
+            throw EFOpenError(QStringLiteral("导出表页“%1”失败：%2").arg(label, QString::fromUtf8(lxw_strerror(err))));
+    }
+};
+
+TXlsxStream::TXlsxStream(const QString& path) : d(std::make_unique<TState>(path))
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    d->wb = workbook_new_opt(QFile::encodeName(d->replacement.TemporaryPath()).constData(), &options);
+    if (!d->wb)
+        throw EFOpenError(QStringLiteral("无法创建Excel文件“%1”").arg(path));
+}
+
+TXlsxStream::~TXlsxStream()
+{
+    if (d->wb) // only when not closed: close to free; the replacement drops the half-written file
+        workbook_close(d->wb);
+}
+
+void TXlsxStream::BeginSheet(const QString& label, const TWorkbook& head, int sheet, int headRows)
+{
+    const TSheet& s = head.Sheet(sheet);
+    d->label = label;
+    d->names.push_back(uniqueSheetName(label, int(d->taken.size()), d->taken).toUtf8());
+    d->ws = workbook_add_worksheet(d->wb, d->names.back().constData());
+    if (!d->ws)
+        throw EFOpenError(QStringLiteral("无法在Excel文件中建立表页“%1”").arg(label));
+    d->next = 0;
+    if (s.page.orientation == TPageSetup::Landscape)
+        worksheet_set_landscape(d->ws);
+    else
+        worksheet_set_portrait(d->ws);
+    worksheet_set_paper(d->ws, paperCode(s.page.paper));
+    worksheet_set_margins(d->ws, s.page.marginLeftMm / 25.4, s.page.marginRightMm / 25.4, s.page.marginTopMm / 25.4,
+                          s.page.marginBottomMm / 25.4);
+    if (s.page.printGridLines)
+        worksheet_gridlines(d->ws, LXW_SHOW_PRINT_GRIDLINES);
+    for (int r = 1; r <= headRows && r < s.rowCount(); ++r) {
+        const lxw_row_t row = lxw_row_t(r - 1);
+        d->check(worksheet_set_row_pixels(d->ws, row, uint32_t(s.rowHeight(r)), nullptr));
+        // Merges first (they fill their cells with blanks), then the values.
+        for (const TCellRange& m : s.merges()) {
+            if (m.row1 != r || m.row2 != r)
+                continue;
+            const TCellData* top = s.cell(m.col1, m.row1);
+            d->check(worksheet_merge_range(d->ws, row, lxw_col_t(m.col1 - 1), row, lxw_col_t(m.col2 - 1), "",
+                                           top ? d->formats.get(head, *top) : nullptr));
+        }
+        for (int c = 1; c < s.columnCount(); ++c) {
+            const TCellData* cell = s.cell(c, r);
+            if (!cell)
+                continue;
+            lxw_format* f = d->formats.get(head, *cell);
+            if (cell->hasNumber)
+                d->check(worksheet_write_number(d->ws, row, lxw_col_t(c - 1), cell->number, f));
+            else if (!cell->text.isEmpty())
+                d->check(worksheet_write_string(d->ws, row, lxw_col_t(c - 1), cell->text.toUtf8().constData(), f));
+            else
+                d->check(worksheet_write_blank(d->ws, row, lxw_col_t(c - 1), f));
+        }
+        d->next = row + 1;
+    }
+}
+
+void TXlsxStream::WriteRow(const QStringList& texts, int height)
+{
+    const lxw_row_t row = d->next++;
+    if (!d->rowFormat)
+        d->rowFormat = d->formats.get(d->plain, TCellData{});
+    lxw_format* f = d->rowFormat;
+    d->check(worksheet_set_row_pixels(d->ws, row, uint32_t(height), nullptr));
+    for (qsizetype c = 0; c < texts.size(); ++c) {
+        if (texts.at(c).isEmpty())
+            continue;
+        d->text = texts.at(c).toUtf8();
+        d->check(worksheet_write_string(d->ws, row, lxw_col_t(c), d->text.constData(), f));
+    }
+}
+
+void TXlsxStream::SetColumnWidth(int col, int width)
+{
+    d->check(worksheet_set_column_pixels(d->ws, lxw_col_t(col - 1), lxw_col_t(col - 1), uint32_t(width), nullptr));
+}
+
+void TXlsxStream::Close()
+{
+    const lxw_error err = workbook_close(d->wb);
+    d->wb = nullptr;
+    if (err != LXW_NO_ERROR)
+        throw EFOpenError(
+            QStringLiteral("导出Excel文件“%1”失败：%2").arg(d->path, QString::fromUtf8(lxw_strerror(err))));
+    d->replacement.Commit();
 }

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +19,24 @@
 #include <QStringListModel>
 #include <QStyle>
 #include <QTreeView>
+
+namespace {
+
+// The code button's icon, made once for each style and kept on it: the
+// style reads the icon's image files anew each time it is asked, which is
+// most of the time a card's many boxes take to make.
+QIcon codeButtonIcon(QStyle* style)
+{
+    static const char* const key = "varnelCodeButtonIcon";
+    QVariant kept = style->property(key);
+    if (!kept.canConvert<QIcon>()) {
+        kept = QVariant::fromValue(style->standardIcon(QStyle::SP_FileDialogContentsView));
+        style->setProperty(key, kept);
+    }
+    return kept.value<QIcon>();
+}
+
+} // namespace
 
 // The rows the box offers for what has been typed.
 class TCodeMatchModel : public QSortFilterProxyModel {
@@ -40,10 +59,7 @@ private:
 };
 
 TCustomDBLookUpCombox::TCustomDBLookUpCombox(QWidget* parent)
-    : QComboBox(parent),
-      m_view(new QTreeView(this)),
-      m_matches(new TCodeMatchModel(this)),
-      m_completer(new QCompleter(this))
+    : QComboBox(parent), m_view(new QTreeView(this)), m_matches(new TCodeMatchModel(this))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -53,7 +69,38 @@ TCustomDBLookUpCombox::TCustomDBLookUpCombox(QWidget* parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setAllColumnsShowFocus(true);
     setView(m_view);
+    lineEdit()->setCompleter(nullptr); // the box's own completion below
 
+    QAction* button = lineEdit()->addAction(codeButtonIcon(style()), QLineEdit::TrailingPosition);
+    button->setObjectName(QStringLiteral("actCodeButton"));
+    button->setToolTip(QStringLiteral("选择代码"));
+    connect(button, &QAction::triggered, this, &TCustomDBLookUpCombox::CodeButton);
+
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_picked = -1;
+        m_matches->SetTyped(text);
+        matchList()->setWidget(lineEdit());
+        if (!text.isEmpty() && m_matches->rowCount() > 0)
+            showMatches();
+        else
+            m_completer->popup()->hide();
+    });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int row) {
+        if (!m_showing && m_source && row >= 0)
+            CommitCode(m_source->Key(row));
+    });
+    lineEdit()->installEventFilter(this);
+}
+
+TCustomDBLookUpCombox::~TCustomDBLookUpCombox() = default;
+
+// The list of matches shown while typing, made when first wanted: most
+// boxes of a card are never typed in.
+QCompleter* TCustomDBLookUpCombox::matchList()
+{
+    if (m_completer)
+        return m_completer;
+    m_completer = new QCompleter(this);
     m_completer->setModel(m_matches);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -65,37 +112,15 @@ TCustomDBLookUpCombox::TCustomDBLookUpCombox(QWidget* parent)
     // Enter and Tab in the list reach the box before the completer: the
     // highlighted entry is taken and the key goes on to the entry's owner.
     popup->installEventFilter(this);
-    lineEdit()->setCompleter(nullptr); // the box's own completion below
-
-    QAction* button =
-        lineEdit()->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
-    button->setObjectName(QStringLiteral("actCodeButton"));
-    button->setToolTip(QStringLiteral("选择代码"));
-    connect(button, &QAction::triggered, this, &TCustomDBLookUpCombox::CodeButton);
-
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_picked = -1;
-        m_matches->SetTyped(text);
-        m_completer->setWidget(lineEdit());
-        if (!text.isEmpty() && m_matches->rowCount() > 0)
-            showMatches();
-        else
-            m_completer->popup()->hide();
-    });
     // A click on an entry of the list.
     connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
         const int row = sourceRowOf(index);
         if (m_source && row >= 0)
             CommitCode(m_source->Key(row));
     });
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int row) {
-        if (!m_showing && m_source && row >= 0)
-            CommitCode(m_source->Key(row));
-    });
-    lineEdit()->installEventFilter(this);
+    applyColumnsTo(popup);
+    return m_completer;
 }
-
-TCustomDBLookUpCombox::~TCustomDBLookUpCombox() = default;
 
 QString TCustomDBLookUpCombox::itemName() const
 {
@@ -158,11 +183,13 @@ void TCustomDBLookUpCombox::reloadSource()
 void TCustomDBLookUpCombox::SetSource(std::shared_ptr<TLookupSource> source)
 {
     m_showing = true;
-    m_completer->setModel(nullptr);
+    if (m_completer)
+        m_completer->setModel(nullptr);
     m_matches->setSourceModel(source.get());
     setModel(source ? static_cast<QAbstractItemModel*>(source.get()) : new QStringListModel(this));
     m_source = std::move(source);
-    m_completer->setModel(m_matches);
+    if (m_completer)
+        m_completer->setModel(m_matches);
     m_showing = false;
     if (m_source && m_table.isEmpty())
         m_table = m_source->Info().Table;
@@ -200,26 +227,34 @@ void TCustomDBLookUpCombox::applyColumns()
 {
     if (!m_source)
         return;
-    const int key = m_source->ColumnIndex(m_columns.KeyField);
     const int shown = m_source->ColumnIndex(m_columns.ShownField);
     m_showing = true;
     if (shown >= 0)
         setModelColumn(shown);
-    for (QTreeView* view : {m_view, static_cast<QTreeView*>(m_completer->popup())}) {
-        for (int c = 0; c < m_source->columnCount(); ++c)
-            view->setColumnHidden(c, c != key && c != shown);
-        QHeaderView* header = view->header();
-        if (key >= 0) {
-            header->moveSection(header->visualIndex(key), 0);
-            view->setColumnWidth(key, 100);
-        }
-        if (shown >= 0)
-            view->setColumnWidth(shown, 200);
-    }
+    applyColumnsTo(m_view);
+    if (m_completer)
+        applyColumnsTo(static_cast<QTreeView*>(m_completer->popup()));
     for (int r = 0; r < m_source->RowCount(); ++r)
         m_view->setRowHidden(r, QModelIndex(), !offered(r));
     view()->setMinimumWidth(320);
     m_showing = false;
+}
+
+void TCustomDBLookUpCombox::applyColumnsTo(QTreeView* view)
+{
+    if (!m_source)
+        return;
+    const int key = m_source->ColumnIndex(m_columns.KeyField);
+    const int shown = m_source->ColumnIndex(m_columns.ShownField);
+    for (int c = 0; c < m_source->columnCount(); ++c)
+        view->setColumnHidden(c, c != key && c != shown);
+    QHeaderView* header = view->header();
+    if (key >= 0) {
+        header->moveSection(header->visualIndex(key), 0);
+        view->setColumnWidth(key, 100);
+    }
+    if (shown >= 0)
+        view->setColumnWidth(shown, 200);
 }
 
 void TCustomDBLookUpCombox::showCode()
@@ -282,7 +317,8 @@ int TCustomDBLookUpCombox::sourceRowOf(const QModelIndex& index) const
     // matches, which are a proxy over the source.
     QModelIndex match = index;
     if (match.isValid() && match.model() != m_matches) {
-        const auto* completion = qobject_cast<const QAbstractProxyModel*>(m_completer->completionModel());
+        const auto* completion =
+            m_completer ? qobject_cast<const QAbstractProxyModel*>(m_completer->completionModel()) : nullptr;
         match = completion && match.model() == completion ? completion->mapToSource(match) : QModelIndex();
     }
     if (!match.isValid() || match.model() != m_matches)
@@ -292,7 +328,7 @@ int TCustomDBLookUpCombox::sourceRowOf(const QModelIndex& index) const
 
 void TCustomDBLookUpCombox::showMatches()
 {
-    auto* list = static_cast<QTreeView*>(m_completer->popup());
+    auto* list = static_cast<QTreeView*>(matchList()->popup());
     // Wide enough for code and text side by side, tall enough for ten rows.
     int columns = 0;
     for (int c = 0; c < m_matches->columnCount(); ++c)
@@ -377,7 +413,7 @@ void TCustomDBLookUpCombox::CodeButton()
 
 bool TCustomDBLookUpCombox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_completer->popup() && event->type() == QEvent::KeyPress) {
+    if (m_completer && watched == m_completer->popup() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
             auto* list = static_cast<QAbstractItemView*>(m_completer->popup());
@@ -398,7 +434,8 @@ bool TCustomDBLookUpCombox::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_completer->popup()->hide();
+                if (m_completer)
+                    m_completer->popup()->hide();
                 // The code shown already is kept as it is.
                 const bool unchanged = m_picked < 0 && textShowsCode();
                 if (CommitEntry() && unchanged)

@@ -88,6 +88,8 @@ protected:
 private:
     void reloadSource();
     void applyColumns();
+    void applyColumnsTo(QTreeView* view); // the key and shown columns of a list of the source
+    QCompleter* matchList();
     void showCode();
     bool offered(int row) const;
     // The source row of an index of the completer's list, or -1.
@@ -110,7 +112,7 @@ private:
     QString m_code;
     QTreeView* m_view;
     TCodeMatchModel* m_matches;
-    QCompleter* m_completer;
+    QCompleter* m_completer = nullptr;
     bool m_showing = false;
     int m_choosing = 0;
     int m_picked = -1; // the source row taken from the list with Enter, until committed

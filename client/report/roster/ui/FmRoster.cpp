@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -244,10 +246,8 @@ void TFmPt_main::setCommandsEnabled(bool enabled)
     btnStop->setEnabled(!enabled);
 }
 
-bool TFmPt_main::PrintRoster()
+bool TFmPt_main::planSelected(TRosterPlan& plan)
 {
-    if (IsFilling())
-        return false;
     if (lstTemplates->count() == 0) {
         ShowInfo(this, RosterMessages::NoTemplates);
         return false;
@@ -255,7 +255,6 @@ bool TFmPt_main::PrintRoster()
     const QListWidgetItem* item = lstTemplates->currentItem();
     if (!item || !m_listBuilder)
         return false;
-    TRosterPlan plan;
     try {
         const TRosterTemplate t{item->data(Qt::UserRole).toString(), item->text(), 0};
         plan = PlanRoster(m_db, *m_listBuilder, m_kind, t, chkBranch->isChecked());
@@ -266,6 +265,16 @@ bool TFmPt_main::PrintRoster()
         ShowInfo(this, e.message());
         return false;
     }
+    return true;
+}
+
+bool TFmPt_main::PrintRoster()
+{
+    if (IsFilling())
+        return false;
+    TRosterPlan plan;
+    if (!planSelected(plan))
+        return false;
     joinWorker();
     m_filler = std::make_shared<TRosterFiller>(PgParamsOf(m_db), plan);
     QPointer<TFmPt_main> self(this);
@@ -354,9 +363,19 @@ QString TFmPt_main::ExportRoster()
     const QListWidgetItem* item = lstTemplates->currentItem();
     const QString path =
         QDir(folder).filePath((item ? item->text() : QStringLiteral("名册")) + QStringLiteral(".xlsx"));
+    if (IsFilling())
+        return QString();
+    TRosterPlan plan;
+    if (!planSelected(plan))
+        return QString();
     try {
         QDir().mkpath(folder);
-        Cell->Workbook().ExportExcelFile(path);
+        // The selected template's roster written from the database row by
+        // row: a roster of any size takes the same memory, and needs no
+        // sheets made in the window first.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        TRosterFiller(PgParamsOf(m_db), plan).WriteXlsx(path);
     } catch (const EVarnelError& e) {
         ShowFailure(this, QStringLiteral("导出失败"), e);
         return QString();

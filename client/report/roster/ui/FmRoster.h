@@ -1,10 +1,11 @@
 #pragma once
 // The roster window of the record managers: the kind's roster templates with
-// their columns, one sheet per branch on request, and the made roster in a
-// workbook view with printing and xlsx export. The roster is filled on a
-// worker thread; the window shows the progress, keeps its commands off
-// meanwhile and can stop it. Only this window's thread touches its widgets:
-// the worker fills a workbook of its own, which is shown when it is done.
+// their columns, one sheet per branch on request, the made roster in a
+// workbook view with printing, and the xlsx export written straight from the
+// database row by row. The roster is filled on a worker thread; the window
+// shows the progress, keeps its commands off meanwhile and can stop it. Only
+// this window's thread touches its widgets: the worker fills a workbook of
+// its own, which is shown when it is done.
 #include "client/report/roster/Roster.h"
 
 #include <QDialog>
@@ -40,7 +41,9 @@ public:
     bool IsFilling() const { return m_worker.joinable() && !m_done; }
     // Where "导出Excel" writes (ProgramPath("信息输出/名册") unless set).
     void SetExportFolder(const QString& folder) { m_exportFolder = folder; }
-    QString ExportRoster(); // the written file, empty on failure
+    // The selected template's roster written there as an xlsx file straight
+    // from the database, row by row; the written file, empty on failure.
+    QString ExportRoster();
     // A hook the worker calls after each batch (tests stop at a known point).
     void SetBatchHook(std::function<void(qint64)> hook) { m_batchHook = std::move(hook); }
 
@@ -74,6 +77,9 @@ protected:
 
 private:
     void loadTemplates(const QString& select = {});
+    // The plan of the selected template; false when there is none (the user
+    // was told why).
+    bool planSelected(TRosterPlan& plan);
     QString currentTemplate() const;
     void newTemplate();
     void deleteTemplate();

@@ -7,12 +7,14 @@
 #include "client/report/roster/Roster.h"
 #include "client/report/workbook/CellMeasure.h"
 #include "client/report/workbook/Workbook.h"
+#include "client/report/workbook/WorkbookXlsx.h"
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
 #include "tests/client/query/QueryTestSupport.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ZipContents.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -32,6 +34,14 @@ void addPersons(const QSqlDatabase& db, int count, const QString& org, const QSt
 
 // The data rows of a roster sheet: row 3 on.
 int dataRows(const TWorkbook& book, int sheet) { return book.RowCount(sheet) - 3; }
+
+// The part of a sheet's xml between two tags, tags included.
+QByteArray between(const QByteArray& xml, const QByteArray& open, const QByteArray& close)
+{
+    const qsizetype from = xml.indexOf(open);
+    const qsizetype to = xml.indexOf(close, from);
+    return from < 0 || to < 0 ? QByteArray() : xml.mid(from, to + close.size() - from);
+}
 
 } // namespace
 
@@ -154,6 +164,56 @@ private slots:
         QCOMPARE(book.CellText(1, 1, 1), QStringLiteral("第二支部 名册"));
         QCOMPARE(book.SheetLabel(2), QStringLiteral("No.3_第三支部"));
         QCOMPARE(dataRows(book, 2), 3);
+    }
+
+    // The roster written straight to an xlsx file row by row holds the
+    // sheets of the roster made in a workbook and exported whole: the same
+    // sheet names, rows, texts, widths, heights and merges; a stopped roster
+    // leaves the file that was there.
+    void streamedXlsxMatchesWorkbook()
+    {
+        const QSqlDatabase db = m_db->db();
+        AddOrganization(db, QStringLiteral("001"), QString(), QStringLiteral("党委"), QStringLiteral("611"));
+        AddOrganization(db, QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("机关/后勤支部"));
+        AddOrganization(db, QStringLiteral("001.002"), QStringLiteral("001"), QStringLiteral("第二支部"));
+        addPersons(db, 3, QStringLiteral("001.001"), QStringLiteral("A"));
+        addPersons(db, TRosterFiller::BatchRows + 5, QStringLiteral("001.002"), QStringLiteral("B"));
+        ExecSql(db, QStringLiteral("UPDATE A01 SET A0101 = '欧阳长长长长名字' WHERE A0000 = 'B000007'"));
+        auto list = BuilderFromText(QStringLiteral("A01"), {}, {}, {});
+        const TRosterPlan plan = PlanRoster(db, *list, QStringLiteral("PartyMember"), MemberTemplate, true);
+        TWorkbook book;
+        TRosterFiller(m_db->params(), plan).Fill(book);
+        QTemporaryDir dir;
+        const QString whole = dir.filePath(QStringLiteral("whole.xlsx"));
+        const QString streamed = dir.filePath(QStringLiteral("streamed.xlsx"));
+        WriteXlsxFile(book, whole);
+        const TRosterResult result = TRosterFiller(m_db->params(), plan).WriteXlsx(streamed);
+        QCOMPARE(result.Records, qint64(TRosterFiller::BatchRows + 8));
+        const auto a = ReadZipContents(whole);
+        const auto b = ReadZipContents(streamed);
+        QVERIFY(!b.isEmpty());
+        const QByteArray names = between(b.value(QStringLiteral("xl/workbook.xml")), "<sheets>", "</sheets>");
+        QVERIFY(names.contains("No.1_机关后勤支部"));
+        QVERIFY(names.contains("No.2_第二支部"));
+        QCOMPARE(names, between(a.value(QStringLiteral("xl/workbook.xml")), "<sheets>", "</sheets>"));
+        for (const QString sheet :
+             {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml")}) {
+            const QByteArray x = a.value(sheet), y = b.value(sheet);
+            QCOMPARE(y.count("<row "), x.count("<row "));
+            QCOMPARE(between(y, "<cols>", "</cols>"), between(x, "<cols>", "</cols>"));
+            QCOMPARE(between(y, "<mergeCells", "</mergeCells>"), between(x, "<mergeCells", "</mergeCells>"));
+            QVERIFY(!between(y, "<cols>", "</cols>").isEmpty());
+        }
+        const QByteArray second = b.value(QStringLiteral("xl/worksheets/sheet2.xml"));
+        QCOMPARE(second.count("<row "), TRosterFiller::BatchRows + 5 + 2);
+        QVERIFY(second.contains("<t>欧阳长长长长名字</t>"));
+        QVERIFY(second.contains("<t>第二支部 名册</t>"));
+        QVERIFY(second.contains(QByteArray("<t>") + QByteArray::number(TRosterFiller::BatchRows + 5) + "</t>"));
+
+        TRosterFiller stopped(m_db->params(), plan);
+        stopped.SetBatchHook([&](qint64) { stopped.Stop(); });
+        QVERIFY(stopped.WriteXlsx(streamed).Cancelled);
+        QCOMPARE(ReadZipContents(streamed), b);
     }
 
     void errors()

@@ -261,6 +261,30 @@ private slots:
         QVERIFY2(m.captured(1).toDouble() > m.captured(2).toDouble(), qPrintable(m.captured(0)));
     }
 
+
+    // Export without printing first: the selected template's roster is
+    // written from the database, its sheets split as the printed ones, and
+    // nothing is laid into the window's sheets.
+    void exportWithoutPrinting()
+    {
+        TFmPt_main w(m_db->db(), QStringLiteral("PartyMember"), BuilderFromText(QStringLiteral("A01"), {}, {}, {}));
+        w.show();
+        QTemporaryDir dir;
+        w.SetExportFolder(dir.path());
+        QTest::mouseClick(w.btnExport, Qt::LeftButton);
+        QCOMPARE(shown(), QStringList{QStringLiteral("导出成功")});
+        QVERIFY(w.Cell->Workbook().CellText(1, 3, 0).isEmpty());
+        const auto zip = ReadZipContents(dir.filePath(QStringLiteral("党员名册.xlsx")));
+        const QByteArray workbookXml = zip.value(QStringLiteral("xl/workbook.xml"));
+        for (const char* label : {"No.1_党员名册", "No.2_党员名册(2)", "No.3_党员名册(3)"})
+            QVERIFY2(workbookXml.contains(QByteArray(label)), label);
+        const QByteArray last = zip.value(QStringLiteral("xl/worksheets/sheet3.xml"));
+        QCOMPARE(countRows(last), 10002);
+        QVERIFY(last.contains("<t>120001</t>"));
+        QVERIFY(last.contains("<t>党员120001</t>"));
+        QCOMPARE(countRows(zip.value(QStringLiteral("xl/worksheets/sheet1.xml"))), 60002);
+    }
+
     // Stopped midway, by the button or by closing the window (the question
     // answered yes): the worker ends, nothing half made is shown.
     void stopMidway_data()
