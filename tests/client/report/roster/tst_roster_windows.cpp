@@ -261,7 +261,6 @@ private slots:
         QVERIFY2(m.captured(1).toDouble() > m.captured(2).toDouble(), qPrintable(m.captured(0)));
     }
 
-
     // Export without printing first: the selected template's roster is
     // written from the database, its sheets split as the printed ones, and
     // nothing is laid into the window's sheets.
