@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -32,6 +33,14 @@ namespace {
 
 // Closes every message box and answers every picker that opens, keeping
 // what they said.
+//
+// It also moves the focus as a window manager does: when a box or picker
+// appears, the window that had the focus is deactivated first (no window
+// is active for a moment), then the box is activated; when the box goes,
+// that window is activated again. The cell editor losing the focus to no
+// window is what makes a grid close it (and delete it) while the box's own
+// event loop runs: the offscreen platform, which hands the focus straight
+// to the box, never does so.
 class TBoxCloser : public QObject {
 public:
     QStringList Shown;
@@ -42,9 +51,31 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] { closeOpen(); });
         m_timer.start(10);
+        qApp->installEventFilter(this);
+    }
+    ~TBoxCloser() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        const bool answered = qobject_cast<QMessageBox*>(dialog) || qobject_cast<TFmCodeName*>(dialog);
+        if (answered && event->type() == QEvent::Show) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && !dialog->isAncestorOf(focus)) {
+                m_deactivated << focus->window();
+                QApplication::setActiveWindow(nullptr);
+            }
+        } else if (answered && event->type() == QEvent::Hide && !m_deactivated.isEmpty()) {
+            const QPointer<QWidget> before = m_deactivated.takeLast();
+            if (before && before->isVisible())
+                QApplication::setActiveWindow(before);
+        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
+    QList<QPointer<QWidget>> m_deactivated;
     void closeOpen()
     {
         QWidget* modal = QApplication::activeModalWidget();
