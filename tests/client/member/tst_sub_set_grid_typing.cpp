@@ -16,65 +16,19 @@
 #include "client/structure/ui/FmCodeName.h"
 #include "common/database/SqlExec.h"
 
+#include "tests/client/member/BoxCloser.h"
 #include "tests/client/org/OrgWindowFixture.h"
 #include "tests/support/RecordFixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
-
-namespace {
-
-// Closes every message box and answers every picker that opens, keeping
-// what they said.
-class TBoxCloser : public QObject {
-public:
-    QStringList Shown;
-    QString PickCode; // the code the next picker chooses
-    int Picked = 0;
-
-    TBoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { closeOpen(); });
-        m_timer.start(10);
-    }
-
-private:
-    void closeOpen()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        // A box takes the focus when it opens, as under a window manager;
-        // it is answered once it has.
-        if (modal && !modal->isActiveWindow()) {
-            modal->activateWindow();
-            return;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            Shown << box->text();
-            QAbstractButton* button = box->button(QMessageBox::Ok);
-            if (!button)
-                button = box->button(QMessageBox::Yes);
-            if (button)
-                button->click();
-            else
-                box->reject();
-        } else if (auto* picker = qobject_cast<TFmCodeName*>(modal)) {
-            QTreeWidgetItem* node = picker->Tree()->FindNodeById(PickCode);
-            if (!node || !picker->Choose(node).isEmpty())
-                picker->reject();
-            else
-                ++Picked;
-        }
-    }
-    QTimer m_timer;
-};
-
-} // namespace
 
 class TestSubSetGridTyping : public QObject {
     Q_OBJECT

@@ -97,10 +97,18 @@ void TFCheckFomula::showRule()
 
 void TFCheckFomula::addRule()
 {
-    m_rules << TCheckRuleRow{0, QString(), m_type->currentIndex()};
-    m_list->addItem(QString());
-    m_list->setCurrentRow(int(m_rules.size()) - 1);
-    m_formula->clear();
+    // A formula typed before 添加 is the new rule's text: only the text of a
+    // rule that is merely shown is cleared.
+    const int row = m_list->currentRow();
+    const bool shown = row >= 0 && row < m_rules.size();
+    const QString typed = !shown || m_formula->text() != m_rules[row].rule ? m_formula->text() : QString();
+    // A new rule not yet saved is taken again rather than doubled.
+    if (!shown || m_rules[row].checkId > 0 || !m_rules[row].rule.isEmpty()) {
+        m_rules << TCheckRuleRow{0, QString(), m_type->currentIndex()};
+        m_list->addItem(QString());
+        m_list->setCurrentRow(int(m_rules.size()) - 1);
+    }
+    m_formula->setText(typed);
     m_formula->setFocus();
 }
 

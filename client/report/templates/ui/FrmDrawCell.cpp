@@ -9,6 +9,7 @@
 #include "client/report/workbook/view/CellFormatDialog.h"
 #include "client/report/workbook/view/CellPrinting.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "client/shell/ui/WindowPlace.h"
 #include "common/database/SqlExec.h"
 
 #include <QApplication>
@@ -65,6 +66,9 @@ TFDrawCell::TFDrawCell(QSqlDatabase db, const QString& rptId, QWidget* parent)
 {
     setObjectName(QStringLiteral("FDrawCell"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // It opens over the window it was opened from, within that window's
+    // screen and never beyond its edges (its panels ask for much of it).
+    new TWindowPlace(this, TWindowPlacement::Centred);
     m_design = TSubTableStore(m_db).Load(rptId);
     m_grid = new TCell(this);
     m_grid->setObjectName(QStringLiteral("grid"));

@@ -11,6 +11,7 @@
 #include "common/database/SqlExec.h"
 
 #include "tests/support/ModalWindows.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
@@ -103,6 +104,7 @@ private slots:
     void init();
     void cleanup();
     void drawSaveAndFormulas();
+    void addKeepsATypedFormula();
     void measuresGiveCellQueries();
     void draggingItemsAndMeasures();
     void rosterHasColumnItemsOnly();
@@ -199,6 +201,67 @@ void TstDrawCell::drawSaveAndFormulas()
                  .toString(),
              QStringLiteral("R2C1=R1C1 R2C2=R1C2 R2C3=R1C3 R1C3=R1C1+R1C2 R2C3=R2C1+R2C2 R1C3>=R1C1+R1C2 "
                             "R2C3>=R2C1+R2C2 R2C3<=(R1C1+R1C2)"));
+}
+
+// A formula typed before 添加 is kept as the new rule and saved by 保存; the
+// text of a saved rule merely shown is cleared by 添加.
+void TstDrawCell::addKeepsATypedFormula()
+{
+    QSqlDatabase db = m_database->db();
+    TFDrawCell window(db, kRptId);
+    window.show();
+    auto* tree = window.findChild<QTreeWidget*>("tvItems");
+    for (const int top : {0, 0, 1, 1}) {
+        tree->setCurrentItem(tree->topLevelItem(top));
+        trigger(&window, "增加项目");
+    }
+    trigger(&window, "添加公式");
+    auto* formulas = window.FormulaWindow();
+    QVERIFY(formulas && formulas->isVisible());
+    auto* list = formulas->findChild<QListWidget*>("lstRules");
+    auto* text = formulas->findChild<QLineEdit*>("edtFormula");
+    auto* add = formulas->findChild<QPushButton*>("btnAdd");
+    auto* save = formulas->findChild<QPushButton*>("btnSave");
+    QCOMPARE(list->count(), 0);
+
+    // Typed first, then 添加, then 保存.
+    QTest::keyClicks(text, "R2=R1");
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(text->text(), QStringLiteral("R2=R1"));
+    QCOMPARE(list->count(), 1);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(g_messages, QStringList());
+    QCOMPARE(QueryColumn(db, "SELECT CHECKRULE FROM RPTCHECKRULE WHERE RPTID = ?", {kRptId}),
+             QStringList{QStringLiteral("R2=R1")});
+
+    // The saved rule shown: 添加 starts an empty one.
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(text->text(), QStringLiteral("R2=R1"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(text->text(), QString());
+    QCOMPARE(list->count(), 2);
+    // Typed into the new one, 添加 again keeps it in that one rather than
+    // adding a second empty row.
+    QTest::keyClicks(text, "C2=C1");
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(text->text(), QStringLiteral("C2=C1"));
+    QCOMPARE(list->count(), 2);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(g_messages, QStringList());
+    QCOMPARE(QueryColumn(db, "SELECT CHECKRULE FROM RPTCHECKRULE WHERE RPTID = ? ORDER BY CHECKRULE", {kRptId}),
+             (QStringList{QStringLiteral("C2=C1"), QStringLiteral("R2=R1")}));
+
+    // A saved rule chosen and its text changed by hand: 添加 takes the
+    // changed text as a new rule and leaves the saved one as it was.
+    list->setCurrentRow(0);
+    const QString shown = text->text();
+    text->selectAll();
+    QTest::keyClicks(text, "R2=R1+R1");
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(text->text(), QStringLiteral("R2=R1+R1"));
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->currentRow(), 2);
+    QVERIFY(!shown.isEmpty());
 }
 
 // Measures added under the item trees become computed items: one stored query

@@ -1,0 +1,31 @@
+#pragma once
+// A bounded randomized soak of the sub-set windows: a seeded generator
+// opens the sets of a member and of a branch and types, clicks and saves
+// plausible and implausible input into their grids (codes offered and
+// codes refused, dates and texts well and badly formed, rows added and
+// deleted, edits cancelled), closing every message box and answering every
+// picker as a person does. After every save it checks that the window is
+// alive, that the database passes the administration console's integrity
+// check and that every saved row reads back as the grid shows it.
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct TEntrySoakResult {
+    QString Failure; // empty when every check held
+    int Steps = 0;
+    int Saves = 0; // saves the window reported done
+    int DatabaseErrors = 0; // "数据库操作出现错误" messages shown (a refusal the program did not word)
+};
+
+// Adds the organizations "001" and "001.001" and the member "P1" of
+// "001.001", completed as the administration console's repair completes a
+// person, so that the database passes the integrity check before the soak.
+void PrepareEntrySoak(const QSqlDatabase& db);
+
+// Runs on a database PrepareEntrySoak prepared.
+TEntrySoakResult RunEntrySoak(const QSqlDatabase& db, quint32 seed, int steps);
+
+// The seed of VARNEL_SOAK_SEED when it is set (to replay a run), otherwise
+// a new one.
+quint32 EntrySoakSeed();

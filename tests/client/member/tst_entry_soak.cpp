@@ -1,0 +1,34 @@
+// The bounded randomized soak of the sub-set windows in the suite: a fixed
+// number of steps from a seed printed on failure; VARNEL_SOAK_SEED replays
+// a run (the longer run is bench/member/bench_entry_soak).
+
+#include "client/shell/ui/MessageBoxes.h"
+
+#include "tests/client/member/EntrySoak.h"
+#include "tests/client/org/OrgWindowFixture.h"
+
+#include <QtTest>
+
+class TestEntrySoak : public QObject {
+    Q_OBJECT
+
+private slots:
+    void soak()
+    {
+        TOrgWindowFixture fixture;
+        PrepareEntrySoak(fixture.db());
+        SetMessageBoxHook(nullptr); // the real boxes, closed by the soak
+        const quint32 seed = EntrySoakSeed();
+        qInfo("seed %u (replay with VARNEL_SOAK_SEED=%u)", seed, seed); // shown too when it crashes
+        const TEntrySoakResult result = RunEntrySoak(fixture.db(), seed, 1200);
+        qInfo("%d steps, %d saves, %d database errors shown", result.Steps, result.Saves, result.DatabaseErrors);
+        QVERIFY2(result.Failure.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1 (replay with VARNEL_SOAK_SEED=%1), step %2: %3")
+                                .arg(seed)
+                                .arg(result.Steps)
+                                .arg(result.Failure)));
+    }
+};
+
+QTEST_MAIN(TestEntrySoak)
+#include "tst_entry_soak.moc"
