@@ -2,7 +2,6 @@
 
 #include "client/queue/OnceMQManager.h"
 #include "client/queue/QueueRequests.h"
-#include "client/queue/QueueSettings.h"
 #include "client/rights/ui/FrmChoosePartyOrg.h"
 #include "client/shell/ErrorLog.h"
 #include "client/shell/SystemInfo.h"
@@ -14,6 +13,7 @@
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/PackageSettings.h"
+#include "common/queue/QueueSettings.h"
 
 #include <QDate>
 #include <QDir>
