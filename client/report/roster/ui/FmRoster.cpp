@@ -276,6 +276,7 @@ bool TFmPt_main::PrintRoster()
     if (!planSelected(plan))
         return false;
     joinWorker();
+    m_fillingTemplate = currentTemplateName();
     m_filler = std::make_shared<TRosterFiller>(PgParamsOf(m_db), plan);
     QPointer<TFmPt_main> self(this);
     m_filler->SetProgress([self](qint64 done, qint64 total, const QString& section) {
@@ -347,6 +348,7 @@ void TFmPt_main::finished(std::shared_ptr<TWorkbook> book, std::shared_ptr<TRost
         labStatus->setText(QStringLiteral("名册生成已中止"));
     } else {
         Cell->Workbook() = std::move(*book);
+        m_shownTemplate = m_fillingTemplate;
         Cell->SetCurrentSheet(0);
         FormatBar->ShowCurrent();
         const TWorkbook& b = Cell->Workbook();
@@ -357,25 +359,34 @@ void TFmPt_main::finished(std::shared_ptr<TWorkbook> book, std::shared_ptr<TRost
     emit rosterFinished();
 }
 
+QString TFmPt_main::currentTemplateName() const
+{
+    const QListWidgetItem* item = lstTemplates->currentItem();
+    return item ? item->text() : QStringLiteral("名册");
+}
+
 QString TFmPt_main::ExportRoster()
 {
     const QString folder = m_exportFolder.isEmpty() ? ProgramPath(QStringLiteral("信息输出/名册")) : m_exportFolder;
-    const QListWidgetItem* item = lstTemplates->currentItem();
-    const QString path =
-        QDir(folder).filePath((item ? item->text() : QStringLiteral("名册")) + QStringLiteral(".xlsx"));
+    const QString path = QDir(folder).filePath(currentTemplateName() + QStringLiteral(".xlsx"));
     if (IsFilling())
         return QString();
+    // The roster the window shows is exported as shown, with the clerk's
+    // formatting and edits; otherwise the selected template's roster is
+    // written from the database row by row: a roster of any size takes the
+    // same memory, and needs no sheets made in the window first.
+    const bool asShown = !m_shownTemplate.isEmpty() && m_shownTemplate == currentTemplateName();
     TRosterPlan plan;
-    if (!planSelected(plan))
+    if (!asShown && !planSelected(plan))
         return QString();
     try {
         QDir().mkpath(folder);
-        // The selected template's roster written from the database row by
-        // row: a roster of any size takes the same memory, and needs no
-        // sheets made in the window first.
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-        TRosterFiller(PgParamsOf(m_db), plan).WriteXlsx(path);
+        if (asShown)
+            Cell->Workbook().ExportExcelFile(path);
+        else
+            TRosterFiller(PgParamsOf(m_db), plan).WriteXlsx(path);
     } catch (const EVarnelError& e) {
         ShowFailure(this, QStringLiteral("导出失败"), e);
         return QString();

@@ -80,6 +80,7 @@ private:
     // The plan of the selected template; false when there is none (the user
     // was told why).
     bool planSelected(TRosterPlan& plan);
+    QString currentTemplateName() const;
     QString currentTemplate() const;
     void newTemplate();
     void deleteTemplate();
@@ -100,6 +101,10 @@ private:
     std::thread m_worker;
     bool m_done = true;
     QString m_exportFolder;
+    // The template whose roster is being made, and the one whose roster the
+    // window shows (empty: none); the export keeps what the clerk sees.
+    QString m_fillingTemplate;
+    QString m_shownTemplate;
     QList<TRosterColumn> m_columns; // the current template's columns as edited
 };
 

@@ -95,9 +95,12 @@ private slots:
         QString family;
         {
             TFDrawCell window(m_database->db(), kRptId);
-            window.resize(1200, 700);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
+            // Wider than the test screen, which the window is fitted into
+            // when it opens: the grid beside the panels shows the cells.
+            window.resize(1200, 700);
+            QCoreApplication::processEvents();
             auto* grid = window.findChild<TCell*>();
             grid->SetCurrentSheet(1);
             TWorkbook& book = grid->Workbook();
