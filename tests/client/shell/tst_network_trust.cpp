@@ -99,6 +99,7 @@ private slots:
         io.Err = [&](const QString& l) { err << l; };
         io.Env = [](const char*) { return QString(); };
         io.AskPassword = [](const QString&) { return QString(); };
+        io.OutIsTerminal = true; // the new owner's password is shown, as on the administrator's terminal
         QCOMPARE(RunSetupCommand({QStringLiteral("--init-server"), QStringLiteral("--server"), m_cluster.host,
                                   QStringLiteral("--port"), QString::number(m_cluster.port), QStringLiteral("--admin"),
                                   m_cluster.user, QStringLiteral("--database"), m_database, QStringLiteral("--owner"),
