@@ -7,6 +7,13 @@
 # cookie, database and log folders in a private temporary folder, and with an
 # account of its own with a random password. When run as root it runs as the
 # unprivileged "rabbitmq" account (VARNEL_MQ_SERVICE_USER names another).
+# It also listens with TLS, for AMQP and for management, with a server
+# certificate for the name "localhost" (only) that a test CA made here by
+# openssl signed; a second CA that signed nothing, and client certificates
+# of the test CA, are left beside it for the tests. The broker accepts a
+# login by client certificate (EXTERNAL, the certificate's common name) over
+# TLS; the account "varnel_forward" has no password and may only put
+# messages on queue R_File, as a forwarding account should.
 # <state-dir>/env records where it is, for the tests and for stop.
 set -euo pipefail
 
@@ -93,10 +100,35 @@ start)
   umask 077
   printf '%s' "$cookie" >"$dir/home/.erlang.cookie"
   : >"$dir/rabbitmq-env.conf"
-  echo '[rabbitmq_management,rabbitmq_shovel,rabbitmq_shovel_management].' >"$dir/enabled_plugins"
+  echo '[rabbitmq_management,rabbitmq_shovel,rabbitmq_shovel_management,rabbitmq_auth_mechanism_ssl].' \
+    >"$dir/enabled_plugins"
   echo '[].' >"$dir/advanced.config"
+  # The test CA, the server's certificate (name "localhost" only, no
+  # address), a client certificate, and a CA that signed none of them.
+  tls="$dir/tls"
+  mkdir -p "$tls"
+  (
+    cd "$tls"
+    ossl() { openssl "$@" >/dev/null 2>&1; }
+    for ca in ca otherca; do
+      ossl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Varnel test $ca" -keyout "$ca.key" -out "$ca.pem"
+    done
+    ossl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key -out server.csr
+    printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n' >server.ext
+    ossl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext -out server.pem
+    printf 'extendedKeyUsage=clientAuth\n' >client.ext
+    # client: the test account's; forward: the forwarding account's.
+    for who in client:varnel_test forward:varnel_forward; do
+      ossl req -newkey rsa:2048 -nodes -subj "/CN=${who#*:}" -keyout "${who%%:*}.key" -out "${who%%:*}.csr"
+      ossl x509 -req -in "${who%%:*}.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile client.ext \
+        -out "${who%%:*}.pem"
+    done
+    rm -f ./*.csr ./*.ext ./*.srl ca.key otherca.key
+  )
   umask 022
+  chmod 644 "$tls/ca.pem" "$tls/otherca.pem" "$tls/server.pem" "$tls/client.pem" "$tls/forward.pem"
   amqp=$(free_port); http=$(free_port); dist=$(free_port); epmd=$(free_port)
+  amqps=$(free_port); https=$(free_port)
   cat >"$dir/ports" <<EOT
 node=varnel-test-$$-$RANDOM@localhost
 amqp=$amqp
@@ -116,6 +148,21 @@ default_user_tags.administrator = true
 default_permissions.configure = .*
 default_permissions.read = .*
 default_permissions.write = .*
+listeners.ssl.default = 127.0.0.1:$amqps
+ssl_options.cacertfile = $tls/ca.pem
+ssl_options.certfile = $tls/server.pem
+ssl_options.keyfile = $tls/server.key
+ssl_options.verify = verify_peer
+ssl_options.fail_if_no_peer_cert = false
+auth_mechanisms.1 = PLAIN
+auth_mechanisms.2 = AMQPLAIN
+auth_mechanisms.3 = EXTERNAL
+ssl_cert_login_from = common_name
+management.ssl.ip = 127.0.0.1
+management.ssl.port = $https
+management.ssl.cacertfile = $tls/ca.pem
+management.ssl.certfile = $tls/server.pem
+management.ssl.keyfile = $tls/server.key
 log.console = false
 log.file.level = warning
 EOT
@@ -127,6 +174,14 @@ VARNEL_TEST_MQPORT=$amqp
 VARNEL_TEST_MQHTTPPORT=$http
 VARNEL_TEST_MQUSER=varnel_test
 VARNEL_TEST_MQPASSWORD=$password
+VARNEL_TEST_MQTLSHOST=localhost
+VARNEL_TEST_MQTLSPORT=$amqps
+VARNEL_TEST_MQHTTPSPORT=$https
+VARNEL_TEST_MQCA=$tls/ca.pem
+VARNEL_TEST_MQOTHERCA=$tls/otherca.pem
+VARNEL_TEST_MQCLIENTCERT=$tls/client.pem
+VARNEL_TEST_MQCLIENTKEY=$tls/client.key
+VARNEL_TEST_MQFORWARDUSER=varnel_forward
 EOT
   chmod 644 "$envfile"
   # shellcheck disable=SC2046
@@ -149,12 +204,26 @@ EOT
     cat "$dir/await.out" "$dir/server.out" >&2 || true
     stop_broker; exit 1
   fi
+  # The forwarding account: no password (it logs in by its certificate,
+  # forward.pem), and it may only put messages on queue R_File.
+  ctl() {
+    # shellcheck disable=SC2046
+    "${runas[@]}" env $(broker_env "$dir") "$sbin/rabbitmqctl" "$@" >>"$dir/ctl.out" 2>&1
+  }
+  if ! { ctl add_user varnel_forward "$(head -c 18 /dev/urandom | base64)" && ctl clear_password varnel_forward &&
+         ctl set_permissions -p / varnel_forward '^R_File$' '^(R_File|amq\.default)$' '^$'; }; then
+    echo "mq-test-broker: the forwarding account was not made" >&2
+    cat "$dir/ctl.out" >&2 || true
+    stop_broker; exit 1
+  fi
   # The management listener comes up with the broker; wait until it answers.
-  for _ in $(seq 1 120); do
-    port_free "$http" || break
-    sleep 0.5
+  for port in "$http" "$https"; do
+    for _ in $(seq 1 120); do
+      port_free "$port" || break
+      sleep 0.5
+    done
   done
-  echo "mq-test-broker: RabbitMQ on 127.0.0.1:$amqp (management $http) in $dir"
+  echo "mq-test-broker: RabbitMQ on 127.0.0.1:$amqp (management $http; TLS $amqps, management $https) in $dir"
   ;;
 *)
   echo "usage: $0 start|stop <state-dir>" >&2; exit 2 ;;

@@ -62,6 +62,8 @@ bool OnceMQManager::ConnectTo(const QString& host, const QString& user, const QS
     const TQueueSettings configured = ReadQueueSettings(StatisticsIniPath());
     settings.port = configured.Port;
     settings.managementPort = configured.ManagementPort;
+    settings.tls = configured.Tls;
+    settings.forward = configured.Forward;
     try {
         s.broker->Connect(settings);
     } catch (const EQueueError& e) {
@@ -85,7 +87,8 @@ bool OnceMQManager::ConnectQueueManager()
         return false;
     }
     const QString host = settings.Host.isEmpty() ? ReadQueueServerName() : settings.Host;
-    return ConnectTo(QueueHost(host), settings.Account, settings.Password);
+    // With TLS the name stays as written: the broker's certificate names it.
+    return ConnectTo(settings.Tls.enabled ? host : QueueHost(host), settings.Account, settings.Password);
 }
 
 bool OnceMQManager::DisconnectQueueManager()

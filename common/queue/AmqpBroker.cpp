@@ -1,7 +1,9 @@
 #include "common/queue/AmqpBroker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -9,10 +11,16 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslKey>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <amqp.h>
+#include <amqp_ssl_socket.h>
 #include <amqp_tcp_socket.h>
 
 namespace {
@@ -64,6 +72,45 @@ QString shovelPath(const QString& vhost, const QString& queue)
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(vhost)), QString::fromLatin1(QUrl::toPercentEncoding(queue)));
 }
 
+// A file the TLS settings name must be there and readable.
+void requireReadable(const QString& path, const QString& what)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EQueueError(
+            QStringLiteral("无法读取%1 %2（%3），未连接消息服务器。").arg(what, path, file.errorString()));
+}
+
+void checkTlsFiles(const TBrokerTls& tls)
+{
+    if (tls.caFile.isEmpty())
+        throw EQueueError(
+            QStringLiteral("已设置加密连接消息服务器（Tls），但没有给出 CA 证书文件（TlsCaFile），未连接。"));
+    requireReadable(tls.caFile, QStringLiteral("CA 证书文件"));
+    if (tls.certFile.isEmpty() != tls.keyFile.isEmpty())
+        throw EQueueError(
+            QStringLiteral("客户端证书（TlsCertFile）与其私钥（TlsKeyFile）须同时给出，未连接消息服务器。"));
+    if (!tls.certFile.isEmpty()) {
+        requireReadable(tls.certFile, QStringLiteral("客户端证书文件"));
+        requireReadable(tls.keyFile, QStringLiteral("客户端私钥文件"));
+    }
+}
+
+// The reason a TLS connection was not made, for the refusal's message.
+QString tlsFailure(int status, const TBrokerSettings& settings)
+{
+    switch (status) {
+    case AMQP_STATUS_SSL_PEER_VERIFY_FAILED:
+        return QStringLiteral("服务器的证书未通过验证：不是 CA 证书文件 %1 中的机构签发的，或已过期")
+            .arg(settings.tls.caFile);
+    case AMQP_STATUS_SSL_HOSTNAME_VERIFY_FAILED:
+        return QStringLiteral("服务器的证书不是发给“%1”的（主机名不符）").arg(settings.host);
+    default:
+        return QStringLiteral("加密连接未能建立（%1；服务器的证书未通过验证，或该端口不提供 TLS）")
+            .arg(QString::fromUtf8(amqp_error_string2(status)));
+    }
+}
+
 } // namespace
 
 TAmqpBroker::TAmqpBroker() = default;
@@ -82,17 +129,41 @@ void TAmqpBroker::Connect(const TBrokerSettings& settings)
     Disconnect();
     m_settings = settings;
     const QString where = QStringLiteral("%1:%2").arg(settings.host).arg(settings.port);
+    if (settings.tls.enabled)
+        checkTlsFiles(settings.tls);
     amqp_connection_state_t c = amqp_new_connection();
-    amqp_socket_t* socket = amqp_tcp_socket_new(c);
+    amqp_socket_t* socket = settings.tls.enabled ? amqp_ssl_socket_new(c) : amqp_tcp_socket_new(c);
     if (!socket) {
         amqp_destroy_connection(c);
         throw EQueueError(QStringLiteral("无法建立到消息服务器 %1 的连接。").arg(where));
+    }
+    if (settings.tls.enabled) {
+        const QByteArray ca = QFile::encodeName(settings.tls.caFile);
+        if (amqp_ssl_socket_set_cacert(socket, ca.constData()) != AMQP_STATUS_OK) {
+            amqp_destroy_connection(c);
+            throw EQueueError(
+                QStringLiteral("CA 证书文件 %1 不是 PEM 格式的证书，未连接消息服务器。").arg(settings.tls.caFile));
+        }
+        if (!settings.tls.certFile.isEmpty()) {
+            const QByteArray cert = QFile::encodeName(settings.tls.certFile);
+            const QByteArray key = QFile::encodeName(settings.tls.keyFile);
+            if (amqp_ssl_socket_set_key(socket, cert.constData(), key.constData()) != AMQP_STATUS_OK) {
+                amqp_destroy_connection(c);
+                throw EQueueError(QStringLiteral("客户端证书 %1 或其私钥 %2 无法使用（PEM 格式，私钥不能加密码），"
+                                                 "未连接消息服务器。")
+                                      .arg(settings.tls.certFile, settings.tls.keyFile));
+            }
+        }
+        amqp_ssl_socket_set_verify_peer(socket, 1);
+        amqp_ssl_socket_set_verify_hostname(socket, settings.tls.verifyHostName ? 1 : 0);
     }
     timeval timeout{kConnectSeconds, 0};
     const QByteArray host = settings.host.toUtf8();
     const int rc = amqp_socket_open_noblock(socket, host.constData(), settings.port, &timeout);
     if (rc != AMQP_STATUS_OK) {
         amqp_destroy_connection(c);
+        if (settings.tls.enabled && rc <= AMQP_STATUS_SSL_ERROR && rc > _AMQP_STATUS_SSL_NEXT_VALUE)
+            throw EQueueError(QStringLiteral("拒绝连接消息服务器 %1：%2。").arg(where, tlsFailure(rc, settings)));
         throw EQueueError(
             QStringLiteral("无法连接消息服务器 %1（%2）。").arg(where, QString::fromUtf8(amqp_error_string2(rc))));
     }
@@ -355,12 +426,15 @@ void TAmqpBroker::Release(quint64 tag)
 int TAmqpBroker::management(const QByteArray& verb, const QString& path, const QByteArray& body, QByteArray* answer)
 {
     conn();
+    const TBrokerTls& tls = m_settings.tls;
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(tls.enabled ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(m_settings.host);
     url.setPort(m_settings.managementPort);
     url.setPath(path, QUrl::StrictMode);
     QNetworkRequest request(url);
+    if (tls.enabled)
+        request.setSslConfiguration(managementTls());
     request.setRawHeader("Authorization",
                          "Basic " + (m_settings.account.toUtf8() + ':' + m_settings.password.toUtf8()).toBase64());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -369,6 +443,19 @@ int TAmqpBroker::management(const QByteArray& verb, const QString& path, const Q
     // The broker is on the installations' own network, never behind a proxy.
     network.setProxy(QNetworkProxy::NoProxy);
     QNetworkReply* reply = network.sendCustomRequest(request, verb, body);
+    QStringList tlsErrors;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
+        // Only a host name that does not match may be let pass, and only
+        // when the settings say so; every other fault refuses.
+        bool onlyName = !tls.verifyHostName;
+        for (const QSslError& e : errors) {
+            if (e.error() != QSslError::HostNameMismatch)
+                onlyName = false;
+            tlsErrors << e.errorString();
+        }
+        if (onlyName)
+            reply->ignoreSslErrors(errors);
+    });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
@@ -378,7 +465,13 @@ int TAmqpBroker::management(const QByteArray& verb, const QString& path, const Q
         *answer = reply->readAll();
     const QString error = reply->errorString();
     const bool noAnswer = status == 0;
+    const bool handshakeFailed = reply->error() == QNetworkReply::SslHandshakeFailedError;
     reply->deleteLater();
+    if (noAnswer && tls.enabled && (!tlsErrors.isEmpty() || handshakeFailed))
+        throw EQueueError(QStringLiteral("拒绝连接消息服务器 %1 的管理接口（端口 %2）：加密连接未能建立，%3。")
+                              .arg(m_settings.host)
+                              .arg(m_settings.managementPort)
+                              .arg(tlsErrors.isEmpty() ? error : tlsErrors.join(QStringLiteral("；"))));
     if (noAnswer)
         throw EQueueError(QStringLiteral("无法连接消息服务器 %1 的管理接口（端口 %2）：%3")
                               .arg(m_settings.host)
@@ -390,6 +483,79 @@ int TAmqpBroker::management(const QByteArray& verb, const QString& path, const Q
     return status;
 }
 
+QSslConfiguration TAmqpBroker::managementTls() const
+{
+    const TBrokerTls& tls = m_settings.tls;
+    checkTlsFiles(tls);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    // Only the CAs of the settings, as for AMQP; not the system's.
+    const QList<QSslCertificate> cas = QSslCertificate::fromPath(tls.caFile, QSsl::Pem);
+    if (cas.isEmpty())
+        throw EQueueError(QStringLiteral("CA 证书文件 %1 不是 PEM 格式的证书，未连接消息服务器。").arg(tls.caFile));
+    config.setCaCertificates(cas);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!tls.certFile.isEmpty()) {
+        const QList<QSslCertificate> certs = QSslCertificate::fromPath(tls.certFile, QSsl::Pem);
+        QFile keyFile(tls.keyFile);
+        QByteArray keyBytes;
+        if (keyFile.open(QIODevice::ReadOnly))
+            keyBytes = keyFile.readAll();
+        QSslKey key;
+        for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+            key = QSslKey(keyBytes, algorithm, QSsl::Pem, QSsl::PrivateKey);
+            if (!key.isNull())
+                break;
+        }
+        if (certs.isEmpty() || key.isNull())
+            throw EQueueError(QStringLiteral("客户端证书 %1 或其私钥 %2 无法使用（PEM 格式，私钥不能加密码），"
+                                             "未连接消息服务器。")
+                                  .arg(tls.certFile, tls.keyFile));
+        config.setLocalCertificate(certs.first());
+        config.setPrivateKey(key);
+    }
+    return config;
+}
+
+QUrl TAmqpBroker::forwardUri(const QString& host, int port) const
+{
+    const TForwardLogin& login = m_settings.forward;
+    if ((!login.certFile.isEmpty() || !login.keyFile.isEmpty()) && login.caFile.isEmpty())
+        throw EQueueError(QStringLiteral("转发以证书登录时须同时给出 CA 证书文件（ForwardCaFile）。"));
+    if (login.certFile.isEmpty() != login.keyFile.isEmpty())
+        throw EQueueError(QStringLiteral("转发用的证书（ForwardCertFile）与其私钥（ForwardKeyFile）须同时给出。"));
+    for (const QString& file : {login.caFile, login.certFile, login.keyFile}) {
+        if (!file.isEmpty() && QDir::isRelativePath(file))
+            throw EQueueError(QStringLiteral("转发用的文件须以完整路径给出：“%1”。").arg(file));
+    }
+    QUrl dest;
+    dest.setHost(host);
+    if (port != -1)
+        dest.setPort(port);
+    if (login.caFile.isEmpty()) {
+        dest.setScheme(QStringLiteral("amqp"));
+        dest.setUserName(m_settings.account);
+        dest.setPassword(m_settings.password);
+    } else {
+        // The broker checks the remote broker's certificate and its name.
+        dest.setScheme(QStringLiteral("amqps"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("cacertfile"), login.caFile);
+        query.addQueryItem(QStringLiteral("verify"), QStringLiteral("verify_peer"));
+        query.addQueryItem(QStringLiteral("server_name_indication"), host);
+        if (login.certFile.isEmpty()) {
+            dest.setUserName(m_settings.account);
+            dest.setPassword(m_settings.password);
+        } else {
+            // Logged in by the certificate: no password in the address.
+            query.addQueryItem(QStringLiteral("certfile"), login.certFile);
+            query.addQueryItem(QStringLiteral("keyfile"), login.keyFile);
+            query.addQueryItem(QStringLiteral("auth_mechanism"), QStringLiteral("external"));
+        }
+        dest.setQuery(query);
+    }
+    return dest;
+}
+
 void TAmqpBroker::CreateForward(const QString& queue, const QString& remoteAddress, const QString& remoteQueue)
 {
     QString host;
@@ -398,13 +564,7 @@ void TAmqpBroker::CreateForward(const QString& queue, const QString& remoteAddre
         throw EQueueError(
             QStringLiteral("上级服务器地址“%1”无效：应为主机名或 IP 地址，可带“:端口”。").arg(remoteAddress));
     DeclareQueue(queue);
-    QUrl dest;
-    dest.setScheme(QStringLiteral("amqp"));
-    dest.setUserName(m_settings.account);
-    dest.setPassword(m_settings.password);
-    dest.setHost(host);
-    if (port != -1)
-        dest.setPort(port);
+    const QUrl dest = forwardUri(host, port);
     QJsonObject value{
         {QStringLiteral("src-protocol"), QStringLiteral("amqp091")},
         {QStringLiteral("src-uri"), QStringLiteral("amqp://")},
@@ -433,8 +593,13 @@ std::optional<QString> TAmqpBroker::ForwardAddress(const QString& queue)
     if (status != 200)
         throw EQueueError(QStringLiteral("无法读取转发队列“%1”的设置（HTTP %2）。").arg(queue).arg(status));
     const QJsonObject value = QJsonDocument::fromJson(answer).object().value(QStringLiteral("value")).toObject();
-    const QUrl dest(value.value(QStringLiteral("dest-uri")).toString());
+    const QString stored = value.value(QStringLiteral("dest-uri")).toString();
+    const QUrl dest(stored);
     if (!dest.isValid() || dest.host().isEmpty())
+        return std::nullopt;
+    // A forwarding that logs in otherwise than the settings now say (other
+    // files, TLS or not, another password) is as good as none: made anew.
+    if (stored != QString::fromUtf8(forwardUri(dest.host(), dest.port()).toEncoded()))
         return std::nullopt;
     return dest.port() == -1 ? dest.host() : QStringLiteral("%1:%2").arg(dest.host()).arg(dest.port());
 }

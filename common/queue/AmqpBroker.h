@@ -5,6 +5,8 @@
 #include "common/queue/MessageBroker.h"
 
 struct amqp_connection_state_t_;
+class QSslConfiguration;
+class QUrl;
 
 class TAmqpBroker : public IMessageBroker {
 public:
@@ -42,6 +44,11 @@ private:
     std::optional<TBrokerDelivery> fetch(const QString& queue, const QString& what);
     // One request to the management interface; returns the HTTP status.
     int management(const QByteArray& verb, const QString& path, const QByteArray& body, QByteArray* answer);
+    // The forwarding's address of the remote broker, with the login the
+    // settings say (see TForwardLogin). Throws EQueueError for unusable ones.
+    QUrl forwardUri(const QString& host, int port) const;
+    // The management interface's TLS: the settings' CAs only, peer verified.
+    QSslConfiguration managementTls() const;
 
     amqp_connection_state_t_* m_conn = nullptr;
     TBrokerSettings m_settings;

@@ -16,15 +16,44 @@
 // a message is too large or a reply cannot be read. The message says which.
 VARNEL_ERROR_KIND(EQueueError, EVarnelError)
 
+// TLS towards the broker, for AMQP and for its management interface alike.
+// The broker's certificate must be signed by a CA of caFile (PEM) and, unless
+// verifyHostName is off, be issued for the host connected to; anything else
+// refuses the connection, never falling back to plain. certFile and keyFile
+// (PEM, both or neither) are a certificate of the client's own for a broker
+// that asks for one.
+struct TBrokerTls {
+    bool enabled = false;
+    QString caFile;
+    QString certFile;
+    QString keyFile;
+    bool verifyHostName = true;
+};
+
+// How the broker's forwarding (which the broker itself runs) logs in at the
+// remote broker: files on the local broker's machine, read by the broker's
+// service account. With caFile the forwarding speaks TLS and checks the
+// remote broker's certificate and name; with certFile and keyFile as well it
+// logs in by that certificate (EXTERNAL) and no password is stored in the
+// forwarding's address. Without them it logs in with the local account and
+// password, in plain.
+struct TForwardLogin {
+    QString caFile;
+    QString certFile;
+    QString keyFile;
+};
+
 // Where and as whom to connect. The password is never written to a log or an
 // error message.
 struct TBrokerSettings {
     QString host;
-    int port = 5672; // AMQP
-    int managementPort = 15672; // HTTP management (forwarding queues)
+    int port = 5672; // AMQP (5671 with TLS)
+    int managementPort = 15672; // HTTP management (forwarding queues; 15671 with TLS)
     QString account;
     QString password;
     QString virtualHost = QStringLiteral("/");
+    TBrokerTls tls;
+    TForwardLogin forward;
 };
 
 struct TBrokerMessage {
@@ -70,10 +99,12 @@ public:
 
     // Forwarding: every message put on `queue` is moved to `remoteQueue` of
     // the broker at `remoteAddress` ("host" or "host:port"), which is reached
-    // with the same account. Creating it again replaces the target; messages
-    // waiting on the local queue are kept.
+    // as the settings' `forward` says (by certificate, or else with the same
+    // account). Creating it again replaces the target; messages waiting on
+    // the local queue are kept.
     virtual void CreateForward(const QString& queue, const QString& remoteAddress, const QString& remoteQueue) = 0;
-    // The remote address of the queue's forwarding, none when it has none.
+    // The remote address of the queue's forwarding, none when it has none or
+    // when it logs in otherwise than the settings now say (so it is made anew).
     virtual std::optional<QString> ForwardAddress(const QString& queue) = 0;
     virtual void RemoveForward(const QString& queue) = 0;
 };

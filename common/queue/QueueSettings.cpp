@@ -13,7 +13,23 @@ int portValue(const TIniFile& ini, const char* key, int fallback)
     return ok && v > 0 && v < 65536 ? v : fallback;
 }
 
+bool flagValue(const TIniFile& ini, const char* key, bool fallback)
+{
+    const QString v = ini.readString(QLatin1String(kQueueSection), QLatin1String(key), QString()).trimmed();
+    if (v.isEmpty())
+        return fallback;
+    return v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0
+        && v.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0;
+}
+
+const char* const kKeys[] = {"Account",       "Password",        "Port",          "ManagementPort", "Host",
+                             "Tls",           "TlsCaFile",       "TlsCertFile",   "TlsKeyFile",     "TlsVerifyHostName",
+                             "ForwardCaFile", "ForwardCertFile", "ForwardKeyFile"};
+
 } // namespace
+
+int DefaultQueuePort(bool tls) { return tls ? 5671 : 5672; }
+int DefaultQueueManagementPort(bool tls) { return tls ? 15671 : 15672; }
 
 QString DefaultQueueAccount() { return QStringLiteral("varnel"); }
 
@@ -27,8 +43,16 @@ TQueueSettings ReadQueueSettings(const QString& iniPath)
         s.Account = DefaultQueueAccount();
     const QString scrambled = ini.readString(section, QStringLiteral("Password"), QString());
     s.Password = scrambled.isEmpty() ? QString() : UnscrambleText(scrambled);
-    s.Port = portValue(ini, "Port", 5672);
-    s.ManagementPort = portValue(ini, "ManagementPort", 15672);
+    s.Tls.enabled = flagValue(ini, "Tls", false);
+    s.Tls.caFile = ini.readString(section, QStringLiteral("TlsCaFile"), QString()).trimmed();
+    s.Tls.certFile = ini.readString(section, QStringLiteral("TlsCertFile"), QString()).trimmed();
+    s.Tls.keyFile = ini.readString(section, QStringLiteral("TlsKeyFile"), QString()).trimmed();
+    s.Tls.verifyHostName = flagValue(ini, "TlsVerifyHostName", true);
+    s.Forward.caFile = ini.readString(section, QStringLiteral("ForwardCaFile"), QString()).trimmed();
+    s.Forward.certFile = ini.readString(section, QStringLiteral("ForwardCertFile"), QString()).trimmed();
+    s.Forward.keyFile = ini.readString(section, QStringLiteral("ForwardKeyFile"), QString()).trimmed();
+    s.Port = portValue(ini, "Port", DefaultQueuePort(s.Tls.enabled));
+    s.ManagementPort = portValue(ini, "ManagementPort", DefaultQueueManagementPort(s.Tls.enabled));
     s.Host = ini.readString(section, QStringLiteral("Host"), QString()).trimmed();
     return s;
 }
@@ -38,7 +62,7 @@ bool QueueWanted(const QString& iniPath)
     if (IsNetworkInstallation(ReadDatabaseConfig(iniPath).versionType()))
         return true;
     const TIniFile ini(iniPath);
-    for (const char* key : {"Account", "Password", "Port", "ManagementPort", "Host"}) {
+    for (const char* key : kKeys) {
         if (ini.hasKey(QLatin1String(kQueueSection), QLatin1String(key)))
             return true;
     }
@@ -55,6 +79,20 @@ void WriteQueueSettings(const QString& iniPath, const TQueueSettings& settings)
     ini.writeString(section, QStringLiteral("ManagementPort"), QString::number(settings.ManagementPort));
     if (!settings.Host.isEmpty() || ini.hasKey(section, QStringLiteral("Host")))
         ini.writeString(section, QStringLiteral("Host"), settings.Host);
+    // Without TLS its keys are left out (or emptied when they were there).
+    const auto writeOptional = [&](const char* key, const QString& value) {
+        if (!value.isEmpty() || ini.hasKey(section, QLatin1String(key)))
+            ini.writeString(section, QLatin1String(key), value);
+    };
+    const TBrokerTls& tls = settings.Tls;
+    writeOptional("Tls", tls.enabled ? QStringLiteral("1") : QString());
+    writeOptional("TlsCaFile", tls.enabled ? tls.caFile : QString());
+    writeOptional("TlsCertFile", tls.enabled ? tls.certFile : QString());
+    writeOptional("TlsKeyFile", tls.enabled ? tls.keyFile : QString());
+    writeOptional("TlsVerifyHostName", tls.enabled && !tls.verifyHostName ? QStringLiteral("0") : QString());
+    writeOptional("ForwardCaFile", settings.Forward.caFile);
+    writeOptional("ForwardCertFile", settings.Forward.certFile);
+    writeOptional("ForwardKeyFile", settings.Forward.keyFile);
 }
 
 QString QueueHostOf(const QString& serverName)
@@ -67,11 +105,15 @@ QString QueueHostOf(const QString& serverName)
 TBrokerSettings BrokerSettingsOf(const TQueueSettings& settings, const QString& databaseServer)
 {
     TBrokerSettings b;
-    b.host = QueueHostOf(settings.Host.isEmpty() ? databaseServer : settings.Host);
+    const QString host = settings.Host.isEmpty() ? databaseServer : settings.Host;
+    // With TLS the name stays as written: the broker's certificate names it.
+    b.host = settings.Tls.enabled ? host : QueueHostOf(host);
     b.port = settings.Port;
     b.managementPort = settings.ManagementPort;
     b.account = settings.Account;
     b.password = settings.Password;
+    b.tls = settings.Tls;
+    b.forward = settings.Forward;
     return b;
 }
 

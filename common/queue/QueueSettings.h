@@ -12,6 +12,15 @@
 //   ManagementPort=15672    ; its HTTP management port (forwarding queues)
 //   Host=...                ; the broker's address; default: the database
 //                           ; server (ServerName of ValidDataBase)
+//   Tls=1                   ; TLS for AMQP and management (default 0); the
+//                           ; ports default to 5671 and 15671 then
+//   TlsCaFile=/path/ca.pem  ; the CA(s) that signed the broker's certificate
+//   TlsCertFile=...         ; a client certificate (optional, with TlsKeyFile)
+//   TlsKeyFile=...
+//   TlsVerifyHostName=1     ; the certificate must name Host (default 1)
+//   ForwardCaFile=...       ; files on the broker's machine for its forwarding
+//   ForwardCertFile=...     ; to the superior's broker (see TForwardLogin)
+//   ForwardKeyFile=...
 
 #include "common/queue/MessageBroker.h"
 
@@ -23,7 +32,13 @@ struct TQueueSettings {
     int Port = 5672;
     int ManagementPort = 15672;
     QString Host; // empty: the database server
+    TBrokerTls Tls;
+    TForwardLogin Forward;
 };
+
+// The default ports without and with TLS.
+int DefaultQueuePort(bool tls);
+int DefaultQueueManagementPort(bool tls);
 
 inline constexpr char kQueueSection[] = "MessageQueue";
 QString DefaultQueueAccount();
@@ -38,7 +53,8 @@ void WriteQueueSettings(const QString& iniPath, const TQueueSettings& settings);
 // The host to connect to for a server name: "LOCALHOST" and "localhost"
 // become 127.0.0.1, other spellings stay as they are.
 QString QueueHostOf(const QString& serverName);
-// Where and as whom to connect: Host, or else the database server's name.
+// Where and as whom to connect: Host, or else the database server's name
+// (with TLS exactly as written, without TLS through QueueHostOf).
 TBrokerSettings BrokerSettingsOf(const TQueueSettings& settings, const QString& databaseServer);
 // Logs in at the broker with the settings and only then writes them (see
 // WriteQueueSettings). Throws EQueueError when the login fails, EFOpenError

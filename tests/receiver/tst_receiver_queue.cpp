@@ -50,6 +50,7 @@ private slots:
     void notAPackageGoesToTheDeadLetterQueue();
     void hundredPackagesInARowArriveOnce();
     void endedBeforeAcknowledgingDoesNotEnterTwice();
+    void takesOverTlsOnlyFromTheTrustedBroker();
     void refusesToStartWithoutAQueuePassword();
 
 private:
@@ -327,6 +328,46 @@ void TestReceiverQueue::endedBeforeAcknowledgingDoesNotEnterTwice()
     QVERIFY(receiverLog().contains(QStringLiteral("不再重复登记")));
     QVERIFY(!m_broker->Get(QueueIntake::Queue, 1 << 24));
     QVERIFY(!m_broker->Get(QueueIntake::DeadLetterQueue, 1 << 24));
+}
+
+// Set to TLS, the receiver takes nothing from a broker whose certificate
+// its CA file does not vouch for (and says why), and takes the package once
+// it trusts the right CA.
+void TestReceiverQueue::takesOverTlsOnlyFromTheTrustedBroker()
+{
+    stopReceiver();
+    const QString iniPath = m_home.filePath(QStringLiteral("statistics.ini"));
+    const QByteArray saved = readFile(iniPath);
+    const auto restore = qScopeGuard([&] {
+        stopReceiver();
+        QFile f(iniPath);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(saved);
+        f.close();
+        startReceiver(environment());
+    });
+    const TBrokerSettings tls = TestTlsBrokerSettings();
+    TQueueSettings queue = ReadQueueSettings(iniPath);
+    queue.Host = tls.host;
+    queue.Port = tls.port;
+    queue.ManagementPort = tls.managementPort;
+    queue.Tls = tls.tls;
+    queue.Tls.caFile = TestTlsFile(QStringLiteral("otherca.pem"));
+    WriteQueueSettings(iniPath, queue);
+    QVERIFY(startReceiver(environment()));
+    const QString package = makePackage(QStringLiteral("某镇委"));
+    const QString fullName = QFileInfo(package).completeBaseName();
+    m_broker->Put(QueueIntake::Queue, readFile(package), QFileInfo(package).fileName());
+    QTRY_VERIFY_WITH_TIMEOUT(receiverLog().contains(QStringLiteral("证书未通过验证")), 30000);
+    QCOMPARE(rowsOf(fullName), 0);
+
+    stopReceiver();
+    queue.Tls.caFile = tls.tls.caFile;
+    WriteQueueSettings(iniPath, queue);
+    QVERIFY(startReceiver(environment()));
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(fullName), 1, 30000);
+    QCOMPARE(readFile(stored(QFileInfo(package).fileName())), readFile(package));
+    QVERIFY(!receiverLog().contains(QStringLiteral("证书未通过验证")));
 }
 
 void TestReceiverQueue::refusesToStartWithoutAQueuePassword()

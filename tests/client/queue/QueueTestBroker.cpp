@@ -11,32 +11,50 @@
 
 #include <chrono>
 
-TBrokerSettings TestBrokerSettings()
+namespace {
+
+QMap<QByteArray, QString> harnessValues()
 {
-    TBrokerSettings s;
+    QMap<QByteArray, QString> values;
     const QString path = qEnvironmentVariable("VARNEL_TEST_MQENV");
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return s;
+        return values;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray key = line.left(eq);
-        const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
-        if (key == "VARNEL_TEST_MQHOST")
-            s.host = value;
-        else if (key == "VARNEL_TEST_MQPORT")
-            s.port = value.toInt();
-        else if (key == "VARNEL_TEST_MQHTTPPORT")
-            s.managementPort = value.toInt();
-        else if (key == "VARNEL_TEST_MQUSER")
-            s.account = value;
-        else if (key == "VARNEL_TEST_MQPASSWORD")
-            s.password = value;
+        if (eq >= 0)
+            values.insert(line.left(eq), QString::fromUtf8(line.mid(eq + 1)).trimmed());
     }
+    return values;
+}
+
+} // namespace
+
+TBrokerSettings TestBrokerSettings()
+{
+    const QMap<QByteArray, QString> v = harnessValues();
+    TBrokerSettings s;
+    s.host = v.value("VARNEL_TEST_MQHOST");
+    s.port = v.value("VARNEL_TEST_MQPORT").toInt();
+    s.managementPort = v.value("VARNEL_TEST_MQHTTPPORT").toInt();
+    s.account = v.value("VARNEL_TEST_MQUSER");
+    s.password = v.value("VARNEL_TEST_MQPASSWORD");
     return s;
 }
+
+TBrokerSettings TestTlsBrokerSettings()
+{
+    const QMap<QByteArray, QString> v = harnessValues();
+    TBrokerSettings s = TestBrokerSettings();
+    s.host = v.value("VARNEL_TEST_MQTLSHOST");
+    s.port = v.value("VARNEL_TEST_MQTLSPORT").toInt();
+    s.managementPort = v.value("VARNEL_TEST_MQHTTPSPORT").toInt();
+    s.tls.enabled = true;
+    s.tls.caFile = v.value("VARNEL_TEST_MQCA");
+    return s;
+}
+
+QString TestTlsFile(const QString& name) { return QFileInfo(TestTlsBrokerSettings().tls.caFile).dir().filePath(name); }
 
 void UseTestBroker(const QString& serverName)
 {

@@ -14,6 +14,12 @@
 // The broker's settings from the file the harness wrote. Empty host when no
 // broker is configured.
 TBrokerSettings TestBrokerSettings();
+// The same broker over TLS: host "localhost" (the only name its certificate
+// bears), its TLS ports, and the test CA that signed its certificate.
+TBrokerSettings TestTlsBrokerSettings();
+// Files beside the test CA: "otherca.pem" (a CA that signed nothing of the
+// broker's), "client.pem" and "client.key" (a client certificate of the test CA).
+QString TestTlsFile(const QString& name);
 // Skips the test when no broker is configured, unless under CI (CI=true),
 // where a missing broker fails the test.
 #define REQUIRE_TEST_BROKER()                                                                                          \

@@ -171,6 +171,83 @@ private slots:
         QVERIFY(!OnceMQManager::ConnectQueueManager());
     }
 
+    // With --tls the broker's certificate is checked against the CA file
+    // given; what passes is stored and used by the client's connection,
+    // what does not is refused with the reason and changes nothing.
+    void tlsSettings_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("the test CA") << "localhost"
+                                     << QStringList{QStringLiteral("--ca-file"), QStringLiteral("ca.pem")} << 0
+                                     << "TLS";
+        QTest::newRow("with a client certificate")
+            << "localhost"
+            << QStringList{QStringLiteral("--ca-file"),  QStringLiteral("ca.pem"),     QStringLiteral("--cert-file"),
+                           QStringLiteral("client.pem"), QStringLiteral("--key-file"), QStringLiteral("client.key")}
+            << 0 << "TLS";
+        QTest::newRow("another CA") << "localhost"
+                                    << QStringList{QStringLiteral("--ca-file"), QStringLiteral("otherca.pem")} << 1
+                                    << "证书未通过验证";
+        QTest::newRow("a name the certificate does not bear")
+            << "127.0.0.1" << QStringList{QStringLiteral("--ca-file"), QStringLiteral("ca.pem")} << 1 << "主机名不符";
+        QTest::newRow("name check off") << "127.0.0.1"
+                                        << QStringList{QStringLiteral("--ca-file"), QStringLiteral("ca.pem"),
+                                                       QStringLiteral("--no-host-name-check")}
+                                        << 0 << "TLS";
+        QTest::newRow("no CA file") << "localhost" << QStringList{} << 2 << "--ca-file";
+        QTest::newRow("certificate without key")
+            << "localhost"
+            << QStringList{QStringLiteral("--ca-file"), QStringLiteral("ca.pem"), QStringLiteral("--cert-file"),
+                           QStringLiteral("client.pem")}
+            << 2 << "--key-file";
+    }
+    void tlsSettings()
+    {
+        REQUIRE_TEST_BROKER();
+        QFETCH(QString, host);
+        QFETCH(QStringList, extra);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        const TBrokerSettings b = TestTlsBrokerSettings();
+        QStringList args{QStringLiteral("--configure-queue"),
+                         QStringLiteral("--server"),
+                         host,
+                         QStringLiteral("--port"),
+                         QString::number(b.port),
+                         QStringLiteral("--management-port"),
+                         QString::number(b.managementPort),
+                         QStringLiteral("--user"),
+                         b.account,
+                         QStringLiteral("--tls")};
+        for (const QString& value : std::as_const(extra)) {
+            if (value.endsWith(QLatin1String(".pem")) || value.endsWith(QLatin1String(".key")))
+                args << TestTlsFile(value);
+            else
+                args << value;
+        }
+        const QByteArray before = iniBytes();
+        const TRun run = runVarnel(args, b.password.toUtf8() + "\n");
+        QVERIFY2(run.code == code, qPrintable(run.err));
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        QVERIFY(!run.err.contains(b.password));
+        if (code != 0) {
+            QCOMPARE(iniBytes(), before);
+            return;
+        }
+        const TQueueSettings s = ReadQueueSettings(StatisticsIniPath());
+        QVERIFY(s.Tls.enabled);
+        QCOMPARE(s.Tls.caFile, TestTlsFile(QStringLiteral("ca.pem")));
+        QCOMPARE(s.Tls.verifyHostName, !extra.contains(QStringLiteral("--no-host-name-check")));
+        QCOMPARE(s.Tls.certFile.isEmpty(), !extra.contains(QStringLiteral("--cert-file")));
+        QVERIFY2(OnceMQManager::ConnectQueueManager(), qPrintable(OnceMQManager::LastError()));
+        const QString queue = QStringLiteral("setup_probe");
+        ConnectTestBroker()->DeclareQueue(queue);
+        QVERIFY(OnceMQManager::QueueExists(queue));
+    }
+
     void helpNamesTheCommand()
     {
         const TRun run = runVarnel({QStringLiteral("--help")});
