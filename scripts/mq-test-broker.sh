@@ -9,8 +9,9 @@
 # unprivileged "rabbitmq" account (VARNEL_MQ_SERVICE_USER names another).
 # It also listens with TLS, for AMQP and for management, with a server
 # certificate for the name "localhost" (only) that a test CA made here by
-# openssl signed; a second CA that signed nothing, and client certificates
-# of the test CA, are left beside it for the tests. The broker accepts a
+# openssl signed; a second CA that signed nothing of the broker's, client
+# certificates of the test CA, and server certificates of the wrong CA or
+# for the wrong name, are left beside it for the tests. The broker accepts a
 # login by client certificate (EXTERNAL, the certificate's common name) over
 # TLS; the account "varnel_forward" has no password and may only put
 # messages on queue R_File, as a forwarding account should.
@@ -113,9 +114,16 @@ start)
     for ca in ca otherca; do
       ossl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Varnel test $ca" -keyout "$ca.key" -out "$ca.pem"
     done
-    ossl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key -out server.csr
-    printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n' >server.ext
-    ossl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext -out server.pem
+    # server: the broker's; otherserver: the same name from the other CA;
+    # elsewhere: the test CA's for another name (the last two for servers
+    # the tests run themselves).
+    for cert in server:ca:localhost otherserver:otherca:localhost elsewhere:ca:elsewhere.invalid; do
+      IFS=: read -r name ca cn <<<"$cert"
+      ossl req -newkey rsa:2048 -nodes -subj "/CN=$cn" -keyout "$name.key" -out "$name.csr"
+      printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$cn" >"$name.ext"
+      ossl x509 -req -in "$name.csr" -CA "$ca.pem" -CAkey "$ca.key" -CAcreateserial -days 2 -extfile "$name.ext" \
+        -out "$name.pem"
+    done
     printf 'extendedKeyUsage=clientAuth\n' >client.ext
     # client: the test account's; forward: the forwarding account's.
     for who in client:varnel_test forward:varnel_forward; do
@@ -126,7 +134,7 @@ start)
     rm -f ./*.csr ./*.ext ./*.srl ca.key otherca.key
   )
   umask 022
-  chmod 644 "$tls/ca.pem" "$tls/otherca.pem" "$tls/server.pem" "$tls/client.pem" "$tls/forward.pem"
+  chmod 644 "$tls"/*.pem
   amqp=$(free_port); http=$(free_port); dist=$(free_port); epmd=$(free_port)
   amqps=$(free_port); https=$(free_port)
   cat >"$dir/ports" <<EOT

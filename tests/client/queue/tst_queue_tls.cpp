@@ -20,6 +20,9 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTest>
 
 namespace {
@@ -72,6 +75,36 @@ QJsonObject forwardStatus(const QString& queue)
     }
     return {};
 }
+
+// An https server of the test's own with one of the test certificates,
+// answering every request "404": a management interface whose certificate
+// the test chooses.
+class TTestHttpsServer : public QSslServer {
+public:
+    explicit TTestHttpsServer(const QString& certificate)
+    {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(
+            QSslCertificate::fromPath(TestTlsFile(certificate + QStringLiteral(".pem"))).value(0));
+        QFile key(TestTlsFile(certificate + QStringLiteral(".key")));
+        if (key.open(QIODevice::ReadOnly))
+            config.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        setSslConfiguration(config);
+        connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QIODevice::readyRead, socket, [socket] {
+                    if (!socket->peek(1 << 16).contains("\r\n\r\n"))
+                        return;
+                    socket->readAll();
+                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+};
 
 } // namespace
 
@@ -303,6 +336,47 @@ private slots:
         good->Connect(TestTlsBrokerSettings());
         QCOMPARE(good->ForwardAddress(kForward), std::nullopt);
         good->RemoveQueue(kForward);
+    }
+
+    // The management interface's certificate is checked as the broker's is:
+    // the broker answers AMQP, a server of the test's own the management
+    // requests, with a certificate of another CA or for another name.
+    void managementChecksItsCertificate_data()
+    {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<bool>("verifyHostName");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the test CA, its name") << "server" << true << false;
+        QTest::newRow("another CA") << "otherserver" << true << true;
+        QTest::newRow("another CA, name check off") << "otherserver" << false << true;
+        QTest::newRow("another name") << "elsewhere" << true << true;
+        QTest::newRow("another name, name check off") << "elsewhere" << false << false;
+    }
+    void managementChecksItsCertificate()
+    {
+        REQUIRE_TEST_BROKER();
+        QFETCH(QString, certificate);
+        QFETCH(bool, verifyHostName);
+        QFETCH(bool, refused);
+        TTestHttpsServer server(certificate);
+        QVERIFY(server.isListening());
+        TBrokerSettings s = TestTlsBrokerSettings();
+        s.managementPort = server.serverPort();
+        s.tls.verifyHostName = verifyHostName;
+        auto broker = CreateMessageBroker();
+        broker->Connect(s);
+        QString failure;
+        try {
+            QCOMPARE(broker->ForwardAddress(kForward), std::nullopt); // "404"
+        } catch (const EQueueError& e) {
+            failure = e.message();
+        }
+        if (!refused) {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
+        QVERIFY2(failure.contains(QStringLiteral("拒绝连接消息服务器 localhost 的管理接口")), qPrintable(failure));
+        QVERIFY(!failure.contains(s.password));
     }
 
     // With the name check off only a name that does not match is let pass.
