@@ -13,8 +13,9 @@ PACKAGES=(
   qt6-translations-l10n
   # database client and server
   libpq-dev postgresql-15 postgresql-client-15
-  # message broker of the queue transport (its tests start a private one)
-  rabbitmq-server
+  # message broker of the queue transport (its tests start a private one,
+  # with TLS certificates made by openssl)
+  rabbitmq-server openssl
   # archives, workbooks, password hashes, message queue
   libarchive-dev libxlsxwriter-dev libsodium-dev librabbitmq-dev zlib1g-dev
   # pinyin table generation (ICU transliteration)

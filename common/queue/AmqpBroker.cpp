@@ -78,7 +78,7 @@ void requireReadable(const QString& path, const QString& what)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EQueueError(
-            QStringLiteral("无法读取%1 %2（%3），未连接消息服务器。").arg(what, path, file.errorString()));
+            QStringLiteral("%1 %2 无法读取（%3），未连接消息服务器。").arg(what, path, file.errorString()));
 }
 
 void checkTlsFiles(const TBrokerTls& tls)

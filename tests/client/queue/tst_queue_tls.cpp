@@ -182,7 +182,7 @@ private slots:
         QTest::newRow("a port without TLS") << "localhost"
                                             << "ca.pem" << false << true << true << "加密连接未能建立";
         QTest::newRow("no CA file") << "localhost"
-                                    << "missing.pem" << false << true << false << "无法读取CA 证书文件";
+                                    << "missing.pem" << false << true << false << "CA 证书文件";
     }
     void connects()
     {
