@@ -1,5 +1,7 @@
 #include "receiver/QueueIntake.h"
 
+#include "client/queue/QueueMessages.h"
+#include "common/database/SqlExec.h"
 #include "common/delivery/ExchangeProtocol.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
@@ -95,6 +97,8 @@ int TQueueIntake::drain()
         broker->Connect(m_brokerSettings);
         broker->DeclareQueue(QueueIntake::Queue);
         broker->DeclareQueue(QueueIntake::DeadLetterQueue);
+        for (const QString& queue : {QueueName::Request, QueueName::Reply, QueueName::Import})
+            broker->DeclareQueue(queue);
         m_broker = std::move(broker);
     }
     int taken = 0;
@@ -106,7 +110,79 @@ int TQueueIntake::drain()
         if (!handle(*delivery))
             throw EVarnelError(QStringLiteral("数据包暂不能登记，稍后重试。"));
     }
+    return taken + answerRequests();
+}
+
+bool TQueueIntake::databaseAnswers() const
+{
+    try {
+        return QueryValue(QSqlDatabase::database(m_databaseConnection, false), QStringLiteral("SELECT 1")).toInt() == 1;
+    } catch (const EVarnelError&) {
+        return false;
+    }
+}
+
+int TQueueIntake::answerRequests()
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
+    int taken = 0;
+    while (const std::optional<TBrokerDelivery> delivery = m_broker->Take(QueueName::Request)) {
+        ++taken;
+        if (delivery->message.body != ReceivedListRequestText()) {
+            m_broker->Acknowledge(delivery->tag);
+            log(EscapeControls(QStringLiteral("队列“%1”中的消息“%2”不是可识别的请求，已丢弃。")
+                                   .arg(QueueName::Request, QString::fromUtf8(delivery->message.body.left(60)))));
+            continue;
+        }
+        QList<TReceiveDataInfo> records;
+        try {
+            records = QueueAnswers::ReceivedListRecords(db);
+        } catch (const EQueueError&) {
+            throw;
+        } catch (const EVarnelError& e) {
+            m_broker->Release(delivery->tag);
+            throw EVarnelError(QStringLiteral("接收列表暂不能读取（%1），稍后重试。").arg(e.message()));
+        }
+        // An empty list is one record separator: an empty message could not
+        // be told from none.
+        const QByteArray reply = records.isEmpty() ? QByteArray(1, kRecordSeparator) : ComposeReceivedList(records);
+        m_broker->Put(QueueName::Reply, reply);
+        m_broker->Acknowledge(delivery->tag);
+        log(QStringLiteral("已在队列“%1”答复接收列表（%2 个党组织）。").arg(QueueName::Reply).arg(records.size()));
+    }
+    while (const std::optional<TBrokerDelivery> delivery = m_broker->Take(QueueName::Import)) {
+        ++taken;
+        answerImport(*delivery);
+    }
     return taken;
+}
+
+void TQueueIntake::answerImport(const TBrokerDelivery& delivery)
+{
+    QStringList names;
+    try {
+        names = ParseImportRequest(delivery.message.body);
+    } catch (const EQueueError& e) {
+        m_broker->Acknowledge(delivery.tag);
+        log(EscapeControls(
+            QStringLiteral("队列“%1”中的消息不是入库请求（%2），已丢弃。").arg(QueueName::Import, e.message())));
+        return;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
+    log(QStringLiteral("收到入库请求：%1 个数据包。").arg(names.size()));
+    for (const QString& name : std::as_const(names)) {
+        try {
+            log(EscapeControls(QueueAnswers::ImportReceived(db, name, m_importSettings)));
+        } catch (const EVarnelError& e) {
+            // A lost connection is no refusal: the request waits for it.
+            if (!databaseAnswers()) {
+                m_broker->Release(delivery.tag);
+                throw EVarnelError(QStringLiteral("数据包“%1”暂不能入库（%2），稍后重试。").arg(name, e.message()));
+            }
+            log(EscapeControls(QStringLiteral("数据包“%1”未入库：%2").arg(name.left(200), e.message())));
+        }
+    }
+    m_broker->Acknowledge(delivery.tag);
 }
 
 void TQueueIntake::deadLetter(const TBrokerDelivery& delivery, const QString& reason)

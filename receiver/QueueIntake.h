@@ -13,8 +13,16 @@
 // readable package description) is moved to queue "R_File.dead" with a log
 // line. When the database cannot take a row, the message goes back to its
 // queue and the intake tries again later.
+//
+// It also answers the client's network transfer list (QueueAnswers): a
+// received-list request on "S_Message" gets the list on "R_Message", and an
+// import request on "S_Message_Import" imports each named package here, one
+// after the other, with a log line for each import or refusal. A request is
+// acknowledged once answered; one the database could not serve goes back to
+// its queue.
 
 #include "common/queue/MessageBroker.h"
+#include "receiver/QueueAnswers.h"
 
 #include <QObject>
 #include <QString>
@@ -40,11 +48,15 @@ public:
                  std::function<void(const QString&)> log, QObject* parent = nullptr);
     ~TQueueIntake() override;
 
+    // How imports asked for on the queue run (default: none can be read).
+    void setImportSettings(TServiceImportSettings settings) { m_importSettings = std::move(settings); }
+
     // Connects and takes messages from now on, on this object's thread.
     void start();
     void stop();
 
-    // Takes and stores every message waiting now; returns how many it took.
+    // Takes and stores every package and answers every request waiting now;
+    // returns how many messages it took.
     // Throws EQueueError when the broker fails.
     int drain();
 
@@ -54,6 +66,10 @@ private:
     // or given back. False when it was given back.
     bool handle(const TBrokerDelivery& delivery);
     void deadLetter(const TBrokerDelivery& delivery, const QString& reason);
+    int answerRequests();
+    void answerImport(const TBrokerDelivery& delivery);
+    // After a database error: whether the connection still answers.
+    bool databaseAnswers() const;
     void log(const QString& text) const;
 
     TBrokerSettings m_brokerSettings;
@@ -64,4 +80,5 @@ private:
     std::unique_ptr<IMessageBroker> m_broker;
     QTimer m_timer;
     QString m_lastFailure;
+    TServiceImportSettings m_importSettings;
 };

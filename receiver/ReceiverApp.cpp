@@ -1,10 +1,12 @@
 #include "receiver/ReceiverApp.h"
 
+#include "client/shell/SystemInfo.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/QtConnection.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageKinds.h"
+#include "common/package/PackageSettings.h"
 #include "common/queue/QueueSettings.h"
 #include "receiver/QueueIntake.h"
 #include "receiver/ReceivedPackages.h"
@@ -42,6 +44,9 @@ TReceiverApp::StartResult TReceiverApp::start(const std::function<bool()>& keepW
     // The receiver connects to the configured server whatever the
     // installation kind (it does not treat a stand-alone kind as LOCALHOST)
     // and whatever provider is named.
+    // The imports asked for on the queue keep the operation log as the
+    // installation's clients do.
+    SystemInfo().applyConfig(settings.database);
     TDatabaseConfig config = settings.database;
     config.provider = QStringLiteral("MSDASQL.1");
     config.versionTypeName.clear();
@@ -102,6 +107,12 @@ void TReceiverApp::startQueueIntake(const TReceiverSettings& settings)
     m_queueIntake = std::make_unique<TQueueIntake>(
         BrokerSettingsOf(queue, settings.database.serverName), ProgramPath(PackageFolder::InputRoot), kConnection,
         settings.maxFileSize, [server](const QString& text) { emit server->logText(text); });
+    TServiceImportSettings import;
+    import.password = ArchivePassword();
+    import.initRecordCount = settings.database.initRecordCount;
+    import.changeDegree = settings.database.changeDegree;
+    import.logUser = QueueAnswers::kLogUser;
+    m_queueIntake->setImportSettings(import);
     m_queueIntake->start();
 }
 

@@ -1269,8 +1269,10 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     // The statements below are one-off scans and joins of large tables;
     // compiling them costs more than it saves.
     ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
-    action.note(InformationExchangeEntry(info.DataType,
-                                         PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate)));
+    TLogEntry entry = InformationExchangeEntry(
+        info.DataType, PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
+    entry.LogUser = request.logUser;
+    action.note(entry);
 
     // The organization's present records give way: its organization sets,
     // and its persons unless they left for an organization outside it.

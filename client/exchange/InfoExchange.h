@@ -115,6 +115,9 @@ struct TImportRequest {
     // The received-list row of the package, marked imported in the
     // import's transaction; 0 for a package chosen by hand.
     qint64 receivedId = 0;
+    // Who the operation log names: the current user when empty (an import
+    // run by a service names the service).
+    QString logUser;
     // The tidy-up rule's settings.
     qint64 initRecordCount = 0;
     qint64 changeDegree = 0;

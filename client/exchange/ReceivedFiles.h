@@ -14,7 +14,7 @@
 
 namespace ReceivedFileMessages {
 inline const QString EmptyList = QStringLiteral("当前列表为空,无法接收");
-inline const QString AlreadyImported = QStringLiteral("数据已经接收,不可重复接收!");
+inline const QString AlreadyImported = ReceivedList::AlreadyImportedText;
 inline const QString ReportData = QStringLiteral("所选文件类型为报表数据类型,请到报表管理模块中进行接收!");
 inline const QString InvalidKind = QStringLiteral("数据包无效!");
 inline const QString Missing = QStringLiteral("文件不存在!");

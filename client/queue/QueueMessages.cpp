@@ -133,6 +133,18 @@ QByteArray ImportRequestText(const QStringList& packageNames)
     return out;
 }
 
+QStringList ParseImportRequest(const QByteArray& text)
+{
+    static const QByteArray kHead("TF2DB");
+    if (!text.startsWith(kHead))
+        throw EQueueError(QStringLiteral("不是入库请求：“%1”。").arg(QString::fromLatin1(text.left(40).toHex())));
+    QStringList names;
+    for (const QByteArray& name : SplitGbk(text.mid(kHead.size()), kRecordSeparator))
+        if (!name.isEmpty())
+            names << FromGbk(name);
+    return names;
+}
+
 QByteArray DeleteRequestText(const QList<TDeleteItem>& items)
 {
     QByteArray out("DELTF");

@@ -41,6 +41,9 @@ QByteArray ComposeReceivedList(const QList<TReceiveDataInfo>& records);
 
 // "TF2DB" and each package name followed by the record separator.
 QByteArray ImportRequestText(const QStringList& packageNames);
+// The package names of an import request, empty names left out. Throws
+// EQueueError for a text that is not an import request or not GBK.
+QStringList ParseImportRequest(const QByteArray& text);
 struct TDeleteItem {
     QString Id;
     QString FileName; // without ".rar"

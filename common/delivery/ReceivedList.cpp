@@ -1,6 +1,7 @@
 #include "common/delivery/ReceivedList.h"
 
 #include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
 #include "common/package/PackageInfo.h"
 
 #include <QDate>
@@ -86,8 +87,15 @@ qint64 NewestImportedId(const QList<TRow>& rows)
 
 void MarkImported(const QSqlDatabase& db, qint64 id)
 {
-    ExecSql(db, QStringLiteral("UPDATE SYS_DATARECEIVE_INFO SET PACKAGESTATUS = ?, RECEIVEDATE = ? WHERE ID = ?"),
-            {Imported, today(), id});
+    // The row is locked by the update until the transaction ends, so of two
+    // imports of one package the second finds it imported.
+    const QSqlQuery q = ExecSql(
+        db,
+        QStringLiteral(
+            "UPDATE SYS_DATARECEIVE_INFO SET PACKAGESTATUS = ?, RECEIVEDATE = ? WHERE ID = ? AND PACKAGESTATUS = ?"),
+        {Imported, today(), id, NotImported});
+    if (q.numRowsAffected() != 1)
+        throw EVarnelError(AlreadyImportedText);
 }
 
 void Remove(const QSqlDatabase& db, qint64 id)

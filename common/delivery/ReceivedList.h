@@ -15,6 +15,8 @@ namespace ReceivedList {
 
 inline const QString NotImported = QStringLiteral("未入库");
 inline const QString Imported = QStringLiteral("已入库");
+// Why a package already imported is not imported again.
+inline const QString AlreadyImportedText = QStringLiteral("数据已经接收,不可重复接收!");
 
 enum class TFilter { All, NotImported, Imported };
 
@@ -48,6 +50,9 @@ QList<TRow> History(const QSqlDatabase& db, const QString& orgCode);
 qint64 NewestImportedId(const QList<TRow>& rows);
 
 // The row's package was imported (call inside the import's transaction).
+// Throws EVarnelError (AlreadyImportedText) when the row is gone or no longer
+// "未入库": an import that ran meanwhile must not be doubled, so the caller's
+// transaction is to be rolled back.
 void MarkImported(const QSqlDatabase& db, qint64 id);
 void Remove(const QSqlDatabase& db, qint64 id);
 

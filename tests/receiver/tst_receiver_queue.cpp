@@ -2,11 +2,18 @@
 // program against a test database: a package arrives in the received list
 // once, a message that is no package goes to the dead-letter queue, a run of
 // packages all arrive once, and a receiver ended between storing a package
-// and acknowledging it does not enter it twice when it starts again.
+// and acknowledging it does not enter it twice when it starts again. The
+// client's network transfer list, asking over the queues, shows what arrived
+// and has it imported at the superior, once.
 
+#include "client/exchange/InfoExchange.h"
 #include "client/queue/OnceMQManager.h"
 #include "client/queue/QueueMessages.h"
 #include "client/queue/QueueRequests.h"
+#include "client/queue/ui/QueueWindows.h"
+#include "client/shell/ui/MessageBoxes.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/StructureDBManager.h"
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
 #include "common/database/SqlExec.h"
@@ -17,10 +24,14 @@
 #include "receiver/QueueIntake.h"
 
 #include "tests/client/queue/QueueTestBroker.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +45,21 @@ QByteArray readFile(const QString& path)
 }
 
 const QString kSendDate = QStringLiteral("2024.05.01");
+
+QStringList g_messages;
+bool answer(const QString& text, bool)
+{
+    g_messages << text;
+    return true;
+}
+
+bool waitForLoad(TfrmReceiveDataInfoManager& window)
+{
+    QSignalSpy finished(&window, &TfrmReceiveDataInfoManager::LoadFinished);
+    for (int round = 0; round < 600 && finished.isEmpty(); ++round)
+        finished.wait(100);
+    return !finished.isEmpty();
+}
 constexpr int kMaxFileSize = 100000; // as the test's settings say
 
 } // namespace
@@ -52,6 +78,7 @@ private slots:
     void endedBeforeAcknowledgingDoesNotEnterTwice();
     void takesOverTlsOnlyFromTheTrustedBroker();
     void refusesToStartWithoutAQueuePassword();
+    void transferListShowsAndImportsOnce();
 
 private:
     bool startReceiver(const QProcessEnvironment& env);
@@ -385,6 +412,133 @@ void TestReceiverQueue::refusesToStartWithoutAQueuePassword()
     QFile f(iniPath);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(saved);
+}
+
+// Two installations: the lower one (a database and this test program's
+// folder) reports an organization up its forwarding queue; the upper one
+// (the receiver's database and folder) stores it. The network transfer list
+// of the upper one's client, through its buttons, lists the package as
+// "未入库" and asks for its import, which the receiver runs; a second import
+// request for the same package is refused.
+void TestReceiverQueue::transferListShowsAndImportsOnce()
+{
+    if (m_receiver.state() != QProcess::Running)
+        QVERIFY(startReceiver(environment()));
+    // The lower installation with the organization it reports.
+    TTestDatabase lower(QStringLiteral("lowerInstallation"));
+    AddOrganization(lower.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+    AddOrganization(lower.db(), QStringLiteral("001.003"), QStringLiteral("001"), QStringLiteral("三党委"));
+    AddOrganization(lower.db(), QStringLiteral("001.003.001"), QStringLiteral("001.003"), QStringLiteral("三支部"));
+    AddPerson(lower.db(), QStringLiteral("L1"), QStringLiteral("001.003"));
+    AddPerson(lower.db(), QStringLiteral("L2"), QStringLiteral("001.003.001"));
+    AddPerson(lower.db(), QStringLiteral("L3"), QStringLiteral("001")); // not of the reported organization
+    // The upper installation knows its own organization only.
+    const QSqlDatabase upper = m_db->db();
+    AddOrganization(upper, QStringLiteral("001"), QString(), QStringLiteral("市委"));
+    const auto clearUpper = qScopeGuard([upper] {
+        ExecSql(upper, QStringLiteral("DELETE FROM A01"));
+        ExecSql(upper, QStringLiteral("DELETE FROM D01"));
+    });
+
+    TExportRequest report;
+    report.orgCode = QStringLiteral("001.003");
+    report.orgName = QStringLiteral("三党委");
+    report.day = QDate(2026, 12, 10);
+    report.password = DefaultArchivePassword();
+    report.packagePath = m_work.filePath(
+        ExportPackageName(report.orgName, report.orgCode, ExportKindName(TExportKind::Report), report.day) + ".rar");
+    {
+        const std::unique_ptr<TOpenStructure> structure = TStructureDBManager(lower.db()).LoadStructure();
+        ExportInformation(lower.db(), *structure, report);
+    }
+    const QString fullName = QFileInfo(report.packagePath).completeBaseName();
+
+    UseTestBroker(QStringLiteral("127.0.0.1"));
+    QVERIFY2(OnceMQManager::ConnectQueueManager(), qPrintable(OnceMQManager::LastError()));
+    const auto removeForward = qScopeGuard([] {
+        OnceMQManager::ConnectQueueManager();
+        OnceMQManager::RemoveQueue(QueueName::Forward);
+        OnceMQManager::DisconnectQueueManager();
+    });
+    SendPackageUp(QStringLiteral("127.0.0.1:%1").arg(TestBrokerSettings().port), report.packagePath);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(fullName), 1, 60000);
+
+    // The list, as the upper installation's client asks for it.
+    SetMessageBoxHook(&answer);
+    g_messages.clear();
+    {
+        TfrmReceiveDataInfoManager window(upper);
+        window.show();
+        QVERIFY(waitForLoad(window));
+        QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+        QCOMPARE(window.Records().size(), 1);
+        const TReceiveDataInfo& listed = window.Records().first();
+        QCOMPARE(listed.PackageName, fullName);
+        QCOMPARE(listed.PackageStatus, QStringLiteral("未入库"));
+        QCOMPARE(listed.OrgCode, QStringLiteral("001.003"));
+        QCOMPARE(listed.PackageOrgName, QStringLiteral("三党委"));
+        QCOMPARE(listed.ReportCount, QStringLiteral("2"));
+        QCOMPARE(listed.ReportDate, PackageDateText(report.day));
+        QVERIFY2(listed.Desc.isEmpty(), qPrintable(listed.Desc));
+        QCOMPARE(window.grid->item(0, 4)->text(), fullName);
+        QCOMPARE(window.grid->item(0, 0)->checkState(), Qt::Checked);
+        QCOMPARE(window.lblSummary->text(), QStringLiteral("共有 1 个党组织,其中最近上报的有 1 个。"));
+        QTest::mouseClick(window.btnImport, Qt::LeftButton);
+        QCOMPARE(g_messages,
+                 QStringList{QStringLiteral("此操作比较耗时，服务器正在处理您提交的数据，您可以休息片刻！")});
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+    }
+
+    // Imported at the superior by the receiver.
+    const auto status = [&] {
+        return QueryValue(upper,
+                          QStringLiteral("SELECT PACKAGESTATUS FROM SYS_DATARECEIVE_INFO WHERE FULLNAME = ? "
+                                         "AND FLAG = '0'"),
+                          {fullName})
+            .toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("已入库"), 60000);
+    QTRY_VERIFY(receiverLog().contains(QStringLiteral("数据包“%1”已入库").arg(fullName)));
+    QCOMPARE(QueryColumn(upper, QStringLiteral("SELECT A0000 || ':' || A0160 FROM A01 ORDER BY A0000")),
+             (QStringList{QStringLiteral("L1:001.003"), QStringLiteral("L2:001.003.001")}));
+    QCOMPARE(QueryColumn(upper, QStringLiteral("SELECT D0107 || ':' || D0101 FROM D01 ORDER BY D0107")),
+             (QStringList{QStringLiteral("001:市委"), QStringLiteral("001.003:三党委"),
+                          QStringLiteral("001.003.001:三支部")}));
+    const auto state = [&] {
+        return QueryColumn(upper,
+                           QStringLiteral("SELECT (SELECT count(*) FROM A01) || '/' || (SELECT count(*) FROM "
+                                          "D01) || '/' || (SELECT count(*) FROM SYS_DATARECEIVE_INFO) || '/' "
+                                          "|| (SELECT string_agg(PACKAGESTATUS || FLAG, ',' ORDER BY ID) FROM "
+                                          "SYS_DATARECEIVE_INFO)"))
+            .value(0);
+    };
+    const QString imported = state();
+
+    // The list now shows it imported, not to be checked.
+    g_messages.clear();
+    {
+        TfrmReceiveDataInfoManager window(upper);
+        window.show();
+        QVERIFY(waitForLoad(window));
+        QCOMPARE(window.Records().size(), 1);
+        QCOMPARE(window.Records().first().PackageStatus, QStringLiteral("已入库"));
+        QCOMPARE(window.Records().first().UpdateDate, PackageDateText(report.day));
+        QCOMPARE(window.grid->item(0, 0)->checkState(), Qt::Unchecked);
+        QVERIFY(!(window.grid->item(0, 0)->flags() & Qt::ItemIsUserCheckable));
+        QTest::mouseClick(window.btnImport, Qt::LeftButton);
+        QCOMPARE(g_messages, QStringList{QStringLiteral("请选择欲接收的单位!!!")});
+        window.reject();
+    }
+
+    // A client with a list read before the import asks again: refused.
+    const qsizetype importsBefore = receiverLog().count(QStringLiteral("已入库（"));
+    QVERIFY(OnceMQManager::ConnectQueueManager());
+    SendImportRequest({fullName});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        receiverLog().contains(QStringLiteral("数据包“%1”未入库：数据已经接收,不可重复接收!").arg(fullName)), 60000);
+    QCOMPARE(receiverLog().count(QStringLiteral("已入库（")), importsBefore);
+    QCOMPARE(state(), imported);
+    QVERIFY(!m_broker->Get(QueueName::Import, 1 << 24));
 }
 
 QTEST_MAIN(TestReceiverQueue)

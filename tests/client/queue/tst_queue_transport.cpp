@@ -152,6 +152,35 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EQueueError, ParseReceivedList(reply));
     }
 
+    // The service reads back what the list's import button sends, names
+    // whose GBK bytes hold the separator included.
+    void importRequestRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("one") << QStringList{QStringLiteral("甲_001.001_信息上报_2026.12.10")};
+        QTest::newRow("separator byte inside a character")
+            << QStringList{QStringLiteral("亐_001.002_信息上报_2026.12.10"), QStringLiteral("乛^_001.003")};
+    }
+    void importRequestRoundTrip()
+    {
+        QFETCH(QStringList, names);
+        QCOMPARE(ParseImportRequest(ImportRequestText(names)), names);
+    }
+    void notAnImportRequest_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("list request") << ReceivedListRequestText();
+        QTest::newRow("delete request") << DeleteRequestText({{QStringLiteral("1"), QStringLiteral("x")}});
+        QTest::newRow("lower case") << QByteArray("tf2dbx\x80");
+        QTest::newRow("ends inside a character") << QByteArray("TF2DB\xd6");
+    }
+    void notAnImportRequest()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(EQueueError, ParseImportRequest(text));
+    }
+
     void disconnectWithoutConnection()
     {
         SystemInfo().MQStatus.clear();
