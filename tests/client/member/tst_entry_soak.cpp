@@ -1,4 +1,4 @@
-// The bounded randomized soak of the sub-set windows in the suite: a fixed
+// The bounded randomized soak of the entry windows in the suite: a fixed
 // number of steps from a seed printed on failure; VARNEL_SOAK_SEED replays
 // a run (the longer run is bench/member/bench_entry_soak).
 
@@ -20,13 +20,20 @@ private slots:
         SetMessageBoxHook(nullptr); // the real boxes, closed by the soak
         const quint32 seed = EntrySoakSeed();
         qInfo("seed %u (replay with VARNEL_SOAK_SEED=%u)", seed, seed); // shown too when it crashes
-        const TEntrySoakResult result = RunEntrySoak(fixture.db(), seed, 1200);
-        qInfo("%d steps, %d saves, %d database errors shown", result.Steps, result.Saves, result.DatabaseErrors);
+        const TEntrySoakResult result = RunEntrySoak(fixture.db(), seed, 4000);
+        fprintf(stderr, "%d steps, %d saves, %d database errors shown\n", result.Steps, result.Saves,
+                result.DatabaseErrors);
+        for (const QString& window : result.Windows)
+            fprintf(stderr, "%s\n", qPrintable(window));
+        // The whole failure line by line (a test message is cut short).
+        // (on stderr: a test's messages stop after its maximum of warnings)
+        for (const QString& line : result.Failure.split(u'\n', Qt::SkipEmptyParts))
+            fprintf(stderr, "%s\n", qPrintable(line));
         QVERIFY2(result.Failure.isEmpty(),
                  qPrintable(QStringLiteral("seed %1 (replay with VARNEL_SOAK_SEED=%1), step %2: %3")
                                 .arg(seed)
                                 .arg(result.Steps)
-                                .arg(result.Failure)));
+                                .arg(result.Failure.section(u'\n', 0, 0))));
     }
 };
 
