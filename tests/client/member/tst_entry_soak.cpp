@@ -13,14 +13,24 @@ class TestEntrySoak : public QObject {
     Q_OBJECT
 
 private slots:
+    void soak_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("the suite's seed") << EntrySoakSeed() << 4000;
+        // A run of the benchmark whose card kept a code box showing a code
+        // typed and left with Tab in its list, but not taken.
+        QTest::newRow("a code left with Tab on a card") << quint32(3062677018u) << 2000;
+    }
     void soak()
     {
+        QFETCH(quint32, seed);
+        QFETCH(int, steps);
         TOrgWindowFixture fixture;
         PrepareEntrySoak(fixture.db());
         SetMessageBoxHook(nullptr); // the real boxes, closed by the soak
-        const quint32 seed = EntrySoakSeed();
         qInfo("seed %u (replay with VARNEL_SOAK_SEED=%u)", seed, seed); // shown too when it crashes
-        const TEntrySoakResult result = RunEntrySoak(fixture.db(), seed, 4000);
+        const TEntrySoakResult result = RunEntrySoak(fixture.db(), seed, steps);
         fprintf(stderr, "%d steps, %d saves, %d database errors shown\n", result.Steps, result.Saves,
                 result.DatabaseErrors);
         for (const QString& window : result.Windows)
