@@ -1,4 +1,4 @@
-// The randomized soak of the sub-set windows run long: the windows typed,
+// The randomized soak of the entry windows run long: the windows typed,
 // clicked and saved into for a given number of steps, with the checks after
 // every save of the suite's soak. Prints the seed, the steps, the saves and
 // the time; a failure prints the seed and the last steps and exits 1.
@@ -34,6 +34,8 @@ int main(int argc, char** argv)
         const TEntrySoakResult result = RunEntrySoak(fixture.db(), seed, steps);
         out << result.Steps << " steps, " << result.Saves << " saves, " << result.DatabaseErrors
             << " database errors shown, " << timer.elapsed() << " ms" << Qt::endl;
+        for (const QString& window : result.Windows)
+            out << "  " << window << Qt::endl;
         if (!result.Failure.isEmpty()) {
             out << "FAILED with seed " << seed << ": " << result.Failure << Qt::endl;
             return 1;

@@ -180,8 +180,22 @@ void TFmBasicInfoMain::LoadSheet()
     if (!fmInforAggregateSheet->SheetBusiness()
         || (m_currentKey == fmInforAggregateSheet->CurrentKey() && !m_rereadSheet))
         return;
-    if (fmInforAggregateSheet->LoadPage(m_currentKey))
+    if (m_returningToSheet)
+        return;
+    if (fmInforAggregateSheet->LoadPage(m_currentKey)) {
         m_rereadSheet = false;
+        return;
+    }
+    // The sheet keeps the record whose edits could not be saved: the list
+    // goes back to it, so that the row the list marks is the record the
+    // sheet shows and its edits are stored to.
+    const QString kept = fmInforAggregateSheet->CurrentKey();
+    const int row = kept.isEmpty() ? -1 : FindRow(fmInforAggregateSheet->KeyItem(), kept);
+    if (row < 0 || row == InformationList->currentIndex().row())
+        return;
+    m_returningToSheet = true;
+    InformationList->setCurrentIndex(InformationList->model()->index(row, 0));
+    m_returningToSheet = false;
 }
 
 void TFmBasicInfoMain::SheetEditLeft(const QString& item)

@@ -167,6 +167,7 @@ private:
     QAction* m_saveAs = nullptr;
     bool m_askBeforeEscape = false; // a manager's frame
     bool m_rereadSheet = false;
+    bool m_returningToSheet = false; // the list goes back to the sheet's record
     TInformationList* InformationList = nullptr;
     TfmInforAggregateSheet* fmInforAggregateSheet = nullptr; // the sets of the current row
 };

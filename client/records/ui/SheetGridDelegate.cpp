@@ -40,6 +40,10 @@ void TSheetGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 void TSheetGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<TCustomDBLookUpCombox*>(editor)) {
+        // An entry left by Tab or a click elsewhere is taken first, as Enter
+        // takes it: the grid would otherwise keep the cell's old code without
+        // a word. A refused entry is said and leaves the code as it was.
+        box->CommitEntry();
         if (box->Code() != index.data(Qt::EditRole).toString())
             model->setData(index, box->Code(), Qt::EditRole);
         return;

@@ -421,12 +421,15 @@ bool TCustomDBLookUpCombox::eventFilter(QObject* watched, QEvent* event)
                 ? sourceRowOf(list->currentIndex())
                 : -1;
             list->hide();
+            // Tab takes the entry (the highlighted one, else what was typed)
+            // before it moves on: the box never shows a text it did not take.
+            QPointer<TCustomDBLookUpCombox> self(this);
+            if (key == Qt::Key_Tab)
+                CommitEntry();
             // The owner sees the key as typed in the entry (Enter moves on);
             // a grid closes its cell editor on it.
-            QPointer<TCustomDBLookUpCombox> self(this);
-            QCoreApplication::sendEvent(lineEdit(), event);
-            if (self && key == Qt::Key_Tab && m_picked >= 0)
-                CommitEntry();
+            if (self)
+                QCoreApplication::sendEvent(lineEdit(), event);
             return true;
         }
     }

@@ -81,6 +81,11 @@ private:
                 picker->reject();
             else
                 ++Picked;
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            // Any other window opened modally is closed, so that a test never
+            // waits on it.
+            Shown << QStringLiteral("window: ") + other->windowTitle();
+            other->reject();
         }
     }
     QTimer m_timer;

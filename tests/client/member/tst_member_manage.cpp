@@ -181,6 +181,36 @@ private slots:
         QCOMPARE(m_manager->Sheet()->CurrentKey(), QStringLiteral("P3"));
     }
 
+    // The sheet keeps a person whose edits are refused on leaving him: the
+    // list goes back to his row, so that the row marked is the person the
+    // sheet shows and stores to.
+    void listGoesBackWhenTheSheetKeepsItsPerson()
+    {
+        m_manager->SelectOrganization("001.001");
+        m_manager->show();
+        const QStringList rows = listed();
+        QVERIFY(rows.size() >= 2);
+        QTableView* list = m_manager->List();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        const QString first = rows.at(0);
+        QCOMPARE(m_manager->Sheet()->CurrentKey(), first);
+        m_manager->Sheet()->SetCurrentTable("A01");
+        auto* date = qobject_cast<QLineEdit*>(
+            m_manager->Sheet()->FindItemControl("A0134", m_manager->Sheet()->PageIndexOf("A01")));
+        QVERIFY(date);
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(date, "20201340");
+        TOrgWindowFixture::Messages().clear();
+        TOrgWindowFixture::Answers() = {true}; // "是否保存修改？": save, which is refused
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QVERIFY2(!TOrgWindowFixture::Messages().isEmpty(), "the save was not refused");
+        QCOMPARE(m_manager->Sheet()->CurrentKey(), first);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QCOMPARE(m_manager->Key(), first);
+        m_manager->Sheet()->CurrentRecord()->Cancel();
+    }
+
     void nameSearch_data()
     {
         QTest::addColumn<QString>("text");

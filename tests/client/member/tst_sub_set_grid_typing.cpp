@@ -240,6 +240,69 @@ private slots:
                      QStringList{it.value()});
         }
     }
+
+    // A code typed and left with Tab, with the list of matches open or
+    // closed, stands in the cell as with Enter; a refused one is said and
+    // the cell keeps its code.
+    void typedCodeLeftWithTab_data() { refusedCodeThenTypingOn_data(); }
+    void typedCodeLeftWithTab()
+    {
+        QFETCH(QString, business);
+        QFETCH(QString, set);
+        QFETCH(QString, key);
+        TBoxCloser closer;
+        auto window = std::make_unique<TFmSubSet>();
+        window->OpenSet(business, set, key);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTableView* grid = window->Grid();
+        QVERIFY(grid);
+        auto* cells = qobject_cast<TSheetGridModel*>(grid->model());
+        QVERIFY(cells);
+        if (cells->rowCount() == 0)
+            QTest::mouseClick(window->btnInsert, Qt::LeftButton);
+        QCOMPARE(cells->rowCount(), 1);
+        int column = -1;
+        for (int c = 0; c < cells->columnCount() && column < 0; ++c)
+            if (cells->Item(c)->Lookup && !grid->isColumnHidden(c)) {
+                QPointer<TCustomDBLookUpCombox> box = openCell(grid, cells->index(0, c));
+                if (box && !offeredCode(box).isEmpty())
+                    column = c;
+            }
+        QVERIFY2(column >= 0, "no coded cell offers a code");
+        const QModelIndex at = cells->index(0, column);
+        for (const bool listOpen : {true, false}) {
+            QPointer<TCustomDBLookUpCombox> box = grid->indexWidget(at)
+                ? qobject_cast<TCustomDBLookUpCombox*>(grid->indexWidget(at))
+                : openCell(grid, at);
+            QVERIFY(box);
+            const QString code = offeredCode(box, at.data(Qt::EditRole).toString());
+            QVERIFY(!code.isEmpty());
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), code);
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!listOpen && popup) {
+                QTest::keyClick(popup, Qt::Key_Escape);
+                popup = nullptr;
+            }
+            QTest::keyClick(popup ? popup : box->lineEdit(), Qt::Key_Tab);
+            QTRY_VERIFY(!grid->indexWidget(at) || grid->indexWidget(at) != box.data());
+            QVERIFY2(closer.Shown.isEmpty(), qPrintable(closer.Shown.join(u'|')));
+            QCOMPARE(at.data(Qt::EditRole).toString(), code);
+        }
+        // A refused code left with Tab: said, and the cell keeps its code.
+        const QString before = at.data(Qt::EditRole).toString();
+        QPointer<TCustomDBLookUpCombox> box = openCell(grid, at);
+        QVERIFY(box);
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("Q9"));
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : box->lineEdit(), Qt::Key_Tab);
+        QTRY_COMPARE(closer.Shown.size(), 1);
+        QVERIFY2(closer.Shown.first().contains(QStringLiteral("Q9")), qPrintable(closer.Shown.first()));
+        QCOMPARE(at.data(Qt::EditRole).toString(), before);
+    }
 };
 
 QTEST_MAIN(TestSubSetGridTyping)
