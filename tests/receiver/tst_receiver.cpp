@@ -809,6 +809,8 @@ void TestReceiver::servesASenderBesideIdlePeersAndASlowSender()
     QVERIFY(r.open(sender));
     QCOMPARE(TLocalReceiver::nextLine(sender), Exchange::kOk);
     sender.write(fileRound(Exchange::kKindInformation, QStringLiteral("served.dat"), "abc"));
+    // One "ok" for the name, one once the file is stored.
+    QCOMPARE(TLocalReceiver::nextLine(sender), Exchange::kOk);
     QCOMPARE(TLocalReceiver::nextLine(sender), Exchange::kOk);
     QCOMPARE(readFile(r.storedFile(QStringLiteral("served.dat"))), QByteArray("abc"));
     QVERIFY(r.server.isReceiving());
