@@ -9,6 +9,7 @@
 #include "client/rights/ui/SessionLoader.h"
 #include "client/shell/ui/ProgramStart.h"
 #include "client/stat/ui/FmOwnStatistics.h"
+#include "common/delivery/PackageSignature.h"
 
 int main(int argc, char** argv)
 {
@@ -24,5 +25,6 @@ int main(int argc, char** argv)
     InstallOwnStatistics();
     InstallQueueTransport();
     InstallQueueSetupCommand();
+    SignWithInstallationKey();
     return RunClient(argc, argv);
 }

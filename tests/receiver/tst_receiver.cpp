@@ -208,10 +208,14 @@ void TestReceiver::cleanupTestCase()
         QVERIFY(m_receiver.waitForFinished(10000));
         QCOMPARE(m_receiver.exitCode(), 0);
     }
-    // No file was ever written outside the store, nor left half-written.
+    // No file was ever written outside the store, nor left half-written;
+    // the installation's signing key is its owner's alone.
+    const QFileInfo key(m_home.filePath(QStringLiteral("signing.key")));
+    QVERIFY(key.exists());
+    QCOMPARE(int(key.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)), 0);
     for (const QString& f : filesBelow(m_home.path()))
-        QVERIFY2(f == QLatin1String("statistics.ini") || f.startsWith(QStringLiteral("信息输入/"))
-                     || f.startsWith(QLatin1String("PTransferTry")),
+        QVERIFY2(f == QLatin1String("statistics.ini") || f == QLatin1String("signing.key")
+                     || f.startsWith(QStringLiteral("信息输入/")) || f.startsWith(QLatin1String("PTransferTry")),
                  qPrintable(f));
     m_db.reset();
 }
