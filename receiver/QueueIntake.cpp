@@ -1,9 +1,11 @@
 #include "receiver/QueueIntake.h"
 
+#include "common/database/SqlExec.h"
 #include "common/delivery/ExchangeProtocol.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageInfo.h"
+#include "common/package/PackageSettings.h"
 #include "common/system/FileReplacement.h"
 #include "receiver/LogText.h"
 #include "receiver/PackageEntry.h"
@@ -150,6 +152,7 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
     // The description is read from a copy beside it before anything is
     // replaced, so that a message that is no package changes nothing.
     TPackageInfo info;
+    PackageTrust::TVerdict verdict;
     {
         QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".queue-XXXXXX.rar")));
         if (!probe.open() || probe.write(body) != body.size() || !probe.flush()) {
@@ -161,6 +164,33 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
         if (!TPackageHelper::ReadPackageInfo(probe.fileName(), info, &error)) {
             deadLetter(delivery, QStringLiteral("数据包说明无法读取：%1").arg(error));
             return true;
+        }
+        // The signature is judged on the copy too: a refused package
+        // replaces nothing.
+        try {
+            TSignatureCheck check;
+            try {
+                check = PackageTrust::CheckPackageFile(probe.fileName(), ArchivePassword());
+            } catch (const EVarnelError& e) {
+                deadLetter(delivery,
+                           QStringLiteral("数据包无法解开，无法核对其签名（%1），不予接收。").arg(e.message()));
+                return true;
+            }
+            const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
+            TTransaction transaction(db);
+            verdict = PackageTrust::JudgePackage(db, info, check);
+            if (verdict.refused) {
+                deadLetter(delivery, verdict.reason);
+                return true;
+            }
+            // The pin of a first receipt is kept with the entry below.
+            transaction.commit();
+        } catch (const EQueueError&) {
+            throw;
+        } catch (const EVarnelError& e) {
+            log(QStringLiteral("数据包“%1”登记失败：%2").arg(name, e.message()));
+            m_broker->Release(delivery.tag);
+            return false;
         }
     }
     const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
@@ -179,7 +209,7 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
             return false;
         }
         log(QStringLiteral("已从消息队列接收 %1（%2 字节）。").arg(path).arg(body.size()));
-        PackageEntry::Enter(db, info, m_log);
+        PackageEntry::Enter(db, info, m_log, verdict.fingerprint, verdict.state);
     } catch (const EQueueError&) {
         throw;
     } catch (const EVarnelError& e) {
