@@ -1,4 +1,5 @@
 #include "client/admin/ui/FmSysAdmin.h"
+#include "client/exchange/PackageSignersCommand.h"
 #include "client/member/ui/FmAppPMManage.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     InstallOwnStatistics();
     InstallQueueTransport();
     InstallQueueSetupCommand();
+    InstallPackageSignersCommand();
     SignWithInstallationKey();
     return RunClient(argc, argv);
 }

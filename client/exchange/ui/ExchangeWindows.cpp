@@ -441,9 +441,12 @@ TDisplayDataReceiveInfoList::TDisplayDataReceiveInfoList(QSqlDatabase db, TOpenS
     rbNotImported = new QRadioButton(QStringLiteral("显示未接收"), this);
     rbImported = new QRadioButton(QStringLiteral("显示已接收"), this);
     rbAll->setChecked(true);
-    grid = new QTableWidget(0, 2, this);
+    grid = new QTableWidget(0, 4, this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setHorizontalHeaderLabels({QStringLiteral("文件名称"), QStringLiteral("文件状态")});
+    // The signer as the receiver judged it: the key's fingerprint and
+    // whether it was pinned before, pinned by this package or absent.
+    grid->setHorizontalHeaderLabels({QStringLiteral("文件名称"), QStringLiteral("文件状态"),
+                                     QStringLiteral("签名密钥指纹"), QStringLiteral("签名状态")});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -494,6 +497,8 @@ void TDisplayDataReceiveInfoList::Reload()
     for (int r = 0; r < m_rows.size(); ++r) {
         grid->setItem(r, 0, new QTableWidgetItem(m_rows[r].fullName));
         grid->setItem(r, 1, new QTableWidgetItem(m_rows[r].status));
+        grid->setItem(r, 2, new QTableWidgetItem(m_rows[r].signer));
+        grid->setItem(r, 3, new QTableWidgetItem(m_rows[r].signState));
     }
     if (!m_rows.isEmpty())
         grid->selectRow(0);

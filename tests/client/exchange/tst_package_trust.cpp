@@ -5,8 +5,13 @@
 // each sending organization and refuses what does not hold.
 
 #include "client/exchange/InfoExchange.h"
+#include "client/exchange/PackageSignersCommand.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
+#include "common/config/DatabaseConfig.h"
+#include "common/config/NetworkSettings.h"
+#include "common/config/ProgramDir.h"
+#include "common/database/PgParams.h"
 #include "common/database/SqlExec.h"
 #include "common/delivery/PackageSignature.h"
 #include "common/delivery/PackageTrust.h"
@@ -377,6 +382,54 @@ private slots:
         QCOMPARE(recordsOf(keyless.db(), *m_structure), recordsOf(m_superior.db(), *m_structure));
         QCOMPARE(recordsOf(keyless.db(), *m_structure), recordsOf(m_branch.db(), *m_structure));
         QVERIFY(!QFileInfo::exists(keyless.keyPath()));
+    }
+
+    // The administrator's command on the superior's installation: pins the
+    // branch's key as read out to him, demands signatures; the forged
+    // package is refused, the unsigned one too, the branch's taken.
+    void administratorPinsByCommand()
+    {
+        QDir().mkpath(ProgramDir());
+        QFile::remove(StatisticsIniPath());
+        TNetworkSettings settings;
+        const TPgParams params = m_superior.database->params();
+        settings.ServerName = params.host;
+        settings.Port = params.port;
+        settings.Database = params.database;
+        settings.LogId = params.user;
+        settings.LogPassword = params.password;
+        WriteNetworkSettings(StatisticsIniPath(), settings);
+        const auto removeIni = qScopeGuard([] { QFile::remove(StatisticsIniPath()); });
+        QStringList out, err;
+        TSetupIo io;
+        io.Out = [&](const QString& l) { out << l; };
+        io.Err = [&](const QString& l) { err << l; };
+        const QString typed = m_branch.fingerprint().toUpper().replace('-', ' ');
+        QCOMPARE(
+            RunPackageSigners(
+                {"--package-signers", "--pin", "001.001", "--fingerprint", typed, "--require-signatures", "on"}, io),
+            0);
+        QVERIFY2(err.isEmpty(), qPrintable(err.join('\n')));
+        QCOMPARE(pinOf(m_superior, QStringLiteral("001.001")), m_branch.fingerprint());
+        QVERIFY(PackageTrust::SignaturesRequired(m_superior.db()));
+        QVERIFY2(out.join('\n').contains(QStringLiteral("001.001\t") + m_branch.fingerprint() + "\t管理员确认"),
+                 qPrintable(out.join('\n')));
+
+        refused(m_superior, reportFrom(m_impostor), QStringLiteral("不符"));
+        refused(m_superior, reportFrom(m_branch, false, QDate(2026, 12, 11)), QStringLiteral("未签名"));
+        QCOMPARE(importInto(m_superior, reportFrom(m_branch, true, QDate(2026, 12, 12))).signState,
+                 PackageTrust::PinnedKey);
+
+        // A fingerprint mistyped by one digit changes nothing.
+        out.clear();
+        QCOMPARE(RunPackageSigners({"--package-signers", "--pin", "001.001", "--fingerprint", typed.chopped(1)}, io),
+                 1);
+        QCOMPARE(pinOf(m_superior, QStringLiteral("001.001")), m_branch.fingerprint());
+        // Unpinned and no longer demanding: the next signed package pins
+        // its key again.
+        QCOMPARE(RunPackageSigners({"--package-signers", "--unpin", "001.001", "--require-signatures", "off"}, io), 0);
+        QVERIFY(pinOf(m_superior, QStringLiteral("001.001")).isEmpty());
+        QVERIFY(!PackageTrust::SignaturesRequired(m_superior.db()));
     }
 
     void fingerprintsAreTypedAsReadOut_data()
