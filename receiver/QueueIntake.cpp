@@ -2,10 +2,10 @@
 
 #include "common/database/SqlExec.h"
 #include "common/delivery/ExchangeProtocol.h"
+#include "common/delivery/LinkPasswords.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageInfo.h"
-#include "common/package/PackageSettings.h"
 #include "common/system/FileReplacement.h"
 #include "receiver/LogText.h"
 #include "receiver/PackageEntry.h"
@@ -168,15 +168,16 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
         // The signature is judged on the copy too: a refused package
         // replaces nothing.
         try {
+            const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
             TSignatureCheck check;
             try {
-                check = PackageTrust::CheckPackageFile(probe.fileName(), ArchivePassword());
+                check =
+                    PackageTrust::CheckPackageFile(probe.fileName(), LinkPasswords::ForOrganization(db, info.OrgCode));
             } catch (const EVarnelError& e) {
                 deadLetter(delivery,
                            QStringLiteral("数据包无法解开，无法核对其签名（%1），不予接收。").arg(e.message()));
                 return true;
             }
-            const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
             TTransaction transaction(db);
             verdict = PackageTrust::JudgePackage(db, info, check);
             if (verdict.refused) {

@@ -1,9 +1,9 @@
 #include "receiver/ReceiverServer.h"
 
 #include "common/delivery/ExchangeProtocol.h"
+#include "common/delivery/LinkPasswords.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageInfo.h"
-#include "common/package/PackageSettings.h"
 #include "receiver/PackageEntry.h"
 
 #include <QCoreApplication>
@@ -89,8 +89,11 @@ TEntryOutcome TReceiverServer::enterOnOwnThread(const QString& path, const TPack
     TEntryOutcome outcome;
     auto enter = [&]() {
         try {
+            // Unpacked with the password agreed for the organization's link,
+            // else the written one.
+            const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
             const PackageTrust::TVerdict verdict =
-                PackageEntry::Admit(QSqlDatabase::database(m_databaseConnection, false), path, info, ArchivePassword(),
+                PackageEntry::Admit(db, path, info, LinkPasswords::ForOrganization(db, info.OrgCode),
                                     [this](const QString& text) { emit logText(text); });
             if (verdict.refused)
                 outcome.refusal = verdict.reason;

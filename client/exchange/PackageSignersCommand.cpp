@@ -4,6 +4,7 @@
 #include "common/database/PgParams.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/LinkPasswords.h"
 #include "common/delivery/PackageTrust.h"
 #include "common/delivery/SigningKey.h"
 #include "common/errors/VarnelError.h"
@@ -16,14 +17,17 @@ namespace {
 
 const QString kCommand = QStringLiteral("package-signers");
 const QString kConnection = QStringLiteral("PackageSigners");
+constexpr const char* kLinkPasswordVariable = "VARNEL_LINK_PASSWORD";
 
 QString usage()
 {
     return QStringLiteral("  Varnel --package-signers [--pin 党组织代码 --fingerprint 指纹 | --unpin 党组织代码]\n"
-                          "         [--require-signatures on|off]\n"
+                          "         [--require-signatures on|off] [--link-password 党组织代码]\n"
                           "列出本安装确认的各发送单位的签名密钥指纹、本安装自己的指纹和是否只接收签名的数据包；\n"
                           "--pin 按对方管理员读出的指纹确认该单位的密钥（替换原有的确认），--unpin 取消确认\n"
-                          "（该单位下一个签名的数据包将被首次信任）。");
+                          "（该单位下一个签名的数据包将被首次信任）。\n"
+                          "--link-password 设置与该单位约定的数据包压缩密码（上下级两端对同一单位代码设置同一密码），\n"
+                          "密码取自环境变量 VARNEL_LINK_PASSWORD，没有时在终端上询问；空密码恢复使用默认密码。");
 }
 
 } // namespace
@@ -39,7 +43,9 @@ int RunPackageSigners(const QStringList& args, const TSetupIo& io)
                                    QStringLiteral("code")};
     const QCommandLineOption require{QStringLiteral("require-signatures"), QStringLiteral("on or off."),
                                      QStringLiteral("on|off")};
-    parser.addOptions({command, pin, fingerprint, unpin, require});
+    const QCommandLineOption link{QStringLiteral("link-password"), QStringLiteral("Organization code."),
+                                  QStringLiteral("code")};
+    parser.addOptions({command, pin, fingerprint, unpin, require, link});
     const auto bad = [&](const QString& text) {
         if (!text.isEmpty())
             io.Err(text);
@@ -76,6 +82,16 @@ int RunPackageSigners(const QStringList& args, const TSetupIo& io)
             }
             if (parser.isSet(require))
                 PackageTrust::SetSignaturesRequired(db, required == QLatin1String("on"));
+            if (parser.isSet(link)) {
+                QString password = io.Env ? io.Env(kLinkPasswordVariable) : QString();
+                if (password.isEmpty() && io.AskPassword)
+                    password = io.AskPassword(
+                        QStringLiteral("与党组织“%1”约定的数据包密码（空：默认密码）：").arg(parser.value(link)));
+                LinkPasswords::Set(db, parser.value(link), password);
+                io.Out(password.isEmpty()
+                           ? QStringLiteral("党组织“%1”的数据包使用默认密码。").arg(parser.value(link).trimmed())
+                           : QStringLiteral("党组织“%1”的数据包使用约定的密码。").arg(parser.value(link).trimmed()));
+            }
             transaction.commit();
         }
         try {
@@ -105,7 +121,7 @@ void InstallPackageSignersCommand()
     c.Name = kCommand;
     c.Usage = usage();
     c.ValueOptions = {QStringLiteral("pin"), QStringLiteral("fingerprint"), QStringLiteral("unpin"),
-                      QStringLiteral("require-signatures")};
+                      QStringLiteral("require-signatures"), QStringLiteral("link-password")};
     c.Run = &RunPackageSigners;
     AddSetupCommand(c);
 }

@@ -8,6 +8,7 @@
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/ProgramDir.h"
+#include "common/delivery/LinkPasswords.h"
 #include "common/delivery/TransferError.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
@@ -149,7 +150,8 @@ void TfmExportInfo::runExport()
     request.orgCode = m_orgCode;
     request.orgName = m_orgName;
     request.packagePath = path;
-    request.password = ArchivePassword();
+    // The password agreed for this organization's link, else the written one.
+    request.password = LinkPasswords::ForOrganization(m_db, m_orgCode);
     try {
         if (m_kind == TExportKind::WholeOrgTransfer)
             TransferOrganizationOut(m_db, m_structure, request);
@@ -246,7 +248,13 @@ void TfrmImport::runImport()
     TImportRequest request;
     request.mode = m_mode;
     request.packagePath = edPath->text();
-    request.password = ArchivePassword();
+    // The password agreed for the package's organization, else the written
+    // one (a package whose description cannot be read is refused below).
+    try {
+        request.password = LinkPasswords::ForPackage(m_db, request.packagePath);
+    } catch (const EVarnelError&) {
+        request.password = ArchivePassword();
+    }
     request.targetCode = m_targetCode;
     request.receivedId = m_receivedId;
     TUser& user = SystemInfo().CurrentUser;

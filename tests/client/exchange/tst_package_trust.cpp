@@ -13,6 +13,7 @@
 #include "common/config/ProgramDir.h"
 #include "common/database/PgParams.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/LinkPasswords.h"
 #include "common/delivery/PackageSignature.h"
 #include "common/delivery/PackageTrust.h"
 #include "common/delivery/ReceivedList.h"
@@ -124,7 +125,8 @@ class TestPackageTrust : public QObject {
         r.orgCode = QStringLiteral("001.001");
         r.orgName = QStringLiteral("一党委");
         r.day = day;
-        r.password = DefaultArchivePassword();
+        // As the export window does: the link's password, else the written one.
+        r.password = LinkPasswords::ForOrganization(from.db(), r.orgCode);
         r.packagePath = from.folder->filePath(ExportPackageName(r.orgName, r.orgCode, ExportKindName(r.kind), day)
                                               + QStringLiteral(".rar"));
         ExportInformation(from.db(), *m_structure, r);
@@ -135,7 +137,7 @@ class TestPackageTrust : public QObject {
     {
         TImportRequest r;
         r.packagePath = package;
-        r.password = DefaultArchivePassword();
+        r.password = LinkPasswords::ForPackage(to.db(), package);
         r.userOrgCode = QStringLiteral("001");
         r.acceptOlder = true;
         return ImportInformation(to.db(), *m_structure, r);
@@ -151,6 +153,20 @@ class TestPackageTrust : public QObject {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
         QCOMPARE(wholeState(to.db(), *m_structure), before);
+    }
+    // This process's installation settings name the installation's database.
+    static void writeIniFor(const TInstallation& installation)
+    {
+        QDir().mkpath(ProgramDir());
+        QFile::remove(StatisticsIniPath());
+        TNetworkSettings settings;
+        const TPgParams params = installation.database->params();
+        settings.ServerName = params.host;
+        settings.Port = params.port;
+        settings.Database = params.database;
+        settings.LogId = params.user;
+        settings.LogPassword = params.password;
+        WriteNetworkSettings(StatisticsIniPath(), settings);
     }
     QString pinOf(const TInstallation& at, const QString& code)
     {
@@ -389,16 +405,7 @@ private slots:
     // package is refused, the unsigned one too, the branch's taken.
     void administratorPinsByCommand()
     {
-        QDir().mkpath(ProgramDir());
-        QFile::remove(StatisticsIniPath());
-        TNetworkSettings settings;
-        const TPgParams params = m_superior.database->params();
-        settings.ServerName = params.host;
-        settings.Port = params.port;
-        settings.Database = params.database;
-        settings.LogId = params.user;
-        settings.LogPassword = params.password;
-        WriteNetworkSettings(StatisticsIniPath(), settings);
+        writeIniFor(m_superior);
         const auto removeIni = qScopeGuard([] { QFile::remove(StatisticsIniPath()); });
         QStringList out, err;
         TSetupIo io;
@@ -430,6 +437,54 @@ private slots:
         QCOMPARE(RunPackageSigners({"--package-signers", "--unpin", "001.001", "--require-signatures", "off"}, io), 0);
         QVERIFY(pinOf(m_superior, QStringLiteral("001.001")).isEmpty());
         QVERIFY(!PackageTrust::SignaturesRequired(m_superior.db()));
+    }
+
+    // A superior and a subordinate agree on the archive password of their
+    // link: the branch's packages are packed with it; the superior reads them
+    // once it has entered the same password (by the command), not before;
+    // other organizations keep the written default.
+    void agreedLinkPasswordIsUsedOnBothSides()
+    {
+        const QString agreed = QStringLiteral("约定的密码-7Kq");
+        LinkPasswords::Set(m_branch.db(), QStringLiteral("001.001"), agreed);
+        QCOMPARE(LinkPasswords::ForOrganization(m_branch.db(), QStringLiteral("001.002")), DefaultArchivePassword());
+        const QString package = reportFrom(m_branch);
+        QTemporaryDir scratch;
+        QVERIFY_THROWS_EXCEPTION(EVarnelError,
+                                 TPackageHelper::UnpackPackage(package, scratch.path(), DefaultArchivePassword()));
+        refused(m_superior, package, QStringLiteral("解压文件失败"));
+        TPackageInfo info;
+        QVERIFY(TPackageHelper::ReadPackageInfo(package, info));
+        QVERIFY(PackageEntry::Admit(m_superior.db(), package, info,
+                                    LinkPasswords::ForOrganization(m_superior.db(), info.OrgCode), {})
+                    .refused);
+
+        writeIniFor(m_superior);
+        const auto removeIni = qScopeGuard([] { QFile::remove(StatisticsIniPath()); });
+        QStringList out, err;
+        TSetupIo io;
+        io.Out = [&](const QString& l) { out << l; };
+        io.Err = [&](const QString& l) { err << l; };
+        io.Env = [&](const char* name) { return qstrcmp(name, "VARNEL_LINK_PASSWORD") == 0 ? agreed : QString(); };
+        QCOMPARE(RunPackageSigners({"--package-signers", "--link-password", "001.001"}, io), 0);
+        QVERIFY2(err.isEmpty(), qPrintable(err.join('\n')));
+        // Stored scrambled, never as typed.
+        const QString stored =
+            QueryValue(m_superior.db(),
+                       QStringLiteral("SELECT PASSWORD FROM SYS_LINK_PASSWORD WHERE ORGCODE = '001.001'"))
+                .toString();
+        QVERIFY(!stored.isEmpty() && !stored.contains(agreed) && !stored.contains(agreed.toUtf8().toBase64()));
+
+        const PackageTrust::TVerdict received = PackageEntry::Admit(
+            m_superior.db(), package, info, LinkPasswords::ForOrganization(m_superior.db(), info.OrgCode), {});
+        QVERIFY2(!received.refused, qPrintable(received.reason));
+        QCOMPARE(importInto(m_superior, package).signState, PackageTrust::PinnedKey);
+        QCOMPARE(recordsOf(m_superior.db(), *m_structure), recordsOf(m_branch.db(), *m_structure));
+
+        // An empty password brings the written default back.
+        io.Env = [](const char*) { return QString(); };
+        QCOMPARE(RunPackageSigners({"--package-signers", "--link-password", "001.001"}, io), 0);
+        QCOMPARE(LinkPasswords::ForOrganization(m_superior.db(), QStringLiteral("001.001")), DefaultArchivePassword());
     }
 
     void fingerprintsAreTypedAsReadOut_data()
