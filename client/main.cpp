@@ -1,4 +1,5 @@
 #include "client/admin/ui/FmSysAdmin.h"
+#include "client/exchange/PackageSignersCommand.h"
 #include "client/member/ui/FmAppPMManage.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/ui/FmOrgManage.h"
@@ -9,6 +10,7 @@
 #include "client/rights/ui/SessionLoader.h"
 #include "client/shell/ui/ProgramStart.h"
 #include "client/stat/ui/FmOwnStatistics.h"
+#include "common/delivery/PackageSignature.h"
 
 int main(int argc, char** argv)
 {
@@ -24,5 +26,7 @@ int main(int argc, char** argv)
     InstallOwnStatistics();
     InstallQueueTransport();
     InstallQueueSetupCommand();
+    InstallPackageSignersCommand();
+    SignWithInstallationKey();
     return RunClient(argc, argv);
 }

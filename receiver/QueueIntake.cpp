@@ -3,6 +3,7 @@
 #include "client/queue/QueueMessages.h"
 #include "common/database/SqlExec.h"
 #include "common/delivery/ExchangeProtocol.h"
+#include "common/delivery/LinkPasswords.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageInfo.h"
@@ -226,6 +227,7 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
     // The description is read from a copy beside it before anything is
     // replaced, so that a message that is no package changes nothing.
     TPackageInfo info;
+    PackageTrust::TVerdict verdict;
     {
         QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".queue-XXXXXX.rar")));
         if (!probe.open() || probe.write(body) != body.size() || !probe.flush()) {
@@ -237,6 +239,34 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
         if (!TPackageHelper::ReadPackageInfo(probe.fileName(), info, &error)) {
             deadLetter(delivery, QStringLiteral("数据包说明无法读取：%1").arg(error));
             return true;
+        }
+        // The signature is judged on the copy too: a refused package
+        // replaces nothing.
+        try {
+            const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
+            TSignatureCheck check;
+            try {
+                check =
+                    PackageTrust::CheckPackageFile(probe.fileName(), LinkPasswords::ForOrganization(db, info.OrgCode));
+            } catch (const EVarnelError& e) {
+                deadLetter(delivery,
+                           QStringLiteral("数据包无法解开，无法核对其签名（%1），不予接收。").arg(e.message()));
+                return true;
+            }
+            TTransaction transaction(db);
+            verdict = PackageTrust::JudgePackage(db, info, check);
+            if (verdict.refused) {
+                deadLetter(delivery, verdict.reason);
+                return true;
+            }
+            // The pin of a first receipt is kept with the entry below.
+            transaction.commit();
+        } catch (const EQueueError&) {
+            throw;
+        } catch (const EVarnelError& e) {
+            log(QStringLiteral("数据包“%1”登记失败：%2").arg(name, e.message()));
+            m_broker->Release(delivery.tag);
+            return false;
         }
     }
     const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
@@ -255,7 +285,7 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
             return false;
         }
         log(QStringLiteral("已从消息队列接收 %1（%2 字节）。").arg(path).arg(body.size()));
-        PackageEntry::Enter(db, info, m_log);
+        PackageEntry::Enter(db, info, m_log, verdict.fingerprint, verdict.state);
     } catch (const EQueueError&) {
         throw;
     } catch (const EVarnelError& e) {

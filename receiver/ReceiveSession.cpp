@@ -1,6 +1,7 @@
 #include "receiver/ReceiveSession.h"
 
 #include "common/delivery/ExchangeProtocol.h"
+#include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
 #include "common/system/FileReplacement.h"
 #include "receiver/LogText.h"
@@ -194,8 +195,12 @@ TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const
     }
     const QString dir = QDir(m_context.storeRoot).filePath(folder);
     const QString path = QDir(dir).filePath(name);
+    // A package is kept under a name of its own until its signature is
+    // judged: a refused one never takes the place of a stored file.
+    const bool package = name.endsWith(QLatin1String(".rar"));
+    const QString written = package ? path + QStringLiteral(".receiving") : path;
     // Written under a temporary name; the stored file appears only complete.
-    QSaveFile file(path);
+    QSaveFile file(written);
     if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly)) {
         const QString reason = file.errorString();
         if (Exchange::ReadExactly(m_socket, size, m_context.stallTimeoutMs, nullptr, abort, deadline) != ReadResult::Ok)
@@ -244,21 +249,32 @@ TReceiveSession::Round TReceiveSession::receiveFile(const QString& folder, const
         m_context.showProgress(QStringLiteral("0/0"));
     if (!CommitSaveFile(file))
         return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, file.errorString()));
+
+    // Packages (exactly ".rar") are judged by their signature and entered
+    // in the received list before the sender is told they arrived.
+    if (package) {
+        TPackageInfo info;
+        QString error;
+        TEntryOutcome outcome;
+        if (!TPackageHelper::ReadPackageInfo(written, info, &error))
+            log(QStringLiteral("“%1”的数据包说明无法读取，未登记：%2").arg(name, error));
+        else if (m_context.enterPackage)
+            outcome = m_context.enterPackage(written, info);
+        if (!outcome.refusal.isEmpty()) {
+            QFile::remove(written);
+            return refuse(QStringLiteral("数据包“%1”：%2").arg(name, outcome.refusal));
+        }
+        try {
+            ReplaceFile(written, path);
+        } catch (const EVarnelError& e) {
+            QFile::remove(written);
+            return refuse(QStringLiteral("无法保存文件“%1”（%2）。").arg(name, e.message()));
+        }
+        if (!outcome.error.isEmpty())
+            log(QStringLiteral("数据包“%1”登记失败：%2").arg(name, outcome.error));
+    }
     log(QStringLiteral("已接收 %1（%2 字节）。").arg(path).arg(size));
     if (!send(Exchange::kOk))
         return Round::Stop;
-
-    // Packages (exactly ".rar") are also entered in the received list.
-    if (name.endsWith(QLatin1String(".rar"))) {
-        TPackageInfo info;
-        QString error;
-        if (!TPackageHelper::ReadPackageInfo(path, info, &error))
-            log(QStringLiteral("“%1”的数据包说明无法读取，未登记：%2").arg(name, error));
-        else if (m_context.enterPackage) {
-            error = m_context.enterPackage(info);
-            if (!error.isEmpty())
-                log(QStringLiteral("数据包“%1”登记失败：%2").arg(name, error));
-        }
-    }
     return Round::Continue;
 }

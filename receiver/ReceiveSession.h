@@ -21,6 +21,14 @@ struct TSessionControl {
     std::atomic<qint64> idleSinceMs{-1};
 };
 
+// What became of a received package: refused (the reason, told to the
+// sender; the file is not kept) or entered (error: why it could not be
+// entered in the list, empty when it was).
+struct TEntryOutcome {
+    QString refusal;
+    QString error;
+};
+
 // What every connection of one receiver shares.
 struct TReceiveContext {
     QString storeRoot; // received files go to storeRoot/<kind folder>/<name>
@@ -49,8 +57,8 @@ struct TReceiveContext {
     // any thread (the server hands them to its own thread).
     std::function<void(const QString&)> showProgress; // "received/size"
     std::function<void(const QString&)> log;
-    // Enters a received package; returns an empty text or the failure.
-    std::function<QString(const TPackageInfo&)> enterPackage;
+    // Judges and enters a received package stored (complete) at path.
+    std::function<TEntryOutcome(const QString& path, const TPackageInfo&)> enterPackage;
 };
 
 // One connection of the receiver, served round after round until the peer

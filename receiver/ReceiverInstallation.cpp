@@ -6,6 +6,7 @@
 #include "common/config/DatabaseConfig.h"
 #include "common/config/IniFile.h"
 #include "common/database/LocalServer.h"
+#include "common/delivery/SigningKey.h"
 #include "common/errors/VarnelError.h"
 #include "receiver/ReceiverLocalStart.h"
 #include "receiver/ReceiverSettings.h"
@@ -71,4 +72,13 @@ void PrepareReceiverInstallation(TReceiverSettings& settings, const std::functio
             say(info, QStringLiteral("数据库已从 %1 升级到 %2。").arg(upgrade.From, upgrade.To));
     }
     settings = TReceiverSettings::read(ini);
+    // The installation's signing key, made once; the program's packages
+    // are signed with it.
+    try {
+        say(info,
+            QStringLiteral("本安装的签名密钥指纹：%1")
+                .arg(TSigningKey::LoadOrCreate(TSigningKey::DefaultPath()).fingerprint()));
+    } catch (const EVarnelError& e) {
+        say(info, e.message());
+    }
 }

@@ -1,6 +1,7 @@
 #include "receiver/ReceiverServer.h"
 
 #include "common/delivery/ExchangeProtocol.h"
+#include "common/delivery/LinkPasswords.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageInfo.h"
 #include "receiver/PackageEntry.h"
@@ -42,7 +43,9 @@ TReceiverServer::TReceiverServer(QString storeRoot, QString databaseConnection, 
     m_context.storeRoot = std::move(storeRoot);
     m_context.showProgress = [this](const QString& text) { emit progressText(text); };
     m_context.log = [this](const QString& text) { emit logText(text); };
-    m_context.enterPackage = [this](const TPackageInfo& info) { return enterOnOwnThread(info); };
+    m_context.enterPackage = [this](const QString& path, const TPackageInfo& info) {
+        return enterOnOwnThread(path, info);
+    };
 }
 
 TReceiverServer::~TReceiverServer() { stop(); }
@@ -81,24 +84,30 @@ void TReceiverServer::stop()
     }
 }
 
-QString TReceiverServer::enterOnOwnThread(const TPackageInfo& info)
+TEntryOutcome TReceiverServer::enterOnOwnThread(const QString& path, const TPackageInfo& info)
 {
-    QString error;
+    TEntryOutcome outcome;
     auto enter = [&]() {
         try {
-            PackageEntry::Enter(QSqlDatabase::database(m_databaseConnection, false), info,
-                                [this](const QString& text) { emit logText(text); });
+            // Unpacked with the password agreed for the organization's link,
+            // else the written one.
+            const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
+            const PackageTrust::TVerdict verdict =
+                PackageEntry::Admit(db, path, info, LinkPasswords::ForOrganization(db, info.OrgCode),
+                                    [this](const QString& text) { emit logText(text); });
+            if (verdict.refused)
+                outcome.refusal = verdict.reason;
         } catch (const EVarnelError& e) {
-            error = e.message();
+            outcome.error = e.message();
         }
     };
     if (QThread::currentThread() == thread())
         enter();
     else if (m_context.stopping)
-        error = QStringLiteral("数据接收服务正在退出。");
+        outcome.error = QStringLiteral("数据接收服务正在退出。");
     else
         QMetaObject::invokeMethod(this, enter, Qt::BlockingQueuedConnection);
-    return error;
+    return outcome;
 }
 
 void TReceiverServer::refuseConnection(qintptr descriptor, const QString& peer, const QString& reason)

@@ -54,7 +54,7 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    QString enterOnOwnThread(const TPackageInfo& info);
+    TEntryOutcome enterOnOwnThread(const QString& path, const TPackageInfo& info);
     void refuseConnection(qintptr descriptor, const QString& peer, const QString& reason);
     bool endLongestIdle();
 

@@ -9,6 +9,7 @@
 #include "common/database/ProcedureCall.h"
 #include "common/database/SqlExec.h"
 #include "common/database/TidyDatabase.h"
+#include "common/delivery/PackageTrust.h"
 #include "common/delivery/ReceivedList.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
@@ -1171,12 +1172,18 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     TUnpackLimits limits;
     for (const TExchangeSet& set : sets)
         limits.expectedNames << DataFileName(set.table);
-    limits.maxEntries = int(sets.size());
+    limits.maxEntries = int(sets.size()) + 1; // and the signature entry
+    TPackageHelper::TSignedParts signedParts;
     try {
-        TPackageHelper::UnpackPackage(request.packagePath, scratch.path(), request.password, limits);
+        TPackageHelper::UnpackPackage(request.packagePath, scratch.path(), request.password, limits, &signedParts);
     } catch (const EVarnelError& e) {
         throw EPackageError(QStringLiteral("解压文件失败，请重试！") + QLatin1Char('\n') + e.message());
     }
+    // The signature is checked here again: the package may have been
+    // chosen by hand or changed since it was received.
+    const TSignatureCheck signature = CheckPackageSignature(signedParts);
+    if (signature.status == TSignatureCheck::Status::Invalid)
+        throw EPackageError(PackageTrust::JudgePackage(db, info, signature).reason);
     // Each file carries exactly the items of its set, in any order.
     std::vector<std::unique_ptr<QFile>> files;
     std::vector<std::unique_ptr<TRowsetReader>> readers;
@@ -1273,6 +1280,13 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         info.DataType, PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
     entry.LogUser = request.logUser;
     action.note(entry);
+    // Judged in the import's transaction: the first signed package of an
+    // organization pins its key together with its records.
+    const PackageTrust::TVerdict verdict = PackageTrust::JudgePackage(db, info, signature);
+    if (verdict.refused)
+        throw EPackageError(verdict.reason);
+    result.signer = verdict.fingerprint;
+    result.signState = verdict.state;
 
     // The organization's present records give way: its organization sets,
     // and its persons unless they left for an organization outside it.

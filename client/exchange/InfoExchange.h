@@ -127,6 +127,8 @@ struct TImportResult {
     TPackageInfo info;
     QMap<QString, qint64> rows; // per table, as read from the package
     bool tidied = false;
+    QString signer; // the signing key's fingerprint, empty when unsigned
+    QString signState; // as the received list shows it
 };
 
 // Raised before anything changes when a newer package of the same

@@ -4,6 +4,7 @@
 #include "client/person/PersonUnits.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/PackageTrust.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageError.h"
 #include "common/package/PackageHelper.h"
@@ -357,11 +358,16 @@ QString ReceivePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
     limits.expectedNames << kPersonPhotoEntry;
     limits.skipUnexpected = true;
     limits.maxEntries = int(tables.size()) + 16;
+    TPackageHelper::TSignedParts signedParts;
     try {
-        TPackageHelper::UnpackPackage(packagePath, scratch.path(), password, limits);
+        TPackageHelper::UnpackPackage(packagePath, scratch.path(), password, limits, &signedParts);
     } catch (const EVarnelError& e) {
         throw EPackageError(QStringLiteral("解压文件失败，请重试！") + QLatin1Char('\n') + e.message());
     }
+    // Judged by its signature as every received package is.
+    const PackageTrust::TVerdict verdict = PackageTrust::JudgePackage(db, info, CheckPackageSignature(signedParts));
+    if (verdict.refused)
+        throw EPackageError(verdict.reason);
     QList<TRowset> rowsets;
     for (const QString& table : tables) {
         const QString file = scratch.filePath(DataFileName(table));

@@ -8,6 +8,7 @@
 #include "common/config/ProgramDir.h"
 #include "common/database/PgConnection.h"
 #include "common/database/ServerSetup.h"
+#include "common/delivery/SigningKey.h"
 #include "common/errors/VarnelError.h"
 
 #include <QCommandLineParser>
@@ -257,6 +258,21 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     return 0;
 }
 
+// The installation's signing key, made when it has none, and its
+// fingerprint, which the superior's administrator pins for this
+// installation's organization. A key that cannot be made now is made when
+// the first package is written (or that package fails with the reason).
+void makeSigningKey(const TSetupIo& io)
+{
+    try {
+        const TSigningKey key = TSigningKey::LoadOrCreate(TSigningKey::DefaultPath());
+        io.Out(
+            QStringLiteral("本安装的签名密钥指纹：%1（上级确认本单位数据包的发送方时核对）。").arg(key.fingerprint()));
+    } catch (const EVarnelError& e) {
+        io.Err(e.message());
+    }
+}
+
 int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const TSetupIo& io)
 {
     const bool fromFile = parser.isSet(o.settingsFile);
@@ -306,6 +322,7 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
             .writeString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QStringLiteral("1"));
         io.Err(
             QStringLiteral("设置已写入 %1：每个用户以自己的数据库账户登录，设置中不含密码。").arg(StatisticsIniPath()));
+        makeSigningKey(io);
         return 0;
     }
     if (!filePassword)
@@ -315,6 +332,7 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
     io.Err(QStringLiteral("正在连接 %1:%2 的数据库 %3...").arg(settings.ServerName).arg(port).arg(settings.Database));
     ConfigureNetworkClient(settings);
     io.Err(QStringLiteral("连接成功，设置已写入 %1。").arg(StatisticsIniPath()));
+    makeSigningKey(io);
     return 0;
 }
 
@@ -334,6 +352,7 @@ int standAlone(const TSetupIo& io)
     }
     EnsureStatisticsIni();
     io.Out(QStringLiteral("已建立单机安装，设置写入 %1。").arg(ini));
+    makeSigningKey(io);
     io.Out(QStringLiteral("下一步：运行 Varnel（需要图形界面）。首次启动时在 %1 建立本地数据库，"
                           "然后以用户 admin 登录（初次无密码，请随即设置一个）。")
                .arg(ProgramPath(QStringLiteral("pgsql"))));

@@ -5,8 +5,11 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -71,6 +74,24 @@ TPackageHelper::TPackageSigner PackageSigner(const TSigningKey& key)
     return [key](const QByteArray& infoDocument, const TPackageHelper::TFileDigests& dataFiles) {
         return MakeSignatureEntry(key, PackageSigningMessage(infoDocument, dataFiles));
     };
+}
+
+void SignWithInstallationKey(const QString& keyPath)
+{
+    struct TLazyKey {
+        QString path;
+        QMutex lock;
+        std::optional<TSigningKey> key;
+    };
+    auto lazy = std::make_shared<TLazyKey>();
+    lazy->path = keyPath.isEmpty() ? TSigningKey::DefaultPath() : keyPath;
+    TPackageHelper::SetInstallationSigner(
+        [lazy](const QByteArray& infoDocument, const TPackageHelper::TFileDigests& dataFiles) {
+            QMutexLocker locker(&lazy->lock);
+            if (!lazy->key)
+                lazy->key = TSigningKey::LoadOrCreate(lazy->path);
+            return MakeSignatureEntry(*lazy->key, PackageSigningMessage(infoDocument, dataFiles));
+        });
 }
 
 TSignatureCheck CheckPackageSignature(const TPackageHelper::TSignedParts& parts)

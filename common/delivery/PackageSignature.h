@@ -39,5 +39,11 @@ TSignatureCheck CheckSignatureEntry(const QByteArray& entry, const QByteArray& m
 
 // The signer a package writer signs with the installation's key.
 TPackageHelper::TPackageSigner PackageSigner(const TSigningKey& key);
+// Makes every package this program writes signed with the installation's
+// key in keyPath (empty: TSigningKey::DefaultPath()), read, or made when
+// there is none, when the first package is written: a key that cannot be
+// read or made fails that package with the reason.
+void SignWithInstallationKey(const QString& keyPath = {});
+
 // The check of an unpacked package's signature.
 TSignatureCheck CheckPackageSignature(const TPackageHelper::TSignedParts& parts);

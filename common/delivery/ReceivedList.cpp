@@ -10,8 +10,9 @@ namespace ReceivedList {
 
 namespace {
 
-const QString kColumns = QStringLiteral("SELECT ID, FULLNAME, PACKAGESTATUS, DATATYPE, ORGCODE, SENDDATE FROM "
-                                        "SYS_DATARECEIVE_INFO ");
+const QString kColumns =
+    QStringLiteral("SELECT ID, FULLNAME, PACKAGESTATUS, DATATYPE, ORGCODE, SENDDATE, SIGNER, SIGNSTATE "
+                   "FROM SYS_DATARECEIVE_INFO ");
 
 QList<TRow> rowsOf(QSqlQuery q)
 {
@@ -24,6 +25,8 @@ QList<TRow> rowsOf(QSqlQuery q)
         r.dataType = q.value(3).toString();
         r.orgCode = q.value(4).toString();
         r.sendDate = q.value(5).toString();
+        r.signer = q.value(6).toString();
+        r.signState = q.value(7).toString();
         rows << r;
     }
     return rows;
@@ -38,15 +41,17 @@ QString FullName(const TPackageInfo& info)
     return info.OrgName + u'_' + info.OrgCode + u'_' + info.DataType + u'_' + info.SendDate;
 }
 
-void Enter(const QSqlDatabase& db, const TPackageInfo& info)
+void Enter(const QSqlDatabase& db, const TPackageInfo& info, const QString& signer, const QString& signState)
 {
     const QString fullName = FullName(info);
     TTransaction transaction(db);
     ExecSql(db, QStringLiteral("DELETE FROM SYS_DATARECEIVE_INFO WHERE FULLNAME = ? OR FULLNAME IS NULL"), {fullName});
     ExecSql(db,
             QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO (ORGNAME, ORGCODE, DATATYPE, SENDDATE, REPORTPERIOD, "
-                           "PACKAGESTATUS, FULLNAME) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {info.OrgName, info.OrgCode, info.DataType, info.SendDate, info.ReportPeriod, NotImported, fullName});
+                           "PACKAGESTATUS, FULLNAME, SIGNER, SIGNSTATE) VALUES (?, ?, ?, ?, ?, ?, ?, coalesce(?, ''), "
+                           "coalesce(?, ''))"),
+            {info.OrgName, info.OrgCode, info.DataType, info.SendDate, info.ReportPeriod, NotImported, fullName, signer,
+             signState});
     transaction.commit();
 }
 

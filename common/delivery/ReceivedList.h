@@ -27,6 +27,8 @@ struct TRow {
     QString dataType;
     QString orgCode;
     QString sendDate;
+    QString signer; // the signing key's fingerprint, empty when unsigned
+    QString signState; // "已确认", "首次信任", "未签名" (empty: entered before signatures)
 };
 
 // OrgName + "_" + OrgCode + "_" + DataType + "_" + SendDate: the stored
@@ -36,7 +38,8 @@ QString FullName(const TPackageInfo& info);
 // Enters a received package with the status "未入库", replacing the row of a
 // package with the same full name (and rows without one), in one
 // transaction. Throws EDatabaseError.
-void Enter(const QSqlDatabase& db, const TPackageInfo& info);
+// signer and signState: as the receiver judged its signature.
+void Enter(const QSqlDatabase& db, const TPackageInfo& info, const QString& signer = {}, const QString& signState = {});
 
 // The send date of the newest package of the same organization and kind
 // already in the list when it is later than the package's; otherwise empty.

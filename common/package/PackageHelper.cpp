@@ -211,17 +211,33 @@ TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder
     return info;
 }
 
+namespace {
+
+TPackageSigner& installationSigner()
+{
+    static TPackageSigner signer;
+    return signer;
+}
+
+} // namespace
+
+void SetInstallationSigner(TPackageSigner signer) { installationSigner() = std::move(signer); }
+
+TPackageSigner InstallationSigner() { return installationSigner(); }
+
 void MakePackage(const QString& packagePath, const TPackageInfo& info, const QStringList& dataFiles,
                  const QString& password, const TPackageSigner& signer)
 {
     TPackageWriter writer(packagePath, password);
-    writer.setSigner(signer);
+    if (signer)
+        writer.setSigner(signer);
     for (const QString& file : dataFiles)
         writer.addDataFile(file);
     writer.finish(info);
 }
 
-TPackageWriter::TPackageWriter(const QString& packagePath, const QString& password) : m_packagePath(packagePath)
+TPackageWriter::TPackageWriter(const QString& packagePath, const QString& password)
+    : m_signer(InstallationSigner()), m_packagePath(packagePath)
 {
     const QFileInfo target(packagePath);
     m_scratch = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.package-XXXXXX"));

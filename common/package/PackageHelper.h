@@ -71,6 +71,13 @@ struct TSignedParts {
 // and the data files' digests.
 using TPackageSigner = std::function<QByteArray(const QByteArray& infoDocument, const TFileDigests& dataFiles)>;
 
+// The signer of every package this program writes when its writer is given
+// none: the installation's key, set once at program start (a signer that
+// throws makes the package fail, never go out unsigned). Empty: packages are
+// written unsigned.
+void SetInstallationSigner(TPackageSigner signer);
+TPackageSigner InstallationSigner();
+
 // Reads the info document and unpacks the data files straight from the
 // package into destFolder. Without names in the limits, only the data files
 // the info document announces (its TableList, as "<table>.xml") are unpacked
@@ -81,7 +88,8 @@ TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder
                            TUnpackLimits limits = {}, TSignedParts* signedParts = nullptr);
 
 // Makes a complete composite package at packagePath from an info and data
-// files, in a private scratch folder beside it; with a signer, signed.
+// files, in a private scratch folder beside it; signed with the signer, or
+// without one with the installation's signer.
 void MakePackage(const QString& packagePath, const TPackageInfo& info, const QStringList& dataFiles,
                  const QString& password, const TPackageSigner& signer = {});
 
@@ -93,7 +101,8 @@ public:
     TPackageWriter(const QString& packagePath, const QString& password);
     ~TPackageWriter();
     void addDataFile(const QString& path);
-    // The package is signed at finish (the signature as one more entry).
+    // The package is signed at finish (the signature as one more entry), by
+    // the installation's signer unless another is set before the first file.
     void setSigner(TPackageSigner signer) { m_signer = std::move(signer); }
     void finish(const TPackageInfo& info);
 

@@ -7,6 +7,9 @@
 #include "common/database/SqlExec.h"
 #include "common/delivery/DataSender.h"
 #include "common/delivery/ExchangeProtocol.h"
+#include "common/delivery/PackageSignature.h"
+#include "common/delivery/PackageTrust.h"
+#include "common/delivery/SigningKey.h"
 #include "common/delivery/TransferError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
@@ -103,6 +106,7 @@ private slots:
     void entersPackageAndReplacesItsRow();
     void warnsOfAnOlderPackage();
     void escapesTheOrganizationNameInTheWarning();
+    void refusesAPackageSignedByAnotherKey();
     void entersOnlyExactRarNames_data();
     void entersOnlyExactRarNames();
     void brokenPackageLeavesListUnchanged_data();
@@ -131,7 +135,8 @@ private:
         return m_home.filePath(QStringLiteral("信息输入/%1/%2").arg(kindFolder, name));
     }
     void send(TDataSender& sender, const QString& name, const QByteArray& bytes, const QString& kind);
-    QString makePackage(const QString& orgName, const QString& sendDate = kSendDate);
+    QString makePackage(const QString& orgName, const QString& sendDate = kSendDate,
+                        const TPackageHelper::TPackageSigner& signer = {});
     QStringList receivedList() const;
     QString receiverLog();
 
@@ -208,10 +213,14 @@ void TestReceiver::cleanupTestCase()
         QVERIFY(m_receiver.waitForFinished(10000));
         QCOMPARE(m_receiver.exitCode(), 0);
     }
-    // No file was ever written outside the store, nor left half-written.
+    // No file was ever written outside the store, nor left half-written;
+    // the installation's signing key is its owner's alone.
+    const QFileInfo key(m_home.filePath(QStringLiteral("signing.key")));
+    QVERIFY(key.exists());
+    QCOMPARE(int(key.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)), 0);
     for (const QString& f : filesBelow(m_home.path()))
-        QVERIFY2(f == QLatin1String("statistics.ini") || f.startsWith(QStringLiteral("信息输入/"))
-                     || f.startsWith(QLatin1String("PTransferTry")),
+        QVERIFY2(f == QLatin1String("statistics.ini") || f == QLatin1String("signing.key")
+                     || f.startsWith(QStringLiteral("信息输入/")) || f.startsWith(QLatin1String("PTransferTry")),
                  qPrintable(f));
     m_db.reset();
 }
@@ -225,7 +234,8 @@ void TestReceiver::send(TDataSender& sender, const QString& name, const QByteArr
 }
 
 // A package of the organization, in the work folder under its usual name.
-QString TestReceiver::makePackage(const QString& orgName, const QString& sendDate)
+QString TestReceiver::makePackage(const QString& orgName, const QString& sendDate,
+                                  const TPackageHelper::TPackageSigner& signer)
 {
     TPackageInfo info;
     info.OrgName = orgName;
@@ -240,7 +250,8 @@ QString TestReceiver::makePackage(const QString& orgName, const QString& sendDat
     data.write("<xml/>");
     data.close();
     const QString package = m_work.filePath(fullNameOf(orgName, sendDate) + QStringLiteral(".rar"));
-    TPackageHelper::MakePackage(package, info, {data.fileName()}, ArchivePassword(QStringLiteral("/nonexistent")));
+    TPackageHelper::MakePackage(package, info, {data.fileName()}, ArchivePassword(QStringLiteral("/nonexistent")),
+                                signer);
     return package;
 }
 
@@ -333,6 +344,44 @@ void TestReceiver::warnsOfAnOlderPackage()
     sender.sendFile(makePackage(QStringLiteral("某镇委"), QStringLiteral("2024.06.01")), Exchange::kKindInformation);
     QTRY_COMPARE(QueryValue(m_db->db(), count).toInt(), 3);
     QCOMPARE(receiverLog().count(QStringLiteral("比已收到的")), warningsBefore + 1);
+}
+
+// The organization's key is pinned: a package in its name signed by another
+// installation is refused to the sender before it is stored or entered (a
+// stored package of the same name stays as it was); its own is entered with
+// its signer.
+void TestReceiver::refusesAPackageSignedByAnotherKey()
+{
+    QTemporaryDir keys;
+    const TSigningKey own = TSigningKey::LoadOrCreate(keys.filePath(QStringLiteral("own.key")));
+    const TSigningKey other = TSigningKey::LoadOrCreate(keys.filePath(QStringLiteral("other.key")));
+    PackageTrust::Pin(m_db->db(), QStringLiteral("001.002"), own.fingerprint());
+    const auto unpin = qScopeGuard([this] { PackageTrust::Unpin(m_db->db(), QStringLiteral("001.002")); });
+    const QString org = QStringLiteral("签名单位");
+    TDataSender sender(QStringLiteral("127.0.0.1"), m_port, 5000);
+    sender.sendFile(makePackage(org, kSendDate, PackageSigner(own)), Exchange::kKindInformation);
+    const QString count = QStringLiteral("SELECT count(*) FROM SYS_DATARECEIVE_INFO WHERE ORGNAME = '签名单位'");
+    QCOMPARE(QueryValue(m_db->db(), count).toInt(), 1);
+    QCOMPARE(QueryValue(m_db->db(),
+                        QStringLiteral("SELECT SIGNER || '/' || SIGNSTATE FROM SYS_DATARECEIVE_INFO WHERE ORGNAME = ?"),
+                        {org})
+                 .toString(),
+             own.fingerprint() + QStringLiteral("/已确认"));
+    const QString storedPath = stored(Exchange::kKindInformation, fullNameOf(org) + ".rar");
+    const QByteArray kept = readFile(storedPath);
+
+    const QString forged = makePackage(org, kSendDate, PackageSigner(other));
+    try {
+        sender.sendFile(forged, Exchange::kKindInformation);
+        QFAIL("the forged package was taken");
+    } catch (const ETransferError& e) {
+        QVERIFY2(e.message().contains(other.fingerprint()) && e.message().contains(QStringLiteral("不符")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(readFile(storedPath), kept);
+    QCOMPARE(QueryValue(m_db->db(), count).toInt(), 1);
+    QVERIFY(!QFileInfo::exists(storedPath + QStringLiteral(".receiving")));
+    QTRY_VERIFY(receiverLog().contains(other.fingerprint()));
 }
 
 void TestReceiver::escapesTheOrganizationNameInTheWarning()

@@ -9,6 +9,7 @@
 #include "client/structure/StructureCodes.h"
 #include "client/structure/StructureTypes.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/PackageTrust.h"
 #include "common/delivery/ReceivedList.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
@@ -358,7 +359,12 @@ TDistributionReceipt ReceiveSetDistribution(const QSqlDatabase& db, const QStrin
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/varnel-distribution-XXXXXX"));
     if (!scratch.isValid())
         throw EFOpenError(QStringLiteral("无法创建临时文件夹：%1").arg(scratch.errorString()));
-    info = TPackageHelper::UnpackPackage(packagePath, scratch.path(), password);
+    TPackageHelper::TSignedParts signedParts;
+    info = TPackageHelper::UnpackPackage(packagePath, scratch.path(), password, {}, &signedParts);
+    // Judged by its signature as every received package is.
+    const PackageTrust::TVerdict verdict = PackageTrust::JudgePackage(db, info, CheckPackageSignature(signedParts));
+    if (verdict.refused)
+        refuse(verdict.reason);
     QHash<QString, TRowset> rows;
     for (const QString& name : info.TableList)
         rows.insert(name.toUpper(), ReadRowsetFile(QDir(scratch.path()).filePath(DataFileName(name))));

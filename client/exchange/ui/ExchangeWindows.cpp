@@ -8,6 +8,7 @@
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/ProgramDir.h"
+#include "common/delivery/LinkPasswords.h"
 #include "common/delivery/TransferError.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageHelper.h"
@@ -149,7 +150,8 @@ void TfmExportInfo::runExport()
     request.orgCode = m_orgCode;
     request.orgName = m_orgName;
     request.packagePath = path;
-    request.password = ArchivePassword();
+    // The password agreed for this organization's link, else the written one.
+    request.password = LinkPasswords::ForOrganization(m_db, m_orgCode);
     try {
         if (m_kind == TExportKind::WholeOrgTransfer)
             TransferOrganizationOut(m_db, m_structure, request);
@@ -246,7 +248,13 @@ void TfrmImport::runImport()
     TImportRequest request;
     request.mode = m_mode;
     request.packagePath = edPath->text();
-    request.password = ArchivePassword();
+    // The password agreed for the package's organization, else the written
+    // one (a package whose description cannot be read is refused below).
+    try {
+        request.password = LinkPasswords::ForPackage(m_db, request.packagePath);
+    } catch (const EVarnelError&) {
+        request.password = ArchivePassword();
+    }
     request.targetCode = m_targetCode;
     request.receivedId = m_receivedId;
     TUser& user = SystemInfo().CurrentUser;
@@ -441,9 +449,12 @@ TDisplayDataReceiveInfoList::TDisplayDataReceiveInfoList(QSqlDatabase db, TOpenS
     rbNotImported = new QRadioButton(QStringLiteral("显示未接收"), this);
     rbImported = new QRadioButton(QStringLiteral("显示已接收"), this);
     rbAll->setChecked(true);
-    grid = new QTableWidget(0, 2, this);
+    grid = new QTableWidget(0, 4, this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setHorizontalHeaderLabels({QStringLiteral("文件名称"), QStringLiteral("文件状态")});
+    // The signer as the receiver judged it: the key's fingerprint and
+    // whether it was pinned before, pinned by this package or absent.
+    grid->setHorizontalHeaderLabels({QStringLiteral("文件名称"), QStringLiteral("文件状态"),
+                                     QStringLiteral("签名密钥指纹"), QStringLiteral("签名状态")});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -494,6 +505,8 @@ void TDisplayDataReceiveInfoList::Reload()
     for (int r = 0; r < m_rows.size(); ++r) {
         grid->setItem(r, 0, new QTableWidgetItem(m_rows[r].fullName));
         grid->setItem(r, 1, new QTableWidgetItem(m_rows[r].status));
+        grid->setItem(r, 2, new QTableWidgetItem(m_rows[r].signer));
+        grid->setItem(r, 3, new QTableWidgetItem(m_rows[r].signState));
     }
     if (!m_rows.isEmpty())
         grid->selectRow(0);

@@ -16,6 +16,9 @@
 #include "common/config/ProgramDir.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/PackageSignature.h"
+#include "common/delivery/SigningKey.h"
+#include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "receiver/ReceiverServer.h"
 
@@ -111,7 +114,11 @@ private slots:
                 QStringLiteral("INSERT INTO A02 (A0000, A0215) SELECT 'P' || g, '01' FROM "
                                "generate_series(1, 1000) g"));
 
-        // The branch exports its organization.
+        // The branch exports its organization, signed with its key.
+        QTemporaryDir branchFolder;
+        const QString branchKey = branchFolder.filePath(QStringLiteral("signing.key"));
+        SignWithInstallationKey(branchKey);
+        const auto unsign = qScopeGuard([] { TPackageHelper::SetInstallationSigner({}); });
         SystemInfo().CurrentUser.OrgCode = QStringLiteral("001.001");
         TfmExportInfo exporter(a.db(), *structure, TExportMode::Report, QStringLiteral("001.001"),
                                QStringLiteral("一党委"));
@@ -143,6 +150,9 @@ private slots:
         list.show();
         QCOMPARE(list.grid->rowCount(), 1);
         QCOMPARE(list.grid->item(0, 1)->text(), QStringLiteral("未入库"));
+        // The receiver verified it and pinned the branch's key.
+        QCOMPARE(list.grid->item(0, 2)->text(), TSigningKey::LoadOrCreate(branchKey).fingerprint());
+        QCOMPARE(list.grid->item(0, 3)->text(), QStringLiteral("首次信任"));
         OnModal<TfrmImport>([](TfrmImport* w) { w->btnOk->click(); });
         list.btnReceive->click();
         QCOMPARE(g_messages.last(), QStringLiteral("接收成功！"));

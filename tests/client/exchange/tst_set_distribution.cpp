@@ -20,6 +20,9 @@
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/PackageSignature.h"
+#include "common/delivery/PackageTrust.h"
+#include "common/delivery/SigningKey.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/Rowset.h"
@@ -268,6 +271,34 @@ private slots:
         QCOMPARE(QueryColumn(m_b->db(), kz04), before);
         QCOMPARE(QueryColumn(m_b->db(), QStringLiteral("SELECT CODE FROM KZ99 ORDER BY CODE")),
                  (QStringList{"01", "02"}));
+    }
+
+    // A template package is signed and judged as data packages are: the
+    // superior's key pinned here, a package in its name signed by another
+    // installation is refused with nothing changed; its own is taken.
+    void signedByAnotherKeyIsRefused()
+    {
+        QTemporaryDir keys;
+        const QString superiorKey = keys.filePath(QStringLiteral("superior.key"));
+        const QString otherKey = keys.filePath(QStringLiteral("other.key"));
+        PackageTrust::Pin(m_b->db(), QStringLiteral("001"), TSigningKey::LoadOrCreate(superiorKey).fingerprint());
+        const auto unsign = qScopeGuard([] { TPackageHelper::SetInstallationSigner({}); });
+
+        SignWithInstallationKey(otherKey);
+        const QString forged = send(QStringLiteral("forged.rar"));
+        const QStringList before = stateOfB();
+        try {
+            ReceiveSetDistribution(m_b->db(), forged, kPassword, QStringLiteral("001.001"));
+            QFAIL("the package was taken");
+        } catch (const EVarnelError& e) {
+            QVERIFY2(e.message().contains(TSigningKey::LoadOrCreate(otherKey).fingerprint()), qPrintable(e.message()));
+        }
+        QCOMPARE(stateOfB(), before);
+
+        SignWithInstallationKey(superiorKey);
+        const TDistributionReceipt receipt =
+            ReceiveSetDistribution(m_b->db(), send(QStringLiteral("own.rar")), kPassword, QStringLiteral("001.001"));
+        QCOMPARE(receipt.sets, QStringList{"A99"});
     }
 
     void ownPackageStaysOwn()

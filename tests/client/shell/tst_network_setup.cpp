@@ -11,6 +11,7 @@
 #include "common/config/Scrambler.h"
 #include "common/database/PgConnection.h"
 #include "common/database/SchemaInstaller.h"
+#include "common/delivery/SigningKey.h"
 #include "common/errors/VarnelError.h"
 
 #include "tests/support/TestDatabase.h"
@@ -509,6 +510,8 @@ private slots:
         const QString said = first.out.join(QLatin1Char('\n'));
         QVERIFY2(said.contains(StatisticsIniPath()) && said.contains(QStringLiteral("下一步：运行 Varnel")),
                  qPrintable(said));
+        // The installation's signing key is made, its fingerprint shown.
+        QVERIFY2(said.contains(TSigningKey::LoadOrCreate(TSigningKey::DefaultPath()).fingerprint()), qPrintable(said));
         // An installation that has its settings keeps them.
         TIniFile(StatisticsIniPath())
             .writeString(QStringLiteral("ValidDataBase"), QStringLiteral("VersionType"),
