@@ -1,5 +1,6 @@
 #include "client/structure/StructureDBManager.h"
 
+#include "client/structure/CodeTableLayout.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureCodes.h"
@@ -28,15 +29,6 @@ TSetKey setKeyFor(const QString& businessType)
         return {QStringLiteral("D0107"), 70, QStringLiteral("D01")};
     return {QStringLiteral("A0000"), 50, QStringLiteral("A01")};
 }
-
-// The fixed layout of every code table.
-const char* const kCodeTableLayout =
-    " (CODE CHARACTER VARYING(8) NOT NULL, CODE_NAME CHARACTER VARYING(80), CODE_ABR1 CHARACTER VARYING(60),"
-    " CODE_ABR2 CHARACTER VARYING(60), CODE_LEVEL DOUBLE PRECISION, CODE_LEAF CHARACTER VARYING(1),"
-    " SUP_CODE CHARACTER VARYING(8), ININO DOUBLE PRECISION, CODE_ASSIST CHARACTER VARYING(10),"
-    " INVALID CHARACTER VARYING(2), CODE_ANAME CHARACTER VARYING(100), CODE_BSPELLING CHARACTER VARYING(50),"
-    " CODE_SPELLING CHARACTER VARYING(100), START_DATE CHARACTER VARYING(8), STOP_DATE CHARACTER VARYING(8),"
-    " PRIMARY KEY (CODE))";
 
 const QString kTemplateCodeTable = QStringLiteral("GB10301");
 

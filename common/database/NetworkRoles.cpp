@@ -342,6 +342,19 @@ bool HasUserLogins(const QSqlDatabase& db)
     return QueryValue(db, QStringLiteral("SELECT count(*) FROM public.sys_network")).toInt() > 0;
 }
 
+int CountMissingUserLogins(TPgConnection& owner)
+{
+    if (owner.queryValue(QStringLiteral("SELECT pg_catalog.to_regclass('public.sys_login_role') IS NOT NULL"))
+        != QLatin1String("t"))
+        return owner.queryValue(QStringLiteral("SELECT count(*) FROM public.sys_operate")).toInt();
+    return owner
+        .queryValue(QStringLiteral(
+            "SELECT count(*) FROM public.sys_operate o WHERE NOT EXISTS (SELECT 1 FROM public.sys_login_role r "
+            "JOIN pg_catalog.pg_roles p ON p.rolname OPERATOR(pg_catalog.=) r.rolename "
+            "WHERE r.userid OPERATOR(pg_catalog.=) o.userid)"))
+        .toInt();
+}
+
 QList<TNewUserLogin> MakeMissingUserLogins(TPgConnection& owner)
 {
     // Administrators: the system users and those granted a function of the

@@ -86,6 +86,11 @@ struct TNewUserLogin {
     QString Password;
 };
 
+// In a session as the owner: how many users MakeMissingUserLogins would
+// make a login role for (every user while the database has no record of
+// the login roles yet).
+int CountMissingUserLogins(TPgConnection& owner);
+
 // In a session as the owner: makes a login role, with a generated
 // password, for every user who has none (an installation from before the
 // users had their own roles).
