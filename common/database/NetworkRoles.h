@@ -70,6 +70,12 @@ void DropUserLogin(const QSqlDatabase& db, int userId, const QString& userLog);
 // Whether the session is logged in as the login role of this user.
 bool IsOwnLogin(const QSqlDatabase& db, int userId);
 
+// Whether the user of the session logs in with a password an administrator
+// set (his first one, or one given anew), which he must change before he
+// works: MakeUserLogin with a password marks the role so,
+// ChangeOwnLoginPassword clears the mark.
+bool MustChangeOwnLoginPassword(const QSqlDatabase& db);
+
 // The user of the session changes his own password: his login role's on the
 // server (sent as its SCRAM verifier) and the stored hash of it.
 void ChangeOwnLoginPassword(const QSqlDatabase& db, const QString& password);
