@@ -298,6 +298,19 @@ std::unique_ptr<TCustomStructure> TStructureDBManager::LoadCustomStructure(TOpen
     return custom;
 }
 
+void TStructureDBManager::followInstallationRights()
+{
+    // A set made or changed now is bound by the row rule of its kind and
+    // open to the installation's groups at once, in the same transaction,
+    // as the set-up binds the shipped ones (nothing more on a stand-alone
+    // installation, whose one role owns every table).
+    QSqlQuery present = exec(QStringLiteral("SELECT to_regproc('public.varnel_grant_network_rights') IS NOT NULL"));
+    if (!present.next() || !present.value(0).toBool())
+        return;
+    exec(QStringLiteral("SELECT public.varnel_apply_row_scope()"));
+    exec(QStringLiteral("SELECT public.varnel_grant_network_rights()"));
+}
+
 TDBTable* TStructureDBManager::AddTable(TBusiness* business, std::unique_ptr<TDBTable> table)
 {
     if (!business || !business->Structure)
@@ -333,6 +346,7 @@ TDBTable* TStructureDBManager::AddTable(TBusiness* business, std::unique_ptr<TDB
             QStringLiteral(
                 "INSERT INTO OS_TABLELINK(FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM) VALUES (?,?,?,?,?,?)"),
             {setKey.mainSet, setKey.field, name, setKey.field, QStringLiteral("ltLeftJoin"), 0});
+        followInstallationRights();
         transaction.commit();
     }
 
@@ -363,6 +377,7 @@ TDBTable* TStructureDBManager::UpdateTable(TDBTable* table)
     // A set that now keeps several records per subject needs its row identity.
     if (!table->IsSingleRecord && !table->Business->IsCodeGroup)
         exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS ROW_ID BIGSERIAL").arg(name));
+    followInstallationRights();
     transaction.commit();
     return table;
 }
@@ -512,6 +527,7 @@ TDBTable* TStructureDBManager::AddCodeTable(TBusiness* business, std::unique_ptr
                  "FIELDTYPE,ISKEY,NOTUSEDBYADMIN,ISNULLABLE,ISSTATREQUIRED,ISSYSTEMMANAGED,OWNERTYPE,REMARKS,ORDERNUM"
                  " FROM OS_FIELD WHERE TABLENAME=?"),
              {name, kTemplateCodeTable});
+        followInstallationRights();
         transaction.commit();
     }
     TOpenStructure* structure = business->Structure;
