@@ -1,14 +1,19 @@
 #include "client/admin/BackupRestore.h"
 
 #include "client/admin/BackupContents.h"
+#include "client/admin/RestoredStructure.h"
+#include "common/config/DatabaseConfig.h"
 #include "common/config/ProgramDir.h"
 #include "common/database/LocalServer.h"
+#include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
 #include "common/database/PgConnectionPool.h"
+#include "common/database/SchemaInstaller.h"
 #include "common/database/SessionName.h"
 #include "common/errors/VarnelError.h"
 #include "common/process/Processes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -230,6 +235,210 @@ void closeOwnReaders(const QSqlDatabase& db)
     }
 }
 
+// The tables whose rows are the installation's own and never come from a
+// backup: the schema version the new database was made at, and the roles
+// of a network installation.
+const QSet<QString> kOwnTables = {QStringLiteral("sys_schema_version"), QStringLiteral("sys_network")};
+
+// The tables that describe the sets and items: loaded first, so that the
+// tables and columns they describe can be made before the rest is loaded.
+const QStringList kStructureTables = {QStringLiteral("os_business"), QStringLiteral("os_table"),
+                                      QStringLiteral("os_field")};
+
+// The script of the chosen list entries, read into rows.
+TBackupData extractData(const QString& path, const QStringList& entries, const QString& fileName)
+{
+    QTemporaryFile list;
+    if (!list.open())
+        throw EFOpenError(QStringLiteral("无法写入临时文件：%1").arg(list.errorString()));
+    list.write((entries.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    list.close();
+    // The dump tool only writes out the chosen entries' script; it never
+    // connects to a database.
+    QProcess restorer;
+    restorer.start(tool(QStringLiteral("pg_restore")),
+                   {QStringLiteral("--data-only"), QStringLiteral("--use-list=") + list.fileName(),
+                    QStringLiteral("--file=-"), path});
+    if (!restorer.waitForStarted(-1))
+        throw EConfigError(QStringLiteral("无法运行 pg_restore：%1").arg(restorer.errorString()));
+    restorer.waitForFinished(-1);
+    if (restorer.exitStatus() != QProcess::NormalExit || restorer.exitCode() != 0)
+        throw EVarnelError(QString::fromUtf8(restorer.readAllStandardError()).trimmed());
+    return readBackupData(restorer.readAllStandardOutput(), fileName);
+}
+
+// "<id>; <oid> <oid> TABLE DATA public <name> <owner>": the kind ("TABLE"
+// or "SEQUENCE") and the name.
+QPair<QString, QString> entryTarget(const QString& entry)
+{
+    const QStringList words = entry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() >= 8)
+        return {words[3], words[6]};
+    return {};
+}
+
+// Loads the rows into the tables of the new database: the rows of the
+// backup replace the standard rows its schema made.
+void loadRows(TPgConnection& conn, const TBackupData& data, const QSet<QString>& tables, const QSet<QString>& sequences,
+              const QString& fileName)
+{
+    for (const TTableRows& t : data.Tables)
+        if (!tables.contains(t.Table))
+            throw EVarnelError(QStringLiteral("备份文件“%1”中有不能恢复的语句：COPY %2").arg(fileName, t.Table));
+    for (const auto& s : data.Sequences)
+        if (!sequences.contains(s.first))
+            throw EVarnelError(QStringLiteral("备份文件“%1”中有不能恢复的语句：setval %2").arg(fileName, s.first));
+    QStringList targets;
+    for (const TTableRows& t : data.Tables)
+        targets << QStringLiteral("public.") + conn.quotedIdentifier(t.Table);
+    if (!targets.isEmpty())
+        conn.execScript(QStringLiteral("TRUNCATE %1 CASCADE").arg(targets.join(QStringLiteral(", "))));
+    for (const TTableRows& t : inReferenceOrder(conn, data.Tables)) {
+        QStringList columns;
+        for (const QString& c : t.Columns)
+            columns << conn.quotedIdentifier(c);
+        conn.copyIn(QStringLiteral("COPY public.%1 (%2) FROM STDIN")
+                        .arg(conn.quotedIdentifier(t.Table), columns.join(QStringLiteral(", "))),
+                    t.Rows);
+    }
+    for (const auto& s : data.Sequences)
+        conn.queryValue(QStringLiteral("SELECT pg_catalog.setval($1::pg_catalog.regclass, $2::bigint, $3::boolean)"),
+                        {QStringLiteral("public.") + conn.quotedIdentifier(s.first), s.second.first, s.second.second});
+}
+
+// Fills the new database from the backup: the description of the sets
+// first, then the tables and columns it describes, then, after the whole
+// list has been judged against the database so made, every other row.
+void fillFromBackup(TPgConnection& conn, const QString& path, const QString& listing, const QString& fileName)
+{
+    QStringList structureEntries;
+    for (const QString& line : listing.split(QLatin1Char('\n'))) {
+        const auto target = entryTarget(line.trimmed());
+        if (target.first == QLatin1String("TABLE") && line.contains(QLatin1String(" TABLE DATA public "))
+            && kStructureTables.contains(target.second))
+            structureEntries << line.trimmed();
+    }
+    const TBackupData structure = extractData(path, structureEntries, fileName);
+    QSet<QString> structureTables(kStructureTables.begin(), kStructureTables.end());
+    loadRows(conn, structure, structureTables, {}, fileName);
+    BuildRestoredSets(conn);
+
+    const TBackupContents contents = JudgeBackupContents(listing, conn);
+    if (!contents.Foreign.isEmpty())
+        throw EVarnelError(QStringLiteral("备份文件“%1”中有不属于本系统数据的内容，不能恢复，数据库保持原样：\n%2")
+                               .arg(fileName, contents.Foreign.join(QLatin1Char('\n'))));
+    QStringList rest;
+    QSet<QString> tables;
+    QSet<QString> sequences;
+    for (const QString& entry : contents.DataEntries) {
+        const auto target = entryTarget(entry);
+        if (target.first == QLatin1String("TABLE")) {
+            if (kOwnTables.contains(target.second) || structureTables.contains(target.second))
+                continue;
+            tables.insert(target.second);
+        } else if (target.first == QLatin1String("SEQUENCE")) {
+            sequences.insert(target.second);
+        }
+        rest << entry;
+    }
+    loadRows(conn, extractData(path, rest, fileName), tables, sequences, fileName);
+}
+
+// Names of the databases a restore makes beside the database: the new one
+// while it is filled ("<name>_new_<time>") and the replaced one, kept until
+// the next restore ("<name>_old_<time>"). The time is yyyyMMddhhmmss.
+QString sideName(const QString& database, const QString& kind, const QString& stamp)
+{
+    const QString suffix = QLatin1Char('_') + kind + QLatin1Char('_') + stamp;
+    QString base = database;
+    // A database name has at most 63 bytes.
+    while (!base.isEmpty() && (base + suffix).toUtf8().size() > 63)
+        base.chop(1);
+    return base + suffix;
+}
+
+QStringList sideDatabases(TPgConnection& maintenance, const QString& database, const QString& kind)
+{
+    const QString pattern =
+        QStringLiteral("^%1_%2_\\d{14}$")
+            .arg(QRegularExpression::escape(
+                     sideName(database, kind, QStringLiteral("00000000000000")).chopped(kind.size() + 16)),
+                 kind);
+    const QRegularExpression side(pattern);
+    const TPgResult res = maintenance.execResult(
+        QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE pg_catalog.pg_get_userbyid(datdba) "
+                       "OPERATOR(pg_catalog.=) current_user"));
+    QStringList names;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+        if (side.match(name).hasMatch())
+            names << name;
+    }
+    return names;
+}
+
+void dropDatabase(TPgConnection& maintenance, const QString& name)
+{
+    maintenance.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(maintenance.quotedIdentifier(name)));
+}
+
+// The rights on the database itself (who may connect, who may make
+// schemas) go with its name to the new database.
+void copyDatabaseRights(TPgConnection& maintenance, const QString& from, const QString& to)
+{
+    const QString acl = maintenance.queryValue(
+        QStringLiteral("SELECT datacl::text FROM pg_catalog.pg_database WHERE datname OPERATOR(pg_catalog.=) $1"),
+        {from});
+    if (acl.isNull())
+        return; // the defaults, as the new database has them
+    const QString target = maintenance.quotedIdentifier(to);
+    maintenance.execScript(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(target));
+    const TPgResult res = maintenance.execResult(
+        QStringLiteral("SELECT CASE WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN '' "
+                       "ELSE pg_catalog.pg_get_userbyid(a.grantee) END, a.privilege_type "
+                       "FROM pg_catalog.pg_database d, pg_catalog.aclexplode(d.datacl) a "
+                       "WHERE d.datname OPERATOR(pg_catalog.=) %1 AND a.grantee OPERATOR(pg_catalog.<>) d.datdba")
+            .arg(maintenance.quotedLiteral(from)));
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        const QString grantee = QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+        maintenance.execScript(
+            QStringLiteral("GRANT %1 ON DATABASE %2 TO %3")
+                .arg(QString::fromUtf8(PQgetvalue(res.get(), i, 1)), target,
+                     grantee.isEmpty() ? QStringLiteral("PUBLIC") : maintenance.quotedIdentifier(grantee)));
+    }
+}
+
+// The Qt connections of this process to the database, closed for the
+// replacing and opened again after it.
+class TClosedQtConnections {
+public:
+    explicit TClosedQtConnections(const QSqlDatabase& db)
+    {
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            QSqlDatabase c = QSqlDatabase::database(name, false);
+            if (c.isOpen() && c.databaseName() == db.databaseName() && c.hostName() == db.hostName()
+                && c.port() == db.port()) {
+                c.close();
+                m_names << name;
+            }
+        }
+        PgConnectionPool::Clear();
+    }
+    ~TClosedQtConnections()
+    {
+        for (const QString& name : m_names)
+            QSqlDatabase::database(name, false).open();
+    }
+    TClosedQtConnections(const TClosedQtConnections&) = delete;
+    TClosedQtConnections& operator=(const TClosedQtConnections&) = delete;
+
+private:
+    QStringList m_names;
+};
+
+// Every restore of the server waits for the one running.
+constexpr const char* kRestoreLockKey = "7410926";
+
 } // namespace
 
 QString BackupFolder()
@@ -332,6 +541,14 @@ QStringList OtherSessions(const QSqlDatabase& db)
     return sessions;
 }
 
+static QString restoreRightsMessage(const QString& role)
+{
+    return QStringLiteral("账户“%1”不能创建数据库，无法恢复。信息恢复要以数据库的所有者账户进行，"
+                          "它需要创建数据库的权限（CREATEDB）：网络版请在服务器上重新运行 Varnel --init-server，"
+                          "它会授予所有者账户此权限。")
+        .arg(role);
+}
+
 void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path)
 {
     CheckBackupFile(path);
@@ -340,84 +557,118 @@ void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QStr
     if (!others.isEmpty())
         throw EVarnelError(QStringLiteral("数据库正被其他用户使用，不能恢复。请先让他们退出：\n%1")
                                .arg(others.join(QLatin1Char('\n'))));
+    const QString listing = backupListing(path);
 
-    // The program's own list sessions would hold the tables the restore
-    // empties: they are closed first.
-    closeOwnReaders(db);
     TPgParams pinned = params;
     pinned.searchPath = QStringLiteral("public");
-    TPgConnection conn(pinned);
-    const TBackupContents contents = JudgeBackupContents(backupListing(path), conn);
-    if (!contents.Foreign.isEmpty())
-        throw EVarnelError(QStringLiteral("备份文件“%1”中有不属于本系统数据的内容，不能恢复，数据库保持原样：\n%2")
-                               .arg(fileName, contents.Foreign.join(QLatin1Char('\n'))));
-
-    // The dump tool only writes out the chosen entries' script; it never
-    // connects to the database.
-    QTemporaryFile list;
-    if (!list.open())
-        throw EFOpenError(QStringLiteral("无法写入临时文件：%1").arg(list.errorString()));
-    list.write((contents.DataEntries.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    list.close();
-    QProcess restorer;
-    restorer.start(tool(QStringLiteral("pg_restore")),
-                   {QStringLiteral("--data-only"), QStringLiteral("--use-list=") + list.fileName(),
-                    QStringLiteral("--file=-"), path});
-    if (!restorer.waitForStarted(-1))
-        throw EConfigError(QStringLiteral("无法运行 pg_restore：%1").arg(restorer.errorString()));
-    restorer.waitForFinished(-1);
-    if (restorer.exitStatus() != QProcess::NormalExit || restorer.exitCode() != 0)
-        throw EVarnelError(QStringLiteral("信息恢复失败，数据库保持原样：%1")
-                               .arg(QString::fromUtf8(restorer.readAllStandardError()).trimmed()));
-    const TBackupData data = readBackupData(restorer.readAllStandardOutput(), fileName);
-
-    // The tables and sequences the rows go to are those the list named and
-    // the database holds.
-    QSet<QString> tables;
-    QSet<QString> sequences;
-    for (const QString& entry : contents.DataEntries) {
-        const QStringList words = entry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        // "<id>; <oid> <oid> TABLE DATA public <name> <owner>"
-        if (words.size() >= 8 && words[3] == QLatin1String("TABLE"))
-            tables.insert(words[6]);
-        else if (words.size() >= 8 && words[3] == QLatin1String("SEQUENCE"))
-            sequences.insert(words[6]);
-    }
-    for (const TTableRows& t : data.Tables)
-        if (!tables.contains(t.Table))
-            throw EVarnelError(
-                QStringLiteral("备份文件“%1”中有不能恢复的语句，数据库保持原样：COPY %2").arg(fileName, t.Table));
-    for (const auto& s : data.Sequences)
-        if (!sequences.contains(s.first))
-            throw EVarnelError(
-                QStringLiteral("备份文件“%1”中有不能恢复的语句，数据库保持原样：setval %2").arg(fileName, s.first));
-
-    // One transaction: the records of the backup replace those of its
-    // tables, or nothing changes.
-    try {
-        conn.execScript(QStringLiteral("BEGIN"));
-        QStringList targets;
-        for (const TTableRows& t : data.Tables)
-            targets << QStringLiteral("public.") + conn.quotedIdentifier(t.Table);
-        if (!targets.isEmpty())
-            conn.execScript(QStringLiteral("TRUNCATE %1 CASCADE").arg(targets.join(QStringLiteral(", "))));
-        for (const TTableRows& t : inReferenceOrder(conn, data.Tables)) {
-            QStringList columns;
-            for (const QString& c : t.Columns)
-                columns << conn.quotedIdentifier(c);
-            conn.copyIn(QStringLiteral("COPY public.%1 (%2) FROM STDIN")
-                            .arg(conn.quotedIdentifier(t.Table), columns.join(QStringLiteral(", "))),
-                        t.Rows);
+    QString networkClerks;
+    QString networkAdmins;
+    QString loginPrefix;
+    {
+        TPgConnection current(pinned);
+        // The new database is made, and the two renamed, by the owner of
+        // the database, who must be allowed to make databases.
+        if (current.queryValue(QStringLiteral("SELECT (d.datdba OPERATOR(pg_catalog.=) r.oid AND r.rolcreatedb)::text "
+                                              "FROM pg_catalog.pg_database d, pg_catalog.pg_roles r "
+                                              "WHERE d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database() "
+                                              "AND r.rolname OPERATOR(pg_catalog.=) current_user"))
+            != QLatin1String("true"))
+            throw EVarnelError(restoreRightsMessage(current.queryValue(QStringLiteral("SELECT current_user"))));
+        const TPgResult network =
+            current.execResult(QStringLiteral("SELECT clerks, admins, loginprefix FROM public.sys_network"));
+        if (PQntuples(network.get()) == 1) {
+            networkClerks = QString::fromUtf8(PQgetvalue(network.get(), 0, 0));
+            networkAdmins = QString::fromUtf8(PQgetvalue(network.get(), 0, 1));
+            loginPrefix = QString::fromUtf8(PQgetvalue(network.get(), 0, 2));
         }
-        for (const auto& s : data.Sequences)
-            conn.queryValue(
-                QStringLiteral("SELECT pg_catalog.setval($1::pg_catalog.regclass, $2::bigint, $3::boolean)"),
-                {QStringLiteral("public.") + conn.quotedIdentifier(s.first), s.second.first, s.second.second});
-        conn.execScript(QStringLiteral("COMMIT"));
+    }
+
+    // The server's own maintenance database: the database to be replaced
+    // cannot be renamed from a session inside it.
+    TPgParams server = params.withDatabase(QStringLiteral("postgres"));
+    server.searchPath = QStringLiteral("pg_catalog");
+    TPgConnection maintenance(server);
+    maintenance.queryValue(
+        QStringLiteral("SELECT pg_catalog.pg_advisory_lock(%1)").arg(QLatin1String(kRestoreLockKey)));
+    // A new database left by a restore that was cut short is no use.
+    for (const QString& stray : sideDatabases(maintenance, params.database, QStringLiteral("new")))
+        dropDatabase(maintenance, stray);
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString fresh = sideName(params.database, QStringLiteral("new"), stamp);
+    const QString kept = sideName(params.database, QStringLiteral("old"), stamp);
+    try {
+        TSchemaInstaller::createDatabase(server, fresh);
     } catch (const EDatabaseError& e) {
+        throw EVarnelError(QStringLiteral("信息恢复失败，数据库保持原样：无法创建新数据库：%1").arg(e.message()));
+    }
+    try {
+        {
+            TPgConnection conn(pinned.withDatabase(fresh));
+            TSchemaInstaller::apply(conn);
+            fillFromBackup(conn, path, listing, fileName);
+            if (!networkClerks.isEmpty()) {
+                TNetworkRoles roles = NetworkRolesOf(conn.queryValue(QStringLiteral("SELECT current_user")));
+                roles.Clerks = networkClerks;
+                roles.Admins = networkAdmins;
+                roles.LoginPrefix = loginPrefix;
+                ApplyNetworkRights(conn, roles);
+            }
+        }
+        copyDatabaseRights(maintenance, params.database, fresh);
+
+        // The program's own connections go, so that the database can be
+        // renamed; they come back to the new one.
+        closeOwnReaders(db);
+        TClosedQtConnections closed(db);
+        maintenance.execScript(
+            QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity "
+                           "WHERE datname OPERATOR(pg_catalog.=) %1 AND application_name OPERATOR(pg_catalog.=) %2 "
+                           "AND usename OPERATOR(pg_catalog.=) current_user AND pid OPERATOR(pg_catalog.<>) "
+                           "pg_catalog.pg_backend_pid()")
+                .arg(maintenance.quotedLiteral(params.database), maintenance.quotedLiteral(OwnSessionName())));
+        // Both names change in one transaction, or neither.
+        maintenance.execScript(QStringLiteral("BEGIN; ALTER DATABASE %1 RENAME TO %2; ALTER DATABASE %3 RENAME TO %1; "
+                                              "COMMIT")
+                                   .arg(maintenance.quotedIdentifier(params.database),
+                                        maintenance.quotedIdentifier(kept), maintenance.quotedIdentifier(fresh)));
+    } catch (const EVarnelError& e) {
         try {
-            conn.execScript(QStringLiteral("ROLLBACK"));
+            maintenance.execScript(QStringLiteral("ROLLBACK"));
         } catch (const EVarnelError&) { }
+        try {
+            dropDatabase(maintenance, fresh);
+        } catch (const EVarnelError&) { }
+        if (e.message().contains(QStringLiteral("数据库保持原样")))
+            throw;
+        if (const auto* dbError = dynamic_cast<const EDatabaseError*>(&e); dbError && dbError->sqlState() == "55006")
+            throw EVarnelError(QStringLiteral("数据库正被其他用户使用，不能恢复，数据库保持原样：%1").arg(e.message()));
         throw EVarnelError(QStringLiteral("信息恢复失败，数据库保持原样：%1").arg(e.message()));
     }
+    // The replaced database is kept until the next restore.
+    for (const QString& earlier : sideDatabases(maintenance, params.database, QStringLiteral("old")))
+        if (earlier != kept) {
+            try {
+                dropDatabase(maintenance, earlier);
+            } catch (const EVarnelError&) {
+                // Someone looks into it; the next restore drops it.
+            }
+        }
+}
+
+void LetLocalOwnerCreateDatabases(const TPgParams& params)
+{
+    const TLocalSuperUser super = ReadLocalSuperUser(StatisticsIniPath());
+    if (super.user.isEmpty() || super.user == params.user)
+        return;
+    TPgParams server = params.withDatabase(QStringLiteral("postgres"));
+    server.searchPath = QStringLiteral("pg_catalog");
+    server.user = super.user;
+    server.password = super.password;
+    TPgConnection admin(server);
+    if (admin.queryValue(QStringLiteral("SELECT rolcreatedb::text FROM pg_catalog.pg_roles "
+                                        "WHERE rolname OPERATOR(pg_catalog.=) $1"),
+                         {params.user})
+        == QLatin1String("false"))
+        admin.execScript(QStringLiteral("ALTER ROLE %1 CREATEDB").arg(admin.quotedIdentifier(params.user)));
 }

@@ -47,10 +47,22 @@ void CheckBackupFile(const QString& path);
 // per session ("user@client (program)").
 QStringList OtherSessions(const QSqlDatabase& db);
 
-// Replaces the database's contents with the backup at path. Checks the file
-// first, refuses while other sessions use the database, closes this
-// process's connections other than its Qt connections (the lists' and their
-// idle pool) and restores in one transaction, so a failure leaves the
-// database as it was. db is this program's connection to the database.
-// Throws EVarnelError with the reason.
+// Replaces the database by the backup at path. Checks the file first and
+// refuses while other sessions use the database. The backup goes into a new
+// database ("<name>_new_<time>") made from the programs' own schema, with
+// the sets and items the backup describes and its rows; only when it is
+// complete does it take the database's name, the replaced database being
+// kept as "<name>_old_<time>" until the next restore drops it. A failure at
+// any step drops the new database and leaves the database as it was. This
+// process's own connections to the database are closed for the renaming
+// and opened again on the new one. The account of params must own the
+// database and may create databases (CREATEDB). db is this program's
+// connection to the database. Throws EVarnelError with the reason.
 void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path);
+
+// On a stand-alone installation whose local cluster was made before the
+// programs' role could create databases: gives the role of params that
+// right, as the cluster's superuser (known from statistics.ini), in the
+// server's maintenance database. Nothing when the role has it already or
+// no superuser is known (a network client). Throws EDatabaseError.
+void LetLocalOwnerCreateDatabases(const TPgParams& params);

@@ -65,9 +65,11 @@ TClientSettingsFile::~TClientSettingsFile()
     }
 }
 
-void TClientSettingsFile::write(const TNetworkSettings& settings)
+void TClientSettingsFile::write(const TNetworkSettings& settings) { writeLines(NetworkSettingsLines(settings)); }
+
+void TClientSettingsFile::writeLines(const QStringList& lines)
 {
-    const QByteArray bytes = (NetworkSettingsLines(settings).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     if (m_replacement) {
         const QString temporary = m_replacement->TemporaryPath();
         const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);

@@ -34,6 +34,8 @@ public:
     // Writes the settings' lines (NetworkSettingsLines) and puts the file in
     // place. Throws EFOpenError.
     void write(const TNetworkSettings& settings);
+    // Writes the lines and puts the file in place. Throws EFOpenError.
+    void writeLines(const QStringList& lines);
 
 private:
     QString m_path;

@@ -53,8 +53,12 @@ struct TOptions {
                                     QStringLiteral("The clients' settings file (written by --init-server, read by "
                                                    "--configure-network)."),
                                     QStringLiteral("file")};
+    QCommandLineOption loginsFile{QStringLiteral("logins-file"),
+                                  QStringLiteral("A new file (readable by this account only) that --init-server "
+                                                 "writes the users' first passwords to."),
+                                  QStringLiteral("file")};
     QCommandLineOption overwrite{QStringLiteral("overwrite"),
-                                 QStringLiteral("Let --init-server replace an existing settings file.")};
+                                 QStringLiteral("Let --init-server replace an existing settings or logins file.")};
     QCommandLineOption userLogins{
         QStringLiteral("user-logins"),
         QStringLiteral("Each user logs in to the server as his own role; --user names the "
@@ -63,7 +67,7 @@ struct TOptions {
     void addTo(QCommandLineParser& parser) const
     {
         parser.addOptions({initServer, configureNetwork, standAlone, server, port, database, admin, owner,
-                           clientAddress, newPassword, user, kind, settingsFile, overwrite, userLogins});
+                           clientAddress, newPassword, user, kind, settingsFile, loginsFile, overwrite, userLogins});
     }
 };
 
@@ -95,7 +99,7 @@ QString SetupUsage()
 
         "  Varnel --init-server --server 主机 [--port 端口] [--admin 管理员账户] [--database 数据库]\n"
         "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
-        "         [--settings-file 客户端设置文件 [--overwrite]]\n"
+        "         [--settings-file 客户端设置文件] [--logins-file 初始密码文件] [--overwrite]\n"
         "  Varnel --stand-alone\n"
         "  Varnel --configure-network --settings-file 客户端设置文件\n"
         "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
@@ -103,7 +107,9 @@ QString SetupUsage()
         "--init-server 把客户端设置（含新生成的密码）写入 --settings-file 指定的新文件（仅本账户可读；\n"
         "已有该文件时须加 --overwrite），标准输出是终端时还显示一次密码；输出被重定向时不输出密码。\n"
         "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自设置文件或 VARNEL_DB_PASSWORD；\n"
-        "都没有时在终端上询问。");
+        "都没有时在终端上询问。\n"
+        "新得到自己数据库账户的用户的初始密码写入 --logins-file 指定的新文件（仅本账户可读），或只在终端上显示；\n"
+        "两者都没有时不建立这些账户，未作任何改动。");
 }
 
 QString AddedSetupUsage()
@@ -130,8 +136,8 @@ QStringList SetupValueOptions()
 {
     const TOptions o;
     QStringList names;
-    for (const QCommandLineOption* option :
-         {&o.server, &o.port, &o.database, &o.admin, &o.owner, &o.clientAddress, &o.user, &o.kind, &o.settingsFile})
+    for (const QCommandLineOption* option : {&o.server, &o.port, &o.database, &o.admin, &o.owner, &o.clientAddress,
+                                             &o.user, &o.kind, &o.settingsFile, &o.loginsFile})
         names << option->names();
     for (const TAddedSetupCommand& c : addedCommands())
         names << c.ValueOptions;
@@ -178,6 +184,12 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
         && (QFileInfo(settingsPath).exists() || QFileInfo(settingsPath).isSymLink());
     if (parser.isSet(o.settingsFile) && !settingsFileTaken)
         settingsFile.emplace(settingsPath, parser.isSet(o.overwrite));
+    // The users' first passwords go to a file of the administrator's, or
+    // onto the terminal; a logins file that is there already is never
+    // written over without --overwrite.
+    std::optional<TClientSettingsFile> loginsFile;
+    if (parser.isSet(o.loginsFile))
+        loginsFile.emplace(parser.value(o.loginsFile), parser.isSet(o.overwrite));
 
     TServerSetupRequest request;
     request.Admin.host = parser.value(o.server);
@@ -193,6 +205,7 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     request.PasswordCanBeHandedOver = settingsFile.has_value() || (io.OutIsTerminal && !settingsFileTaken);
     if (settingsFileTaken)
         request.PasswordRefusal = SettingsFileExistsMessage(settingsPath);
+    request.LoginPasswordsCanBeHandedOver = loginsFile.has_value() || io.OutIsTerminal;
 
     const TServerSetupResult result = SetUpServerDatabase(request, io.Err);
     if (result.Created)
@@ -203,13 +216,29 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
         io.Err(QStringLiteral("数据库 %1 已升级（%2）。")
                    .arg(request.Database, result.Applied.join(QStringLiteral("、"))));
     // Each user now logs in to the server as his own role; the first
-    // passwords are shown here once and are stored nowhere.
+    // passwords are handed over once, like the owner's: into the
+    // administrator's file or onto the terminal, and are stored nowhere else.
+    QStringList lines;
     if (!result.NewLogins.isEmpty()) {
-        io.Err(QStringLiteral(
-            "以下用户已有自己的数据库账户，请把初始密码分别交给本人，登录后立即修改（密码只显示这一次）："));
         for (const TNewUserLogin& login : result.NewLogins)
-            io.Err(QStringLiteral("  用户“%1”（%2）：数据库账户 %3，初始密码 %4")
-                       .arg(login.UserLog, login.UserName, login.Role, login.Password));
+            lines << QStringLiteral("用户“%1”（%2）：数据库账户 %3，初始密码 %4")
+                         .arg(login.UserLog, login.UserName, login.Role, login.Password);
+        if (loginsFile) {
+            try {
+                loginsFile->writeLines(lines);
+            } catch (const EVarnelError& e) {
+                io.Err(QStringLiteral("用户的数据库账户已建立，但初始密码未能写入：%1\n"
+                                      "请在用户管理中为这些用户重新设置密码。")
+                           .arg(e.message()));
+                return 1;
+            }
+            io.Err(QStringLiteral("%1 位用户已有自己的数据库账户，初始密码已写入 %2（仅本账户可读）：请分别交给本人，"
+                                  "登录后立即修改，然后删除该文件。")
+                       .arg(result.NewLogins.size())
+                       .arg(loginsFile->path()));
+        }
+    } else if (loginsFile) {
+        io.Err(QStringLiteral("没有用户新得到数据库账户，%1 未写入。").arg(loginsFile->path()));
     }
 
     TNetworkSettings settings;
@@ -255,6 +284,13 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
     else
         io.Err(QStringLiteral("账户 %1 的密码未改变，以上未列出 LogPassword；需要新密码时加 --new-password。")
                    .arg(result.Owner));
+    // The users' first passwords on the terminal, when they have no file.
+    if (!lines.isEmpty() && !loginsFile) {
+        io.Out(QStringLiteral("以下用户已有自己的数据库账户，请把初始密码分别交给本人，登录后立即修改"
+                              "（密码只显示这一次）："));
+        for (const QString& line : lines)
+            io.Out(QStringLiteral("  ") + line);
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "client/structure/StructureDBManager.h"
 
+#include "client/structure/CodeTableLayout.h"
 #include "client/structure/CustomStructure.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureCodes.h"
@@ -28,15 +29,6 @@ TSetKey setKeyFor(const QString& businessType)
         return {QStringLiteral("D0107"), 70, QStringLiteral("D01")};
     return {QStringLiteral("A0000"), 50, QStringLiteral("A01")};
 }
-
-// The fixed layout of every code table.
-const char* const kCodeTableLayout =
-    " (CODE CHARACTER VARYING(8) NOT NULL, CODE_NAME CHARACTER VARYING(80), CODE_ABR1 CHARACTER VARYING(60),"
-    " CODE_ABR2 CHARACTER VARYING(60), CODE_LEVEL DOUBLE PRECISION, CODE_LEAF CHARACTER VARYING(1),"
-    " SUP_CODE CHARACTER VARYING(8), ININO DOUBLE PRECISION, CODE_ASSIST CHARACTER VARYING(10),"
-    " INVALID CHARACTER VARYING(2), CODE_ANAME CHARACTER VARYING(100), CODE_BSPELLING CHARACTER VARYING(50),"
-    " CODE_SPELLING CHARACTER VARYING(100), START_DATE CHARACTER VARYING(8), STOP_DATE CHARACTER VARYING(8),"
-    " PRIMARY KEY (CODE))";
 
 const QString kTemplateCodeTable = QStringLiteral("GB10301");
 
@@ -306,6 +298,19 @@ std::unique_ptr<TCustomStructure> TStructureDBManager::LoadCustomStructure(TOpen
     return custom;
 }
 
+void TStructureDBManager::followInstallationRights()
+{
+    // A set made or changed now is bound by the row rule of its kind and
+    // open to the installation's groups at once, in the same transaction,
+    // as the set-up binds the shipped ones (nothing more on a stand-alone
+    // installation, whose one role owns every table).
+    QSqlQuery present = exec(QStringLiteral("SELECT to_regproc('public.varnel_grant_network_rights') IS NOT NULL"));
+    if (!present.next() || !present.value(0).toBool())
+        return;
+    exec(QStringLiteral("SELECT public.varnel_apply_row_scope()"));
+    exec(QStringLiteral("SELECT public.varnel_grant_network_rights()"));
+}
+
 TDBTable* TStructureDBManager::AddTable(TBusiness* business, std::unique_ptr<TDBTable> table)
 {
     if (!business || !business->Structure)
@@ -341,6 +346,7 @@ TDBTable* TStructureDBManager::AddTable(TBusiness* business, std::unique_ptr<TDB
             QStringLiteral(
                 "INSERT INTO OS_TABLELINK(FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM) VALUES (?,?,?,?,?,?)"),
             {setKey.mainSet, setKey.field, name, setKey.field, QStringLiteral("ltLeftJoin"), 0});
+        followInstallationRights();
         transaction.commit();
     }
 
@@ -371,6 +377,7 @@ TDBTable* TStructureDBManager::UpdateTable(TDBTable* table)
     // A set that now keeps several records per subject needs its row identity.
     if (!table->IsSingleRecord && !table->Business->IsCodeGroup)
         exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS ROW_ID BIGSERIAL").arg(name));
+    followInstallationRights();
     transaction.commit();
     return table;
 }
@@ -520,6 +527,7 @@ TDBTable* TStructureDBManager::AddCodeTable(TBusiness* business, std::unique_ptr
                  "FIELDTYPE,ISKEY,NOTUSEDBYADMIN,ISNULLABLE,ISSTATREQUIRED,ISSYSTEMMANAGED,OWNERTYPE,REMARKS,ORDERNUM"
                  " FROM OS_FIELD WHERE TABLENAME=?"),
              {name, kTemplateCodeTable});
+        followInstallationRights();
         transaction.commit();
     }
     TOpenStructure* structure = business->Structure;

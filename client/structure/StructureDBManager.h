@@ -37,6 +37,9 @@ public:
 
 private:
     QSqlQuery exec(const QString& sql, const QVariantList& binds = {});
+    // The row rules and the groups' rights of a network installation over
+    // the sets as they are now.
+    void followInstallationRights();
     void insertFieldRow(const QString& table, const TDBField& field);
     void rewriteLookupRow(const QString& table, const TDBField& field);
     void insertCustomFieldRow(const TCustomDBField& field);

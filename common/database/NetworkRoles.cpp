@@ -252,10 +252,21 @@ QString makeUserLogin(const TLoginSession& s, int userId, const QString& userLog
     s.query(call("make_login($1, $2, $3::boolean)"),
             {role, password.isNull() ? QString() : s.verifier(role, password),
              administrator ? QStringLiteral("true") : QStringLiteral("false")});
+    // A password the administrator sets is changed by its user at his next
+    // login; without one the role keeps what it had.
+    QString mustChange = QStringLiteral("1");
+    if (password.isNull()) {
+        mustChange =
+            s.query(QStringLiteral("SELECT mustchange::text FROM public.sys_login_role WHERE userid = $1::integer"),
+                    {QString::number(userId)});
+        if (mustChange.isEmpty())
+            mustChange = QStringLiteral("0");
+    }
     s.query(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer OR rolename = $2"),
             {QString::number(userId), role});
-    s.query(QStringLiteral("INSERT INTO public.sys_login_role (rolename, userid) VALUES ($1, $2::integer)"),
-            {role, QString::number(userId)});
+    s.query(QStringLiteral("INSERT INTO public.sys_login_role (rolename, userid, mustchange) "
+                           "VALUES ($1, $2::integer, $3::integer)"),
+            {role, QString::number(userId), mustChange});
     return role;
 }
 
@@ -337,9 +348,31 @@ void ChangeOwnLoginPassword(const QSqlDatabase& db, const QString& password)
     tx.commit();
 }
 
+bool MustChangeOwnLoginPassword(const QSqlDatabase& db)
+{
+    return QueryValue(db,
+                      QStringLiteral("SELECT coalesce(max(mustchange), 0) FROM public.sys_login_role "
+                                     "WHERE rolename = session_user"))
+               .toInt()
+        != 0;
+}
+
 bool HasUserLogins(const QSqlDatabase& db)
 {
     return QueryValue(db, QStringLiteral("SELECT count(*) FROM public.sys_network")).toInt() > 0;
+}
+
+int CountMissingUserLogins(TPgConnection& owner)
+{
+    if (owner.queryValue(QStringLiteral("SELECT pg_catalog.to_regclass('public.sys_login_role') IS NOT NULL"))
+        != QLatin1String("t"))
+        return owner.queryValue(QStringLiteral("SELECT count(*) FROM public.sys_operate")).toInt();
+    return owner
+        .queryValue(QStringLiteral(
+            "SELECT count(*) FROM public.sys_operate o WHERE NOT EXISTS (SELECT 1 FROM public.sys_login_role r "
+            "JOIN pg_catalog.pg_roles p ON p.rolname OPERATOR(pg_catalog.=) r.rolename "
+            "WHERE r.userid OPERATOR(pg_catalog.=) o.userid)"))
+        .toInt();
 }
 
 QList<TNewUserLogin> MakeMissingUserLogins(TPgConnection& owner)

@@ -70,6 +70,12 @@ void DropUserLogin(const QSqlDatabase& db, int userId, const QString& userLog);
 // Whether the session is logged in as the login role of this user.
 bool IsOwnLogin(const QSqlDatabase& db, int userId);
 
+// Whether the user of the session logs in with a password an administrator
+// set (his first one, or one given anew), which he must change before he
+// works: MakeUserLogin with a password marks the role so,
+// ChangeOwnLoginPassword clears the mark.
+bool MustChangeOwnLoginPassword(const QSqlDatabase& db);
+
 // The user of the session changes his own password: his login role's on the
 // server (sent as its SCRAM verifier) and the stored hash of it.
 void ChangeOwnLoginPassword(const QSqlDatabase& db, const QString& password);
@@ -85,6 +91,11 @@ struct TNewUserLogin {
     QString Role;
     QString Password;
 };
+
+// In a session as the owner: how many users MakeMissingUserLogins would
+// make a login role for (every user while the database has no record of
+// the login roles yet).
+int CountMissingUserLogins(TPgConnection& owner);
 
 // In a session as the owner: makes a login role, with a generated
 // password, for every user who has none (an installation from before the

@@ -40,7 +40,7 @@ void TSchemaInstaller::createDatabase(const TPgParams& server, const QString& na
 void TSchemaInstaller::createOwnerRole(TPgConnection& admin, const QString& role, const QString& password)
 {
     admin.execScript(
-        QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %2")
+        QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER CREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %2")
             .arg(admin.quotedIdentifier(role), admin.quotedLiteral(admin.encryptedPassword(role, password))));
 }
 

@@ -31,7 +31,8 @@ public:
     static void createDatabase(const TPgParams& server, const QString& name, const QString& owner = QString());
 
     // Creates the login role that owns a database and that the programs work
-    // as: no superuser, no right to create databases or roles. Only the SCRAM
+    // as: no superuser, no right to create roles; it may create databases,
+    // as a restore makes the new database beside the one it replaces. Only the SCRAM
     // verifier of the password reaches the server. admin is a connection of
     // an account that may create roles. Throws EDatabaseError (also when the
     // role exists).

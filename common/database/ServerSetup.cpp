@@ -19,6 +19,17 @@ namespace {
 // keeps two set-ups of one server from running at once.
 constexpr const char* kSetupLockKey = "7410925";
 
+QString nowhereForLoginPasswords(const TServerSetupRequest& request, int users)
+{
+    if (!request.LoginPasswordRefusal.isEmpty())
+        return request.LoginPasswordRefusal.arg(users);
+    return QStringLiteral(
+               "有 %1 位用户将得到自己的数据库账户和新生成的初始密码，但没有地方交给您：请用 "
+               "--logins-file 指定一个新文件（仅本账户可读），或在终端上运行本命令（初始密码只在终端上显示）。"
+               "未作任何改动。")
+        .arg(users);
+}
+
 // The sessions that work inside the clients' database see only the public
 // schema besides the catalog: a schema named after the role ("$user") or
 // any other that a client made is never searched.
@@ -151,7 +162,8 @@ QStringList withoutLoginFunctions(TPgConnection& conn, const QString& owner, QSt
 // the role manager's functions by the role manager.
 // Then every user who has no login role yet gets one.
 QList<TNewUserLogin> setUpNetworkTrust(TPgConnection& admin, const TPgParams& server, const TOwnerLogin& ownerLogin,
-                                       const QString& database, const QString& owner)
+                                       const QString& database, const QString& owner,
+                                       const TServerSetupRequest& request)
 {
     const TNetworkRoles roles = NetworkRolesOf(owner);
     PrepareNetworkRoles(admin, database, roles);
@@ -167,6 +179,11 @@ QList<TNewUserLogin> setUpNetworkTrust(TPgConnection& admin, const TPgParams& se
     auto conn = ownerLogin.open(database);
     conn->execScript(QStringLiteral("BEGIN"));
     QList<TNewUserLogin> made = MakeMissingUserLogins(*conn);
+    // Users added since the run's check: their roles are not made.
+    if (!made.isEmpty() && !request.LoginPasswordsCanBeHandedOver) {
+        conn->execScript(QStringLiteral("ROLLBACK"));
+        throw EConfigError(nowhereForLoginPasswords(request, int(made.size())));
+    }
     conn->execScript(QStringLiteral("COMMIT"));
     return made;
 }
@@ -272,8 +289,20 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         say(QStringLiteral("正在升级数据库 %1...").arg(request.Database));
         {
             const TOwnerLogin login(admin, server, existingOwner, QString());
+            if (!request.LoginPasswordsCanBeHandedOver) {
+                auto conn = login.open(request.Database);
+                const bool ours =
+                    conn->queryValue(QStringLiteral("SELECT pg_catalog.to_regclass('public.sys_operate') IS NOT NULL"))
+                    == QLatin1String("t");
+                if (const int users = ours ? CountMissingUserLogins(*conn) : 0; users > 0)
+                    throw EConfigError(nowhereForLoginPasswords(request, users));
+            }
+            // A restore makes the new database beside the old one and renames
+            // both: the owner may create databases (an owner made before it
+            // could not).
+            admin.execScript(QStringLiteral("ALTER ROLE %1 CREATEDB").arg(admin.quotedIdentifier(existingOwner)));
             result.Applied = upgradeDatabase(admin, server, login, request.Database, existingOwner, progress);
-            result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, existingOwner);
+            result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, existingOwner, request);
         }
         if (request.NewOwnerPassword) {
             result.OwnerPassword = RandomPassword();
@@ -295,6 +324,9 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
                                .arg(result.Owner));
     if (!request.PasswordCanBeHandedOver)
         throw EConfigError(nowhereForPassword(request, result.Owner));
+    // The new database's system user gets his login role with a first password.
+    if (!request.LoginPasswordsCanBeHandedOver)
+        throw EConfigError(nowhereForLoginPasswords(request, 1));
     result.OwnerPassword = RandomPassword();
 
     say(QStringLiteral("正在创建账户 %1 和数据库 %2...").arg(result.Owner, request.Database));
@@ -312,7 +344,7 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
             say(QStringLiteral("(%1/%2) %3").arg(done).arg(total).arg(file));
         });
         conn.reset();
-        result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, result.Owner);
+        result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, result.Owner, request);
     } catch (const EVarnelError&) {
         try {
             if (databaseMade)

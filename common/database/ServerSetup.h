@@ -32,6 +32,13 @@ struct TServerSetupRequest {
     // The refusal's text then; empty: that a settings file or a terminal is
     // needed.
     QString PasswordRefusal;
+    // Whether the first passwords of the users who get a login role of
+    // their own in this run can be handed to the administrator. When not, a
+    // run that would make such logins is refused before anything changes
+    // (a new database always has its system user).
+    bool LoginPasswordsCanBeHandedOver = true;
+    // The refusal's text then (%1: how many users).
+    QString LoginPasswordRefusal;
 };
 
 struct TServerSetupResult {

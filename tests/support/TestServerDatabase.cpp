@@ -24,6 +24,13 @@ TTestServerDatabase::~TTestServerDatabase()
         TPgConnection admin(m_cluster);
         admin.execScript(
             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(m_database)));
+        // And the databases a restore kept beside it.
+        const QString kept = admin.queryValue(
+            QStringLiteral("SELECT coalesce(string_agg(quote_ident(datname), ','), '') FROM pg_database "
+                           "WHERE datdba = (SELECT oid FROM pg_roles WHERE rolname = $1)"),
+            {m_made.Owner});
+        for (const QString& name : kept.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
         admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(m_made.Owner)));
     } catch (const EVarnelError&) {
         // The cluster is torn down after the run anyway.

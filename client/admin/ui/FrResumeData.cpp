@@ -68,7 +68,9 @@ void TFrResumeData::restore()
     const QString path = edtFile->text();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        RestoreDatabase(m_db, ConnectionParams(m_db), path);
+        const TPgParams params = ConnectionParams(m_db);
+        LetLocalOwnerCreateDatabases(params);
+        RestoreDatabase(m_db, params, path);
         // The organization tree is the backup's now: the system user works
         // below its top; another user keeps the organization he is bound to.
         TUser& user = SystemInfo().CurrentUser;

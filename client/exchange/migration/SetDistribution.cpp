@@ -4,6 +4,7 @@
 #include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
 #include "client/structure/Business.h"
+#include "client/structure/CodeTableLayout.h"
 #include "client/structure/DBTable.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureCodes.h"
@@ -32,15 +33,6 @@ const QString kLookup = QStringLiteral("OS_LOOKUP");
 const QString kTable = QStringLiteral("OS_TABLE");
 const QString kField = QStringLiteral("OS_FIELD");
 const QString kLink = QStringLiteral("OS_TABLELINK");
-
-// The fixed layout of every code table.
-const char* const kCodeTableLayout =
-    " (CODE CHARACTER VARYING(8) NOT NULL, CODE_NAME CHARACTER VARYING(80), CODE_ABR1 CHARACTER VARYING(60),"
-    " CODE_ABR2 CHARACTER VARYING(60), CODE_LEVEL DOUBLE PRECISION, CODE_LEAF CHARACTER VARYING(1),"
-    " SUP_CODE CHARACTER VARYING(8), ININO DOUBLE PRECISION, CODE_ASSIST CHARACTER VARYING(10),"
-    " INVALID CHARACTER VARYING(2), CODE_ANAME CHARACTER VARYING(100), CODE_BSPELLING CHARACTER VARYING(50),"
-    " CODE_SPELLING CHARACTER VARYING(100), START_DATE CHARACTER VARYING(8), STOP_DATE CHARACTER VARYING(8),"
-    " PRIMARY KEY (CODE))";
 
 bool isCodeTableName(const QString& name) { return name.startsWith(QLatin1String("KZ"), Qt::CaseInsensitive); }
 

@@ -6,6 +6,7 @@
 #include "client/shell/LauncherCommands.h"
 #include "client/shell/LoginService.h"
 #include "client/shell/SystemInfo.h"
+#include "client/shell/ui/FmLogin.h"
 #include "client/shell/ui/FrmFlashJacket.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "client/structure/CurrentStructure.h"
@@ -38,5 +39,9 @@ void InstallPasswordChange()
     TfrmFlashJacket::SetOpener(LauncherCommand::PasswordChange, [](QWidget* owner) {
         TfmSingleRightManagerUserForm form(ADOConParty(), owner);
         form.exec();
+    });
+    TFmLogin::SetPasswordChanger([](const QSqlDatabase& db, QWidget* owner) {
+        TfmSingleRightManagerUserForm form(db, owner);
+        return form.exec() == QDialog::Accepted;
     });
 }

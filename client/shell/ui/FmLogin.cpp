@@ -7,6 +7,7 @@
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/config/IniFile.h"
 #include "common/config/ProgramDir.h"
+#include "common/database/NetworkRoles.h"
 #include "common/errors/VarnelError.h"
 
 #include <QApplication>
@@ -135,6 +136,16 @@ bool TFmLogin::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+TFmLogin::TPasswordChanger& passwordChanger()
+{
+    static TFmLogin::TPasswordChanger changer;
+    return changer;
+}
+} // namespace
+
+void TFmLogin::SetPasswordChanger(TPasswordChanger changer) { passwordChanger() = std::move(changer); }
+
 void TFmLogin::login()
 {
     TSystemInfo& info = SystemInfo();
@@ -152,7 +163,8 @@ void TFmLogin::login()
     } cursorGuard;
 
     std::optional<TUser> user;
-    if (!info.isSingle() && DMComPty() && DMComPty()->awaitsUserLogin()) {
+    const bool userLogin = !info.isSingle() && DMComPty() && DMComPty()->awaitsUserLogin();
+    if (userLogin) {
         // The server checks the name and password: the user logs in to it
         // as his own role.
         bool wrongLogin = false;
@@ -194,6 +206,16 @@ void TFmLogin::login()
         return;
     }
     info.CurrentUser = *user;
+    if (userLogin && MustChangeOwnLoginPassword(m_db)) {
+        // The first password, or one an administrator gave anew: the user
+        // chooses his own before anything else opens.
+        if (!passwordChanger() || !passwordChanger()(m_db, this)) {
+            info.CurrentUser = TUser();
+            ShowInfo(this, QStringLiteral("请先修改管理员设置的初始密码，然后才能进入系统！"));
+            LEdtPass->clear();
+            return;
+        }
+    }
     RunSessionLoader(m_db, *user);
 
     if (QFileInfo::exists(StatisticsIniPath())) {

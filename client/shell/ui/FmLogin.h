@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class TLoginService;
@@ -25,6 +27,12 @@ public:
 
     // The login as a click on LblLogin does it.
     void login();
+    // The window that makes the user who logged in to the server with a
+    // password an administrator set choose his own, before anything else
+    // opens: true once he did. Installed by the rights' windows; without
+    // it such a user is not let in.
+    using TPasswordChanger = std::function<bool(const QSqlDatabase& db, QWidget* owner)>;
+    static void SetPasswordChanger(TPasswordChanger changer);
     // The day the daily backup is made for: today unless set (tests fix it).
     QDate BackupDay() const { return m_backupDay.isValid() ? m_backupDay : QDate::currentDate(); }
     void SetBackupDay(const QDate& day) { m_backupDay = day; }

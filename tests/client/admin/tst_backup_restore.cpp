@@ -1,5 +1,7 @@
 // Backing up and restoring a network installation's database as its own
 // (non-superuser) account: the records come back as they were at the backup,
+// in a new database that takes the old one's name only when it is complete
+// (the old one kept under a dated name until the next restore),
 // and a damaged, foreign or unreadable file, a folder that cannot be written
 // and a database another program is using are refused with the database
 // unchanged; the program's own connections (its lists' and their idle pool)
@@ -7,6 +9,15 @@
 
 #include "client/admin/BackupRestore.h"
 #include "client/query/ListReader.h"
+#include "client/structure/DBField.h"
+#include "client/structure/DBTable.h"
+#include "client/structure/OpenStructure.h"
+#include "client/structure/StructureDBManager.h"
+#include "common/config/DatabaseConfig.h"
+#include "common/config/IniFile.h"
+#include "common/config/ProgramDir.h"
+#include "common/config/Scrambler.h"
+#include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
 #include "common/database/PgConnectionPool.h"
 #include "common/database/QtConnection.h"
@@ -37,6 +48,39 @@ class TestBackupRestore : public QObject {
         const QString path = m_dir->filePath(QStringLiteral("全部.bf"));
         BackupDatabase(m_params, path);
         return path;
+    }
+
+    // A restore that must succeed; its message when it does not.
+    bool restored(const QString& path)
+    {
+        try {
+            RestoreDatabase(db(), m_params, path);
+            return true;
+        } catch (const EVarnelError& e) {
+            qWarning("%s", qPrintable(e.message()));
+            return false;
+        }
+    }
+    // The cluster's view of the databases beside the installation's.
+    QString clusterValue(const QString& sql, const QStringList& params = {}) const
+    {
+        TPgConnection su(m_server->cluster());
+        return su.queryValue(sql, params);
+    }
+    QString databaseOid() const
+    {
+        return clusterValue(QStringLiteral("SELECT oid::text FROM pg_database WHERE datname = $1"),
+                            {m_server->database()});
+    }
+    // The databases a restore made beside the installation's: "new" or "old".
+    QStringList sideDatabases(const QString& kind) const
+    {
+        TPgConnection su(m_server->cluster());
+        const QString all = su.queryValue(
+            QStringLiteral("SELECT coalesce(string_agg(datname, ',' ORDER BY datname), '') FROM pg_database "
+                           "WHERE datname ~ ('^' || $1 || '_' || $2 || '_[0-9]{14}$')"),
+            {m_server->database(), kind});
+        return all.isEmpty() ? QStringList() : all.split(QLatin1Char(','));
     }
 
 private slots:
@@ -71,6 +115,149 @@ private slots:
         QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
         // The restored database works as before: a new record can be saved.
         AddOrganization(db(), QStringLiteral("001.003"), QStringLiteral("001"));
+    }
+
+    void restoreReplacesTheDatabaseByANewOneAndKeepsTheOldUntilTheNext()
+    {
+        const QString path = backupWithTwoOrganizations();
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM A01"));
+        const QString before = databaseOid();
+
+        QVERIFY(restored(path));
+        // Another database now bears the name, with the backup's records; the
+        // replaced one is kept under a dated name, holding what was there.
+        QVERIFY(databaseOid() != before);
+        QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
+        const QStringList kept = sideDatabases(QStringLiteral("old"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(clusterValue(QStringLiteral("SELECT oid::text FROM pg_database WHERE datname = $1"), kept), before);
+        {
+            TPgConnection old(m_server->cluster().withDatabase(kept.constFirst()));
+            QCOMPARE(old.queryValue(QStringLiteral("SELECT count(*) FROM a01")), QStringLiteral("0"));
+        }
+        QVERIFY(sideDatabases(QStringLiteral("new")).isEmpty());
+        // The network installation's rights and row rules hold on the new one.
+        {
+            const TNetworkRoles roles = NetworkRolesOf(m_server->owner());
+            TPgConnection now(m_server->cluster().withDatabase(m_server->database()));
+            QCOMPARE(now.queryValue(QStringLiteral("SELECT has_table_privilege($1, 'public.a01', 'SELECT')::text"),
+                                    {roles.Clerks}),
+                     QStringLiteral("true"));
+            QCOMPARE(now.queryValue(QStringLiteral(
+                         "SELECT relrowsecurity::text FROM pg_class WHERE oid = 'public.a01'::regclass")),
+                     QStringLiteral("true"));
+            QCOMPARE(now.queryValue(QStringLiteral("SELECT clerks FROM sys_network")), roles.Clerks);
+        }
+
+        // The next restore drops the database the first one kept.
+        QTest::qSleep(1100); // a new name needs another second
+        QVERIFY(restored(path));
+        const QStringList keptNow = sideDatabases(QStringLiteral("old"));
+        QCOMPARE(keptNow.size(), 1);
+        QVERIFY(keptNow != kept);
+        QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
+    }
+
+    void setsAddedByTheInstallationComeBack()
+    {
+        // A set of its own with an item, an item added to a standard set,
+        // and a code table of its own, as the structure editor makes them.
+        {
+            TStructureDBManager manager(db());
+            auto model = manager.LoadStructure();
+            auto set = std::make_unique<TDBTable>();
+            set->Name = QStringLiteral("ZY01");
+            set->Caption = QStringLiteral("志愿服务");
+            set->OwnerType = otSelf;
+            set->OrderNum = 50;
+            TDBTable* table = manager.AddTable(model->FindBusiness(QStringLiteral("A")), std::move(set));
+            auto item = std::make_unique<TDBField>();
+            item->FieldName = QStringLiteral("ZY0101");
+            item->Caption = QStringLiteral("服务项目");
+            item->FieldSize = 40;
+            item->OwnerType = otSelf;
+            manager.AddFieldWithColumn(table, std::move(item));
+            auto extra = std::make_unique<TDBField>();
+            extra->FieldName = QStringLiteral("D0199");
+            extra->Caption = QStringLiteral("附加");
+            extra->FieldType = dbftInt;
+            extra->FieldSize = 4;
+            extra->OwnerType = otSelf;
+            manager.AddFieldWithColumn(model->FindTable(QStringLiteral("D01")), std::move(extra));
+            auto code = std::make_unique<TDBTable>();
+            code->Name = QStringLiteral("KZX1");
+            code->Caption = QStringLiteral("测试代码");
+            code->OwnerType = otSelf;
+            manager.AddCodeTable(model->FindBusiness(QStringLiteral("KZ")), std::move(code));
+        }
+        AddOrganization(db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+        AddPerson(db(), QStringLiteral("p1"), QStringLiteral("001"));
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("INSERT INTO ZY01 (A0000, ZY0101) VALUES ('p1', '义诊')")));
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("UPDATE D01 SET D0199 = 7")));
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("INSERT INTO KZX1 (CODE, CODE_NAME) VALUES ('1', '甲')")));
+        const QString path = m_dir->filePath(QStringLiteral("自有.bf"));
+        BackupDatabase(m_params, path);
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("DELETE FROM ZY01")));
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("UPDATE D01 SET D0199 = 0")));
+
+        QVERIFY(restored(path));
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT A0000 || ':' || ZY0101 FROM ZY01")),
+                 QStringList{QStringLiteral("p1:义诊")});
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT D0199::text FROM D01")), QStringList{QStringLiteral("7")});
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT CODE_NAME FROM KZX1")), QStringList{QStringLiteral("甲")});
+        // The set keeps several records: its row identity goes on counting.
+        QVERIFY(QSqlQuery(db()).exec(QStringLiteral("INSERT INTO ZY01 (A0000, ZY0101) VALUES ('p1', '讲座')")));
+        QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT count(DISTINCT ROW_ID)::text FROM ZY01")),
+                 QStringList{QStringLiteral("2")});
+    }
+
+    void anOwnerThatCannotCreateDatabasesIsToldSo()
+    {
+        const QString path = backupWithTwoOrganizations();
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM A01"));
+        {
+            TPgConnection su(m_server->cluster());
+            su.execScript(QStringLiteral("ALTER ROLE %1 NOCREATEDB").arg(su.quotedIdentifier(m_server->owner())));
+        }
+        const QString before = databaseOid();
+        try {
+            RestoreDatabase(db(), m_params, path);
+            QFAIL("restored without the right to create a database");
+        } catch (const EVarnelError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("CREATEDB")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("--init-server")), qPrintable(e.message()));
+        }
+        QCOMPARE(databaseOid(), before);
+        QVERIFY(persons().isEmpty());
+        QVERIFY(sideDatabases(QStringLiteral("new")).isEmpty());
+    }
+
+    void aStandAloneOwnerMadeBeforeGetsTheRightFromTheLocalSuperuser()
+    {
+        // A local cluster whose superuser statistics.ini knows, and whose
+        // programs' role was made without the right to create databases.
+        const QString path = backupWithTwoOrganizations();
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM A01"));
+        {
+            TPgConnection su(m_server->cluster());
+            su.execScript(QStringLiteral("ALTER ROLE %1 NOCREATEDB").arg(su.quotedIdentifier(m_server->owner())));
+        }
+        const QByteArray home = qgetenv("VARNEL_HOME");
+        qputenv("VARNEL_HOME", m_dir->path().toUtf8());
+        {
+            TIniFile ini(StatisticsIniPath());
+            ini.writeString(QLatin1String(kLocalDatabaseSection), QStringLiteral("SuperUser"),
+                            m_server->cluster().user);
+            ini.writeString(QLatin1String(kLocalDatabaseSection), QStringLiteral("SuperPassword"),
+                            ScrambleText(m_server->cluster().password));
+        }
+        LetLocalOwnerCreateDatabases(m_params);
+        if (home.isNull())
+            qunsetenv("VARNEL_HOME");
+        else
+            qputenv("VARNEL_HOME", home);
+        QVERIFY(restored(path));
+        QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
     }
 
     void refusedFilesLeaveTheDatabaseUnchanged_data()
@@ -117,6 +304,7 @@ private slots:
             admin.execScript(QStringLiteral("DROP DATABASE %1").arg(name));
         }
         out.close();
+        const QString before = databaseOid();
         try {
             RestoreDatabase(db(), m_params, bad);
             QFAIL("the file was restored");
@@ -125,6 +313,10 @@ private slots:
         }
         QCOMPARE(names(), (QStringList{QStringLiteral("改名"), QStringLiteral("支部")}));
         QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
+        // The database is the same one, and nothing was left beside it.
+        QCOMPARE(databaseOid(), before);
+        QVERIFY(sideDatabases(QStringLiteral("new")).isEmpty());
+        QVERIFY(sideDatabases(QStringLiteral("old")).isEmpty());
     }
 
     void backupHoldingMoreThanTheSystemsDataIsRefused()

@@ -1,3 +1,5 @@
+#include "client/rights/ui/FmSingleRightManagerUserForm.h"
+#include "client/rights/ui/SessionLoader.h"
 #include "client/shell/DMComPty.h"
 #include "client/shell/DailyBackup.h"
 #include "client/shell/LoginService.h"
@@ -10,12 +12,16 @@
 #include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
 #include "common/database/SqlExec.h"
+#include "common/errors/VarnelError.h"
 #include "common/security/PasswordHash.h"
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServerDatabase.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -240,6 +246,7 @@ private slots:
     // works as his role and sees his branch only.
     void windowNetworkOwnRole()
     {
+        InstallPasswordChange();
         TTestServerDatabase server(QStringLiteral("login_"));
         QString role;
         {
@@ -277,10 +284,33 @@ private slots:
             QCOMPARE(login.Tag, 0);
             QVERIFY(!dm.connected());
             g_messages.clear();
-            login.LEdtUserID->setText(QStringLiteral("clerk"));
-            login.LEdtPass->setText(QStringLiteral("Clerk-own-1"));
-            login.login();
+            // The first password, set by the administrator: before anything
+            // else the window demands his own, typed as he types it.
+            int demanded = 0;
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* form = qobject_cast<TfmSingleRightManagerUserForm*>(QApplication::activeModalWidget());
+                if (!form)
+                    return;
+                answer.stop();
+                ++demanded;
+                // It cannot be left without a change.
+                QTest::keyClick(form, Qt::Key_Escape);
+                QVERIFY(form->isVisible());
+                QTest::keyClicks(form->edtPassword, QStringLiteral("Clerk-new-7"));
+                QTest::keyClicks(form->edtConfirm, QStringLiteral("Clerk-new-7"));
+                QTest::mouseClick(form->btnOk, Qt::LeftButton);
+            });
+            answer.start(10);
+            login.LEdtUserID->clear();
+            login.LEdtPass->clear();
+            QTest::keyClicks(login.LEdtUserID, QStringLiteral("clerk"));
+            QTest::keyClicks(login.LEdtPass, QStringLiteral("Clerk-own-1"));
+            QTest::keyClick(login.LEdtPass, Qt::Key_Return);
+            answer.stop();
+            QCOMPARE(demanded, 1);
             QVERIFY2(login.Tag == 1, qPrintable(g_messages.join(QLatin1Char('\n'))));
+            QVERIFY(!MustChangeOwnLoginPassword(dm.ADOConParty()));
             QCOMPARE(SystemInfo().CurrentUser.UserLog, QStringLiteral("Clerk"));
             QCOMPARE(SystemInfo().CurrentUser.OrgCode, QStringLiteral("001.002"));
             QVERIFY(dm.connected());
@@ -291,6 +321,51 @@ private slots:
             // The settings still hold no password.
             QVERIFY(ReadDatabaseConfig(StatisticsIniPath()).logPassword.isEmpty());
         }
+        // The server now takes his own password only.
+        TPgParams own = server.clientSettings().params();
+        own.host = QStringLiteral("127.0.0.1");
+        own.user = role;
+        own.password = QStringLiteral("Clerk-own-1");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, TPgConnection{own});
+        own.password = QStringLiteral("Clerk-new-7");
+        TPgConnection{own};
+        {
+            // The next login asks for nothing.
+            TDMComPty dm;
+            QVERIFY(dm.awaitsUserLogin());
+            TFmLogin login;
+            login.show();
+            g_messages.clear();
+            login.LEdtUserID->clear();
+            login.LEdtPass->clear();
+            QTest::keyClicks(login.LEdtUserID, QStringLiteral("clerk"));
+            QTest::keyClicks(login.LEdtPass, QStringLiteral("Clerk-new-7"));
+            QTest::keyClick(login.LEdtPass, Qt::Key_Return);
+            QVERIFY2(login.Tag == 1, qPrintable(g_messages.join(QLatin1Char('\n'))));
+            QVERIFY(!g_messages.contains(QStringLiteral("修改成功")));
+        }
+        {
+            // An administrator gives him a password anew: it is demanded again,
+            // and a window without the change window lets him not in.
+            TPgConnection c(server.adminParams());
+            c.execScript(QStringLiteral("SET ROLE ") + c.quotedIdentifier(server.owner()));
+            MakeUserLogin(c, 12, QStringLiteral("Clerk"), QStringLiteral("Clerk-own-3"), false);
+        }
+        TFmLogin::SetPasswordChanger({});
+        {
+            TDMComPty dm;
+            TFmLogin login;
+            login.show();
+            g_messages.clear();
+            login.LEdtUserID->clear();
+            login.LEdtPass->clear();
+            QTest::keyClicks(login.LEdtUserID, QStringLiteral("clerk"));
+            QTest::keyClicks(login.LEdtPass, QStringLiteral("Clerk-own-3"));
+            QTest::keyClick(login.LEdtPass, Qt::Key_Return);
+            QCOMPARE(login.Tag, 0);
+            QCOMPARE(g_messages, QStringList{QStringLiteral("请先修改管理员设置的初始密码，然后才能进入系统！")});
+        }
+        InstallPasswordChange();
         QFile::remove(StatisticsIniPath());
         SystemInfo().VersionType = TVersionType::vtSingle;
         SystemInfo().CurrentUser = TUser();

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -193,12 +194,35 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString settingsFile = folder + QStringLiteral("/varnel-clients.ini");
 
-        // Step 2: the server's database and the clients' settings file.
-        const TChild server =
-            run(initServer(overNetwork, database, owner) << QStringLiteral("--settings-file") << settingsFile,
-                adminEnv(overNetwork), folder + QStringLiteral("/server-home"), terminal);
+        // Step 2: the server's database and the clients' settings file; the
+        // system user's first password into a file of the administrator's
+        // unless he sits at a terminal.
+        const QString loginsFile = folder + QStringLiteral("/first-passwords.txt");
+        QStringList args = initServer(overNetwork, database, owner)
+            << QStringLiteral("--settings-file") << settingsFile;
+        if (!terminal)
+            args << QStringLiteral("--logins-file") << loginsFile;
+        const TChild server = run(args, adminEnv(overNetwork), folder + QStringLiteral("/server-home"), terminal);
         QVERIFY2(server.code == 0, qPrintable(server.out + server.err));
         QCOMPARE(modeOf(settingsFile), 0600);
+        static const QRegularExpression firstPasswordLine(
+            QStringLiteral("用户“admin”（系统管理员）：数据库账户 \\S+，初始密码 (\\S+)"));
+        if (terminal) {
+            QCOMPARE(modeOf(loginsFile), -1);
+            const QRegularExpressionMatch m = firstPasswordLine.match(server.out);
+            QVERIFY2(m.hasMatch(), qPrintable(server.out));
+            QVERIFY(!server.err.contains(m.captured(1)));
+        } else {
+            QCOMPARE(modeOf(loginsFile), 0600);
+            QFile file(loginsFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QRegularExpressionMatch m = firstPasswordLine.match(QString::fromUtf8(file.readAll()));
+            QVERIFY(m.hasMatch());
+            QVERIFY(m.captured(1).size() >= 12);
+            QVERIFY2(!server.err.contains(m.captured(1)), qPrintable(server.err));
+            QVERIFY(!server.out.contains(m.captured(1)));
+            QVERIFY(!server.err.contains(QStringLiteral("初始密码 ")));
+        }
         const TDatabaseConfig written = ReadDatabaseConfig(settingsFile);
         const QString password = written.logPassword;
         QVERIFY(password.size() >= 20);
@@ -243,6 +267,44 @@ private slots:
         CloseQtConnection(connection);
     }
 
+    // With its output and its errors redirected and no file for them, a
+    // command that would give users their first passwords is refused
+    // before anything is made, saying how; the claimed settings file is
+    // not left behind.
+    void redirectedOutputWithoutLoginsFileMakesNothing()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        const QString home = m_dir.filePath(database);
+        QVERIFY(QDir().mkpath(home));
+        const QString settingsFile = home + QStringLiteral("/varnel-clients.ini");
+        const TChild server =
+            run(initServer(true, database, owner) << QStringLiteral("--settings-file") << settingsFile, adminEnv(true),
+                home + QStringLiteral("/server-home"));
+        QCOMPARE(server.code, 1);
+        QVERIFY2(server.err.contains(QStringLiteral("--logins-file")), qPrintable(server.err));
+        QVERIFY(!server.err.contains(QStringLiteral("初始密码 ")));
+        QVERIFY(!databaseExists(database));
+        QVERIFY(!roleExists(owner));
+        QCOMPARE(modeOf(settingsFile), -1);
+
+        // An existing logins file is not written over.
+        const QString taken = home + QStringLiteral("/first-passwords.txt");
+        {
+            QFile file(taken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep\n");
+        }
+        const TChild again = run(initServer(true, database, owner) << QStringLiteral("--settings-file") << settingsFile
+                                                                   << QStringLiteral("--logins-file") << taken,
+                                 adminEnv(true), home + QStringLiteral("/server-home"));
+        QVERIFY(again.code != 0);
+        QVERIFY(!databaseExists(database));
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep\n"));
+    }
+
     // The README's earlier advice, "> client-settings.ini": with its output
     // redirected and no settings file, a command that would generate a
     // password is refused before anything is made.
@@ -276,7 +338,9 @@ private slots:
         QFile::setPermissions(settingsFile,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                   | QFileDevice::ReadOther);
-        const QStringList args = initServer(true, database, owner) << QStringLiteral("--settings-file") << settingsFile;
+        const QString loginsFile = folder + QStringLiteral("/first-passwords.txt");
+        const QStringList args = initServer(true, database, owner)
+            << QStringLiteral("--settings-file") << settingsFile << QStringLiteral("--logins-file") << loginsFile;
         const TChild refused = run(args, adminEnv(true), folder);
         QCOMPARE(refused.code, 1);
         QVERIFY2(refused.err.contains(QStringLiteral("--overwrite")), qPrintable(refused.err));
@@ -285,12 +349,15 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("kept\n"));
         kept.close();
+        // The logins file claimed for the refused run is not left behind.
+        QCOMPARE(modeOf(loginsFile), -1);
 
         const TChild replaced = run(QStringList(args) << QStringLiteral("--overwrite"), adminEnv(true), folder);
         QVERIFY2(replaced.code == 0, qPrintable(replaced.out + replaced.err));
         QCOMPARE(modeOf(settingsFile), 0600);
         QCOMPARE(ReadDatabaseConfig(settingsFile).logId, owner);
         QVERIFY(ReadDatabaseConfig(settingsFile).logPassword.size() >= 20);
+        QCOMPARE(modeOf(loginsFile), 0600);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
     }
 };

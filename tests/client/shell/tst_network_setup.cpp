@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(server.run(serverArgs(database, owner)), 0);
 
         // The database: UTF8, byte-wise collation, owned by a role that is
-        // no superuser and may create neither databases nor roles.
+        // no superuser and may not create roles; it may create databases,
+        // as a restore makes the new database beside the old one.
         QCOMPARE(value(QStringLiteral("SELECT pg_encoding_to_char(encoding) || '/' || datcollate || '/' || "
                                       "pg_get_userbyid(datdba) FROM pg_database WHERE datname = $1"),
                        {database}),
@@ -158,7 +159,7 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT rolsuper::text || rolcreatedb::text || rolcreaterole::text || "
                                       "rolcanlogin::text FROM pg_roles WHERE rolname = $1"),
                        {owner}),
-                 QStringLiteral("falsefalsefalsetrue"));
+                 QStringLiteral("falsetruefalsetrue"));
         // Every table is the owner's, the schema and standard data are there.
         QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                                       "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') "
@@ -539,7 +540,8 @@ private slots:
         server.terminal = false;
         QCOMPARE(server.run(serverArgs(database, owner)
                             << QStringLiteral("--client-address") << QStringLiteral("db.invalid")
-                            << QStringLiteral("--settings-file") << file),
+                            << QStringLiteral("--settings-file") << file << QStringLiteral("--logins-file")
+                            << folder.filePath(QStringLiteral("first.txt"))),
                  0);
         QVERIFY(server.printed(QStringLiteral("LogPassword")).isNull());
         const QString password = ReadDatabaseConfig(file).logPassword;

@@ -22,6 +22,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
@@ -114,20 +115,20 @@ private slots:
         m_roles = NetworkRolesOf(owner);
 
         // The system user of the new database got his login role, its
-        // first password shown once on the terminal, not among the
-        // settings; he is an administrator.
+        // first password shown once on the terminal (standard output), not
+        // among the progress lines; he is an administrator.
         static const QRegularExpression line(
             QStringLiteral("用户“admin”（系统管理员）：数据库账户 (\\S+)，初始密码 (\\S+)$"));
         QString firstPassword;
-        for (const QString& l : err) {
+        for (const QString& l : out) {
             const QRegularExpressionMatch m = line.match(l);
             if (m.hasMatch()) {
                 QCOMPARE(m.captured(1), role(QStringLiteral("admin")));
                 firstPassword = m.captured(2);
             }
         }
-        QVERIFY2(firstPassword.size() >= 12, qPrintable(err.join(QLatin1Char('\n'))));
-        QVERIFY(!out.join(QLatin1Char('\n')).contains(firstPassword));
+        QVERIFY2(firstPassword.size() >= 12, qPrintable(out.join(QLatin1Char('\n'))));
+        QVERIFY(!err.join(QLatin1Char('\n')).contains(firstPassword));
         QCOMPARE(psql(role(QStringLiteral("admin")), firstPassword, QStringLiteral("SELECT count(*) FROM LOGINFO")).out,
                  QStringLiteral("0"));
 
@@ -497,12 +498,38 @@ private slots:
         }
         io.Env = [](const char*) { return QString(); };
         io.AskPassword = [](const QString&) { return QString(); };
-        QCOMPARE(RunSetupCommand({QStringLiteral("--init-server"), QStringLiteral("--server"), m_cluster.host,
-                                  QStringLiteral("--port"), QString::number(m_cluster.port), QStringLiteral("--admin"),
-                                  m_cluster.user, QStringLiteral("--database"), m_database},
-                                 io),
+        const QStringList command{QStringLiteral("--init-server"),
+                                  QStringLiteral("--server"),
+                                  m_cluster.host,
+                                  QStringLiteral("--port"),
+                                  QString::number(m_cluster.port),
+                                  QStringLiteral("--admin"),
+                                  m_cluster.user,
+                                  QStringLiteral("--database"),
+                                  m_database};
+        // No terminal and no file for the first password: refused, and the
+        // new user gets no login role.
+        QVERIFY(RunSetupCommand(command, io) != 0);
+        QVERIFY2(err.join(QLatin1Char('\n')).contains(QStringLiteral("--logins-file")),
+                 qPrintable(err.join(QLatin1Char('\n'))));
+        {
+            TPgConnection su(m_cluster);
+            QCOMPARE(su.queryValue(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"),
+                                   {role(QStringLiteral("后来"))}),
+                     QStringLiteral("0"));
+        }
+        err.clear();
+        QTemporaryDir folder;
+        const QString loginsFile = folder.filePath(QStringLiteral("first.txt"));
+        QCOMPARE(RunSetupCommand(command + QStringList{QStringLiteral("--logins-file"), loginsFile}, io), 0);
+        QFile file(loginsFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(int(file.permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                        | QFileDevice::WriteOther)),
                  0);
-        const QString report = err.join(QLatin1Char('\n'));
+        const QString report = QString::fromUtf8(file.readAll());
+        QVERIFY(!err.join(QLatin1Char('\n')).contains(QStringLiteral("初始密码 ")));
         QVERIFY2(report.contains(QStringLiteral("用户“后来”（后来者）：数据库账户 ") + role(QStringLiteral("后来"))),
                  qPrintable(report));
         QVERIFY(!report.contains(QStringLiteral("用户“支部”")));
