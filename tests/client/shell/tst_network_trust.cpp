@@ -237,6 +237,17 @@ private slots:
             << "WITH u AS (UPDATE SYS_OPERATE SET SYS_PID = '7' RETURNING USERID) SELECT string_agg(USERID::text, ',') "
                "FROM u"
             << true << "2";
+        QTest::newRow("pins the key of a first signed package")
+            << "INSERT INTO SYS_PACKAGE_SIGNER (ORGCODE, FINGERPRINT, SOURCE) VALUES ('999', 'f', 'first') "
+               "ON CONFLICT (ORGCODE) DO NOTHING"
+            << true << "";
+        QTest::newRow("cannot change a pinned key")
+            << "UPDATE SYS_PACKAGE_SIGNER SET FINGERPRINT = 'mine'" << false << "permission denied";
+        QTest::newRow("cannot remove a pinned key") << "DELETE FROM SYS_PACKAGE_SIGNER" << false << "permission denied";
+        QTest::newRow("cannot stop demanding signatures")
+            << "UPDATE SYS_PACKAGE_TRUST SET REQUIRESIGNED = false" << false << "permission denied";
+        QTest::newRow("cannot set a link password")
+            << "INSERT INTO SYS_LINK_PASSWORD (ORGCODE, PASSWORD) VALUES ('999', 'x')" << false << "permission denied";
         QTest::newRow("cannot make a table") << "CREATE TABLE public.mine (x int)" << false << "permission denied";
         QTest::newRow("cannot make a login")
             << QStringLiteral("SELECT varnel_logins.make_login('%1', 'SCRAM-SHA-256$x', true)")
