@@ -67,30 +67,60 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
     : m_params(params), m_sql(sql), m_countSql(countSql)
 {
     firstRows = qMax(1, firstRows);
+    m_count = m_countPromise.get_future().share();
+    std::promise<void> tableDone;
+    m_tableReady = tableDone.get_future().share();
+    std::promise<bool> tableWanted;
+    std::future<bool> wanted = tableWanted.get_future();
     m_first = PgConnectionPool::Take(params);
     m_first->execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     const QString snapshot = m_first->queryValue(QStringLiteral("SELECT pg_export_snapshot()"));
-    const TPgResult first = m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows));
-    m_columns = PQnfields(first.get());
-    m_firstRows = rowsOf(first.get());
+    const auto startWorker = [&] {
+        m_worker = std::thread(&TListReader::count, this, params, snapshot, std::move(tableDone), std::move(wanted),
+                               std::move(counted));
+    };
+    // With a count statement the count starts at once, beside the first
+    // rows, on the same snapshot; the table waits until the first rows
+    // tell whether there are more.
+    if (!m_countSql.isEmpty())
+        startWorker();
+    try {
+        const TPgResult first = m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows));
+        m_columns = PQnfields(first.get());
+        m_firstRows = rowsOf(first.get());
+    } catch (...) {
+        if (m_worker.joinable()) {
+            tableWanted.set_value(false);
+            stopWorker();
+        }
+        throw;
+    }
     m_seen = qint64(m_firstRows.size());
-    std::promise<qint64> done;
-    std::promise<void> tableDone;
-    m_count = done.get_future().share();
-    m_tableReady = tableDone.get_future().share();
     if (m_seen < firstRows) {
-        // All rows are here: no table, no count, no open transaction.
-        done.set_value(m_seen);
-        tableDone.set_value();
+        // All rows are here: no table, no open transaction. A count begun
+        // gives the same number (one snapshot) and stops there.
+        setCount(m_seen);
         m_allHeld = true;
+        if (m_worker.joinable())
+            tableWanted.set_value(false);
+        else
+            tableDone.set_value();
         PgConnectionPool::Give(m_params, std::move(m_first));
         return;
     }
-    m_worker = std::thread(&TListReader::count, this, params, snapshot, std::move(done), std::move(tableDone),
-                           std::move(counted));
+    tableWanted.set_value(true);
+    if (!m_worker.joinable())
+        startWorker();
 }
 
 TListReader::~TListReader()
+{
+    stopWorker();
+    PgConnectionPool::Give(m_params, std::move(m_first));
+    PgConnectionPool::Give(m_params, std::move(m_tableConn));
+}
+
+void TListReader::stopWorker()
 {
     {
         std::lock_guard<std::mutex> lock(m_cancelLock);
@@ -110,16 +140,34 @@ TListReader::~TListReader()
     }
     if (m_worker.joinable())
         m_worker.join();
-    PgConnectionPool::Give(m_params, std::move(m_first));
-    PgConnectionPool::Give(m_params, std::move(m_tableConn));
 }
 
-void TListReader::count(const TPgParams& params, const QString& snapshot, std::promise<qint64> done,
-                        std::promise<void> tableDone, std::function<void()> counted)
+bool TListReader::setCount(qint64 rows)
 {
-    bool countSet = false;
+    std::lock_guard<std::mutex> lock(m_countLock);
+    if (m_countSet)
+        return false;
+    m_countSet = true;
+    m_countPromise.set_value(rows);
+    return true;
+}
+
+bool TListReader::setCountFailure(std::exception_ptr failure)
+{
+    std::lock_guard<std::mutex> lock(m_countLock);
+    if (m_countSet)
+        return false;
+    m_countSet = true;
+    m_countPromise.set_exception(failure);
+    return true;
+}
+
+void TListReader::count(const TPgParams& params, const QString& snapshot, std::promise<void> tableDone,
+                        std::future<bool> tableWanted, std::function<void()> counted)
+{
+    std::unique_ptr<TPgConnection> conn;
     try {
-        auto conn = PgConnectionPool::Take(params);
+        conn = PgConnectionPool::Take(params);
         const auto step = [&](const QString& statement) {
             {
                 std::lock_guard<std::mutex> lock(m_cancelLock);
@@ -136,37 +184,33 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
         step(QStringLiteral("SET TRANSACTION SNAPSHOT %1").arg(conn->quotedLiteral(snapshot)));
         if (!m_countSql.isEmpty()) {
             const TPgResult rows = step(m_countSql);
-            done.set_value(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong());
-            countSet = true;
-            if (counted)
+            if (setCount(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong()) && counted)
                 counted();
         }
-        // The rows are numbered into the table by one plain statement (in
-        // the order the statement gives them); the columns get names of
-        // their own, as the statement's may repeat.
-        QStringList names{QLatin1String(kRowNumber)};
-        for (int c = 0; c < m_columns; ++c)
-            names << QStringLiteral("c%1").arg(c);
-        const TPgResult made =
-            step(QStringLiteral("CREATE TEMP TABLE %1 (%2) ON COMMIT DROP AS SELECT row_number() "
-                                "OVER () AS %3, listed.* FROM (%4) AS listed")
-                     .arg(QLatin1String(kRowsTable), names.join(QLatin1Char(',')), QLatin1String(kRowNumber), m_sql));
-        step(QStringLiteral("CREATE INDEX ON %1 (%2)").arg(QLatin1String(kRowsTable), QLatin1String(kRowNumber)));
-        if (!countSet) {
-            done.set_value(QByteArray(PQcmdTuples(made.get())).toLongLong());
-            countSet = true;
-            if (counted)
+        if (!tableWanted.get()) {
+            // The first rows were all: the session goes back as it came.
+            PgConnectionPool::Give(params, std::move(conn));
+            tableDone.set_value();
+        } else {
+            // The rows are numbered into the table by one plain statement
+            // (in the order the statement gives them); the columns get names
+            // of their own, as the statement's may repeat.
+            QStringList names{QLatin1String(kRowNumber)};
+            for (int c = 0; c < m_columns; ++c)
+                names << QStringLiteral("c%1").arg(c);
+            const TPgResult made = step(
+                QStringLiteral("CREATE TEMP TABLE %1 (%2) ON COMMIT DROP AS SELECT "
+                               "row_number() OVER () AS %3, listed.* FROM (%4) AS listed")
+                    .arg(QLatin1String(kRowsTable), names.join(QLatin1Char(',')), QLatin1String(kRowNumber), m_sql));
+            step(QStringLiteral("CREATE INDEX ON %1 (%2)").arg(QLatin1String(kRowsTable), QLatin1String(kRowNumber)));
+            if (setCount(QByteArray(PQcmdTuples(made.get())).toLongLong()) && counted)
                 counted();
+            m_tableConn = std::move(conn);
+            tableDone.set_value();
         }
-        m_tableConn = std::move(conn);
-        tableDone.set_value();
     } catch (...) {
-        if (!countSet) {
-            done.set_exception(std::current_exception());
-            countSet = true;
-            if (counted)
-                counted();
-        }
+        if (setCountFailure(std::current_exception()) && counted)
+            counted();
         tableDone.set_exception(std::current_exception());
     }
     std::lock_guard<std::mutex> lock(m_cancelLock);

@@ -4,8 +4,9 @@
 // The first rows come from the statement itself with a LIMIT, which costs
 // what the bare statement's first rows cost, while a second connection counts
 // the rows in the background (with the count statement when one is given:
-// the keys alone, without the sorting and the joins of the shown columns)
-// and then numbers all rows into a table of its session with one plain
+// the keys alone, without the sorting and the joins of the shown columns;
+// that count starts at once, beside the first rows, so it is known about
+// when they are) and then, when there are more rows than the first, numbers all rows into a table of its session with one plain
 // statement, which the server may run on several workers (a scroll cursor it
 // would run on one, and a held cursor copies every row before the first
 // screen). All read one snapshot: the first connection exports it and keeps
@@ -34,12 +35,14 @@ class TListReader {
 public:
     using TRow = QVector<QVariant>;
 
-    // Opens the statement and reads its first `firstRows` rows. When there
-    // are more, the count starts in the background and `counted` is called,
-    // from the background thread, once it is known or has failed. countSql,
-    // when given, must yield the statement's number of rows; otherwise the
-    // rows numbered into the table are counted. Throws EDatabaseError when the statement
-    // cannot run.
+    // Opens the statement and reads its first `firstRows` rows. The count
+    // runs in the background (with countSql from the start, otherwise once
+    // the first rows show there are more) and `counted` is called, from the
+    // background thread, once it is known or has failed, unless the first
+    // rows were all (then the count is known on return). countSql, when
+    // given, must yield the statement's number of rows; otherwise the rows
+    // numbered into the table are counted. Throws EDatabaseError when the
+    // statement cannot run.
     TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted = {},
                 const QString& countSql = {});
     // Stops a count still running and gives both connections back to the
@@ -60,8 +63,16 @@ public:
     bool IsTableReady() const;
 
 private:
-    void count(const TPgParams& params, const QString& snapshot, std::promise<qint64> done,
-               std::promise<void> tableDone, std::function<void()> counted);
+    // The worker: counts (when a count statement is given), then, when
+    // tableWanted says so, numbers the rows into the table.
+    void count(const TPgParams& params, const QString& snapshot, std::promise<void> tableDone,
+               std::future<bool> tableWanted, std::function<void()> counted);
+    // Stops the worker, cancelling what it runs, and waits for it.
+    void stopWorker();
+    // The count, set once: by the worker or by the first rows when they
+    // were all. False when it was set already.
+    bool setCount(qint64 rows);
+    bool setCountFailure(std::exception_ptr failure);
 
     TPgParams m_params;
     std::unique_ptr<TPgConnection> m_first; // holds the snapshot until the table is ready
@@ -72,6 +83,9 @@ private:
     std::vector<TRow> m_firstRows;
     bool m_allHeld = false; // the statement had no more rows than the first
     qint64 m_seen = 0;
+    std::mutex m_countLock;
+    bool m_countSet = false;
+    std::promise<qint64> m_countPromise;
     std::shared_future<qint64> m_count;
     std::shared_future<void> m_tableReady; // ready when the table is made, or failed
     std::thread m_worker;
