@@ -349,11 +349,21 @@ TRosterResult TRosterFiller::fill(TRosterSink& sink)
                 sink.EndSheet(widest);
             open = false;
         };
+        // The next batch is asked for before this one is laid out, so the
+        // server reads it meanwhile; a batch short of full is the last.
+        const QString fetch = QStringLiteral("FETCH %1 FROM roster").arg(BatchRows);
+        conn->sendResult(fetch);
+        bool asked = true;
         while (!m_stop) {
-            TPgResult batch = conn->execResult(QStringLiteral("FETCH %1 FROM roster").arg(BatchRows));
+            TPgResult batch = conn->takeResult();
+            asked = false;
             const int n = PQntuples(batch.get());
             if (n == 0)
                 break;
+            if (n == BatchRows) {
+                conn->sendResult(fetch);
+                asked = true;
+            }
             for (int r = 0; r < n; ++r) {
                 if (inSection % RosterRowsPerSheet == 0) {
                     finishSheet();
@@ -386,7 +396,11 @@ TRosterResult TRosterFiller::fill(TRosterSink& sink)
                 m_progress(done, total, section.Code.isEmpty() ? section.Name : section.Code);
             if (m_batchHook)
                 m_batchHook(done);
+            if (!asked)
+                break;
         }
+        if (asked)
+            conn->takeResult();
         finishSheet();
         conn->execScript(QStringLiteral("CLOSE roster"));
     }
