@@ -216,14 +216,18 @@ int main(int argc, char** argv)
         const qint64 searchCountSqlMs = timedThrice([&] { QueryValue(db, ListCountStatement(*search, true, true)); });
 
         timer.restart();
+        const qint64 scrollCpuStart = ProcessCpuMs();
         QScrollBar* bar = grid.verticalScrollBar();
+        int screens = 0;
         for (int v = 0; v <= bar->maximum(); v += qMax(1, bar->pageStep())) {
             bar->setValue(v);
             app.processEvents();
+            ++screens;
         }
         bar->setValue(bar->maximum());
         app.processEvents();
         const qint64 scrollMs = timer.elapsed();
+        const qint64 scrollCpuMs = ProcessCpuMs() - scrollCpuStart;
         const qint64 bareAllMs = plainRead(db, sql, -1, &allRows);
 
         // The same rows through a list model of their own, from its
@@ -282,7 +286,12 @@ int main(int argc, char** argv)
                    .arg(bareSearchCountMs, 12)
                    .arg(ratio(searchCountSqlMs, bareSearchCountMs), 8);
         out << QStringLiteral("scroll through all rows").leftJustified(40)
-            << QStringLiteral("%1 %2 %3\n").arg(scrollMs, 10).arg(bareAllMs, 12).arg(ratio(scrollMs, bareAllMs), 8);
+            << QStringLiteral("%1 %2 %3   (%4 screens; the program's own CPU time: %5 ms)\n")
+                   .arg(scrollMs, 10)
+                   .arg(bareAllMs, 12)
+                   .arg(ratio(scrollMs, bareAllMs), 8)
+                   .arg(screens)
+                   .arg(scrollCpuMs);
         out << QStringLiteral("every row's texts through the model").leftJustified(40)
             << QStringLiteral("%1 %2 %3\n").arg(modelMs, 10).arg(bareAllMs, 12).arg(ratio(modelMs, bareAllMs), 8);
         out << QStringLiteral("jump to the last row").leftJustified(40) << QStringLiteral("%1\n").arg(jumpMs, 10);
