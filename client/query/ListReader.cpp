@@ -127,13 +127,16 @@ void TListReader::stopWorker()
         m_stopping = true;
     }
     // A cancel that arrives between two statements is lost: repeat it until
-    // the worker has stopped.
+    // the worker has stopped. A list whose first rows were all only waits:
+    // its count costs about what those rows cost, and its session stays
+    // fit for the pool.
     while (m_worker.joinable() && m_tableReady.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        {
+        if (!m_allHeld) {
             std::lock_guard<std::mutex> lock(m_cancelLock);
             if (m_cancel) {
                 char message[256];
                 PQcancel(m_cancel, message, sizeof message);
+                m_cancelSent = true;
             }
         }
         m_tableReady.wait_for(std::chrono::milliseconds(20));
@@ -166,6 +169,23 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
                         std::future<bool> tableWanted, std::function<void()> counted)
 {
     std::unique_ptr<TPgConnection> conn;
+    // The session goes back to the pool unless a cancel was sent to it (a
+    // cancel may arrive late, in what it runs for another). Its cancel
+    // handle goes first, so none is sent once it is given back.
+    const auto giveBack = [&] {
+        bool cancelled = false;
+        {
+            std::lock_guard<std::mutex> lock(m_cancelLock);
+            if (m_cancel)
+                PQfreeCancel(m_cancel);
+            m_cancel = nullptr;
+            cancelled = m_cancelSent;
+        }
+        if (cancelled)
+            conn.reset();
+        else
+            PgConnectionPool::Give(params, std::move(conn));
+    };
     try {
         conn = PgConnectionPool::Take(params);
         const auto step = [&](const QString& statement) {
@@ -189,7 +209,7 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
         }
         if (!tableWanted.get()) {
             // The first rows were all: the session goes back as it came.
-            PgConnectionPool::Give(params, std::move(conn));
+            giveBack();
             tableDone.set_value();
         } else {
             // The rows are numbered into the table by one plain statement
@@ -209,6 +229,9 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
             tableDone.set_value();
         }
     } catch (...) {
+        // A count stopped by the list's closing, between statements, leaves
+        // a usable session (its transaction is rolled back).
+        giveBack();
         if (setCountFailure(std::current_exception()) && counted)
             counted();
         tableDone.set_exception(std::current_exception());

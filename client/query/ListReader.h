@@ -92,4 +92,5 @@ private:
     std::mutex m_cancelLock;
     PGcancel* m_cancel = nullptr;
     bool m_stopping = false;
+    bool m_cancelSent = false; // to the worker's session
 };
