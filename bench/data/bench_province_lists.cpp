@@ -3,8 +3,7 @@
 //  - the member list of a prefecture of 100,000 members opened to its first
 //    screen, beside the same ordered statement's first rows read plainly
 //    (and the program's first list, which also makes its connections);
-//  - the whole list counted (in the background, begun beside the first
-//    rows: what is left of it after them), beside a plain COUNT(*) of the
+//  - the whole list counted (in the background, from the first rows on), beside a plain COUNT(*) of the
 //    same rows written by hand over the main set, and the list's count
 //    statement alone beside the same;
 //  - a name part searched over the whole province and counted, beside the
@@ -210,8 +209,7 @@ int main(int argc, char** argv)
         const auto [listOpenMs, listCountedMs] = counting(*builder, &listRows);
         const auto [searchOpenMs, searchCountedMs] = counting(*search, &searchRows);
         const qint64 bareSearchCountMs = timedThrice([&] { QueryValue(db, plainCount(*search)); });
-        // The count statements the lists run (started beside their first
-        // rows, so the figures above are what is left after those), alone.
+        // The count statements the lists run, alone.
         const qint64 listCountSqlMs = timedThrice([&] { QueryValue(db, ListCountStatement(*builder, true, true)); });
         const qint64 searchCountSqlMs = timedThrice([&] { QueryValue(db, ListCountStatement(*search, true, true)); });
 

@@ -79,9 +79,10 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
         m_worker = std::thread(&TListReader::count, this, params, snapshot, std::move(tableDone), std::move(wanted),
                                std::move(counted));
     };
-    // With a count statement the count starts at once, beside the first
-    // rows, on the same snapshot; the table waits until the first rows
-    // tell whether there are more.
+    // With a count statement the second session is made ready (taken,
+    // its transaction begun on the same snapshot) beside the first rows;
+    // the count and the table follow when the first rows tell there are
+    // more.
     if (!m_countSql.isEmpty())
         startWorker();
     try {
@@ -97,8 +98,7 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
     }
     m_seen = qint64(m_firstRows.size());
     if (m_seen < firstRows) {
-        // All rows are here: no table, no open transaction. A count begun
-        // gives the same number (one snapshot) and stops there.
+        // All rows are here: no count, no table, no open transaction.
         setCount(m_seen);
         m_allHeld = true;
         if (m_worker.joinable())
@@ -128,8 +128,7 @@ void TListReader::stopWorker()
     }
     // A cancel that arrives between two statements is lost: repeat it until
     // the worker has stopped. A list whose first rows were all only waits:
-    // its count costs about what those rows cost, and its session stays
-    // fit for the pool.
+    // its worker runs nothing more, and its session stays fit for the pool.
     while (m_worker.joinable() && m_tableReady.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         if (!m_allHeld) {
             std::lock_guard<std::mutex> lock(m_cancelLock);
@@ -202,16 +201,21 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
         // transaction's end drops.
         step(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
         step(QStringLiteral("SET TRANSACTION SNAPSHOT %1").arg(conn->quotedLiteral(snapshot)));
-        if (!m_countSql.isEmpty()) {
-            const TPgResult rows = step(m_countSql);
-            if (setCount(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong()) && counted)
-                counted();
-        }
+        // Ready beside the first rows: the count is planned here (which on
+        // a session new to the database reads its catalogs), and runs when
+        // they have arrived, so it does not take the server from them.
+        if (!m_countSql.isEmpty())
+            step(QStringLiteral("EXPLAIN ") + m_countSql);
         if (!tableWanted.get()) {
             // The first rows were all: the session goes back as it came.
             giveBack();
             tableDone.set_value();
         } else {
+            if (!m_countSql.isEmpty()) {
+                const TPgResult rows = step(m_countSql);
+                if (setCount(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong()) && counted)
+                    counted();
+            }
             // The rows are numbered into the table by one plain statement
             // (in the order the statement gives them); the columns get names
             // of their own, as the statement's may repeat.

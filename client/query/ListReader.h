@@ -5,8 +5,9 @@
 // what the bare statement's first rows cost, while a second connection counts
 // the rows in the background (with the count statement when one is given:
 // the keys alone, without the sorting and the joins of the shown columns;
-// that count starts at once, beside the first rows, so it is known about
-// when they are) and then, when there are more rows than the first, numbers all rows into a table of its session with one plain
+// that connection is taken and its transaction begun beside the first rows,
+// so the count starts as they arrive) and then, when there are more rows
+// than the first, numbers all rows into a table of its session with one plain
 // statement, which the server may run on several workers (a scroll cursor it
 // would run on one, and a held cursor copies every row before the first
 // screen). All read one snapshot: the first connection exports it and keeps
@@ -35,11 +36,10 @@ class TListReader {
 public:
     using TRow = QVector<QVariant>;
 
-    // Opens the statement and reads its first `firstRows` rows. The count
-    // runs in the background (with countSql from the start, otherwise once
-    // the first rows show there are more) and `counted` is called, from the
-    // background thread, once it is known or has failed, unless the first
-    // rows were all (then the count is known on return). countSql, when
+    // Opens the statement and reads its first `firstRows` rows. When there
+    // are more, the count runs in the background and `counted` is called,
+    // from the background thread, once it is known or has failed; when the
+    // first rows were all, the count is known on return. countSql, when
     // given, must yield the statement's number of rows; otherwise the rows
     // numbered into the table are counted. Throws EDatabaseError when the
     // statement cannot run.
