@@ -95,24 +95,6 @@ TPgResult TPgConnection::execResult(const QString& sql)
     return res;
 }
 
-void TPgConnection::sendResult(const QString& sql)
-{
-    if (PQsendQuery(m_conn, sql.toUtf8().constData()) != 1)
-        throw resultError(m_conn, nullptr);
-}
-
-TPgResult TPgConnection::takeResult()
-{
-    TPgResult res(PQgetResult(m_conn));
-    // The statement's end: libpq gives a null result after its last.
-    while (PGresult* more = PQgetResult(m_conn))
-        PQclear(more);
-    const ExecStatusType st = PQresultStatus(res.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw resultError(m_conn, res.get());
-    return res;
-}
-
 TPgResult TPgConnection::execOne(const QString& sql)
 {
     TPgResult res(PQexecParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));

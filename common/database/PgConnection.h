@@ -36,12 +36,6 @@ public:
     // Runs one statement (simple query protocol) and hands over its result
     // for reading with libpq. Throws EDatabaseError like execScript().
     TPgResult execResult(const QString& sql);
-    // The same in two halves, so the client works while the server does:
-    // sendResult() sends one statement and returns at once; takeResult()
-    // waits for its result. Nothing else may run on the connection between
-    // the two. Both throw EDatabaseError like execResult().
-    void sendResult(const QString& sql);
-    TPgResult takeResult();
     // Runs exactly one statement (extended protocol, no parameters): a text
     // of several statements is refused by the server before any of it runs.
     // For statements the programs did not write themselves.
