@@ -3,8 +3,9 @@
 //  - the member list of a prefecture of 100,000 members opened to its first
 //    screen, beside the same ordered statement's first rows read plainly
 //    (and the program's first list, which also makes its connections);
-//  - the whole list counted (in the background), beside a plain COUNT(*) of
-//    the same rows written by hand over the main set;
+//  - the whole list counted (in the background, from the first rows on), beside a plain COUNT(*) of the
+//    same rows written by hand over the main set, and the list's count
+//    statement alone beside the same;
 //  - a name part searched over the whole province and counted, beside the
 //    same plain COUNT(*);
 //  - scrolling through the whole list screen by screen (painting every
@@ -26,6 +27,7 @@
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/ui/FmOrgManage.h"
+#include "client/query/ListCount.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
 #include "client/query/SubtreeRestriction.h"
@@ -207,16 +209,23 @@ int main(int argc, char** argv)
         const auto [listOpenMs, listCountedMs] = counting(*builder, &listRows);
         const auto [searchOpenMs, searchCountedMs] = counting(*search, &searchRows);
         const qint64 bareSearchCountMs = timedThrice([&] { QueryValue(db, plainCount(*search)); });
+        // The count statements the lists run, alone.
+        const qint64 listCountSqlMs = timedThrice([&] { QueryValue(db, ListCountStatement(*builder, true, true)); });
+        const qint64 searchCountSqlMs = timedThrice([&] { QueryValue(db, ListCountStatement(*search, true, true)); });
 
         timer.restart();
+        const qint64 scrollCpuStart = ProcessCpuMs();
         QScrollBar* bar = grid.verticalScrollBar();
+        int screens = 0;
         for (int v = 0; v <= bar->maximum(); v += qMax(1, bar->pageStep())) {
             bar->setValue(v);
             app.processEvents();
+            ++screens;
         }
         bar->setValue(bar->maximum());
         app.processEvents();
         const qint64 scrollMs = timer.elapsed();
+        const qint64 scrollCpuMs = ProcessCpuMs() - scrollCpuStart;
         const qint64 bareAllMs = plainRead(db, sql, -1, &allRows);
 
         // The same rows through a list model of their own, from its
@@ -264,8 +273,23 @@ int main(int argc, char** argv)
                    .arg(ratio(searchCountedMs - searchOpenMs, bareSearchCountMs), 8)
                    .arg(searchRows)
                    .arg(searchCountedMs);
+        out << QStringLiteral("  the list's count statement alone").leftJustified(40)
+            << QStringLiteral("%1 %2 %3\n")
+                   .arg(listCountSqlMs, 10)
+                   .arg(bareCountMs, 12)
+                   .arg(ratio(listCountSqlMs, bareCountMs), 8);
+        out << QStringLiteral("  the search's count statement alone").leftJustified(40)
+            << QStringLiteral("%1 %2 %3\n")
+                   .arg(searchCountSqlMs, 10)
+                   .arg(bareSearchCountMs, 12)
+                   .arg(ratio(searchCountSqlMs, bareSearchCountMs), 8);
         out << QStringLiteral("scroll through all rows").leftJustified(40)
-            << QStringLiteral("%1 %2 %3\n").arg(scrollMs, 10).arg(bareAllMs, 12).arg(ratio(scrollMs, bareAllMs), 8);
+            << QStringLiteral("%1 %2 %3   (%4 screens; the program's own CPU time: %5 ms)\n")
+                   .arg(scrollMs, 10)
+                   .arg(bareAllMs, 12)
+                   .arg(ratio(scrollMs, bareAllMs), 8)
+                   .arg(screens)
+                   .arg(scrollCpuMs);
         out << QStringLiteral("every row's texts through the model").leftJustified(40)
             << QStringLiteral("%1 %2 %3\n").arg(modelMs, 10).arg(bareAllMs, 12).arg(ratio(modelMs, bareAllMs), 8);
         out << QStringLiteral("jump to the last row").leftJustified(40) << QStringLiteral("%1\n").arg(jumpMs, 10);

@@ -11,8 +11,10 @@
 #include "bench/support/BenchSupport.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/OrgReCode.h"
+#include "client/query/InformationListModel.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/query/ui/InformationList.h"
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
@@ -26,9 +28,32 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextStream>
 
 #include <algorithm>
+
+namespace {
+
+// Reads `rows` rows of the statement (all when negative), every value
+// touched; the milliseconds it took.
+qint64 plainRead(const QSqlDatabase& db, const QString& sql, int rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(rows < 0 ? sql : sql + QStringLiteral(" LIMIT %1").arg(rows)))
+        throw EVarnelError(q.lastError().text());
+    while (q.next())
+        for (int c = 0, columns = q.record().count(); c < columns; ++c)
+            q.value(c);
+    return timer.elapsed();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,6 +78,8 @@ int main(int argc, char** argv)
         RefreshUserOrganization(t.db(), SystemInfo().CurrentUser);
 
         QList<qint64> times;
+        QString statement; // the list's, as it ran
+        int pageRows = 0;
         for (int r = 0; r < rounds; ++r) {
             QElapsedTimer timer;
             timer.start();
@@ -64,13 +91,22 @@ int main(int argc, char** argv)
             manager.show();
             QApplication::processEvents();
             const qint64 ms = timer.elapsed();
+            statement = manager.List()->ListModel()->Statement();
+            pageRows = manager.List()->ListModel()->PageSize();
             if (manager.ListCount() != shape.personsPerOrg)
                 throw EVarnelError(QStringLiteral("the list holds %1 members").arg(manager.ListCount()));
             times << ms;
             out << "round " << (r + 1) << ": " << ms << " ms (" << manager.ListCount() << " listed)\n";
         }
         std::sort(times.begin(), times.end());
-        out << "open member manager: best " << times.first() << " ms, median " << times.at(times.size() / 2) << " ms\n";
+        // The bare side: the first page of the statement the list ran, read
+        // plainly (the median of three).
+        const qint64 bare = BenchMedian({plainRead(t.db(), statement, pageRows), plainRead(t.db(), statement, pageRows),
+                                         plainRead(t.db(), statement, pageRows)});
+        out << "open member manager: best " << times.first() << " ms, median " << times.at(times.size() / 2)
+            << " ms; bare: the list statement's first " << pageRows << " rows " << bare << " ms ("
+            << BenchRatio(times.at(times.size() / 2), bare) << ")";
+        out << "\n";
         CurrentCustomStructure.reset();
         CurrentStructure.reset();
     } catch (const EVarnelError& e) {

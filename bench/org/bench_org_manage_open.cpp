@@ -11,8 +11,10 @@
 #include "bench/support/BenchSupport.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/ui/FmOrgManage.h"
+#include "client/query/InformationListModel.h"
 #include "client/query/SQLBuilder.h"
 #include "client/query/SQLDBManager.h"
+#include "client/query/ui/InformationList.h"
 #include "client/rights/RightManager.h"
 #include "client/shell/SystemInfo.h"
 #include "client/structure/CurrentStructure.h"
@@ -27,9 +29,32 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextStream>
 
 #include <algorithm>
+
+namespace {
+
+// Reads `rows` rows of the statement (all when negative), every value
+// touched; the milliseconds it took.
+qint64 plainRead(const QSqlDatabase& db, const QString& sql, int rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(rows < 0 ? sql : sql + QStringLiteral(" LIMIT %1").arg(rows)))
+        throw EVarnelError(q.lastError().text());
+    while (q.next())
+        for (int c = 0, columns = q.record().count(); c < columns; ++c)
+            q.value(c);
+    return timer.elapsed();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,6 +79,8 @@ int main(int argc, char** argv)
         out << "organizations: " << organizations << "\n";
 
         QList<qint64> times;
+        QString statement; // the list's, as it ran
+        int pageRows = 0;
         for (int r = 0; r < rounds; ++r) {
             QElapsedTimer timer;
             timer.start();
@@ -64,6 +91,8 @@ int main(int argc, char** argv)
             manager.show();
             QApplication::processEvents();
             const qint64 ms = timer.elapsed();
+            statement = manager.List()->ListModel()->Statement();
+            pageRows = manager.List()->ListModel()->PageSize();
             int nodes = 0;
             for (QTreeWidgetItemIterator it(manager.Tree()); *it; ++it)
                 ++nodes;
@@ -74,7 +103,22 @@ int main(int argc, char** argv)
                 << " listed)\n";
         }
         std::sort(times.begin(), times.end());
-        out << "open manager: best " << times.first() << " ms, median " << times.at(times.size() / 2) << " ms\n";
+        // The bare side: the first page of the statement the list ran, read
+        // plainly (the median of three).
+        const qint64 bare = BenchMedian({plainRead(t.db(), statement, pageRows), plainRead(t.db(), statement, pageRows),
+                                         plainRead(t.db(), statement, pageRows)});
+        // The tree's bare side: every organization's code and name read
+        // plainly in code order.
+        const qint64 bareTree =
+            BenchMedian({plainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1),
+                         plainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1),
+                         plainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1)});
+        out << "open manager: best " << times.first() << " ms, median " << times.at(times.size() / 2)
+            << " ms; bare: the list statement's first " << pageRows << " rows " << bare << " ms ("
+            << BenchRatio(times.at(times.size() / 2), bare) << ")";
+        out << ", the organizations read plainly " << bareTree << " ms ("
+            << BenchRatio(times.at(times.size() / 2), bare + bareTree) << " of both)";
+        out << "\n";
         CurrentCustomStructure.reset();
         CurrentStructure.reset();
     } catch (const EVarnelError& e) {

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ctime>
 
 QString BenchText(const QStringList& args, const QString& name)
 {
@@ -33,6 +34,13 @@ double statusMegabytes(const char* field)
 } // namespace
 
 double ResidentMegabytes() { return statusMegabytes("VmRSS:"); }
+
+qint64 ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 double PeakResidentMegabytes() { return statusMegabytes("VmHWM:"); }
 

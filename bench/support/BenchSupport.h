@@ -18,6 +18,10 @@ double ResidentMegabytes();
 double PeakResidentMegabytes();
 // Starts the peak over from the memory resident now.
 void ResetPeakMemory();
+// The CPU time all threads of the process have used, in ms: on a shared
+// machine the wall time of a client-bound figure also holds the time other
+// programs had the processors.
+qint64 ProcessCpuMs();
 
 // "1.23×", the figure as a multiple of its bare counterpart ("-" without one).
 QString BenchRatio(qint64 figure, qint64 bare);

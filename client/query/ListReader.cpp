@@ -67,59 +67,126 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
     : m_params(params), m_sql(sql), m_countSql(countSql)
 {
     firstRows = qMax(1, firstRows);
+    m_count = m_countPromise.get_future().share();
+    std::promise<void> tableDone;
+    m_tableReady = tableDone.get_future().share();
+    std::promise<bool> tableWanted;
+    std::future<bool> wanted = tableWanted.get_future();
     m_first = PgConnectionPool::Take(params);
     m_first->execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     const QString snapshot = m_first->queryValue(QStringLiteral("SELECT pg_export_snapshot()"));
-    const TPgResult first = m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows));
-    m_columns = PQnfields(first.get());
-    m_firstRows = rowsOf(first.get());
+    const auto startWorker = [&] {
+        m_worker = std::thread(&TListReader::count, this, params, snapshot, std::move(tableDone), std::move(wanted),
+                               std::move(counted));
+    };
+    // With a count statement the second session is made ready (taken,
+    // its transaction begun on the same snapshot) beside the first rows;
+    // the count and the table follow when the first rows tell there are
+    // more.
+    if (!m_countSql.isEmpty())
+        startWorker();
+    try {
+        const TPgResult first = m_first->execResult(sql + QStringLiteral(" LIMIT %1").arg(firstRows));
+        m_columns = PQnfields(first.get());
+        m_firstRows = rowsOf(first.get());
+    } catch (...) {
+        if (m_worker.joinable()) {
+            tableWanted.set_value(false);
+            stopWorker();
+        }
+        throw;
+    }
     m_seen = qint64(m_firstRows.size());
-    std::promise<qint64> done;
-    std::promise<void> tableDone;
-    m_count = done.get_future().share();
-    m_tableReady = tableDone.get_future().share();
     if (m_seen < firstRows) {
-        // All rows are here: no table, no count, no open transaction.
-        done.set_value(m_seen);
-        tableDone.set_value();
+        // All rows are here: no count, no table, no open transaction.
+        setCount(m_seen);
         m_allHeld = true;
+        if (m_worker.joinable())
+            tableWanted.set_value(false);
+        else
+            tableDone.set_value();
         PgConnectionPool::Give(m_params, std::move(m_first));
         return;
     }
-    m_worker = std::thread(&TListReader::count, this, params, snapshot, std::move(done), std::move(tableDone),
-                           std::move(counted));
+    tableWanted.set_value(true);
+    if (!m_worker.joinable())
+        startWorker();
 }
 
 TListReader::~TListReader()
+{
+    stopWorker();
+    PgConnectionPool::Give(m_params, std::move(m_first));
+    PgConnectionPool::Give(m_params, std::move(m_tableConn));
+}
+
+void TListReader::stopWorker()
 {
     {
         std::lock_guard<std::mutex> lock(m_cancelLock);
         m_stopping = true;
     }
     // A cancel that arrives between two statements is lost: repeat it until
-    // the worker has stopped.
+    // the worker has stopped. A list whose first rows were all only waits:
+    // its worker runs nothing more, and its session stays fit for the pool.
     while (m_worker.joinable() && m_tableReady.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        {
+        if (!m_allHeld) {
             std::lock_guard<std::mutex> lock(m_cancelLock);
             if (m_cancel) {
                 char message[256];
                 PQcancel(m_cancel, message, sizeof message);
+                m_cancelSent = true;
             }
         }
         m_tableReady.wait_for(std::chrono::milliseconds(20));
     }
     if (m_worker.joinable())
         m_worker.join();
-    PgConnectionPool::Give(m_params, std::move(m_first));
-    PgConnectionPool::Give(m_params, std::move(m_tableConn));
 }
 
-void TListReader::count(const TPgParams& params, const QString& snapshot, std::promise<qint64> done,
-                        std::promise<void> tableDone, std::function<void()> counted)
+bool TListReader::setCount(qint64 rows)
 {
-    bool countSet = false;
+    std::lock_guard<std::mutex> lock(m_countLock);
+    if (m_countSet)
+        return false;
+    m_countSet = true;
+    m_countPromise.set_value(rows);
+    return true;
+}
+
+bool TListReader::setCountFailure(std::exception_ptr failure)
+{
+    std::lock_guard<std::mutex> lock(m_countLock);
+    if (m_countSet)
+        return false;
+    m_countSet = true;
+    m_countPromise.set_exception(failure);
+    return true;
+}
+
+void TListReader::count(const TPgParams& params, const QString& snapshot, std::promise<void> tableDone,
+                        std::future<bool> tableWanted, std::function<void()> counted)
+{
+    std::unique_ptr<TPgConnection> conn;
+    // The session goes back to the pool unless a cancel was sent to it (a
+    // cancel may arrive late, in what it runs for another). Its cancel
+    // handle goes first, so none is sent once it is given back.
+    const auto giveBack = [&] {
+        bool cancelled = false;
+        {
+            std::lock_guard<std::mutex> lock(m_cancelLock);
+            if (m_cancel)
+                PQfreeCancel(m_cancel);
+            m_cancel = nullptr;
+            cancelled = m_cancelSent;
+        }
+        if (cancelled)
+            conn.reset();
+        else
+            PgConnectionPool::Give(params, std::move(conn));
+    };
     try {
-        auto conn = PgConnectionPool::Take(params);
+        conn = PgConnectionPool::Take(params);
         const auto step = [&](const QString& statement) {
             {
                 std::lock_guard<std::mutex> lock(m_cancelLock);
@@ -134,39 +201,43 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
         // transaction's end drops.
         step(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
         step(QStringLiteral("SET TRANSACTION SNAPSHOT %1").arg(conn->quotedLiteral(snapshot)));
-        if (!m_countSql.isEmpty()) {
-            const TPgResult rows = step(m_countSql);
-            done.set_value(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong());
-            countSet = true;
-            if (counted)
+        // Ready beside the first rows: the count is planned here (which on
+        // a session new to the database reads its catalogs), and runs when
+        // they have arrived, so it does not take the server from them.
+        if (!m_countSql.isEmpty())
+            step(QStringLiteral("EXPLAIN ") + m_countSql);
+        if (!tableWanted.get()) {
+            // The first rows were all: the session goes back as it came.
+            giveBack();
+            tableDone.set_value();
+        } else {
+            if (!m_countSql.isEmpty()) {
+                const TPgResult rows = step(m_countSql);
+                if (setCount(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong()) && counted)
+                    counted();
+            }
+            // The rows are numbered into the table by one plain statement
+            // (in the order the statement gives them); the columns get names
+            // of their own, as the statement's may repeat.
+            QStringList names{QLatin1String(kRowNumber)};
+            for (int c = 0; c < m_columns; ++c)
+                names << QStringLiteral("c%1").arg(c);
+            const TPgResult made = step(
+                QStringLiteral("CREATE TEMP TABLE %1 (%2) ON COMMIT DROP AS SELECT "
+                               "row_number() OVER () AS %3, listed.* FROM (%4) AS listed")
+                    .arg(QLatin1String(kRowsTable), names.join(QLatin1Char(',')), QLatin1String(kRowNumber), m_sql));
+            step(QStringLiteral("CREATE INDEX ON %1 (%2)").arg(QLatin1String(kRowsTable), QLatin1String(kRowNumber)));
+            if (setCount(QByteArray(PQcmdTuples(made.get())).toLongLong()) && counted)
                 counted();
+            m_tableConn = std::move(conn);
+            tableDone.set_value();
         }
-        // The rows are numbered into the table by one plain statement (in
-        // the order the statement gives them); the columns get names of
-        // their own, as the statement's may repeat.
-        QStringList names{QLatin1String(kRowNumber)};
-        for (int c = 0; c < m_columns; ++c)
-            names << QStringLiteral("c%1").arg(c);
-        const TPgResult made =
-            step(QStringLiteral("CREATE TEMP TABLE %1 (%2) ON COMMIT DROP AS SELECT row_number() "
-                                "OVER () AS %3, listed.* FROM (%4) AS listed")
-                     .arg(QLatin1String(kRowsTable), names.join(QLatin1Char(',')), QLatin1String(kRowNumber), m_sql));
-        step(QStringLiteral("CREATE INDEX ON %1 (%2)").arg(QLatin1String(kRowsTable), QLatin1String(kRowNumber)));
-        if (!countSet) {
-            done.set_value(QByteArray(PQcmdTuples(made.get())).toLongLong());
-            countSet = true;
-            if (counted)
-                counted();
-        }
-        m_tableConn = std::move(conn);
-        tableDone.set_value();
     } catch (...) {
-        if (!countSet) {
-            done.set_exception(std::current_exception());
-            countSet = true;
-            if (counted)
-                counted();
-        }
+        // A count stopped by the list's closing, between statements, leaves
+        // a usable session (its transaction is rolled back).
+        giveBack();
+        if (setCountFailure(std::current_exception()) && counted)
+            counted();
         tableDone.set_exception(std::current_exception());
     }
     std::lock_guard<std::mutex> lock(m_cancelLock);

@@ -4,8 +4,10 @@
 // The first rows come from the statement itself with a LIMIT, which costs
 // what the bare statement's first rows cost, while a second connection counts
 // the rows in the background (with the count statement when one is given:
-// the keys alone, without the sorting and the joins of the shown columns)
-// and then numbers all rows into a table of its session with one plain
+// the keys alone, without the sorting and the joins of the shown columns;
+// that connection is taken and its transaction begun beside the first rows,
+// so the count starts as they arrive) and then, when there are more rows
+// than the first, numbers all rows into a table of its session with one plain
 // statement, which the server may run on several workers (a scroll cursor it
 // would run on one, and a held cursor copies every row before the first
 // screen). All read one snapshot: the first connection exports it and keeps
@@ -35,11 +37,12 @@ public:
     using TRow = QVector<QVariant>;
 
     // Opens the statement and reads its first `firstRows` rows. When there
-    // are more, the count starts in the background and `counted` is called,
-    // from the background thread, once it is known or has failed. countSql,
-    // when given, must yield the statement's number of rows; otherwise the
-    // rows numbered into the table are counted. Throws EDatabaseError when the statement
-    // cannot run.
+    // are more, the count runs in the background and `counted` is called,
+    // from the background thread, once it is known or has failed; when the
+    // first rows were all, the count is known on return. countSql, when
+    // given, must yield the statement's number of rows; otherwise the rows
+    // numbered into the table are counted. Throws EDatabaseError when the
+    // statement cannot run.
     TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted = {},
                 const QString& countSql = {});
     // Stops a count still running and gives both connections back to the
@@ -60,8 +63,16 @@ public:
     bool IsTableReady() const;
 
 private:
-    void count(const TPgParams& params, const QString& snapshot, std::promise<qint64> done,
-               std::promise<void> tableDone, std::function<void()> counted);
+    // The worker: counts (when a count statement is given), then, when
+    // tableWanted says so, numbers the rows into the table.
+    void count(const TPgParams& params, const QString& snapshot, std::promise<void> tableDone,
+               std::future<bool> tableWanted, std::function<void()> counted);
+    // Stops the worker, cancelling what it runs, and waits for it.
+    void stopWorker();
+    // The count, set once: by the worker or by the first rows when they
+    // were all. False when it was set already.
+    bool setCount(qint64 rows);
+    bool setCountFailure(std::exception_ptr failure);
 
     TPgParams m_params;
     std::unique_ptr<TPgConnection> m_first; // holds the snapshot until the table is ready
@@ -72,10 +83,14 @@ private:
     std::vector<TRow> m_firstRows;
     bool m_allHeld = false; // the statement had no more rows than the first
     qint64 m_seen = 0;
+    std::mutex m_countLock;
+    bool m_countSet = false;
+    std::promise<qint64> m_countPromise;
     std::shared_future<qint64> m_count;
     std::shared_future<void> m_tableReady; // ready when the table is made, or failed
     std::thread m_worker;
     std::mutex m_cancelLock;
     PGcancel* m_cancel = nullptr;
     bool m_stopping = false;
+    bool m_cancelSent = false; // to the worker's session
 };

@@ -80,6 +80,32 @@ void fitSheet(TWorkbook& book, int sheet, const QStringList& widest)
     book.SetRowHeight(2, sheet, std::max(book.RowHeight(2, sheet), BestFitRowHeight(book, sheet, 2)));
 }
 
+// One statement sent without waiting, so the client works while the server
+// does; takeResult() waits for its result. Nothing else may run on the
+// connection between the two. Both throw EDatabaseError.
+void sendStatement(TPgConnection& conn, const QString& sql)
+{
+    if (PQsendQuery(conn.handle(), sql.toUtf8().constData()) != 1)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn.handle())).trimmed());
+}
+
+TPgResult takeResult(TPgConnection& conn)
+{
+    TPgResult res(PQgetResult(conn.handle()));
+    // The statement's end: libpq gives a null result after its last.
+    while (PGresult* more = PQgetResult(conn.handle()))
+        PQclear(more);
+    const ExecStatusType st = PQresultStatus(res.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
+        QString message = QString::fromUtf8(res ? PQresultErrorMessage(res.get()) : "").trimmed();
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(conn.handle())).trimmed();
+        throw EDatabaseError(message, state ? QString::fromLatin1(state) : QString());
+    }
+    return res;
+}
+
 qint64 countRows(TPgConnection& conn, const TRosterSection& section)
 {
     if (!section.CountSql.isEmpty())
@@ -349,11 +375,21 @@ TRosterResult TRosterFiller::fill(TRosterSink& sink)
                 sink.EndSheet(widest);
             open = false;
         };
+        // The next batch is asked for before this one is laid out, so the
+        // server reads it meanwhile; a batch short of full is the last.
+        const QString fetch = QStringLiteral("FETCH %1 FROM roster").arg(BatchRows);
+        sendStatement(*conn, fetch);
+        bool asked = true;
         while (!m_stop) {
-            TPgResult batch = conn->execResult(QStringLiteral("FETCH %1 FROM roster").arg(BatchRows));
+            TPgResult batch = takeResult(*conn);
+            asked = false;
             const int n = PQntuples(batch.get());
             if (n == 0)
                 break;
+            if (n == BatchRows) {
+                sendStatement(*conn, fetch);
+                asked = true;
+            }
             for (int r = 0; r < n; ++r) {
                 if (inSection % RosterRowsPerSheet == 0) {
                     finishSheet();
@@ -386,7 +422,11 @@ TRosterResult TRosterFiller::fill(TRosterSink& sink)
                 m_progress(done, total, section.Code.isEmpty() ? section.Name : section.Code);
             if (m_batchHook)
                 m_batchHook(done);
+            if (!asked)
+                break;
         }
+        if (asked)
+            takeResult(*conn);
         finishSheet();
         conn->execScript(QStringLiteral("CLOSE roster"));
     }

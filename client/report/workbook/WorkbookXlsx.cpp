@@ -5,6 +5,7 @@
 #include "common/system/FileReplacement.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -17,6 +18,11 @@
 #include <xlsxwriter.h>
 
 namespace {
+
+// Where the writer keeps its working files (each sheet's rows, each part
+// before it is zipped) until the file is closed: the temporary folder
+// (TMPDIR), not beside the target, which gets only the finished file.
+QByteArray XlsxWorkFolder() { return QFile::encodeName(QDir::tempPath()); }
 
 // xlsx paper codes of the sizes a report is printed on; others print on the
 // printer's default paper.
@@ -105,7 +111,9 @@ public:
     // complete: a failed export leaves an earlier file as it was.
     TXlsxWriter(const TWorkbook& book, const QString& path) : m_book(book), m_path(path), m_replacement(path)
     {
-        m_wb = workbook_new(QFile::encodeName(m_replacement.TemporaryPath()).constData());
+        lxw_workbook_options options{};
+        options.tmpdir = m_workFolder.data();
+        m_wb = workbook_new_opt(QFile::encodeName(m_replacement.TemporaryPath()).constData(), &options);
         if (!m_wb)
             throw EFOpenError(QStringLiteral("无法创建Excel文件“%1”").arg(path));
     }
@@ -230,6 +238,7 @@ private:
     const TWorkbook& m_book;
     QString m_path;
     TFileReplacement m_replacement;
+    QByteArray m_workFolder = XlsxWorkFolder(); // the writer keeps a pointer to it
     lxw_workbook* m_wb = nullptr;
     TXlsxFormats m_formats{m_wb};
     // The writer keeps pointers to names and picture bytes until it closes.
@@ -282,6 +291,7 @@ struct TXlsxStream::TState {
     explicit TState(const QString& target) : path(target), replacement(target) { }
     QString path;
     TFileReplacement replacement;
+    QByteArray workFolder = XlsxWorkFolder(); // the writer keeps a pointer to it
     lxw_workbook* wb = nullptr;
     TXlsxFormats formats{wb};
     TWorkbook plain;
@@ -289,6 +299,7 @@ struct TXlsxStream::TState {
     lxw_worksheet* ws = nullptr;
     QString label;
     lxw_row_t next = 0; // the row written next, from 0
+    int rowsHeight = -1; // of the sheet's rows not set one by one; none yet
     QSet<QString> taken;
     std::list<QByteArray> names;
     QByteArray text;
@@ -304,6 +315,7 @@ TXlsxStream::TXlsxStream(const QString& path) : d(std::make_unique<TState>(path)
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    options.tmpdir = d->workFolder.data();
     d->wb = workbook_new_opt(QFile::encodeName(d->replacement.TemporaryPath()).constData(), &options);
     if (!d->wb)
         throw EFOpenError(QStringLiteral("无法创建Excel文件“%1”").arg(path));
@@ -324,6 +336,7 @@ void TXlsxStream::BeginSheet(const QString& label, const TWorkbook& head, int sh
     if (!d->ws)
         throw EFOpenError(QStringLiteral("无法在Excel文件中建立表页“%1”").arg(label));
     d->next = 0;
+    d->rowsHeight = -1;
     if (s.page.orientation == TPageSetup::Landscape)
         worksheet_set_landscape(d->ws);
     else
@@ -366,7 +379,14 @@ void TXlsxStream::WriteRow(const QStringList& texts, int height)
     if (!d->rowFormat)
         d->rowFormat = d->formats.get(d->plain, TCellData{});
     lxw_format* f = d->rowFormat;
-    d->check(worksheet_set_row_pixels(d->ws, row, uint32_t(height), nullptr));
+    // The first row's height becomes the sheet's default (points, 3/4 of a
+    // pixel): rows of that height need no entry of their own.
+    if (d->rowsHeight < 0) {
+        d->rowsHeight = height;
+        worksheet_set_default_row(d->ws, height * 0.75, LXW_FALSE);
+    }
+    if (height != d->rowsHeight)
+        d->check(worksheet_set_row_pixels(d->ws, row, uint32_t(height), nullptr));
     for (qsizetype c = 0; c < texts.size(); ++c) {
         if (texts.at(c).isEmpty())
             continue;

@@ -2,6 +2,7 @@
 // lazily with a bounded cache, editing by key through bound updates, the code
 // editor seam, and the export files read back.
 
+#include "client/member/MemberListConditions.h"
 #include "client/query/CodeTexts.h"
 #include "client/query/GridExport.h"
 #include "client/query/ListCount.h"
@@ -16,6 +17,7 @@
 #include "common/errors/VarnelError.h"
 
 #include "tests/client/query/QueryTestSupport.h"
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/ZipContents.h"
 
@@ -185,8 +187,10 @@ private slots:
         model.SetPageSize(4);
         QSignalSpy counted(&model, &TInformationListModel::rowsCounted);
         model.Open(*memberList());
-        // The first page shows at once; the count follows.
-        QCOMPARE(model.rowCount(), 4);
+        // The first page shows at once; the count, begun beside it, comes
+        // with it or follows.
+        QVERIFY2(model.rowCount() == 4 || (model.IsCounted() && model.rowCount() == m_persons),
+                 qPrintable(QString::number(model.rowCount())));
         QCOMPARE(model.RawValue(3, QStringLiteral("A0000")).toString(), QStringLiteral("P04"));
         // A person entered after the list opened, ordered first, is in none
         // of its pages, whether read before the cursor is ready or after.
@@ -292,6 +296,57 @@ private slots:
         const QString sorted = fields.first().section(QLatin1Char('.'), 1);
         QCOMPARE(model.RawValue(model.rowCount() - 1, sorted).toString(),
                  QueryValue(m_db->db(), listSql + QStringLiteral(" OFFSET %1 LIMIT 1").arg(listed - 1)).toString());
+    }
+
+    // The number a list shows equals the rows it shows, read through to the
+    // end page by page, whether filtered or not: name searches as the member
+    // manager runs them, and conditions leaving fewer rows than a page,
+    // exactly a page and a page and one.
+    void countEqualsTheRowsShown_data()
+    {
+        QTest::addColumn<QString>("name"); // searched in "001"; none when empty
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("unfiltered") << QString() << QString() << m_persons;
+        QTest::newRow("name over several pages") << QStringLiteral("党员1") << QString() << 11;
+        QTest::newRow("name of one person") << QStringLiteral("张") << QString() << 1;
+        QTest::newRow("name of nobody") << QStringLiteral("无此人") << QString() << 0;
+        QTest::newRow("name and a condition")
+            << QStringLiteral("党员2") << QStringLiteral("|A01.A0104|coEqual|1||clAnd|") << 3;
+        QTest::newRow("short of a page") << QString() << QStringLiteral("|A01.SORTID|coLesserEqual|3||clAnd|") << 3;
+        QTest::newRow("exactly a page") << QString() << QStringLiteral("|A01.SORTID|coLesserEqual|4||clAnd|") << 4;
+        QTest::newRow("a page and one") << QString() << QStringLiteral("|A01.SORTID|coLesserEqual|5||clAnd|") << 5;
+        QTest::newRow("last person only") << QString() << QStringLiteral("|A01.SORTID|coGreaterEqual|25||clAnd|") << 1;
+    }
+    void countEqualsTheRowsShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, condition);
+        QFETCH(int, rows);
+        auto builder = memberList();
+        if (!name.isEmpty())
+            AddMemberNameCondition(*builder, QStringLiteral("001"), name);
+        if (!condition.isEmpty())
+            builder->AddCondition(ConditionFromText(condition));
+        TInformationListModel model;
+        model.SetConnection(m_db->db());
+        model.SetPageSize(4);
+        model.SetMaxPages(1);
+        model.Open(*builder);
+        QCOMPARE(model.TotalRowCount(), rows);
+        QCOMPARE(model.rowCount(), rows);
+        QVERIFY(!model.canFetchMore());
+        // Every row shown, in the list's order, each a person of the list
+        // once; read the way a list is scrolled, a page at a time.
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.RawValue(r, QStringLiteral("A0000")).toString();
+        const QStringList listed =
+            QueryColumn(m_db->db(),
+                        QStringLiteral("SELECT listed.A0000 FROM (") + builder->BuildSQL(false, true, true)
+                            + QStringLiteral(") AS listed"));
+        QCOMPARE(shown, listed);
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), rows);
     }
 
     void editingWritesByKey()

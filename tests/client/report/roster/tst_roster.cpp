@@ -16,9 +16,12 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/ZipContents.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -210,9 +213,50 @@ private slots:
         QVERIFY(second.contains("<t>第二支部 名册</t>"));
         QVERIFY(second.contains(QByteArray("<t>") + QByteArray::number(TRosterFiller::BatchRows + 5) + "</t>"));
 
+        // The data rows, not set one by one, take the height the whole
+        // export gives each of them.
+        const QByteArray lastRow = between(a.value(QStringLiteral("xl/worksheets/sheet2.xml")),
+                                           "<row r=\"" + QByteArray::number(TRosterFiller::BatchRows + 7) + "\"", ">");
+        const qsizetype ht = lastRow.indexOf(" ht=\"") + 5;
+        const QByteArray height = ht < 5 ? QByteArray() : lastRow.mid(ht, lastRow.indexOf('"', ht) - ht);
+        QVERIFY(!height.isEmpty());
+        QVERIFY2(between(second, "<sheetFormatPr", "/>").contains("defaultRowHeight=\"" + height + "\""),
+                 second.left(600).constData());
+
         TRosterFiller stopped(m_db->params(), plan);
         stopped.SetBatchHook([&](qint64) { stopped.Stop(); });
         QVERIFY(stopped.WriteXlsx(streamed).Cancelled);
+        QCOMPARE(ReadZipContents(streamed), b);
+
+        // The writer's working files go to the temporary folder (TMPDIR),
+        // never beside the target: while the rows are written a file of that
+        // folder is open, and afterwards only the target is beside it.
+        const QByteArray kept = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            if (kept.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", kept);
+        });
+        QTemporaryDir work;
+        qputenv("TMPDIR", QFile::encodeName(work.path()));
+        QStringList openFiles;
+        TRosterFiller writer(m_db->params(), plan);
+        writer.SetBatchHook([&](qint64) {
+            const QDir fds(QStringLiteral("/proc/self/fd"));
+            for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                char target[4096];
+                const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+                if (n > 0)
+                    openFiles << QFile::decodeName(QByteArray(target, int(n)));
+            }
+        });
+        QCOMPARE(writer.WriteXlsx(streamed).Records, result.Records);
+        QVERIFY2(std::any_of(openFiles.cbegin(), openFiles.cend(),
+                             [&](const QString& f) { return f.startsWith(work.path() + QLatin1Char('/')); }),
+                 qPrintable(openFiles.join(QLatin1Char('\n'))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("streamed.xlsx"), QStringLiteral("whole.xlsx")}));
         QCOMPARE(ReadZipContents(streamed), b);
     }
 
