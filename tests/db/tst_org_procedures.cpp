@@ -258,7 +258,8 @@ private slots:
 
     // A new record gets one blank row in each multi-record set of its key,
     // once; single-record sets get none, nor do an organization's units,
-    // which are the user's own entries.
+    // which are the user's own entries. A person's flowing-member row (C09)
+    // is the exception: every person has one, as the integrity check expects.
     void insertRecord_data()
     {
         QTest::addColumn<QString>("procedure");
@@ -268,8 +269,8 @@ private slots:
         QTest::newRow("organization") << "pro_InsertOrgRecord"
                                       << "001.002" << QStringList{"D05", "D30"} << QStringList{"D16"};
         QTest::newRow("person") << "pro_InsertPersonRecord"
-                                << "P1" << QStringList{"A02", "A06", "A08", "A14", "A98", "C06"}
-                                << QStringList{"C01", "C02", "C03", "C09", "C12", "C62"};
+                                << "P1" << QStringList{"A02", "A06", "A08", "A14", "A98", "C06", "C09"}
+                                << QStringList{"C01", "C02", "C03", "C12", "C62"};
     }
     void insertRecord()
     {
