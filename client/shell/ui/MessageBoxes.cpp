@@ -15,15 +15,26 @@ TMessageBoxHook g_hook = nullptr;
 
 void SetMessageBoxHook(TMessageBoxHook hook) { g_hook = hook; }
 
+int ExecMessageBox(int icon, const QString& caption, const QString& text, int buttons, QWidget* owner, bool stayOnTop)
+{
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Icon(icon), caption, text, QMessageBox::StandardButtons(buttons), owner);
+    if (stayOnTop)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    const int answer = box->exec();
+    if (!box)
+        return QMessageBox::NoButton;
+    delete box.data();
+    return answer;
+}
+
 void ShowInfo(QWidget* owner, const QString& text, const QString& caption)
 {
     if (g_hook) {
         g_hook(text, false);
         return;
     }
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
+    ExecMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, owner, true);
 }
 
 void ShowInfoQueued(QWidget* owner, const QString& text, const QString& caption)
@@ -33,12 +44,7 @@ void ShowInfoQueued(QWidget* owner, const QString& text, const QString& caption)
         return;
     }
     QTimer::singleShot(0, QCoreApplication::instance(), [owner = QPointer<QWidget>(owner), text, caption] {
-        // On the heap: the owner may go while the box is open, taking it along.
-        QPointer<QMessageBox> box =
-            new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, owner.data());
-        box->setWindowFlag(Qt::WindowStaysOnTopHint);
-        box->exec();
-        delete box.data();
+        ExecMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, owner.data(), true);
     });
 }
 
@@ -53,7 +59,6 @@ bool AskConfirm(QWidget* owner, const QString& text, bool yesNo, const QString& 
     if (g_hook)
         return g_hook(text, true);
     const auto buttons = yesNo ? (QMessageBox::Yes | QMessageBox::No) : (QMessageBox::Ok | QMessageBox::Cancel);
-    QMessageBox box(QMessageBox::Question, caption, text, buttons, owner);
-    const int answer = box.exec();
+    const int answer = ExecMessageBox(QMessageBox::Question, caption, text, buttons.toInt(), owner);
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }

@@ -5,6 +5,13 @@
 
 class QWidget;
 
+// Runs a message box modally and returns the button pressed, or
+// QMessageBox::NoButton when the box went with its owner while open. The
+// box lives on the heap: its owner (the active window, which can be a code
+// box's list of matches) may be deleted by the box's own event loop and
+// takes the box along.
+int ExecMessageBox(int icon, const QString& caption, const QString& text, int buttons, QWidget* owner,
+                   bool stayOnTop = false);
 // Information box with the OK button, kept above other windows.
 void ShowInfo(QWidget* owner, const QString& text, const QString& caption = QStringLiteral("提示"));
 // The same box, shown once the event being handled is done. Code running

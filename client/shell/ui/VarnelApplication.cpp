@@ -2,6 +2,7 @@
 
 #include "client/shell/ExceptionMessages.h"
 #include "client/shell/StoppedDatabase.h"
+#include "client/shell/ui/MessageBoxes.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -11,9 +12,8 @@ namespace {
 TErrorPresenter& errorPresenter()
 {
     static TErrorPresenter presenter = [](const QString& message) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("程序异常"), message, QMessageBox::Ok,
-                        QApplication::activeWindow());
-        box.exec();
+        ExecMessageBox(QMessageBox::Critical, QStringLiteral("程序异常"), message, QMessageBox::Ok,
+                       QApplication::activeWindow());
     };
     return presenter;
 }

@@ -895,7 +895,11 @@ private:
                 columns << c;
         if (columns.isEmpty() || cells->rowCount() == 0)
             return;
-        const QModelIndex at = cells->index(pick(cells->rowCount()), columns.at(pick(int(columns.size()))));
+        // A clerk mostly types into the row he is on, often the one just
+        // added: a second row's codes must not be taken for the first's.
+        const int current = grid->currentIndex().isValid() ? grid->currentIndex().row() : -1;
+        const int row = current >= 0 && current < cells->rowCount() && chance(50) ? current : pick(cells->rowCount());
+        const QModelIndex at = cells->index(row, columns.at(pick(int(columns.size()))));
         grid->scrollTo(at);
         const QPoint centre = grid->visualRect(at).center();
         QWidget* editor = grid->indexWidget(at);
