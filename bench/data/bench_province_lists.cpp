@@ -23,6 +23,7 @@
 
 #include "bench/data/ProvinceGenerator.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PlainRead.h"
 #include "client/member/MemberListConditions.h"
 #include "client/member/ui/FmPMManage.h"
 #include "client/org/OrgReCode.h"
@@ -61,27 +62,6 @@ std::unique_ptr<TSQLBuilder> prefectureList(const QSqlDatabase& db, const QStrin
         std::make_shared<TSQLSort>(CurrentStructure->FindField(QStringLiteral("A01"), QStringLiteral("SORTID"))));
     RestrictToOrgSubtree(*builder, QStringLiteral("A01"), QStringLiteral("A0160"), prefecture, false);
     return builder;
-}
-
-// Reads `rows` rows (all when negative) of the statement plainly, every
-// column's value touched.
-qint64 plainRead(const QSqlDatabase& db, const QString& sql, int rows, int* read)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const QString statement = rows < 0 ? sql : sql + QStringLiteral(" LIMIT %1").arg(rows);
-    if (!q.exec(statement))
-        throw EVarnelError(q.lastError().text());
-    int n = 0;
-    while (q.next()) {
-        for (int c = 0, columns = q.record().count(); c < columns; ++c)
-            q.value(c);
-        ++n;
-    }
-    *read = n;
-    return timer.elapsed();
 }
 
 QString ratio(qint64 figure, qint64 bare) { return BenchRatio(figure, bare); }
@@ -184,7 +164,7 @@ int main(int argc, char** argv)
         grid.ListModel()->TotalRowCount();
         const qint64 countedMs = timer.elapsed();
         const int pageRows = grid.ListModel()->PageSize(); // what the list reads first
-        const qint64 bareFirstMs = timedThrice([&] { plainRead(db, sql, pageRows, &firstRows); });
+        const qint64 bareFirstMs = timedThrice([&] { BenchPlainRead(db, sql, pageRows, &firstRows); });
         const qint64 bareCountMs = timedThrice([&] { QueryValue(db, plainCount(*builder)); });
 
         // The same list counted on a model alone (no screen painted
@@ -226,7 +206,7 @@ int main(int argc, char** argv)
         app.processEvents();
         const qint64 scrollMs = timer.elapsed();
         const qint64 scrollCpuMs = ProcessCpuMs() - scrollCpuStart;
-        const qint64 bareAllMs = plainRead(db, sql, -1, &allRows);
+        const qint64 bareAllMs = BenchPlainRead(db, sql, -1, &allRows);
 
         // The same rows through a list model of their own, from its
         // opening, every shown cell's text as the view asks for it: what the
@@ -345,7 +325,8 @@ int main(int argc, char** argv)
                 // The statement the list ran, its first page as the list read it.
                 const TInformationListModel* listed = manager.List()->ListModel();
                 int read = 0;
-                const qint64 bare = timedThrice([&] { plainRead(db, listed->Statement(), listed->PageSize(), &read); });
+                const qint64 bare =
+                    timedThrice([&] { BenchPlainRead(db, listed->Statement(), listed->PageSize(), &read); });
                 out << figure.leftJustified(40)
                     << QStringLiteral("%1 %2 %3   (%4 listed)\n")
                            .arg(ms, 10)

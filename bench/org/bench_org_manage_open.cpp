@@ -9,6 +9,7 @@
 
 #include "bench/org/OrgTreeGenerator.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PlainRead.h"
 #include "client/org/OrgReCode.h"
 #include "client/org/ui/FmOrgManage.h"
 #include "client/query/InformationListModel.h"
@@ -35,26 +36,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-
-namespace {
-
-// Reads `rows` rows of the statement (all when negative), every value
-// touched; the milliseconds it took.
-qint64 plainRead(const QSqlDatabase& db, const QString& sql, int rows)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(rows < 0 ? sql : sql + QStringLiteral(" LIMIT %1").arg(rows)))
-        throw EVarnelError(q.lastError().text());
-    while (q.next())
-        for (int c = 0, columns = q.record().count(); c < columns; ++c)
-            q.value(c);
-    return timer.elapsed();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -105,14 +86,15 @@ int main(int argc, char** argv)
         std::sort(times.begin(), times.end());
         // The bare side: the first page of the statement the list ran, read
         // plainly (the median of three).
-        const qint64 bare = BenchMedian({plainRead(t.db(), statement, pageRows), plainRead(t.db(), statement, pageRows),
-                                         plainRead(t.db(), statement, pageRows)});
+        const qint64 bare =
+            BenchMedian({BenchPlainRead(t.db(), statement, pageRows), BenchPlainRead(t.db(), statement, pageRows),
+                         BenchPlainRead(t.db(), statement, pageRows)});
         // The tree's bare side: every organization's code and name read
         // plainly in code order.
-        const qint64 bareTree =
-            BenchMedian({plainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1),
-                         plainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1),
-                         plainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1)});
+        const qint64 bareTree = BenchMedian(
+            {BenchPlainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1),
+             BenchPlainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1),
+             BenchPlainRead(t.db(), QStringLiteral("SELECT D0107, D0101, D0127 FROM D01 ORDER BY D0107"), -1)});
         out << "open manager: best " << times.first() << " ms, median " << times.at(times.size() / 2)
             << " ms; bare: the list statement's first " << pageRows << " rows " << bare << " ms ("
             << BenchRatio(times.at(times.size() / 2), bare) << ")";
