@@ -5,7 +5,7 @@
 #include "client/query/SubtreeRestriction.h"
 #include "client/report/workbook/CellMeasure.h"
 #include "client/report/workbook/Workbook.h"
-#include "client/report/workbook/WorkbookXlsx.h"
+#include "client/report/workbook/XlsxStream.h"
 #include "common/database/PgConnection.h"
 #include "common/database/PgConnectionPool.h"
 #include "common/database/SqlExec.h"

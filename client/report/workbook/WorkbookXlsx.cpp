@@ -17,16 +17,9 @@
 #include <list>
 #include <xlsxwriter.h>
 
-namespace {
-
-// Where the writer keeps its working files (each sheet's rows, each part
-// before it is zipped) until the file is closed: the temporary folder
-// (TMPDIR), not beside the target, which gets only the finished file.
-QByteArray XlsxWorkFolder() { return QFile::encodeName(QDir::tempPath()); }
-
 // xlsx paper codes of the sizes a report is printed on; others print on the
 // printer's default paper.
-uint8_t paperCode(int pageSizeId)
+int XlsxPaperCode(int pageSizeId)
 {
     switch (pageSizeId) {
     case QPageSize::Letter: return 1;
@@ -39,6 +32,15 @@ uint8_t paperCode(int pageSizeId)
     default: return 0;
     }
 }
+
+namespace {
+
+// Where the writer keeps its working files (each part before it is zipped)
+// until the file is closed: the temporary folder (TMPDIR), not beside the
+// target, which gets only the finished file.
+QByteArray XlsxWorkFolder() { return QFile::encodeName(QDir::tempPath()); }
+
+uint8_t paperCode(int pageSizeId) { return uint8_t(XlsxPaperCode(pageSizeId)); }
 
 // The cell formats of one xlsx file, each made once.
 class TXlsxFormats {
@@ -247,10 +249,7 @@ private:
 
 } // namespace
 
-namespace {
-
-// A sheet label made a name xlsx takes, unique among the names taken.
-QString uniqueSheetName(const QString& label, int index, QSet<QString>& taken)
+QString XlsxUniqueSheetName(const QString& label, int index, QSet<QString>& taken)
 {
     QString base = label;
     base.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
@@ -270,14 +269,12 @@ QString uniqueSheetName(const QString& label, int index, QSet<QString>& taken)
     return name;
 }
 
-} // namespace
-
 QStringList XlsxSheetNames(const TWorkbook& book)
 {
     QStringList names;
     QSet<QString> taken;
     for (int i = 0; i < book.SheetCount(); ++i)
-        names.append(uniqueSheetName(book.SheetLabel(i), i, taken));
+        names.append(XlsxUniqueSheetName(book.SheetLabel(i), i, taken));
     return names;
 }
 
@@ -285,127 +282,4 @@ void WriteXlsxFile(const TWorkbook& book, const QString& path)
 {
     TXlsxWriter writer(book, path);
     writer.write();
-}
-
-struct TXlsxStream::TState {
-    explicit TState(const QString& target) : path(target), replacement(target) { }
-    QString path;
-    TFileReplacement replacement;
-    QByteArray workFolder = XlsxWorkFolder(); // the writer keeps a pointer to it
-    lxw_workbook* wb = nullptr;
-    TXlsxFormats formats{wb};
-    TWorkbook plain;
-    lxw_format* rowFormat = nullptr; // the default format the rows are written in
-    lxw_worksheet* ws = nullptr;
-    QString label;
-    lxw_row_t next = 0; // the row written next, from 0
-    int rowsHeight = -1; // of the sheet's rows not set one by one; none yet
-    QSet<QString> taken;
-    std::list<QByteArray> names;
-    QByteArray text;
-
-    void check(lxw_error err) const
-    {
-        if (err != LXW_NO_ERROR)
-            throw EFOpenError(QStringLiteral("导出表页“%1”失败：%2").arg(label, QString::fromUtf8(lxw_strerror(err))));
-    }
-};
-
-TXlsxStream::TXlsxStream(const QString& path) : d(std::make_unique<TState>(path))
-{
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = d->workFolder.data();
-    d->wb = workbook_new_opt(QFile::encodeName(d->replacement.TemporaryPath()).constData(), &options);
-    if (!d->wb)
-        throw EFOpenError(QStringLiteral("无法创建Excel文件“%1”").arg(path));
-}
-
-TXlsxStream::~TXlsxStream()
-{
-    if (d->wb) // only when not closed: close to free; the replacement drops the half-written file
-        workbook_close(d->wb);
-}
-
-void TXlsxStream::BeginSheet(const QString& label, const TWorkbook& head, int sheet, int headRows)
-{
-    const TSheet& s = head.Sheet(sheet);
-    d->label = label;
-    d->names.push_back(uniqueSheetName(label, int(d->taken.size()), d->taken).toUtf8());
-    d->ws = workbook_add_worksheet(d->wb, d->names.back().constData());
-    if (!d->ws)
-        throw EFOpenError(QStringLiteral("无法在Excel文件中建立表页“%1”").arg(label));
-    d->next = 0;
-    d->rowsHeight = -1;
-    if (s.page.orientation == TPageSetup::Landscape)
-        worksheet_set_landscape(d->ws);
-    else
-        worksheet_set_portrait(d->ws);
-    worksheet_set_paper(d->ws, paperCode(s.page.paper));
-    worksheet_set_margins(d->ws, s.page.marginLeftMm / 25.4, s.page.marginRightMm / 25.4, s.page.marginTopMm / 25.4,
-                          s.page.marginBottomMm / 25.4);
-    if (s.page.printGridLines)
-        worksheet_gridlines(d->ws, LXW_SHOW_PRINT_GRIDLINES);
-    for (int r = 1; r <= headRows && r < s.rowCount(); ++r) {
-        const lxw_row_t row = lxw_row_t(r - 1);
-        d->check(worksheet_set_row_pixels(d->ws, row, uint32_t(s.rowHeight(r)), nullptr));
-        // Merges first (they fill their cells with blanks), then the values.
-        for (const TCellRange& m : s.merges()) {
-            if (m.row1 != r || m.row2 != r)
-                continue;
-            const TCellData* top = s.cell(m.col1, m.row1);
-            d->check(worksheet_merge_range(d->ws, row, lxw_col_t(m.col1 - 1), row, lxw_col_t(m.col2 - 1), "",
-                                           top ? d->formats.get(head, *top) : nullptr));
-        }
-        for (int c = 1; c < s.columnCount(); ++c) {
-            const TCellData* cell = s.cell(c, r);
-            if (!cell)
-                continue;
-            lxw_format* f = d->formats.get(head, *cell);
-            if (cell->hasNumber)
-                d->check(worksheet_write_number(d->ws, row, lxw_col_t(c - 1), cell->number, f));
-            else if (!cell->text.isEmpty())
-                d->check(worksheet_write_string(d->ws, row, lxw_col_t(c - 1), cell->text.toUtf8().constData(), f));
-            else
-                d->check(worksheet_write_blank(d->ws, row, lxw_col_t(c - 1), f));
-        }
-        d->next = row + 1;
-    }
-}
-
-void TXlsxStream::WriteRow(const QStringList& texts, int height)
-{
-    const lxw_row_t row = d->next++;
-    if (!d->rowFormat)
-        d->rowFormat = d->formats.get(d->plain, TCellData{});
-    lxw_format* f = d->rowFormat;
-    // The first row's height becomes the sheet's default (points, 3/4 of a
-    // pixel): rows of that height need no entry of their own.
-    if (d->rowsHeight < 0) {
-        d->rowsHeight = height;
-        worksheet_set_default_row(d->ws, height * 0.75, LXW_FALSE);
-    }
-    if (height != d->rowsHeight)
-        d->check(worksheet_set_row_pixels(d->ws, row, uint32_t(height), nullptr));
-    for (qsizetype c = 0; c < texts.size(); ++c) {
-        if (texts.at(c).isEmpty())
-            continue;
-        d->text = texts.at(c).toUtf8();
-        d->check(worksheet_write_string(d->ws, row, lxw_col_t(c), d->text.constData(), f));
-    }
-}
-
-void TXlsxStream::SetColumnWidth(int col, int width)
-{
-    d->check(worksheet_set_column_pixels(d->ws, lxw_col_t(col - 1), lxw_col_t(col - 1), uint32_t(width), nullptr));
-}
-
-void TXlsxStream::Close()
-{
-    const lxw_error err = workbook_close(d->wb);
-    d->wb = nullptr;
-    if (err != LXW_NO_ERROR)
-        throw EFOpenError(
-            QStringLiteral("导出Excel文件“%1”失败：%2").arg(d->path, QString::fromUtf8(lxw_strerror(err))));
-    d->replacement.Commit();
 }

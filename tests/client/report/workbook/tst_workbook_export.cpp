@@ -1,11 +1,14 @@
 #include "SampleWorkbook.h"
 #include "client/report/workbook/WorkbookHtml.h"
 #include "client/report/workbook/WorkbookXlsx.h"
+#include "client/report/workbook/XlsxStream.h"
 #include "common/errors/VarnelError.h"
 
 #include "tests/support/ZipContents.h"
 
+#include <QDir>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -49,6 +52,35 @@ QMap<QString, QString> cellValues(const QByteArray& sheetXml, const QStringList&
             out.insert(ref, type == u"s" ? strings.value(v.toInt()) : v);
         }
     }
+    return out;
+}
+
+// Cell reference -> value of a sheet whose texts are inline strings, the
+// xlsx escapes of characters ("_x0001_") undone.
+QMap<QString, QString> inlineValues(const QByteArray& sheetXml)
+{
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QMap<QString, QString> out;
+    QXmlStreamReader r(sheetXml);
+    QString ref;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == u"c") {
+            ref = r.attributes().value(QStringLiteral("r")).toString();
+        } else if (r.isStartElement() && (r.name() == u"v" || r.name() == u"t")) {
+            QString text = r.readElementText();
+            QString plain;
+            qsizetype from = 0;
+            for (auto m = escape.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                plain += text.mid(from, hit.capturedStart() - from) + QChar(hit.captured(1).toUShort(nullptr, 16));
+                from = hit.capturedEnd();
+            }
+            out.insert(ref, plain + text.mid(from));
+        }
+    }
+    if (r.hasError())
+        out.insert(QStringLiteral("error"), r.errorString());
     return out;
 }
 
@@ -97,6 +129,81 @@ private slots:
     {
         QVERIFY_THROWS_EXCEPTION(EFOpenError,
                                  SampleWorkbook().ExportExcelFile(QStringLiteral("/nonexistent-dir/x.xlsx")));
+    }
+
+    void xlsxStreamKeepsHeadAndTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << QStringLiteral("a & b < c > d \"q\" 'e'");
+        QTest::newRow("outer blanks") << QStringLiteral("  两端空白 ");
+        QTest::newRow("escape look-alike") << QStringLiteral("_x0041_ 与 _x00");
+        QTest::newRow("control characters") << QStringLiteral("铃\x01声\x1f\t制表");
+        QTest::newRow("outside the basic plane") << QStringLiteral("𠀀字😀");
+        QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + QStringLiteral("x");
+    }
+
+    void xlsxStreamKeepsHeadAndTexts()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("名册.xlsx"));
+        const TWorkbook head = SampleWorkbook();
+        {
+            TXlsxStream stream(path);
+            stream.BeginSheet(QStringLiteral("No.1_a/b"), head, 0, 3);
+            stream.WriteRow({QStringLiteral("1"), text, QString(), QStringLiteral("末")}, DefaultRowHeight);
+            stream.WriteRow({QStringLiteral("2"), QStringLiteral("高")}, 40);
+            stream.SetColumnWidth(2, 100);
+            stream.BeginSheet(QStringLiteral("No.1_a/b"), head, 0, 1);
+            stream.Close();
+        }
+        const QMap<QString, QByteArray> zip = ReadZipContents(path);
+        QVERIFY2(zip.contains(QStringLiteral("[Content_Types].xml")), "not an xlsx package");
+        QCOMPARE(attributes(zip.value(QStringLiteral("xl/workbook.xml")), u"sheet", u"name"),
+                 (QStringList{QStringLiteral("No.1_ab"), QStringLiteral("No.1_ab(2)")}));
+        const QByteArray sheet1 = zip.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+        const QMap<QString, QString> cells = inlineValues(sheet1);
+        QCOMPARE(cells.value(QStringLiteral("error")), QString());
+        QCOMPARE(cells.value(QStringLiteral("A1")), QStringLiteral("组织统计表"));
+        QCOMPARE(cells.value(QStringLiteral("B2")), QStringLiteral("党员人数"));
+        QCOMPARE(cells.value(QStringLiteral("B3")), QStringLiteral("1234"));
+        QCOMPARE(cells.value(QStringLiteral("C3")), QStringLiteral("0.5"));
+        const QString kept = text.startsWith(QChar(0xd800)) ? QStringLiteral("\ufffdx") : text;
+        QCOMPARE(cells.value(QStringLiteral("B4")), kept);
+        QVERIFY(!cells.contains(QStringLiteral("C4")));
+        QCOMPARE(cells.value(QStringLiteral("D4")), QStringLiteral("末"));
+        QCOMPARE(cells.value(QStringLiteral("B5")), QStringLiteral("高"));
+        QCOMPARE(attributes(sheet1, u"mergeCell", u"ref"), QStringList{QStringLiteral("A1:E1")});
+        QCOMPARE(attributes(sheet1, u"col", u"min"), QStringList{QStringLiteral("2")});
+        QCOMPARE(
+            attributes(sheet1, u"row", u"ht"),
+            (QStringList{QString::number(head.RowHeight(1, 0) * 0.75), QString::number(head.RowHeight(2, 0) * 0.75),
+                         QString::number(head.RowHeight(3, 0) * 0.75), QString(), QStringLiteral("30")}));
+        QCOMPARE(attributes(sheet1, u"pageSetup", u"orientation"), QStringList{QStringLiteral("landscape")});
+        // The second sheet: the title row alone, the merge's blanks included.
+        QCOMPARE(attributes(zip.value(QStringLiteral("xl/worksheets/sheet2.xml")), u"c", u"r"),
+                 (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1"), QStringLiteral("D1"),
+                              QStringLiteral("E1")}));
+        const QByteArray styles = zip.value(QStringLiteral("xl/styles.xml"));
+        QVERIFY(styles.contains("Noto Serif CJK SC"));
+        QVERIFY(styles.contains("FFFFC8C8")); // the back colour of B3
+        QVERIFY(styles.contains("FF0000FF")); // the text colour of C3
+        QVERIFY(attributes(styles, u"top", u"style").contains(QStringLiteral("thick")));
+        // Every cell's format is one the styles define.
+        const int formats = attributes(styles, u"cellXfs", u"count").value(0).toInt();
+        QCOMPARE(attributes(styles, u"xf", u"fontId").size(), formats + 1);
+        for (const QString& s : attributes(sheet1, u"c", u"s"))
+            QVERIFY2(s.toInt() < formats, qPrintable(s));
+
+        // A stream dropped unclosed leaves the earlier file as it was.
+        {
+            TXlsxStream dropped(path);
+            dropped.BeginSheet(QStringLiteral("其他"), head, 0, 1);
+            dropped.WriteRow({QStringLiteral("x")}, DefaultRowHeight);
+        }
+        QCOMPARE(ReadZipContents(path), zip);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("名册.xlsx")});
+        QVERIFY_THROWS_EXCEPTION(EFOpenError, TXlsxStream(QStringLiteral("/nonexistent-dir/x.xlsx")));
     }
 
     void htmlSpansMerges()
