@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <libpq-fe.h>
+#include <vector>
 
 namespace {
 
@@ -32,13 +33,24 @@ const TKindInfo Kinds[] = {
     {"ActiveMember", "打印积极分子名册"}, {"ArrangedMember", "打印发展对象名册"},
 };
 
-// A text's width in characters of the default font: a wide character
-// counts twice. Only the widest of a column is measured.
-int weightedLength(const QString& text)
+// A text's width in characters of the default font, from its UTF-8: a
+// wide character (U+1100 on) counts twice, one beyond U+FFFF (two UTF-16
+// units) four times. Only the widest of a column is measured.
+int weightedLength(const char* text, int size)
 {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
     int n = 0;
-    for (const QChar c : text)
-        n += c.unicode() >= 0x1100 ? 2 : 1;
+    for (int i = 0; i < size; ++i) {
+        const unsigned char b = p[i];
+        if (b < 0xc0)
+            n += b < 0x80 ? 1 : 0; // continuation bytes count with their first
+        else if (b < 0xe0)
+            n += 1;
+        else if (b < 0xf0)
+            n += i + 1 < size && (((b & 0x0f) << 6) | (p[i + 1] & 0x3f)) >= (0x1100 >> 6) ? 2 : 1;
+        else
+            n += 4;
+    }
     return n;
 }
 
@@ -124,8 +136,9 @@ public:
     virtual void Start() = 0;
     // A new sheet of the given number of records, its head written.
     virtual void BeginSheet(const QString& label, const QString& title, const QStringList& captions, int records) = 0;
-    // The next record: its number, then a text per caption (empty for none).
-    virtual void Row(const QStringList& cells) = 0;
+    // The next record: its number, then a text per caption (empty for
+    // none), in UTF-8.
+    virtual void Row(const TXlsxStream::TUtf8* cells, qsizetype count) = 0;
     // The sheet is complete: widest holds each column's widest text.
     virtual void EndSheet(const QStringList& widest) = 0;
     virtual void Finish() = 0;
@@ -147,14 +160,14 @@ public:
         beginSheet(m_book, m_sheet, label, title, captions, records);
         m_row = 3;
     }
-    void Row(const QStringList& cells) override
+    void Row(const TXlsxStream::TUtf8* cells, qsizetype count) override
     {
         TSheet& s = m_book.Sheet(m_sheet);
         if (m_row >= s.rowCount())
             s.setRowCount(m_row + 1);
-        for (qsizetype c = 0; c < cells.size(); ++c)
-            if (!cells.at(c).isEmpty())
-                s.cellRef(int(c) + 1, m_row).text = cells.at(c);
+        for (qsizetype c = 0; c < count; ++c)
+            if (cells[c].size > 0)
+                s.cellRef(int(c) + 1, m_row).text = QString::fromUtf8(cells[c].data, cells[c].size);
         ++m_row;
     }
     void EndSheet(const QStringList& widest) override { fitSheet(m_book, m_sheet, widest); }
@@ -183,7 +196,10 @@ public:
         fitSheet(m_head, 0, QStringList());
         m_stream.BeginSheet(label, m_head, 0, 2);
     }
-    void Row(const QStringList& cells) override { m_stream.WriteRow(cells, DefaultRowHeight); }
+    void Row(const TXlsxStream::TUtf8* cells, qsizetype count) override
+    {
+        m_stream.WriteRow(cells, count, DefaultRowHeight);
+    }
     void EndSheet(const QStringList& widest) override
     {
         fitSheet(m_head, 0, widest);
@@ -357,7 +373,8 @@ TRosterResult TRosterFiller::fill(TRosterSink& sink)
     sink.Start();
     int sheets = 0;
     qint64 done = 0;
-    QStringList cells(fields + 1);
+    std::vector<TXlsxStream::TUtf8> cells(size_t(fields) + 1);
+    QByteArray number;
     for (int si = 0; si < m_plan.Sections.size() && !m_stop; ++si) {
         const TRosterSection& section = m_plan.Sections.at(si);
         const qint64 records = counts.at(si);
@@ -404,18 +421,20 @@ TRosterResult TRosterFiller::fill(TRosterSink& sink)
                     widest[1] = QString::number(std::min<qint64>(records, inSection + RosterRowsPerSheet));
                 }
                 ++inSection;
-                cells[0] = QString::number(inSection);
+                number.setNum(inSection);
+                cells[0] = {number.constData(), number.size()};
                 for (int f = 0; f < fields; ++f) {
-                    QString& v = cells[f + 1];
-                    v = PQgetisnull(batch.get(), r, f) ? QString() : QString::fromUtf8(PQgetvalue(batch.get(), r, f));
-                    if (v.isEmpty())
+                    const char* v = PQgetvalue(batch.get(), r, f);
+                    const int size = PQgetisnull(batch.get(), r, f) ? 0 : PQgetlength(batch.get(), r, f);
+                    cells[size_t(f) + 1] = {v, size};
+                    if (size == 0)
                         continue;
-                    if (const int length = weightedLength(v); length > widestLength[f + 2]) {
-                        widest[f + 2] = v;
+                    if (const int length = weightedLength(v, size); length > widestLength[f + 2]) {
+                        widest[f + 2] = QString::fromUtf8(v, size);
                         widestLength[f + 2] = length;
                     }
                 }
-                sink.Row(cells);
+                sink.Row(cells.data(), qsizetype(cells.size()));
             }
             done += n;
             if (m_progress)

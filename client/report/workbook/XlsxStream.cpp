@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -161,6 +162,66 @@ QByteArray escaped(const QString& text)
     return out;
 }
 
+// The same from valid UTF-8, at most MaxCellText characters, at most 7
+// bytes a byte.
+char* writeEscaped(char* out, const char* text, qsizetype size)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    // Bytes copied as they are: all but markup, the underscore, controls
+    // and the first byte of U+FFFE and U+FFFF.
+    static const auto plain = [] {
+        std::array<bool, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = b >= 0x20 && b != '&' && b != '<' && b != '>' && b != '_' && b != 0xef;
+        t['\t'] = t['\n'] = t['\r'] = true;
+        return t;
+    }();
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + size;
+    qsizetype characters = 0;
+    while (p < end) {
+        const unsigned char b = *p;
+        if ((b & 0xc0) != 0x80 && ++characters > MaxCellText)
+            break;
+        if (plain[b]) {
+            *out++ = char(b);
+            ++p;
+            continue;
+        }
+        const auto put = [&](const char* s, int len) {
+            std::memcpy(out, s, size_t(len));
+            out += len;
+        };
+        switch (b) {
+        case '&': put("&amp;", 5); break;
+        case '<': put("&lt;", 4); break;
+        case '>': put("&gt;", 4); break;
+        case '_':
+            if (end - p > 6 && p[1] == 'x' && p[6] == '_'
+                && std::all_of(p + 2, p + 6, [](unsigned char h) { return h < 0x80 && isxdigit(h); }))
+                put("_x005F_", 7);
+            else
+                *out++ = '_';
+            break;
+        case 0xef:
+            if (end - p >= 3 && p[1] == 0xbf && (p[2] == 0xbe || p[2] == 0xbf)) {
+                put("\xef\xbf\xbd", 3); // not a character: the replacement character
+                p += 3;
+                continue;
+            }
+            *out++ = char(b);
+            break;
+        default:
+            put("_x00", 4);
+            *out++ = hex[b >> 4];
+            *out++ = hex[b & 15];
+            *out++ = '_';
+        }
+        ++p;
+    }
+    return out;
+}
+
 // An inline string cell's text element.
 void putInlineText(TXmlOut& out, const QString& text)
 {
@@ -172,6 +233,17 @@ void putInlineText(TXmlOut& out, const QString& text)
     else
         out.lit("<is><t>");
     out.grew(writeEscaped(out.where(std::min(text.size(), MaxCellText) * 7), text, false));
+    out.lit("</t></is>");
+}
+
+void putInlineText(TXmlOut& out, const char* text, qsizetype size)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    if (blank(text[0]) || blank(text[size - 1]))
+        out.lit("<is><t xml:space=\"preserve\">");
+    else
+        out.lit("<is><t>");
+    out.grew(writeEscaped(out.where(size * 7), text, size));
     out.lit("</t></is>");
 }
 
@@ -670,6 +742,24 @@ void TXlsxStream::WriteRow(const QStringList& texts, int height)
         d->beginCell(int(c), d->rowFormat);
         d->buffer.lit(" t=\"inlineStr\">");
         putInlineText(d->buffer, text);
+        d->buffer.lit("</c>");
+    }
+    d->endRow();
+}
+
+void TXlsxStream::WriteRow(const TUtf8* texts, qsizetype count, int height)
+{
+    if (d->rowFormat.isEmpty())
+        d->rowFormat = QByteArray::number(d->styles.get(TWorkbook(), TCellData{}));
+    if (d->rowsHeight < 0)
+        d->rowsHeight = height;
+    d->beginRow(height);
+    for (qsizetype c = 0; c < count; ++c) {
+        if (texts[c].size <= 0)
+            continue;
+        d->beginCell(int(c), d->rowFormat);
+        d->buffer.lit(" t=\"inlineStr\">");
+        putInlineText(d->buffer, texts[c].data, texts[c].size);
         d->buffer.lit("</c>");
     }
     d->endRow();

@@ -29,6 +29,13 @@ public:
     // The next row: texts from column 1 on in the default format, empty
     // texts left out; the row's height in workbook units.
     void WriteRow(const QStringList& texts, int height);
+    // The same from texts in UTF-8 (as the database gives them), which are
+    // written without being decoded.
+    struct TUtf8 {
+        const char* data = nullptr;
+        qsizetype size = 0;
+    };
+    void WriteRow(const TUtf8* texts, qsizetype count, int height);
     // Column 1 is the first column; widths in workbook units.
     void SetColumnWidth(int col, int width);
     void Close();

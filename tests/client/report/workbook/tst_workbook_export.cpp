@@ -153,6 +153,10 @@ private slots:
             stream.BeginSheet(QStringLiteral("No.1_a/b"), head, 0, 3);
             stream.WriteRow({QStringLiteral("1"), text, QString(), QStringLiteral("末")}, DefaultRowHeight);
             stream.WriteRow({QStringLiteral("2"), QStringLiteral("高")}, 40);
+            // The same text as the database gives it, in UTF-8.
+            const QByteArray utf8 = text.toUtf8();
+            const TXlsxStream::TUtf8 cells[] = {{"3", 1}, {utf8.constData(), utf8.size()}, {}, {"末", 3}};
+            stream.WriteRow(cells, 4, DefaultRowHeight);
             stream.SetColumnWidth(2, 100);
             stream.BeginSheet(QStringLiteral("No.1_a/b"), head, 0, 1);
             stream.Close();
@@ -173,12 +177,15 @@ private slots:
         QVERIFY(!cells.contains(QStringLiteral("C4")));
         QCOMPARE(cells.value(QStringLiteral("D4")), QStringLiteral("末"));
         QCOMPARE(cells.value(QStringLiteral("B5")), QStringLiteral("高"));
+        QCOMPARE(cells.value(QStringLiteral("B6")), QString::fromUtf8(text.toUtf8()));
+        QVERIFY(!cells.contains(QStringLiteral("C6")));
+        QCOMPARE(cells.value(QStringLiteral("D6")), QStringLiteral("末"));
         QCOMPARE(attributes(sheet1, u"mergeCell", u"ref"), QStringList{QStringLiteral("A1:E1")});
         QCOMPARE(attributes(sheet1, u"col", u"min"), QStringList{QStringLiteral("2")});
         QCOMPARE(
             attributes(sheet1, u"row", u"ht"),
             (QStringList{QString::number(head.RowHeight(1, 0) * 0.75), QString::number(head.RowHeight(2, 0) * 0.75),
-                         QString::number(head.RowHeight(3, 0) * 0.75), QString(), QStringLiteral("30")}));
+                         QString::number(head.RowHeight(3, 0) * 0.75), QString(), QStringLiteral("30"), QString()}));
         QCOMPARE(attributes(sheet1, u"pageSetup", u"orientation"), QStringList{QStringLiteral("landscape")});
         // The second sheet: the title row alone, the merge's blanks included.
         QCOMPARE(attributes(zip.value(QStringLiteral("xl/worksheets/sheet2.xml")), u"c", u"r"),
