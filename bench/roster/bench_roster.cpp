@@ -1,7 +1,8 @@
 // Rosters of the member template at two sizes, each beside the bare
 // statement it runs, and each with the peak resident memory it took:
-//   roster  the whole roster (counted, read in batches on a connection of
-//           its own, laid into sheets with best-fit widths) for the window
+//   roster  the roster for the window (counted, read in batches on a
+//           connection of its own into its working file, every sheet's
+//           head and best-fit widths made, the first sheet's rows laid in)
 //   xlsx    the same roster written straight into an xlsx file row by row
 //   bare    the same statement read to its last row in batches of the same
 //           size on the same kind of connection, every value made a text

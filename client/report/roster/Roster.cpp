@@ -11,9 +11,12 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
+#include <QDir>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstring>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -144,12 +147,89 @@ public:
     virtual void Finish() = 0;
 };
 
+// The rows of every sheet of a roster, in a working file of the temporary
+// folder: for each cell its length (4 bytes) and its UTF-8.
+class TRosterSpool {
+public:
+    TRosterSpool() : m_file(QDir::tempPath() + QStringLiteral("/varnel-roster-XXXXXX"))
+    {
+        if (!m_file.open())
+            throw EFOpenError(QStringLiteral("无法建立名册的工作文件：%1").arg(m_file.errorString()));
+    }
+    void beginSheet()
+    {
+        m_sheets.push_back(m_written + m_buffer.size());
+        m_rows.push_back(0);
+    }
+    void row(const TXlsxStream::TUtf8* cells, qsizetype count)
+    {
+        for (qsizetype c = 0; c < count; ++c) {
+            const quint32 size = quint32(std::max<qsizetype>(cells[c].size, 0));
+            m_buffer.append(reinterpret_cast<const char*>(&size), sizeof size);
+            m_buffer.append(cells[c].data, qsizetype(size));
+        }
+        ++m_rows.back();
+        if (m_buffer.size() >= (1 << 20))
+            flush();
+    }
+    void flush()
+    {
+        if (m_file.write(m_buffer) != m_buffer.size())
+            throw EFOpenError(QStringLiteral("无法写入名册的工作文件：%1").arg(m_file.errorString()));
+        m_written += m_buffer.size();
+        m_buffer.resize(0);
+    }
+    int sheets() const { return int(m_sheets.size()); }
+    // The sheet's rows, count cells each, given to row(cells, count).
+    template <class Row> void read(int sheet, qsizetype count, Row&& row)
+    {
+        flush();
+        const qint64 from = m_sheets.at(size_t(sheet));
+        const qint64 to = size_t(sheet) + 1 < m_sheets.size() ? m_sheets.at(size_t(sheet) + 1) : m_written;
+        QByteArray bytes;
+        if (!m_file.seek(from) || (bytes = m_file.read(to - from)).size() != to - from)
+            throw EFOpenError(QStringLiteral("无法读取名册的工作文件：%1").arg(m_file.errorString()));
+        std::vector<TXlsxStream::TUtf8> cells(static_cast<size_t>(count));
+        const char* p = bytes.constData();
+        for (int r = 0; r < m_rows.at(size_t(sheet)); ++r) {
+            for (qsizetype c = 0; c < count; ++c) {
+                quint32 size;
+                std::memcpy(&size, p, sizeof size);
+                cells[size_t(c)] = {p + sizeof size, qsizetype(size)};
+                p += sizeof size + size;
+            }
+            row(cells.data(), count);
+        }
+        if (!m_file.seek(m_written))
+            throw EFOpenError(QStringLiteral("无法读取名册的工作文件：%1").arg(m_file.errorString()));
+    }
+
+private:
+    QTemporaryFile m_file;
+    QByteArray m_buffer;
+    qint64 m_written = 0;
+    std::vector<qint64> m_sheets; // where each sheet's rows begin
+    std::vector<int> m_rows; // of each sheet
+};
+
 namespace {
 
-// The roster's sheets kept in a workbook, for the window to show.
+// A record's cells laid into a row of a sheet.
+void putRow(TSheet& s, int row, const TXlsxStream::TUtf8* cells, qsizetype count)
+{
+    if (row >= s.rowCount())
+        s.setRowCount(row + 1);
+    for (qsizetype c = 0; c < count; ++c)
+        if (cells[c].size > 0)
+            s.cellRef(int(c) + 1, row).text = QString::fromUtf8(cells[c].data, cells[c].size);
+}
+
+// The roster's sheets kept in a workbook, for the window to show: every
+// sheet's head, size and widths, the first sheet's rows; the rows of all
+// go to the spool.
 class TWorkbookRosterSink : public TRosterSink {
 public:
-    explicit TWorkbookRosterSink(TWorkbook& book) : m_book(book) { }
+    TWorkbookRosterSink(TWorkbook& book, TRosterSpool& spool) : m_book(book), m_spool(spool) { }
     void Start() override { m_book.Reset(); }
     void BeginSheet(const QString& label, const QString& title, const QStringList& captions, int records) override
     {
@@ -157,24 +237,24 @@ public:
         if (m_sheets > 0)
             m_book.InsertSheet(m_sheet, 1);
         ++m_sheets;
-        beginSheet(m_book, m_sheet, label, title, captions, records);
+        beginSheet(m_book, m_sheet, label, title, captions, m_sheet == 0 ? records : 0);
+        m_book.SetRowCount(m_sheet, std::max(4, records + 3));
+        m_spool.beginSheet();
         m_row = 3;
     }
     void Row(const TXlsxStream::TUtf8* cells, qsizetype count) override
     {
-        TSheet& s = m_book.Sheet(m_sheet);
-        if (m_row >= s.rowCount())
-            s.setRowCount(m_row + 1);
-        for (qsizetype c = 0; c < count; ++c)
-            if (cells[c].size > 0)
-                s.cellRef(int(c) + 1, m_row).text = QString::fromUtf8(cells[c].data, cells[c].size);
+        if (m_sheet == 0)
+            putRow(m_book.Sheet(m_sheet), m_row, cells, count);
+        m_spool.row(cells, count);
         ++m_row;
     }
     void EndSheet(const QStringList& widest) override { fitSheet(m_book, m_sheet, widest); }
-    void Finish() override { }
+    void Finish() override { m_spool.flush(); }
 
 private:
     TWorkbook& m_book;
+    TRosterSpool& m_spool;
     int m_sheets = 0;
     int m_sheet = 0;
     int m_row = 3;
@@ -335,10 +415,49 @@ TRosterFiller::TRosterFiller(TPgParams params, TRosterPlan plan) : m_params(std:
 
 TRosterResult TRosterFiller::Fill(TWorkbook& book)
 {
-    TWorkbookRosterSink sink(book);
+    m_spool = std::make_shared<TRosterSpool>();
+    m_loaded = -1;
+    TWorkbookRosterSink sink(book, *m_spool);
     const TRosterResult result = fill(sink);
     book.SetCurrentSheet(0);
+    if (!result.Cancelled)
+        m_loaded = 0;
     return result;
+}
+
+void TRosterFiller::LoadSheet(TWorkbook& book, int sheet)
+{
+    if (!m_spool || sheet == m_loaded || sheet < 0 || sheet >= m_spool->sheets() || sheet >= book.SheetCount())
+        return;
+    if (m_loaded >= 0 && m_loaded < book.SheetCount()) {
+        // Shrinking to the head drops the rows' cells; the size stays.
+        TSheet& old = book.Sheet(m_loaded);
+        const int rows = old.rowCount();
+        old.setRowCount(3);
+        old.setRowCount(rows);
+    }
+    m_loaded = -1;
+    TSheet& s = book.Sheet(sheet);
+    int row = 3;
+    m_spool->read(sheet, m_plan.Captions.size() + 1,
+                  [&](const TXlsxStream::TUtf8* cells, qsizetype count) { putRow(s, row++, cells, count); });
+    m_loaded = sheet;
+}
+
+void TRosterFiller::WriteLoadedXlsx(const TWorkbook& book, const QString& path)
+{
+    if (!m_spool)
+        return;
+    TXlsxStream stream(path);
+    for (int sheet = 0; sheet < m_spool->sheets() && sheet < book.SheetCount(); ++sheet) {
+        stream.BeginSheet(book.SheetLabel(sheet), book, sheet, 2);
+        m_spool->read(sheet, m_plan.Captions.size() + 1, [&](const TXlsxStream::TUtf8* cells, qsizetype count) {
+            stream.WriteRow(cells, count, DefaultRowHeight);
+        });
+        for (int col = 1; col < book.ColumnCount(sheet); ++col)
+            stream.SetColumnWidth(col, book.ColumnWidth(col, sheet));
+    }
+    stream.Close();
 }
 
 TRosterResult TRosterFiller::WriteXlsx(const QString& path)

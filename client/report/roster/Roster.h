@@ -18,6 +18,7 @@
 class TSQLBuilder;
 class TWorkbook;
 class TRosterSink;
+class TRosterSpool;
 
 namespace RosterMessages {
 inline const QString NoTemplates = QStringLiteral("模板列表中没有模板，请先通过使用“增加模板”按钮增加");
@@ -96,7 +97,12 @@ struct TRosterResult {
 };
 
 // Fills the sheets of a plan into a workbook, on the calling thread, over a
-// connection of its own taken from the pool. Progress reports the records
+// connection of its own taken from the pool. The roster is read once, in
+// one snapshot; every sheet gets its head, size and widths, but only one
+// sheet holds its rows at a time: the rows of every sheet are kept in a
+// working file of the temporary folder, and LoadSheet lays a sheet's rows
+// in (the others' dropped), so the memory taken is that of one sheet
+// whatever the number of records. Progress reports the records
 // written and the total; the stop flag is read between batches of rows.
 // Throws EDatabaseError when a statement fails and EVarnelError with
 // NoRecords when no section has records.
@@ -110,7 +116,19 @@ public:
     void SetBatchHook(std::function<void(qint64 done)> hook) { m_batchHook = std::move(hook); }
     void Stop() { m_stop = true; }
     bool StopRequested() const { return m_stop; }
+    // The roster's sheets, the first with its rows.
     TRosterResult Fill(TWorkbook& book);
+    // After Fill, the rows of that sheet laid into the same workbook (the
+    // cells of the other sheets' rows dropped, with any formats they were
+    // given); nothing when they are there. Throws EFOpenError when the
+    // working file cannot be read.
+    void LoadSheet(TWorkbook& book, int sheet);
+    // The sheet whose rows the workbook holds; -1 before Fill.
+    int LoadedSheet() const { return m_loaded; }
+    // After Fill: the roster written to an xlsx file, each sheet's head,
+    // widths and page set-up as the workbook has them, its rows from the
+    // working file in the plain format.
+    void WriteLoadedXlsx(const TWorkbook& book, const QString& path);
     // The same sheets straight into an xlsx file, each row written as it is
     // read: the memory taken is the same whatever the number of records.
     // Raises EFOpenError when the file cannot be written; a stopped or
@@ -120,6 +138,11 @@ public:
 
 private:
     TRosterResult fill(TRosterSink& sink);
+    // Calls row(cells, count) for each row of the sheet in the working file.
+    template <class Row> void readSheet(int sheet, Row&& row);
+
+    std::shared_ptr<TRosterSpool> m_spool;
+    int m_loaded = -1;
 
     TPgParams m_params;
     TRosterPlan m_plan;

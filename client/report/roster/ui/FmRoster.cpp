@@ -106,6 +106,7 @@ TFmPt_main::TFmPt_main(QSqlDatabase db, QString kind, std::unique_ptr<TSQLBuilde
             ShowFailure(this, e.message(), e);
         }
     });
+    connect(Cell, &TCell::OnSheetChanged, this, &TFmPt_main::showSheet);
     if (lstTemplates->count() > 0)
         lstTemplates->setCurrentRow(0);
     showColumns();
@@ -181,6 +182,7 @@ void TFmPt_main::deleteTemplate()
         return;
     }
     loadTemplates();
+    connect(Cell, &TCell::OnSheetChanged, this, &TFmPt_main::showSheet);
     if (lstTemplates->count() > 0)
         lstTemplates->setCurrentRow(0);
     showColumns();
@@ -347,16 +349,35 @@ void TFmPt_main::finished(std::shared_ptr<TWorkbook> book, std::shared_ptr<TRost
     } else if (result->Cancelled) {
         labStatus->setText(QStringLiteral("名册生成已中止"));
     } else {
+        m_shownFiller.reset();
         Cell->Workbook() = std::move(*book);
+        m_shownFiller = m_filler;
         m_shownTemplate = m_fillingTemplate;
         Cell->SetCurrentSheet(0);
         FormatBar->ShowCurrent();
-        const TWorkbook& b = Cell->Workbook();
-        labStatus->setText(QStringLiteral("当前第1页共%1行(共%2页)").arg(b.RowCount(0) - 3).arg(b.SheetCount()));
         if (!result->Notice().isEmpty())
             ShowInfo(this, result->Notice());
     }
     emit rosterFinished();
+}
+
+void TFmPt_main::showSheet(int sheet)
+{
+    if (!m_shownFiller || m_shownTemplate.isEmpty())
+        return;
+    try {
+        if (m_shownFiller->LoadedSheet() != sheet) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+            m_shownFiller->LoadSheet(Cell->Workbook(), sheet);
+        }
+    } catch (const EVarnelError& e) {
+        ShowFailure(this, e.message(), e);
+        return;
+    }
+    const TWorkbook& b = Cell->Workbook();
+    labStatus->setText(
+        QStringLiteral("当前第%1页共%2行(共%3页)").arg(sheet + 1).arg(b.RowCount(sheet) - 3).arg(b.SheetCount()));
 }
 
 QString TFmPt_main::currentTemplateName() const
@@ -383,8 +404,13 @@ QString TFmPt_main::ExportRoster()
         QDir().mkpath(folder);
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-        if (asShown)
+        // A roster of one sheet is in the window whole; one of more sheets
+        // is written from its working file with the heads, widths and
+        // page set-up shown.
+        if (asShown && (Cell->Workbook().SheetCount() == 1 || !m_shownFiller))
             Cell->Workbook().ExportExcelFile(path);
+        else if (asShown)
+            m_shownFiller->WriteLoadedXlsx(Cell->Workbook(), path);
         else
             TRosterFiller(PgParamsOf(m_db), plan).WriteXlsx(path);
     } catch (const EVarnelError& e) {

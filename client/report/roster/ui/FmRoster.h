@@ -2,7 +2,8 @@
 // The roster window of the record managers: the kind's roster templates with
 // their columns, one sheet per branch on request, the made roster in a
 // workbook view with printing, and the xlsx export written straight from the
-// database row by row. The roster is filled on a worker thread; the window
+// database row by row. Only the sheet shown holds its rows; the others'
+// come from the roster's working file when shown. The roster is filled on a worker thread; the window
 // shows the progress, keeps its commands off meanwhile and can stop it. Only
 // this window's thread touches its widgets: the worker fills a workbook of
 // its own, which is shown when it is done.
@@ -92,11 +93,15 @@ private:
     void progress(qint64 done, qint64 total, const QString& section);
     void finished(std::shared_ptr<TWorkbook> book, std::shared_ptr<TRosterResult> result, QString error);
     void joinWorker();
+    void showSheet(int sheet);
 
     QSqlDatabase m_db;
     QString m_kind;
     std::unique_ptr<TSQLBuilder> m_listBuilder;
     std::shared_ptr<TRosterFiller> m_filler;
+    // The filler of the roster shown, whose working file holds the rows of
+    // every sheet: a sheet's rows are laid in when it is shown.
+    std::shared_ptr<TRosterFiller> m_shownFiller;
     std::function<void(qint64)> m_batchHook;
     std::thread m_worker;
     bool m_done = true;

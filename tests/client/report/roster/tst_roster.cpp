@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -116,7 +117,14 @@ private slots:
         QCOMPARE(dataRows(book, 0), RosterRowsPerSheet);
         QCOMPARE(book.CellText(1, RosterRowsPerSheet + 2, 0), QString::number(RosterRowsPerSheet));
         QCOMPARE(dataRows(book, 1), 1);
+        // The second sheet's rows come when it is loaded, and the first's go.
+        QVERIFY(book.CellText(1, 3, 1).isEmpty());
+        filler.LoadSheet(book, 1);
+        QCOMPARE(filler.LoadedSheet(), 1);
         QCOMPARE(book.CellText(1, 3, 1), QString::number(RosterRowsPerSheet + 1));
+        QCOMPARE(book.Sheet(0).cells().size(), qsizetype(book.ColumnCount(0) - 1 + 1)); // the head alone
+        QCOMPARE(dataRows(book, 0), RosterRowsPerSheet);
+        filler.LoadSheet(book, 0);
         QCOMPARE(book.SheetLabel(0), QStringLiteral("No.1_党员名册"));
         QCOMPARE(book.SheetLabel(1), QStringLiteral("No.2_党员名册(2)"));
         QVERIFY(result.Notice().contains(QStringLiteral("党员名册")));
@@ -167,6 +175,71 @@ private slots:
         QCOMPARE(book.CellText(1, 1, 1), QStringLiteral("第二支部 名册"));
         QCOMPARE(book.SheetLabel(2), QStringLiteral("No.3_第三支部"));
         QCOMPARE(dataRows(book, 2), 3);
+        filler.LoadSheet(book, 2);
+        QCOMPARE(book.CellText(2, 5, 2), QStringLiteral("党员2"));
+        QCOMPARE(book.CellText(6, 5, 2), QStringLiteral("二组"));
+    }
+
+    // The sheets a roster shows one at a time, each loaded in turn (the
+    // last first, so the first is loaded again after being dropped), hold
+    // the records of the whole roster read at once, in order, split at the
+    // per-sheet cap.
+    void loadedSheetsHoldTheWholeRoster_data()
+    {
+        QTest::addColumn<QList<int>>("records"); // from 1, in the whole roster
+        QTest::newRow("first sheet") << QList<int>{1, 2, 30000, RosterRowsPerSheet};
+        QTest::newRow("sheet boundary") << QList<int>{RosterRowsPerSheet, RosterRowsPerSheet + 1};
+        QTest::newRow("last sheet") << QList<int>{RosterRowsPerSheet + 1, RosterRowsPerSheet + 7};
+    }
+
+    void loadedSheetsHoldTheWholeRoster()
+    {
+        QFETCH(QList<int>, records);
+        const QSqlDatabase db = m_db->db();
+        AddOrganization(db, QStringLiteral("001"), QString(), QStringLiteral("甲党委"));
+        AddOrganization(db, QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("一支部"));
+        addPersons(db, RosterRowsPerSheet / 2, QStringLiteral("001"), QStringLiteral("A"));
+        addPersons(db, RosterRowsPerSheet / 2 + 7, QStringLiteral("001.001"), QStringLiteral("B"));
+        ExecSql(db, QStringLiteral("UPDATE A01 SET A0101 = A0101 || '乙' WHERE A0000 LIKE 'B%'"));
+        ExecSql(db, QStringLiteral("UPDATE A01 SET A0101 = NULL WHERE A0000 = 'B000003'"));
+        // Sorted by the names, all different, so that the roster read
+        // whole here has the order the filler's read has.
+        const auto sortedByName = [&](const char* on) {
+            ExecSql(db,
+                    QStringLiteral("UPDATE PT_STANDARDCOL SET ORDERBY = ? WHERE STDDCLASS = 'PM01' AND FIELDNAME = "
+                                   "'A0101'"),
+                    {QString::fromLatin1(on)});
+        };
+        sortedByName("1");
+        const auto restore = qScopeGuard([&] { sortedByName("0"); });
+        auto list = BuilderFromText(QStringLiteral("A01"), {}, {}, {});
+        const TRosterPlan plan = PlanRoster(db, *list, QStringLiteral("PartyMember"), MemberTemplate, false);
+        QList<QStringList> whole;
+        QSqlQuery q = ExecSql(db, plan.Sections.first().Sql);
+        while (q.next()) {
+            QStringList row{QString::number(whole.size() + 1)};
+            for (int f = 0; f < plan.Captions.size(); ++f)
+                row << q.value(f).toString();
+            whole << row;
+        }
+        QCOMPARE(whole.size(), RosterRowsPerSheet + 7);
+        TRosterFiller filler(m_db->params(), plan);
+        TWorkbook book;
+        QCOMPARE(filler.Fill(book).Records, qint64(whole.size()));
+        QCOMPARE(book.SheetCount(), 2);
+        filler.LoadSheet(book, 1);
+        for (const int record : records) {
+            const int sheet = (record - 1) / RosterRowsPerSheet;
+            const int row = (record - 1) % RosterRowsPerSheet + 3;
+            filler.LoadSheet(book, sheet);
+            QStringList shown;
+            for (int col = 1; col <= plan.Captions.size() + 1; ++col)
+                shown << book.CellText(col, row, sheet);
+            QCOMPARE(shown, whole.at(record - 1));
+        }
+        QCOMPARE(dataRows(book, 0), RosterRowsPerSheet);
+        QCOMPARE(dataRows(book, 1), 7);
+        QCOMPARE(filler.LoadedSheet(), records.size() > 1 ? (records.last() - 1) / RosterRowsPerSheet : 1);
     }
 
     // The roster written straight to an xlsx file row by row holds the
@@ -185,7 +258,15 @@ private slots:
         auto list = BuilderFromText(QStringLiteral("A01"), {}, {}, {});
         const TRosterPlan plan = PlanRoster(db, *list, QStringLiteral("PartyMember"), MemberTemplate, true);
         TWorkbook book;
-        TRosterFiller(m_db->params(), plan).Fill(book);
+        TRosterFiller filler(m_db->params(), plan);
+        filler.Fill(book);
+        // Every sheet with its rows, as the window shows them one by one.
+        TWorkbook all = book;
+        for (int sheet = 0; sheet < book.SheetCount(); ++sheet) {
+            filler.LoadSheet(book, sheet);
+            all.Sheet(sheet) = book.Sheet(sheet);
+        }
+        book = all;
         QTemporaryDir dir;
         const QString whole = dir.filePath(QStringLiteral("whole.xlsx"));
         const QString streamed = dir.filePath(QStringLiteral("streamed.xlsx"));
@@ -195,6 +276,15 @@ private slots:
         const auto a = ReadZipContents(whole);
         const auto b = ReadZipContents(streamed);
         QVERIFY(!b.isEmpty());
+        // Written from the loaded roster's working file, the same sheets.
+        QTemporaryDir other;
+        const QString loaded = other.filePath(QStringLiteral("loaded.xlsx"));
+        filler.WriteLoadedXlsx(book, loaded);
+        const auto c = ReadZipContents(loaded);
+        for (const QString& part :
+             {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml"),
+              QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/styles.xml")})
+            QCOMPARE(c.value(part), b.value(part));
         const QByteArray names = between(b.value(QStringLiteral("xl/workbook.xml")), "<sheets>", "</sheets>");
         QVERIFY(names.contains("No.1_机关后勤支部"));
         QVERIFY(names.contains("No.2_第二支部"));

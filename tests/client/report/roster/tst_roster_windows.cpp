@@ -138,8 +138,18 @@ private slots:
         QCOMPARE(book.RowCount(0) - 3, 60000);
         QCOMPARE(book.RowCount(1) - 3, 60000);
         QCOMPARE(book.RowCount(2) - 3, 10000);
+        QCOMPARE(book.CellText(1, 60002, 0), QStringLiteral("60000"));
+        QCOMPARE(w.labStatus->text(), QStringLiteral("当前第1页共60000行(共3页)"));
+        // The last sheet's rows come when it is shown; the first's go.
+        QVERIFY(book.CellText(1, 3, 2).isEmpty());
+        w.Cell->SetCurrentSheet(2);
         QCOMPARE(book.CellText(1, 3, 2), QStringLiteral("120001"));
         QCOMPARE(book.CellText(2, 3, 2), QStringLiteral("党员120001"));
+        QCOMPARE(book.CellText(1, 10002, 2), QStringLiteral("130000"));
+        QVERIFY(book.CellText(1, 60002, 0).isEmpty());
+        QCOMPARE(w.labStatus->text(), QStringLiteral("当前第3页共10000行(共3页)"));
+        w.Cell->SetCurrentSheet(0);
+        QCOMPARE(book.CellText(1, 60002, 0), QStringLiteral("60000"));
         QCOMPARE(book.SheetLabel(2), QStringLiteral("No.3_党员名册(3)"));
         QVERIFY(!w.pbRoster->isVisible());
         QVERIFY(w.btnPrint->isEnabled());
