@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -142,13 +143,15 @@ private slots:
         QCOMPARE(w.labStatus->text(), QStringLiteral("当前第1页共60000行(共3页)"));
         // The last sheet's rows come when it is shown; the first's go.
         QVERIFY(book.CellText(1, 3, 2).isEmpty());
-        w.Cell->SetCurrentSheet(2);
+        QTabBar* tabs = w.Cell->SheetTabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QCOMPARE(w.Cell->CurrentSheet(), 2);
         QCOMPARE(book.CellText(1, 3, 2), QStringLiteral("120001"));
         QCOMPARE(book.CellText(2, 3, 2), QStringLiteral("党员120001"));
         QCOMPARE(book.CellText(1, 10002, 2), QStringLiteral("130000"));
         QVERIFY(book.CellText(1, 60002, 0).isEmpty());
         QCOMPARE(w.labStatus->text(), QStringLiteral("当前第3页共10000行(共3页)"));
-        w.Cell->SetCurrentSheet(0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
         QCOMPARE(book.CellText(1, 60002, 0), QStringLiteral("60000"));
         QCOMPARE(book.SheetLabel(2), QStringLiteral("No.3_党员名册(3)"));
         QVERIFY(!w.pbRoster->isVisible());
