@@ -159,6 +159,15 @@ private slots:
         QCOMPARE(shown().size(), 1);
         QVERIFY(shown().first().contains(QStringLiteral("60000")));
 
+        // The page set-up chosen is kept by the export of every sheet,
+        // whose rows come from the roster's working file.
+        OnModal<QPageSetupDialog>([](QPageSetupDialog* d) {
+            auto* landscape = d->findChild<QRadioButton*>(QStringLiteral("landscape"));
+            QVERIFY(landscape);
+            landscape->click();
+            d->accept();
+        });
+        QTest::mouseClick(w.FormatBar->btnPageSetup, Qt::LeftButton);
         QTemporaryDir dir;
         w.SetExportFolder(dir.path());
         QTest::mouseClick(w.btnExport, Qt::LeftButton);
@@ -167,8 +176,14 @@ private slots:
         const QByteArray workbookXml = zip.value(QStringLiteral("xl/workbook.xml"));
         for (const char* label : {"No.1_党员名册", "No.2_党员名册(2)", "No.3_党员名册(3)"})
             QVERIFY2(workbookXml.contains(QByteArray(label)), label);
-        QCOMPARE(countRows(zip.value(QStringLiteral("xl/worksheets/sheet3.xml"))), 10002);
+        const QByteArray last = zip.value(QStringLiteral("xl/worksheets/sheet3.xml"));
+        QCOMPARE(countRows(last), 10002);
+        QVERIFY(last.contains("<t>党员130000</t>"));
         QCOMPARE(countRows(zip.value(QStringLiteral("xl/worksheets/sheet1.xml"))), 60002);
+        QCOMPARE(countRows(zip.value(QStringLiteral("xl/worksheets/sheet2.xml"))), 60002);
+        for (int sheet = 1; sheet <= 3; ++sheet)
+            QVERIFY(zip.value(QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet))
+                        .contains("orientation=\"landscape\""));
     }
 
     // The format buttons act on the selected cells only; the page setup on
