@@ -535,6 +535,7 @@ struct TXlsxStream::TState {
     TXmlOut buffer; // rows not yet deflated
     quint32 next = 1; // the row written next
     int lastColumn = 0; // the last column written, from 0
+    int previousColumn = -1; // of the row's cell written last, from 0
     int rowsHeight = -1; // of the rows not set one by one, workbook units; none yet
     std::map<int, int> widths; // column from 0 -> width in workbook units
     QList<TCellRange> merges;
@@ -640,6 +641,7 @@ struct TXlsxStream::TState {
 
     void beginRow(int height)
     {
+        previousColumn = -1;
         buffer.lit("<row r=\"");
         buffer.number(next);
         if (height != rowsHeight) {
@@ -654,10 +656,18 @@ struct TXlsxStream::TState {
     void beginCell(int col, const QByteArray& format)
     {
         lastColumn = std::max(lastColumn, col);
-        buffer.lit("<c r=\"");
-        buffer.put(column(col));
-        buffer.number(next);
-        buffer.lit("\" s=\"");
+        // A cell right after the row's previous one (or the first in
+        // column A) goes without its reference, which readers take as the
+        // next column: a fifth of the rows' bytes.
+        if (col == previousColumn + 1) {
+            buffer.lit("<c s=\"");
+        } else {
+            buffer.lit("<c r=\"");
+            buffer.put(column(col));
+            buffer.number(next);
+            buffer.lit("\" s=\"");
+        }
+        previousColumn = col;
         buffer.put(format);
         buffer.put("\"", 1);
     }

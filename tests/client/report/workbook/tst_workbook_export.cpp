@@ -55,18 +55,30 @@ QMap<QString, QString> cellValues(const QByteArray& sheetXml, const QStringList&
     return out;
 }
 
-// Cell reference -> value of a sheet whose texts are inline strings, the
-// xlsx escapes of characters ("_x0001_") undone.
+// Cell reference -> value of a sheet whose texts are inline strings (of
+// columns A to Z), the xlsx escapes of characters ("_x0001_") undone.
 QMap<QString, QString> inlineValues(const QByteArray& sheetXml)
 {
     static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
     QMap<QString, QString> out;
     QXmlStreamReader r(sheetXml);
-    QString ref;
+    QString ref, row;
+    int col = 0; // from 1
     while (!r.atEnd()) {
         r.readNext();
-        if (r.isStartElement() && r.name() == u"c") {
+        if (r.isStartElement() && r.name() == u"row") {
+            row = r.attributes().value(QStringLiteral("r")).toString();
+            col = 0;
+        } else if (r.isStartElement() && r.name() == u"c") {
+            // A cell without its reference is in the column after the
+            // row's previous cell.
             ref = r.attributes().value(QStringLiteral("r")).toString();
+            if (ref.isEmpty()) {
+                ++col;
+                ref = QChar(u'A' + col - 1) + row;
+            } else {
+                col = ref.front().unicode() - u'A' + 1;
+            }
         } else if (r.isStartElement() && (r.name() == u"v" || r.name() == u"t")) {
             QString text = r.readElementText();
             QString plain;
@@ -188,9 +200,10 @@ private slots:
                          QString::number(head.RowHeight(3, 0) * 0.75), QString(), QStringLiteral("30"), QString()}));
         QCOMPARE(attributes(sheet1, u"pageSetup", u"orientation"), QStringList{QStringLiteral("landscape")});
         // The second sheet: the title row alone, the merge's blanks included.
-        QCOMPARE(attributes(zip.value(QStringLiteral("xl/worksheets/sheet2.xml")), u"c", u"r"),
-                 (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1"), QStringLiteral("D1"),
-                              QStringLiteral("E1")}));
+        const QByteArray sheet2 = zip.value(QStringLiteral("xl/worksheets/sheet2.xml"));
+        QCOMPARE(attributes(sheet2, u"c", u"s").size(), 5);
+        QCOMPARE(inlineValues(sheet2), (QMap<QString, QString>{{QStringLiteral("A1"), QStringLiteral("组织统计表")}}));
+        QVERIFY(sheet2.contains("<dimension ref=\"A1:E1\"/>"));
         const QByteArray styles = zip.value(QStringLiteral("xl/styles.xml"));
         QVERIFY(styles.contains("Noto Serif CJK SC"));
         QVERIFY(styles.contains("FFFFC8C8")); // the back colour of B3
