@@ -8,6 +8,9 @@
 # callers, so no other local account can reach the server as a superuser; on
 # the loopback port every role needs a password (SCRAM), and the superuser
 # has none. The tests connect through the socket.
+# Two template databases: varnel_template straight from the schema files,
+# and varnel_template_net, a network installation with its users' own login
+# roles, which the tests copy when they run as a network clerk.
 # <state-dir>/env records where it is, for the tests and for stop.
 set -euo pipefail
 
@@ -70,11 +73,27 @@ VARNEL_TEST_PGHOST=$dir
 VARNEL_TEST_PGPORT=$port
 VARNEL_TEST_PGUSER=varnel
 VARNEL_TEST_TEMPLATE=varnel_template
+VARNEL_TEST_NET_TEMPLATE=varnel_template_net
+VARNEL_TEST_NET_OWNER=varnel_net
 EOT
+  # The second template is a network installation made by the server set-up
+  # (owner role varnel_net, its groups and the system user's login role),
+  # for the tests that run as a network clerk (VARNEL_TEST_AS_CLERK=1). The
+  # roles are the cluster's: every copy of it shares them. Both are made
+  # at once.
+  "$maketemplate" "$dir" "$port" varnel varnel_template_net --network varnel_net >"$dir/template_net.log" 2>&1 &
+  netpid=$!
   if ! "$maketemplate" "$dir" "$port" varnel varnel_template; then
     echo "pg-test-cluster: the template database could not be made from db/" >&2
+    wait "$netpid" || true
     stop_cluster; exit 1
   fi
+  if ! wait "$netpid"; then
+    echo "pg-test-cluster: the network template database could not be made:" >&2
+    cat "$dir/template_net.log" >&2
+    stop_cluster; exit 1
+  fi
+  cat "$dir/template_net.log"
   echo "pg-test-cluster: PostgreSQL on socket $dir port $port (and 127.0.0.1:$port with passwords)"
   ;;
 *)

@@ -9,6 +9,7 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -350,6 +351,9 @@ private slots:
     void oneResultlessAppraisalPerPerson()
     {
         TTestDatabase t;
+        // A person's other sets hold rows of persons of the main set.
+        AddPerson(t.db(), QStringLiteral("p1"), QStringLiteral("001"));
+        AddPerson(t.db(), QStringLiteral("p2"), QStringLiteral("001"));
         const QVariant rowId = QueryValue(
             t.db(),
             QStringLiteral("INSERT INTO C06 (A0000, C0601, C0603) VALUES ('p1', '20200101', '') RETURNING ROW_ID"));

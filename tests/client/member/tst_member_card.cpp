@@ -315,8 +315,9 @@ private slots:
     {
         // The person's dependent rows fail at the end of the save: nothing of
         // the five sets stays, and the card keeps the new member in edit.
-        ExecSql(db(), "ALTER PROCEDURE PRO_INSERTPERSONRECORD(varchar) RENAME TO PRO_INSERTPERSONRECORD_KEPT");
-        ExecSql(db(),
+        ExecSql(m_fx->ownerDb(),
+                "ALTER PROCEDURE PRO_INSERTPERSONRECORD(varchar) RENAME TO PRO_INSERTPERSONRECORD_KEPT");
+        ExecSql(m_fx->ownerDb(),
                 "CREATE PROCEDURE PRO_INSERTPERSONRECORD(_as_id varchar) LANGUAGE plpgsql AS $$ "
                 "BEGIN RAISE EXCEPTION 'broken' USING ERRCODE = 'XX000'; END $$");
         QStringList errors;
@@ -336,8 +337,9 @@ private slots:
         QCOMPARE(edit(*card, "A0101")->text(), QStringLiteral("张三"));
 
         // Mended, the same entries save once, one row in each set.
-        ExecSql(db(), "DROP PROCEDURE PRO_INSERTPERSONRECORD(varchar)");
-        ExecSql(db(), "ALTER PROCEDURE PRO_INSERTPERSONRECORD_KEPT(varchar) RENAME TO PRO_INSERTPERSONRECORD");
+        ExecSql(m_fx->ownerDb(), "DROP PROCEDURE PRO_INSERTPERSONRECORD(varchar)");
+        ExecSql(m_fx->ownerDb(),
+                "ALTER PROCEDURE PRO_INSERTPERSONRECORD_KEPT(varchar) RENAME TO PRO_INSERTPERSONRECORD");
         messages().clear();
         click(*card, "btnSave");
         QCOMPARE(messages(), QStringList{"保存成功！"});

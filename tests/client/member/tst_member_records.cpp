@@ -235,10 +235,11 @@ private slots:
     {
         ExecSql(db(), "INSERT INTO A02 (A0000, A0215, A0243) VALUES (?, '01', '20200101')", {kPerson});
         // The blank row cannot be written: the delete must not stand alone.
-        ExecSql(db(),
+        ExecSql(m_fx->ownerDb(),
                 "CREATE FUNCTION refuse_row() RETURNS trigger LANGUAGE plpgsql AS "
                 "$$ BEGIN RAISE EXCEPTION 'no new rows'; END $$");
-        ExecSql(db(), "CREATE TRIGGER refuse_row BEFORE INSERT ON A02 FOR EACH ROW EXECUTE FUNCTION refuse_row()");
+        ExecSql(m_fx->ownerDb(),
+                "CREATE TRIGGER refuse_row BEFORE INSERT ON A02 FOR EACH ROW EXECUTE FUNCTION refuse_row()");
         QStringList errors;
         const TErrorPresenter previous = SetErrorPresenter([&errors](const QString& m) { errors << m; });
         answer<TFmSubSet>([&](TFmSubSet* w) {

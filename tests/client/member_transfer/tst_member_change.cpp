@@ -283,7 +283,7 @@ private slots:
     void failureUndoesTheWholeChange()
     {
         const QString before = state("P1");
-        ExecSql(db(), "ALTER TABLE A14 ADD CONSTRAINT refuse_all CHECK (A1404 IS NULL)");
+        ExecSql(m_fx->ownerDb(), "ALTER TABLE A14 ADD CONSTRAINT refuse_all CHECK (A1404 IS NULL)");
         TPartyMemberChange w(db(), TMemberChangeKind::Leave, "P1");
         fill(&w, {"20200315", "退党除名", "违反政治纪律", "某县纪委", "县（市、区、旗）级"});
         w.findChild<QPushButton*>("btnOk")->click();

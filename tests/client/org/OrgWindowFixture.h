@@ -16,6 +16,9 @@ public:
     ~TOrgWindowFixture();
 
     QSqlDatabase db() const { return m_database->db(); }
+    // The tables' owner, for what a test makes beyond a user's rights (a
+    // failing procedure or trigger, a changed table).
+    QSqlDatabase ownerDb() const { return m_database->ownerDb(); }
     // Every message box text since the fixture was made or last cleared.
     static QStringList& Messages();
     // Answers of the next questions in order (true: Yes/OK); a question with

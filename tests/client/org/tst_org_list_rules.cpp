@@ -43,6 +43,7 @@ private slots:
         QFETCH(QString, check);
         QFETCH(QString, expected);
         TTestDatabase t;
+        AddPerson(t.db(), QStringLiteral("k"), QStringLiteral("001")); // whose person sets get the row
         QVERIFY(KeepsBlankRow(set));
         QVERIFY(InsertBlankRowIfEmpty(t.db(), set, "k"));
         QCOMPARE(QueryColumn(t.db(), check), QStringList{expected});

@@ -255,7 +255,10 @@ private slots:
     void reCode_failureChangesNothing()
     {
         seedTree(db());
-        ExecSql(db(), QStringLiteral("CREATE TABLE ZZ_SHORT (ORGID varchar(7))"));
+        // A table of the owner's, with the groups' rights (as the structure
+        // editor makes one).
+        ExecSql(m_database->ownerDb(), QStringLiteral("CREATE TABLE ZZ_SHORT (ORGID varchar(7))"));
+        ExecSql(m_database->ownerDb(), QStringLiteral("SELECT varnel_grant_network_rights()"));
         ExecSql(db(), QStringLiteral("INSERT INTO ZZ_SHORT VALUES ('001.002')"));
         ExecSql(
             db(),
@@ -384,11 +387,11 @@ private slots:
         SystemInfo().VersionType = TVersionType::vtNetWorkClient; // stand-alone installations keep no log
         ForgetNotedAction();
         if (logFails) {
-            ExecSql(db(),
+            ExecSql(m_database->ownerDb(),
                     QStringLiteral("CREATE FUNCTION REFUSE_LOG() RETURNS trigger LANGUAGE plpgsql AS "
                                    "$$ BEGIN RAISE EXCEPTION 'log refused'; END $$"));
             ExecSql(
-                db(),
+                m_database->ownerDb(),
                 QStringLiteral(
                     "CREATE TRIGGER LOG_REFUSE BEFORE INSERT ON LOGINFO FOR EACH ROW EXECUTE FUNCTION REFUSE_LOG()"));
         }

@@ -167,6 +167,7 @@ private slots:
         QFETCH(QString, expected);
         TTestDatabase t;
         QSqlDatabase other = t.openAnother(QStringLiteral("other"));
+        addPerson(t.db(), kKey, QStringLiteral("张三"));
         ExecSql(t.db(), QStringLiteral("INSERT INTO C06 (A0000, C0601, C0603) VALUES (?, '20200101', '')"), {kKey});
         TRecordSet c06(t.db(), QStringLiteral("C06"), kRowId);
         c06.Open();

@@ -207,10 +207,10 @@ private slots:
 
     void failureInTheUpdatesUndoesEverything()
     {
-        ExecSql(db(),
+        ExecSql(m_db->ownerDb(),
                 QStringLiteral("CREATE FUNCTION REFUSE_A01() RETURNS trigger LANGUAGE plpgsql AS "
                                "$$ BEGIN RAISE EXCEPTION 'forced failure'; END $$"));
-        ExecSql(db(),
+        ExecSql(m_db->ownerDb(),
                 QStringLiteral(
                     "CREATE TRIGGER A01_REFUSE BEFORE UPDATE ON A01 FOR EACH ROW EXECUTE FUNCTION REFUSE_A01()"));
         newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));
@@ -228,7 +228,7 @@ private slots:
                  QStringLiteral("添加记录"));
 
         // Once the cause is gone the same record saves.
-        ExecSql(db(), QStringLiteral("DROP TRIGGER A01_REFUSE ON A01"));
+        ExecSql(m_db->ownerDb(), QStringLiteral("DROP TRIGGER A01_REFUSE ON A01"));
         QCOMPARE(save(request()), TSaveResult::Saved);
         QCOMPARE(joiningRows(), 1);
     }
@@ -255,10 +255,10 @@ private slots:
 
     void failureTheWindowExplainsIsARefusal()
     {
-        ExecSql(db(),
+        ExecSql(m_db->ownerDb(),
                 QStringLiteral("CREATE FUNCTION DUPLICATE_C02() RETURNS trigger LANGUAGE plpgsql AS "
                                "$$ BEGIN RAISE EXCEPTION 'duplicate' USING ERRCODE = 'unique_violation'; END $$"));
-        ExecSql(db(),
+        ExecSql(m_db->ownerDb(),
                 QStringLiteral(
                     "CREATE TRIGGER C02_DUPLICATE BEFORE INSERT ON C02 FOR EACH ROW EXECUTE FUNCTION DUPLICATE_C02()"));
         newJoining(QStringLiteral("20200101"), QStringLiteral("11"), QStringLiteral("20201231"));

@@ -5,6 +5,7 @@
 #include "client/records/SubSetRows.h"
 #include "common/database/SqlExec.h"
 
+#include "tests/support/RecordFixtures.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -15,7 +16,13 @@ class TestSubSetRows : public QObject {
     QSqlDatabase db() const { return m_db->db(); }
 
 private slots:
-    void init() { m_db = std::make_unique<TTestDatabase>(); }
+    void init()
+    {
+        m_db = std::make_unique<TTestDatabase>();
+        // The persons whose other sets the tests fill.
+        AddPerson(db(), QStringLiteral("P1"), QStringLiteral("001"));
+        AddPerson(db(), QStringLiteral("P2"), QStringLiteral("001"));
+    }
     void cleanup() { m_db.reset(); }
 
     void keyItemByBusiness()
