@@ -75,6 +75,7 @@ public:
         if (option.font != m_laidFont) {
             m_laidOut.clear();
             m_elided.clear();
+            m_cells.clear();
             m_laidFont = option.font;
         }
         const TLaidLine* laid = laidOut(m_laidOut, text, text, option.font);
@@ -88,12 +89,40 @@ public:
                                option.font);
         }
         const QColor pen = m_grid->OddEvenRowDifColor() ? QColor(Qt::black) : option.palette.color(QPalette::Text);
-        if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
-            painter->setPen(pen);
         // Placed as the style places a line: at the left, centred in whole
         // pixels.
         const QPointF at(area.left(), area.top() + (area.height() - height) / 2);
         const bool fits = height <= option.rect.height();
+        // A text shown again on a row of the same colour is its cell's
+        // pixels, painted once and copied, instead of its glyphs blended
+        // anew: codes and organization names repeat from row to row.
+        const int cost = option.rect.width() * option.rect.height() * 4 / 1024 + 1;
+        if (fits && ++laid->Uses > 1 && m_grid->OddEvenRowDifColor() && cost <= m_cells.maxCost() / 64
+            && copiesPixels(*painter)) {
+            const QColor background = TInformationList::RowColor(index.row());
+            const QPointF within = at - option.rect.topLeft();
+            const TCellKey key{laid->Text,      option.rect.width(), option.rect.height(),
+                               int(within.y()), background.rgb(),    pen.rgb()};
+            const QImage* cell = m_cells.object(key);
+            if (!cell) {
+                auto* made = new QImage(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                made->fill(background);
+                {
+                    QPainter cellPainter(made);
+                    cellPainter.setPen(pen);
+                    for (const QGlyphRun& run : laid->Runs)
+                        cellPainter.drawGlyphRun(within, run);
+                }
+                // Every pixel is opaque: copied, not blended.
+                made->reinterpretAsFormat(QImage::Format_RGB32);
+                m_cells.insert(key, made, cost);
+                cell = made;
+            }
+            painter->drawImage(option.rect.topLeft(), *cell);
+            return;
+        }
+        if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
+            painter->setPen(pen);
         if (!fits) {
             painter->save();
             painter->setClipRect(option.rect);
@@ -130,10 +159,39 @@ private:
     // A text laid out in one line as the style lays it out: its glyphs,
     // its natural width and its height in whole pixels.
     struct TLaidLine {
+        QString Text;
         QList<QGlyphRun> Runs;
         qreal Width = 0;
         int Height = 0;
+        mutable int Uses = 0; // how often it was painted
     };
+    // A cell's pixels: its line on its colour.
+    struct TCellKey {
+        QString Text;
+        int Width = 0;
+        int Height = 0;
+        int Top = 0; // of the line in the cell
+        QRgb Background = 0;
+        QRgb Pen = 0;
+        bool operator==(const TCellKey& other) const
+        {
+            return Width == other.Width && Height == other.Height && Top == other.Top && Background == other.Background
+                && Pen == other.Pen && Text == other.Text;
+        }
+        friend size_t qHash(const TCellKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.Text, key.Width, key.Height, key.Top, key.Background, key.Pen);
+        }
+    };
+    // Whether a cell's pixels can be copied to where the painter paints:
+    // whole pixels, no scaling.
+    static bool copiesPixels(const QPainter& painter)
+    {
+        const QTransform& at = painter.deviceTransform();
+        return at.type() <= QTransform::TxTranslate && at.dx() == qRound(at.dx()) && at.dy() == qRound(at.dy())
+            && painter.device()->devicePixelRatio() == 1
+            && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
+    }
     template <typename Key>
     static const TLaidLine* laidOut(QCache<Key, TLaidLine>& cache, const Key& key, const QString& text,
                                     const QFont& font)
@@ -141,6 +199,7 @@ private:
         if (const TLaidLine* laid = cache.object(key))
             return laid;
         auto* laid = new TLaidLine;
+        laid->Text = text;
         QTextLayout layout(text, font);
         QTextOption plain;
         plain.setWrapMode(QTextOption::ManualWrap);
@@ -164,6 +223,8 @@ private:
     mutable QCache<QString, TLaidLine> m_laidOut{20000};
     // Elided lines by text and width.
     mutable QCache<std::pair<QString, int>, TLaidLine> m_elided{4000};
+    // Cells' pixels, up to 16 MB.
+    mutable QCache<TCellKey, QImage> m_cells{16 * 1024};
 };
 
 } // namespace
