@@ -7,7 +7,6 @@
 #include "client/shell/ui/MessageBoxes.h"
 
 #include <QCache>
-#include <QGlyphRun>
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -57,8 +56,8 @@ public:
     {
         // The selected and the current cell look as the style draws them;
         // every other cell is its background (the rows' colours are painted
-        // by the list, row by row) and one line of text, whose laid-out
-        // glyphs are kept, elided ones for their width: scrolling a long
+        // by the list, row by row) and one line of text, whose layout is
+        // kept, elided ones for their width: scrolling a long
         // list paints thousands of screens of mostly repeated texts (codes,
         // organization names).
         if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus))
@@ -110,8 +109,7 @@ public:
                 {
                     QPainter cellPainter(made);
                     cellPainter.setPen(pen);
-                    for (const QGlyphRun& run : laid->Runs)
-                        cellPainter.drawGlyphRun(within, run);
+                    laid->Layout->draw(&cellPainter, within);
                 }
                 // Every pixel is opaque: copied, not blended.
                 made->reinterpretAsFormat(QImage::Format_RGB32);
@@ -127,8 +125,7 @@ public:
             painter->save();
             painter->setClipRect(option.rect);
         }
-        for (const QGlyphRun& run : laid->Runs)
-            painter->drawGlyphRun(at, run);
+        laid->Layout->draw(painter, at);
         if (!fits)
             painter->restore();
     }
@@ -156,11 +153,11 @@ private:
         return {};
     }
 
-    // A text laid out in one line as the style lays it out: its glyphs,
+    // A text laid out in one line as the style lays it out and draws it,
     // its natural width and its height in whole pixels.
     struct TLaidLine {
         QString Text;
-        QList<QGlyphRun> Runs;
+        std::unique_ptr<QTextLayout> Layout;
         qreal Width = 0;
         int Height = 0;
         mutable int Uses = 0; // how often it was painted
@@ -200,7 +197,9 @@ private:
             return laid;
         auto* laid = new TLaidLine;
         laid->Text = text;
-        QTextLayout layout(text, font);
+        laid->Layout = std::make_unique<QTextLayout>(text, font);
+        QTextLayout& layout = *laid->Layout;
+        layout.setCacheEnabled(true);
         QTextOption plain;
         plain.setWrapMode(QTextOption::ManualWrap);
         layout.setTextOption(plain);
@@ -213,14 +212,13 @@ private:
             laid->Height = qRound(line.height());
         }
         layout.endLayout();
-        laid->Runs = layout.glyphRuns();
         cache.insert(key, laid);
         return laid;
     }
 
     TInformationList* m_grid;
     mutable QFont m_laidFont;
-    mutable QCache<QString, TLaidLine> m_laidOut{20000};
+    mutable QCache<QString, TLaidLine> m_laidOut{8000};
     // Elided lines by text and width.
     mutable QCache<std::pair<QString, int>, TLaidLine> m_elided{4000};
     // Cells' pixels, up to 16 MB.
