@@ -211,12 +211,14 @@ int main(int argc, char** argv)
         // The same rows through a list model of their own, from its
         // opening, every shown cell's text as the view asks for it: what the
         // scrolling costs without painting.
+        int modelRows = 0;
         timer.restart();
         {
             TInformationListModel model;
             model.SetConnection(db);
             model.Open(*builder);
             const int rows = model.TotalRowCount();
+            modelRows = rows;
             for (int r = 0; r < rows; ++r)
                 for (int c = 0; c < model.columnCount(); ++c)
                     model.data(model.index(r, c), Qt::DisplayRole);
@@ -264,14 +266,22 @@ int main(int argc, char** argv)
                    .arg(bareSearchCountMs, 12)
                    .arg(ratio(searchCountSqlMs, bareSearchCountMs), 8);
         out << QStringLiteral("scroll through all rows").leftJustified(40)
-            << QStringLiteral("%1 %2 %3   (%4 screens; the program's own CPU time: %5 ms)\n")
+            << QStringLiteral(
+                   "%1 %2 %3   (%4 screens of %5 rows, the bare read %6; the program's own CPU time: %7 ms)\n")
                    .arg(scrollMs, 10)
                    .arg(bareAllMs, 12)
                    .arg(ratio(scrollMs, bareAllMs), 8)
                    .arg(screens)
+                   .arg(grid.ListModel()->rowCount())
+                   .arg(allRows)
                    .arg(scrollCpuMs);
         out << QStringLiteral("every row's texts through the model").leftJustified(40)
-            << QStringLiteral("%1 %2 %3\n").arg(modelMs, 10).arg(bareAllMs, 12).arg(ratio(modelMs, bareAllMs), 8);
+            << QStringLiteral("%1 %2 %3   (%4 rows, the bare read %5)\n")
+                   .arg(modelMs, 10)
+                   .arg(bareAllMs, 12)
+                   .arg(ratio(modelMs, bareAllMs), 8)
+                   .arg(modelRows)
+                   .arg(allRows);
         out << QStringLiteral("jump to the last row").leftJustified(40) << QStringLiteral("%1\n").arg(jumpMs, 10);
         out << QStringLiteral("resident memory after scrolling").leftJustified(40)
             << QStringLiteral("%1 MB (%2 rows cached)\n")
@@ -328,11 +338,13 @@ int main(int argc, char** argv)
                 const qint64 bare =
                     timedThrice([&] { BenchPlainRead(db, listed->Statement(), listed->PageSize(), &read); });
                 out << figure.leftJustified(40)
-                    << QStringLiteral("%1 %2 %3   (%4 listed)\n")
+                    << QStringLiteral("%1 %2 %3   (%4 listed; the list read %5 rows first, the bare %6)\n")
                            .arg(ms, 10)
                            .arg(bare, 12)
                            .arg(ratio(ms, bare), 8)
-                           .arg(manager.ListCountText());
+                           .arg(manager.ListCountText())
+                           .arg(qMin(listed->rowCount(), listed->PageSize()))
+                           .arg(read);
             };
             timedList(QStringLiteral("member manager: choose branch %1").arg(branch),
                       [&] { manager.SelectOrganization(branch); });

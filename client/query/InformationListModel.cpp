@@ -28,6 +28,9 @@ void TInformationListModel::SetConnection(QSqlDatabase db)
 void TInformationListModel::BuildColumns(const TSQLBuilder& builder)
 {
     beginResetModel();
+    // The pages' texts are those of the columns before.
+    m_pages.clear();
+    m_recent.clear();
     m_columns.clear();
     m_visible.clear();
     const auto has = [this](const QString& name) {
@@ -175,25 +178,40 @@ int TInformationListModel::ColumnOf(const QString& name) const
     return -1;
 }
 
-const TInformationListModel::TRow& TInformationListModel::row(int r)
+const TInformationListModel::TPage& TInformationListModel::page(int r)
 {
-    const int page = r / m_pageSize;
-    auto it = m_pages.find(page);
+    const int number = r / m_pageSize;
+    // The page painted last is asked for again and again, cell by cell.
+    if (!m_recent.empty() && m_recent.front() == number)
+        return *m_pages.constFind(number);
+    auto it = m_pages.find(number);
     if (it == m_pages.end()) {
         if (!m_reader)
             throw EVarnelError(QStringLiteral("列表没有打开。"));
-        std::vector<TRow> rows = m_reader->Fetch(qint64(page) * m_pageSize, m_pageSize);
-        prefetchCodeTexts(rows);
+        TPage read;
+        read.Rows = m_reader->Fetch(qint64(number) * m_pageSize, m_pageSize);
+        prefetchCodeTexts(read.Rows);
+        read.Texts.reserve(read.Rows.size() * size_t(m_visible.size()));
+        for (const TRow& values : read.Rows)
+            for (const int column : std::as_const(m_visible)) {
+                const TListColumn& c = m_columns[size_t(column)];
+                read.Texts.push_back(textOf(c, values.value(c.SourceIndex)));
+            }
         while (int(m_recent.size()) >= m_maxPages) {
             m_pages.remove(m_recent.back());
             m_recent.pop_back();
         }
-        it = m_pages.insert(page, std::move(rows));
+        it = m_pages.insert(number, std::move(read));
     } else {
-        m_recent.remove(page);
+        m_recent.remove(number);
     }
-    m_recent.push_front(page);
-    const std::vector<TRow>& rows = *it;
+    m_recent.push_front(number);
+    return *it;
+}
+
+const TInformationListModel::TRow& TInformationListModel::row(int r)
+{
+    const std::vector<TRow>& rows = page(r).Rows;
     static const TRow empty;
     const size_t at = size_t(r % m_pageSize);
     return at < rows.size() ? rows[at] : empty;
@@ -228,20 +246,28 @@ QVariant TInformationListModel::RawValue(int r, const QString& name)
     return {};
 }
 
+QString TInformationListModel::textOf(const TListColumn& column, const QVariant& value)
+{
+    if (column.IsLookup)
+        return m_codes.Text(*column.Item->Lookup, value.toString());
+    return value.toString();
+}
+
 QString TInformationListModel::DisplayText(int r, int visibleColumn)
 {
     const TListColumn& c = Column(visibleColumn);
-    const QVariant value = sourceValue(r, c.SourceIndex);
-    if (c.IsLookup)
-        return m_codes.Text(*c.Item->Lookup, value.toString());
-    return value.toString();
+    if (!m_edits.isEmpty() && m_edits.contains(r))
+        return textOf(c, sourceValue(r, c.SourceIndex));
+    const TPage& texts = page(r);
+    const size_t at = size_t(r % m_pageSize) * size_t(m_visible.size()) + size_t(visibleColumn);
+    return at < texts.Texts.size() ? texts.Texts[at] : QString();
 }
 
 int TInformationListModel::CachedRowCount() const
 {
     int n = 0;
-    for (const auto& page : m_pages)
-        n += int(page.size());
+    for (const TPage& read : m_pages)
+        n += int(read.Rows.size());
     return n;
 }
 

@@ -110,8 +110,17 @@ signals:
 
 private:
     using TRow = QVector<QVariant>;
+    // A page of rows read together, with the texts its visible cells show
+    // (row by row), made once as it is read: painting a screen asks for
+    // every shown cell's text, and scrolling paints each row.
+    struct TPage {
+        std::vector<TRow> Rows;
+        std::vector<QString> Texts;
+    };
+    const TPage& page(int r);
     const TRow& row(int r);
     void prefetchCodeTexts(const std::vector<TRow>& rows);
+    QString textOf(const TListColumn& column, const QVariant& value);
     QVariant sourceValue(int r, int sourceIndex);
     void applyCount();
     void growTo(qint64 rows);
@@ -126,7 +135,7 @@ private:
     int m_rowCount = 0;
     int m_pageSize = 500;
     int m_maxPages = 16;
-    QHash<int, std::vector<TRow>> m_pages;
+    QHash<int, TPage> m_pages;
     std::list<int> m_recent; // page numbers, most recent first
     QHash<int, QHash<int, QVariant>> m_edits; // row → source index → value written
     QString m_editTable;

@@ -11,8 +11,8 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStaticText>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -55,38 +55,79 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         // The selected and the current cell look as the style draws them;
-        // every other cell is its background and one line of text, whose
-        // laid-out glyphs are kept: scrolling a long list paints thousands of
-        // screens of mostly repeated texts (codes, organization names).
+        // every other cell is its background (the rows' colours are painted
+        // by the list, row by row) and one line of text, whose layout is
+        // kept, elided ones for their width: scrolling a long
+        // list paints thousands of screens of mostly repeated texts (codes,
+        // organization names).
         if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus))
             return QStyledItemDelegate::paint(painter, option, index);
-        const QBrush background = backgroundOf(index);
-        if (background.style() != Qt::NoBrush)
-            painter->fillRect(option.rect, background);
+        if (!m_grid->OddEvenRowDifColor()) {
+            const QBrush background = backgroundOf(index);
+            if (background.style() != Qt::NoBrush)
+                painter->fillRect(option.rect, background);
+        }
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             return;
         const QRect area = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
-        QStaticText* laid = m_laidOut.object(text);
-        if (!laid || laid->textFormat() != Qt::PlainText) {
-            laid = new QStaticText(text);
-            laid->setTextFormat(Qt::PlainText);
-            laid->setPerformanceHint(QStaticText::AggressiveCaching);
-            laid->prepare(QTransform(), option.font);
-            m_laidOut.insert(text, laid);
+        if (option.font != m_laidFont) {
+            m_laidOut.clear();
+            m_elided.clear();
+            m_cells.clear();
+            m_laidFont = option.font;
         }
-        painter->save();
-        painter->setFont(option.font);
-        painter->setPen(m_grid->OddEvenRowDifColor() ? QColor(Qt::black) : option.palette.color(QPalette::Text));
-        if (laid->size().width() > area.width()) {
-            painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
-        } else {
-            const qreal top = area.top() + (area.height() - laid->size().height()) / 2;
+        const TLaidLine* laid = laidOut(m_laidOut, text, text, option.font);
+        // The style places an elided line where the whole one would be.
+        const int height = laid->Height;
+        if (laid->Width > area.width()) {
+            const auto key = std::make_pair(text, area.width());
+            laid = m_elided.object(key);
+            if (!laid)
+                laid = laidOut(m_elided, key, option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()),
+                               option.font);
+        }
+        const QColor pen = m_grid->OddEvenRowDifColor() ? QColor(Qt::black) : option.palette.color(QPalette::Text);
+        // Placed as the style places a line: at the left, centred in whole
+        // pixels.
+        const QPointF at(area.left(), area.top() + (area.height() - height) / 2);
+        const bool fits = height <= option.rect.height();
+        // A text shown again on a row of the same colour is its cell's
+        // pixels, painted once and copied, instead of its glyphs blended
+        // anew: codes and organization names repeat from row to row.
+        const int cost = option.rect.width() * option.rect.height() * 4 / 1024 + 1;
+        if (fits && ++laid->Uses > 1 && m_grid->OddEvenRowDifColor() && cost <= m_cells.maxCost() / 64
+            && copiesPixels(*painter)) {
+            const QColor background = TInformationList::RowColor(index.row());
+            const QPointF within = at - option.rect.topLeft();
+            const TCellKey key{laid->Text,      option.rect.width(), option.rect.height(),
+                               int(within.y()), background.rgb(),    pen.rgb()};
+            const QImage* cell = m_cells.object(key);
+            if (!cell) {
+                auto* made = new QImage(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                made->fill(background);
+                {
+                    QPainter cellPainter(made);
+                    cellPainter.setPen(pen);
+                    laid->Layout->draw(&cellPainter, within);
+                }
+                // Every pixel is opaque: copied, not blended.
+                made->reinterpretAsFormat(QImage::Format_RGB32);
+                m_cells.insert(key, made, cost);
+                cell = made;
+            }
+            painter->drawImage(option.rect.topLeft(), *cell);
+            return;
+        }
+        if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
+            painter->setPen(pen);
+        if (!fits) {
+            painter->save();
             painter->setClipRect(option.rect);
-            painter->drawStaticText(QPointF(area.left(), top), *laid);
         }
-        painter->restore();
+        laid->Layout->draw(painter, at);
+        if (!fits)
+            painter->restore();
     }
 
 protected:
@@ -105,16 +146,83 @@ private:
 
     QBrush backgroundOf(const QModelIndex& index) const
     {
-        // Record numbers count from 1: odd records in the tip colour.
         if (m_grid->OddEvenRowDifColor())
-            return (index.row() + 1) % 2 ? QColor(255, 255, 225) : QColor(214, 223, 247);
+            return m_grid->RowColor(index.row());
         if (m_grid->ListModel()->Column(index.column()).Required)
             return SystemInfo().RequiredColor;
         return {};
     }
 
+    // A text laid out in one line as the style lays it out and draws it,
+    // its natural width and its height in whole pixels.
+    struct TLaidLine {
+        QString Text;
+        std::unique_ptr<QTextLayout> Layout;
+        qreal Width = 0;
+        int Height = 0;
+        mutable int Uses = 0; // how often it was painted
+    };
+    // A cell's pixels: its line on its colour.
+    struct TCellKey {
+        QString Text;
+        int Width = 0;
+        int Height = 0;
+        int Top = 0; // of the line in the cell
+        QRgb Background = 0;
+        QRgb Pen = 0;
+        bool operator==(const TCellKey& other) const
+        {
+            return Width == other.Width && Height == other.Height && Top == other.Top && Background == other.Background
+                && Pen == other.Pen && Text == other.Text;
+        }
+        friend size_t qHash(const TCellKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.Text, key.Width, key.Height, key.Top, key.Background, key.Pen);
+        }
+    };
+    // Whether a cell's pixels can be copied to where the painter paints:
+    // whole pixels, no scaling.
+    static bool copiesPixels(const QPainter& painter)
+    {
+        const QTransform& at = painter.deviceTransform();
+        return at.type() <= QTransform::TxTranslate && at.dx() == qRound(at.dx()) && at.dy() == qRound(at.dy())
+            && painter.device()->devicePixelRatio() == 1
+            && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
+    }
+    template <typename Key>
+    static const TLaidLine* laidOut(QCache<Key, TLaidLine>& cache, const Key& key, const QString& text,
+                                    const QFont& font)
+    {
+        if (const TLaidLine* laid = cache.object(key))
+            return laid;
+        auto* laid = new TLaidLine;
+        laid->Text = text;
+        laid->Layout = std::make_unique<QTextLayout>(text, font);
+        QTextLayout& layout = *laid->Layout;
+        layout.setCacheEnabled(true);
+        QTextOption plain;
+        plain.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextOption(plain);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(std::numeric_limits<int>::max() / 256);
+            line.setPosition(QPointF(0, 0));
+            laid->Width = line.naturalTextWidth();
+            laid->Height = qRound(line.height());
+        }
+        layout.endLayout();
+        cache.insert(key, laid);
+        return laid;
+    }
+
     TInformationList* m_grid;
-    mutable QCache<QString, QStaticText> m_laidOut{20000};
+    mutable QFont m_laidFont;
+    mutable QCache<QString, TLaidLine> m_laidOut{8000};
+    // Elided lines by text and width.
+    mutable QCache<std::pair<QString, int>, TLaidLine> m_elided{4000};
+    // Cells' pixels, up to 16 MB.
+    mutable QCache<TCellKey, QImage> m_cells{16 * 1024};
 };
 
 } // namespace
@@ -122,6 +230,13 @@ private:
 TInformationList::TInformationList(QWidget* parent) : QTableView(parent), m_model(new TInformationListModel(this))
 {
     setModel(m_model);
+    // The grid lines are drawn by the list (as filled lines, not strokes),
+    // and with the odd and even rows' colours the list paints every pixel of
+    // its area itself, row by row.
+    setGridStyle(Qt::NoPen);
+    // A cell is one line, cut short where it is too long, selected or not.
+    setWordWrap(false);
+    SetOddEvenRowDifColor(m_oddEven);
     m_factory = CodeBoxEditorFactory();
     setItemDelegate(new TInformationListDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -199,7 +314,102 @@ void TInformationList::SetShowRowID(bool show)
 void TInformationList::SetOddEvenRowDifColor(bool on)
 {
     m_oddEven = on;
+    viewport()->setAutoFillBackground(!on);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, on);
     viewport()->update();
+}
+
+QColor TInformationList::RowColor(int row)
+{
+    // Record numbers count from 1: odd records in the tip colour.
+    return (row + 1) % 2 ? QColor(255, 255, 225) : QColor(214, 223, 247);
+}
+
+QRect TInformationList::rowsArea() const
+{
+    // The rows' columns, from the first shown to the last.
+    const QHeaderView* columns = horizontalHeader();
+    const QHeaderView* rows = verticalHeader();
+    const int width = columns->length() - columns->offset();
+    const int height = rows->length() - rows->offset();
+    const int left = isRightToLeft() ? viewport()->width() - width : 0;
+    return QRect(left, 0, width, height);
+}
+
+void TInformationList::paintEvent(QPaintEvent* event)
+{
+    if (m_oddEven) {
+        // Each row's colour once across all its cells, the rest of the area
+        // in the base colour.
+        QPainter painter(viewport());
+        const QRect rows = rowsArea();
+        const QRegion outside = event->region().subtracted(rows);
+        for (const QRect& r : outside)
+            painter.fillRect(r, palette().brush(QPalette::Base));
+        const QRect dirty = event->region().boundingRect() & rows;
+        if (!dirty.isEmpty()) {
+            const QHeaderView* header = verticalHeader();
+            const int first = header->visualIndexAt(dirty.top());
+            int last = header->visualIndexAt(dirty.bottom());
+            if (last < 0)
+                last = header->count() - 1;
+            for (int v = qMax(0, first); v <= last; ++v) {
+                const int row = header->logicalIndex(v);
+                if (header->isSectionHidden(row))
+                    continue;
+                const QRect band(rows.left(), rowViewportPosition(row), rows.width(), rowHeight(row));
+                for (const QRect& r : event->region())
+                    painter.fillRect(band & r, RowColor(row));
+            }
+        }
+    }
+    QTableView::paintEvent(event);
+    if (showGrid())
+        paintGrid(event->region());
+}
+
+void TInformationList::paintGrid(const QRegion& region)
+{
+    // A line under each row and at the right of each column, one pixel wide,
+    // over the rows' columns only: filled rectangles, which cost far less
+    // than the strokes of lines.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color =
+        QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const QRect area = rowsArea();
+    const QHeaderView* rows = verticalHeader();
+    const QHeaderView* columns = horizontalHeader();
+    QPainter painter(viewport());
+    for (QRect dirty : region) {
+        dirty &= area;
+        if (dirty.isEmpty())
+            continue;
+        int top = rows->visualIndexAt(dirty.top());
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        if (bottom < 0)
+            bottom = rows->count() - 1;
+        for (int v = qMax(0, top); v <= bottom; ++v) {
+            const int row = rows->logicalIndex(v);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            painter.fillRect(QRect(dirty.left(), y, dirty.width(), 1) & dirty, color);
+        }
+        int left = columns->visualIndexAt(isRightToLeft() ? dirty.right() : dirty.left());
+        int right = columns->visualIndexAt(isRightToLeft() ? dirty.left() : dirty.right());
+        if (left < 0)
+            left = 0;
+        if (right < 0)
+            right = columns->count() - 1;
+        for (int h = qMin(left, right); h <= qMax(left, right); ++h) {
+            const int column = columns->logicalIndex(h);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + (isRightToLeft() ? 0 : columnWidth(column) - 1);
+            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()) & dirty, color);
+        }
+    }
 }
 
 void TInformationList::SetEditTarget(const QString& tableName, const QString& keyField, bool editable)

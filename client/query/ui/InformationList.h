@@ -28,6 +28,8 @@ public:
     bool ShowRowID() const { return m_showRowId; }
     void SetOddEvenRowDifColor(bool on);
     bool OddEvenRowDifColor() const { return m_oddEven; }
+    // The colour of a row with odd and even rows in two colours.
+    static QColor RowColor(int row);
     // Editing of the cells of one set, rows addressed by its key item.
     void SetEditTarget(const QString& tableName, const QString& keyField, bool editable = true);
     void SetCodeEditorFactory(TCodeEditorFactory factory) { m_factory = std::move(factory); }
@@ -40,12 +42,16 @@ signals:
     void errorOccurred(const QString& message);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Remembers the column widths for the next time the window opens.
     void hideEvent(QHideEvent* event) override;
 
 private:
     void fitColumns();
+    // Where the rows are: the shown columns' width, the rows' height.
+    QRect rowsArea() const;
+    void paintGrid(const QRegion& region);
     QString settingsKey() const;
 
     TInformationListModel* m_model;

@@ -24,6 +24,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMap>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -81,6 +83,52 @@ public:
 private:
     rlimit m_kept{};
 };
+
+// The cells of a list as the item view and its style paint them, with the
+// list's row colours: what the list's own painting must look like.
+class TStyledCells : public QStyledItemDelegate {
+public:
+    explicit TStyledCells(const TInformationList* list) : m_list(list) { }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_list->OddEvenRowDifColor()) {
+            option->backgroundBrush = TInformationList::RowColor(index.row());
+            option->palette.setColor(QPalette::Text, Qt::black);
+        } else if (m_list->ListModel()->Column(index.column()).Required) {
+            option->backgroundBrush = SystemInfo().RequiredColor;
+        }
+    }
+
+private:
+    const TInformationList* m_list;
+};
+
+// The same rows painted by a plain item view with the style's cells.
+QImage styledPainting(TInformationList& list)
+{
+    QTableView plain;
+    plain.setItemDelegate(new TStyledCells(&list));
+    plain.setModel(list.ListModel());
+    plain.setSelectionModel(list.selectionModel());
+    plain.setSelectionBehavior(list.selectionBehavior());
+    plain.setWordWrap(false);
+    plain.verticalHeader()->setVisible(list.verticalHeader()->isVisible());
+    plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    plain.verticalHeader()->setDefaultSectionSize(list.verticalHeader()->defaultSectionSize());
+    plain.setFont(list.font());
+    plain.resize(list.size());
+    for (int c = 0; c < list.ListModel()->columnCount(); ++c)
+        plain.setColumnWidth(c, list.columnWidth(c));
+    plain.setAttribute(Qt::WA_DontShowOnScreen);
+    plain.show();
+    plain.verticalScrollBar()->setValue(list.verticalScrollBar()->value());
+    plain.horizontalScrollBar()->setValue(list.horizontalScrollBar()->value());
+    plain.setCurrentIndex(list.currentIndex());
+    return plain.viewport()->grab().toImage();
+}
 
 } // namespace
 
@@ -486,6 +534,59 @@ private slots:
         auto builder = memberList();
         grid->Open(*builder);
         QCOMPARE(grid->columnWidth(column), width);
+    }
+
+    // The list paints its rows itself (their colours row by row, the grid as
+    // filled lines, the cells' texts laid out once): each screen looks as the
+    // item view and its style paint it, scrolled, with a row selected, with
+    // texts cut short to a narrowed column and after it is widened again.
+    void paintsAsTheStyleWould_data()
+    {
+        QTest::addColumn<bool>("oddEven");
+        QTest::addColumn<int>("scrolledTo");
+        QTest::newRow("two colours, top") << true << 0;
+        QTest::newRow("two colours, scrolled") << true << 7;
+        QTest::newRow("one colour, scrolled") << false << 5;
+    }
+    void paintsAsTheStyleWould()
+    {
+        QFETCH(bool, oddEven);
+        QFETCH(int, scrolledTo);
+        TInformationList list;
+        list.setAttribute(Qt::WA_DontShowOnScreen);
+        list.resize(700, 260);
+        list.SetConnection(m_db->db());
+        auto builder = memberList();
+        list.Open(*builder);
+        list.ListModel()->TotalRowCount();
+        list.SetOddEvenRowDifColor(oddEven);
+        list.show();
+        list.verticalScrollBar()->setValue(scrolledTo);
+        list.selectRow(scrolledTo + 2);
+        const int name = list.ListModel()->ColumnOf(QStringLiteral("A0101"));
+        QVERIFY(name >= 0);
+        const auto samePainting = [&](const char* when) {
+            const QImage painted = list.viewport()->grab().toImage();
+            const QImage styled = styledPainting(list);
+            QCOMPARE(painted.size(), styled.size());
+            if (painted != styled) {
+                for (int y = 0; y < painted.height(); ++y)
+                    for (int x = 0; x < painted.width(); ++x)
+                        if (painted.pixel(x, y) != styled.pixel(x, y))
+                            QFAIL(qPrintable(QStringLiteral("%1: pixel %2,%3 is %4, the style paints %5")
+                                                 .arg(QLatin1String(when))
+                                                 .arg(x)
+                                                 .arg(y)
+                                                 .arg(painted.pixel(x, y), 8, 16)
+                                                 .arg(styled.pixel(x, y), 8, 16)));
+            }
+        };
+        samePainting("as opened");
+        // The names cut short, and whole again.
+        list.setColumnWidth(name, list.fontMetrics().horizontalAdvance(QStringLiteral("党员1")));
+        samePainting("narrowed");
+        list.setColumnWidth(name, 200);
+        samePainting("widened");
     }
 
     void exportFileNames_data()
