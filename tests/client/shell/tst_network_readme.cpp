@@ -9,6 +9,7 @@
 #include "client/shell/LoginService.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/Scrambler.h"
+#include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
 #include "common/security/PasswordHash.h"
@@ -207,11 +208,13 @@ private slots:
         QCOMPARE(modeOf(settingsFile), 0600);
         static const QRegularExpression firstPasswordLine(
             QStringLiteral("用户“admin”（系统管理员）：数据库账户 \\S+，初始密码 (\\S+)"));
+        QString adminPassword;
         if (terminal) {
             QCOMPARE(modeOf(loginsFile), -1);
             const QRegularExpressionMatch m = firstPasswordLine.match(server.out);
             QVERIFY2(m.hasMatch(), qPrintable(server.out));
             QVERIFY(!server.err.contains(m.captured(1)));
+            adminPassword = m.captured(1);
         } else {
             QCOMPARE(modeOf(loginsFile), 0600);
             QFile file(loginsFile);
@@ -219,6 +222,7 @@ private slots:
             const QRegularExpressionMatch m = firstPasswordLine.match(QString::fromUtf8(file.readAll()));
             QVERIFY(m.hasMatch());
             QVERIFY(m.captured(1).size() >= 12);
+            adminPassword = m.captured(1);
             QVERIFY2(!server.err.contains(m.captured(1)), qPrintable(server.err));
             QVERIFY(!server.out.contains(m.captured(1)));
             QVERIFY(!server.err.contains(QStringLiteral("初始密码 ")));
@@ -240,7 +244,8 @@ private slots:
             QVERIFY(!server.out.contains(QStringLiteral("LogPassword")));
         }
 
-        // Step 3: the client takes the file; it needs no password of its own.
+        // Step 3: the client takes the file; it needs no password of its own
+        // and keeps none: its users log in as themselves.
         const QString clientHome = folder + QStringLiteral("/client-home");
         const TChild client = run(
             {QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), settingsFile}, {}, clientHome);
@@ -252,14 +257,41 @@ private slots:
         QCOMPARE(config.portNumber(), m_cluster.port);
         QCOMPARE(config.database, database);
         QCOMPARE(config.logId, owner);
-        QCOMPARE(config.logPassword, password);
+        QVERIFY(config.logPassword.isEmpty());
         QCOMPARE(config.versionType(), TVersionType::vtNetWorkClient);
+        {
+            QFile text(ini);
+            QVERIFY(text.open(QIODevice::ReadOnly));
+            const QByteArray content = text.readAll();
+            QVERIFY(content.contains("UserLogins=1"));
+            QVERIFY(!content.contains(ScrambleText(password).toUtf8()));
+        }
 
-        // Step 4: the client connects as it starts and "admin" logs in with
-        // no password, as the login window checks it.
+        // Step 4: "admin" logs in to the server as his own role with the
+        // first password, as the login window does it.
         const QString connection = QStringLiteral("readme_") + database;
         {
-            QSqlDatabase db = OpenQtConnection(connection, TPgParams::fromConfig(config));
+            TPgParams own = TPgParams::fromConfig(config);
+            own.user = LoginRoleFor(NetworkRolesOf(owner).LoginPrefix, QStringLiteral("admin"));
+            own.password = adminPassword;
+            QSqlDatabase db = OpenQtConnection(connection, own);
+            TLoginService login(db);
+            QVERIFY(login.SessionUser(adminPassword).has_value());
+            QVERIFY(MustChangeOwnLoginPassword(db));
+        }
+        CloseQtConnection(connection);
+
+        // The older form, asked for by name, still takes the owner's
+        // password from the file, and "admin" logs in through it.
+        const QString sharedHome = folder + QStringLiteral("/shared-home");
+        const TChild shared = run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"),
+                                   settingsFile, QStringLiteral("--shared-account")},
+                                  {}, sharedHome);
+        QVERIFY2(shared.code == 0, qPrintable(shared.out + shared.err));
+        const TDatabaseConfig sharedConfig = ReadDatabaseConfig(sharedHome + QStringLiteral("/statistics.ini"));
+        QCOMPARE(sharedConfig.logPassword, password);
+        {
+            QSqlDatabase db = OpenQtConnection(connection, TPgParams::fromConfig(sharedConfig));
             TLoginService login(db);
             QVERIFY(login.CheckLogin(QStringLiteral("admin"), QString()).has_value());
             QVERIFY(!login.CheckLogin(QStringLiteral("clerk"), QString()).has_value());

@@ -462,10 +462,18 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    // A client whose users log in as their own roles: its settings name
+    // A client whose users log in as their own roles (the default; the
+    // option that asked for it before is still taken): its settings name
     // the installation's owner role and hold no password; nothing is asked.
+    void clientOfOwnLogins_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::newRow("default") << QStringList();
+        QTest::newRow("--user-logins") << QStringList{QStringLiteral("--user-logins")};
+    }
     void clientOfOwnLogins()
     {
+        QFETCH(QStringList, extra);
         QFile::remove(StatisticsIniPath());
         int asked = 0;
         QStringList err;
@@ -477,10 +485,11 @@ private slots:
             ++asked;
             return QStringLiteral("never");
         };
-        QCOMPARE(RunSetupCommand({QStringLiteral("--configure-network"), QStringLiteral("--server"),
-                                  QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                  QString::number(m_cluster.port), QStringLiteral("--database"), m_database,
-                                  QStringLiteral("--user"), m_roles.Owner, QStringLiteral("--user-logins")},
+        QCOMPARE(RunSetupCommand(QStringList{QStringLiteral("--configure-network"), QStringLiteral("--server"),
+                                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                             QString::number(m_cluster.port), QStringLiteral("--database"), m_database,
+                                             QStringLiteral("--user"), m_roles.Owner}
+                                     + extra,
                                  io),
                  0);
         QCOMPARE(asked, 0);
