@@ -299,8 +299,57 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
         for (const QString& line : lines)
             io.Out(QStringLiteral("  ") + line);
     }
+    if (!result.Created) {
+        for (const QString& line :
+             MoveOverReport(result, settings, loginsFile ? loginsFile->path() : QString(), request.NewOwnerPassword))
+            io.Err(line);
+    }
     return 0;
 }
+
+} // namespace
+
+QStringList MoveOverReport(const TServerSetupResult& result, const TNetworkSettings& clients, const QString& loginsPath,
+                           bool ownerPasswordChanged)
+{
+    if (!result.MovedOver) {
+        if (result.NewLogins.isEmpty())
+            return {QStringLiteral("本安装的用户已各自以自己的数据库账户登录，无需迁移。")};
+        return {};
+    }
+    QStringList report;
+    report << QStringLiteral("迁移报告：本网络安装原为共用账户方式（所有客户端都以账户 %1 工作），"
+                             "现已改为每个用户以自己的数据库账户登录。")
+                  .arg(result.Owner);
+    report << QStringLiteral("  已建立：用户组 %1、管理员组 %2、账户管理角色 %3；按用户的功能权限授权，"
+                             "各机构和人员信息集按用户所在机构启用了行级安全规则，日志对普通用户只可追加。")
+                  .arg(result.Roles.Clerks, result.Roles.Admins, result.Roles.Manager);
+    const QString where = loginsPath.isEmpty() ? QStringLiteral("已在上面的终端输出中显示（只显示这一次）")
+                                               : QStringLiteral("已写入 %1（仅本账户可读）").arg(loginsPath);
+    report << QStringLiteral(
+                  "  %1 位用户各得到自己的数据库账户（%2…），初始密码%3：请分别交给本人，首次登录时必须修改。")
+                  .arg(result.NewLogins.size())
+                  .arg(result.Roles.LoginPrefix)
+                  .arg(where);
+    report << QStringLiteral("  客户端必须重新设置才能以自己的账户登录，在每台客户端上运行：");
+    report << QStringLiteral("    Varnel --configure-network --server %1 --port %2 --database %3 --user %4")
+                  .arg(clients.ServerName)
+                  .arg(clients.Port)
+                  .arg(clients.Database, result.Owner);
+    report
+        << QStringLiteral("  重新设置前，旧设置的客户端仍以账户 %1 工作，登录窗口会提示需重新设置。").arg(result.Owner);
+    if (ownerPasswordChanged)
+        report << QStringLiteral("  账户 %1 的密码已在本次运行中更换，旧设置中的密码已失效。").arg(result.Owner);
+    else
+        report << QStringLiteral(
+                      "  所有客户端重新设置后，请再运行本命令并加 --new-password（和 --settings-file 新文件）"
+                      "更换账户 %1 的密码，使任何客户端都不再持有它；以 --shared-account 设置的安装"
+                      "（如数据接收服务）随后用新密码重新设置。")
+                      .arg(result.Owner);
+    return report;
+}
+
+namespace {
 
 // The installation's signing key, made when it has none, and its
 // fingerprint, which the superior's administrator pins for this

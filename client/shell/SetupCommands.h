@@ -63,6 +63,16 @@ void ConfigureUserLoginsClient(TNetworkSettings settings);
 // reached, EConfigError otherwise.
 void ConfigureNetworkClient(const TNetworkSettings& settings);
 
+struct TServerSetupResult;
+// What --init-server says of an existing installation: when it moved one of
+// the older, shared-account form over to the users' own logins, what it
+// made, how many users got a login, where their first passwords went
+// (loginsPath, or the terminal when empty), the command that sets a client
+// up anew and whether the owner's password still needs changing; when there
+// was nothing to move over, that.
+QStringList MoveOverReport(const TServerSetupResult& result, const TNetworkSettings& clients, const QString& loginsPath,
+                           bool ownerPasswordChanged);
+
 // The usage of the set-up commands, for --help.
 QString SetupUsage();
 // The options of the set-up commands without dashes: flags, and those that
