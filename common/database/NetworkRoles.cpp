@@ -64,7 +64,6 @@ void PrepareNetworkRoles(TPgConnection& admin, const QString& database, const TN
     const QString admins = admin.quotedIdentifier(roles.Admins);
     const QString manager = admin.quotedIdentifier(roles.Manager);
     const QString owner = admin.quotedIdentifier(roles.Owner);
-    const QString db = admin.quotedIdentifier(database);
     ensureGroup(admin, roles.Clerks, QStringLiteral("NOCREATEROLE INHERIT"));
     ensureGroup(admin, roles.Admins, QStringLiteral("NOCREATEROLE INHERIT IN ROLE ") + clerks);
     // The role manager's CREATEROLE is not inherited by anyone: no role is
@@ -72,8 +71,20 @@ void PrepareNetworkRoles(TPgConnection& admin, const QString& database, const TN
     ensureGroup(admin, roles.Manager, QStringLiteral("CREATEROLE NOINHERIT"));
     admin.execScript(QStringLiteral("ALTER ROLE %1 CREATEROLE NOINHERIT").arg(manager));
     admin.execScript(QStringLiteral("GRANT %1 TO %2").arg(admins, owner));
-    // The role manager keeps its functions in a schema of its own.
-    admin.execScript(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(db, manager));
+    GrantDatabaseAccess(admin, database, roles);
+}
+
+void GrantDatabaseAccess(TPgConnection& conn, const QString& database, const TNetworkRoles& roles)
+{
+    const QString db = conn.quotedIdentifier(database);
+    // Only the installation's roles connect (and make temporary tables, as
+    // the programs do): no other login of the server.
+    conn.execScript(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC;"
+                                   "GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2, %3;"
+                                   // The role manager keeps its functions in a schema of its own.
+                                   "GRANT CREATE ON DATABASE %1 TO %4")
+                        .arg(db, conn.quotedIdentifier(roles.Owner), conn.quotedIdentifier(roles.Clerks),
+                             conn.quotedIdentifier(roles.Manager)));
 }
 
 void InstallLoginFunctions(TPgConnection& manager, const TNetworkRoles& roles)

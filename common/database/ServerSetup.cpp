@@ -92,7 +92,9 @@ public:
         if (m_temporaryRole.isEmpty())
             return;
         try {
-            m_admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_admin.quotedIdentifier(m_temporaryRole)));
+            // Its grants on databases first.
+            m_admin.execScript(QStringLiteral("DROP OWNED BY %1; DROP ROLE IF EXISTS %1")
+                                   .arg(m_admin.quotedIdentifier(m_temporaryRole)));
         } catch (const EVarnelError&) {
             // It expires by itself; the set-up's own outcome is what counts.
         }
@@ -103,6 +105,12 @@ public:
     // A session in the database as its owner.
     std::unique_ptr<TPgConnection> open(const QString& database) const
     {
+        // The role holds no right through the owner's (NOINHERIT), so it
+        // may connect to the database by a grant of its own, which goes
+        // with it.
+        if (!m_temporaryRole.isEmpty())
+            m_admin.execScript(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
+                                   .arg(m_admin.quotedIdentifier(database), m_admin.quotedIdentifier(m_temporaryRole)));
         auto conn = std::make_unique<TPgConnection>(m_params.withDatabase(database));
         if (!m_temporaryRole.isEmpty())
             conn->execScript(QStringLiteral("SET ROLE %1").arg(conn->quotedIdentifier(m_owner)));

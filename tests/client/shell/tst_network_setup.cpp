@@ -242,6 +242,9 @@ private slots:
         QVERIFY(again.printed(QStringLiteral("LogPassword")).isNull());
         QCOMPARE(again.printed(QStringLiteral("LogId")), owner);
         QCOMPARE(value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}), verifier);
+        // The roles the set-up logs in with for one run are gone again.
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'varnel\\_setup\\_%'")),
+                 QStringLiteral("0"));
     }
 
     void previousVersionIsUpgraded()

@@ -79,6 +79,12 @@ class TestNetworkTrust : public QObject {
         return r;
     }
 
+    QString value(const QString& sql, const QStringList& params = {}) const
+    {
+        TPgConnection c(m_cluster);
+        return c.queryValue(sql, params);
+    }
+
     QString asOwner(const QString& sql)
     {
         TPgConnection c(m_owner);
@@ -160,6 +166,37 @@ private slots:
               role(QStringLiteral("x")), role(QStringLiteral("后来")), m_roles.Admins, m_roles.Clerks, m_roles.Manager,
               m_roles.Owner})
             admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(r)));
+    }
+
+    // Only the installation's roles connect to its database: another login
+    // role of the same server is turned away, while a user's own login
+    // connects and makes the temporary tables the programs use.
+    void onlyTheInstallationsRolesConnect()
+    {
+        const QString stranger = uniqueName(QStringLiteral("stranger_"));
+        const QString password = QStringLiteral("stranger-pw-5");
+        {
+            TPgConnection su(m_cluster);
+            su.execScript(
+                QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2")
+                    .arg(su.quotedIdentifier(stranger), su.quotedLiteral(su.encryptedPassword(stranger, password))));
+        }
+        const TPsql refused = psql(stranger, password, QStringLiteral("SELECT 1"));
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY2(refused.err.contains(QStringLiteral("permission denied for database")), qPrintable(refused.err));
+        // The server's other databases are no business of the set-up's.
+        QCOMPARE(value(QStringLiteral("SELECT has_database_privilege($1, 'postgres', 'CONNECT')::text"), {stranger}),
+                 QStringLiteral("true"));
+        QCOMPARE(psql(role(QStringLiteral("支部")), m_clerkPassword,
+                      QStringLiteral("CREATE TEMP TABLE t (x int); INSERT INTO t VALUES (7); SELECT x FROM t"))
+                     .out,
+                 QStringLiteral("7"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_database d, aclexplode(d.datacl) a "
+                                      "WHERE d.datname = $1 AND a.grantee = 0"),
+                       {m_database}),
+                 QStringLiteral("0"));
+        TPgConnection su(m_cluster);
+        su.execScript(QStringLiteral("DROP ROLE %1").arg(su.quotedIdentifier(stranger)));
     }
 
     void rolesHoldNoTableAndNoAttribute()
