@@ -251,6 +251,22 @@ QString installationPrefix(const TLoginSession& s)
     return prefix;
 }
 
+// The role manager's functions, which the set-up makes in the database: a
+// database made by a restore lacks them until the set-up runs again.
+void requireLoginFunctions(const TLoginSession& s)
+{
+    if (s.query(QStringLiteral("SELECT (pg_catalog.to_regprocedure('%1.make_login(text, text, boolean)') "
+                               "IS NOT NULL)::text")
+                    .arg(QLatin1String(kLoginFunctionsSchema)),
+                {})
+        != QLatin1String("true"))
+        throw EConfigError(
+            QStringLiteral("数据库“%1”中还没有管理用户数据库账户的功能（信息恢复后需要重新建立），未作改动。"
+                           "请服务器管理员在服务器上运行 Varnel --init-server --database %1 后，"
+                           "再添加、改名或删除用户、重设密码。")
+                .arg(s.query(QStringLiteral("SELECT pg_catalog.current_database()"), {})));
+}
+
 QString call(const char* function)
 {
     return QStringLiteral("SELECT %1.%2").arg(QLatin1String(kLoginFunctionsSchema), QLatin1String(function));
@@ -260,6 +276,7 @@ QString makeUserLogin(const TLoginSession& s, int userId, const QString& userLog
                       bool administrator)
 {
     const QString role = LoginRoleFor(installationPrefix(s), userLog);
+    requireLoginFunctions(s);
     s.query(call("make_login($1, $2, $3::boolean)"),
             {role, password.isNull() ? QString() : s.verifier(role, password),
              administrator ? QStringLiteral("true") : QStringLiteral("false")});
@@ -288,6 +305,7 @@ QString renameUserLogin(const TLoginSession& s, int userId, const QString& oldLo
     const QString to = LoginRoleFor(prefix, newLog);
     if (from == to)
         return to;
+    requireLoginFunctions(s);
     s.query(call("rename_login($1, $2)"), {from, to});
     s.query(QStringLiteral("UPDATE public.sys_login_role SET rolename = $1 WHERE userid = $2::integer"),
             {to, QString::number(userId)});
@@ -297,6 +315,7 @@ QString renameUserLogin(const TLoginSession& s, int userId, const QString& oldLo
 void dropUserLogin(const TLoginSession& s, int userId, const QString& userLog)
 {
     const QString role = LoginRoleFor(installationPrefix(s), userLog);
+    requireLoginFunctions(s);
     s.query(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer"), {QString::number(userId)});
     s.query(call("drop_login($1)"), {role});
 }
