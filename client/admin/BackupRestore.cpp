@@ -408,6 +408,56 @@ void copyDatabaseRights(TPgConnection& maintenance, const QString& from, const Q
     }
 }
 
+// The settings of the database, its own and those of roles in it, go with
+// its name to the new database, as far as the account may make them: each
+// is taken as the server reads it in a session (set_config) and stored
+// from there, so a list keeps its elements. Returns those it may not make.
+QStringList copyDatabaseSettings(TPgConnection& maintenance, const QString& from, const QString& to)
+{
+    const TPgResult res = maintenance.execResult(
+        QStringLiteral("SELECT CASE WHEN s.setrole OPERATOR(pg_catalog.=) 0 THEN '' "
+                       "ELSE pg_catalog.pg_get_userbyid(s.setrole) END, c.setting "
+                       "FROM pg_catalog.pg_db_role_setting s JOIN pg_catalog.pg_database d "
+                       "ON d.oid OPERATOR(pg_catalog.=) s.setdatabase, pg_catalog.unnest(s.setconfig) AS c(setting) "
+                       "WHERE d.datname OPERATOR(pg_catalog.=) %1 ORDER BY 1, 2")
+            .arg(maintenance.quotedLiteral(from)));
+    QStringList notCopied;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        const QString role = QString::fromUtf8(PQgetvalue(res.get(), i, 0));
+        const QString setting = QString::fromUtf8(PQgetvalue(res.get(), i, 1));
+        const qsizetype eq = setting.indexOf(QLatin1Char('='));
+        const QString name = setting.left(eq);
+        const QString target = role.isEmpty()
+            ? QStringLiteral("DATABASE %1").arg(maintenance.quotedIdentifier(to))
+            : QStringLiteral("ROLE %1 IN DATABASE %2")
+                  .arg(maintenance.quotedIdentifier(role), maintenance.quotedIdentifier(to));
+        try {
+            if (eq <= 0)
+                throw EVarnelError(setting);
+            maintenance.execScript(QStringLiteral("BEGIN"));
+            maintenance.queryValue(QStringLiteral("SELECT pg_catalog.set_config($1, $2, true)"),
+                                   {name, setting.mid(eq + 1)});
+            maintenance.execScript(
+                QStringLiteral("ALTER %1 SET %2 FROM CURRENT; COMMIT").arg(target, maintenance.quotedIdentifier(name)));
+        } catch (const EVarnelError&) {
+            try {
+                maintenance.execScript(QStringLiteral("ROLLBACK"));
+            } catch (const EVarnelError&) { }
+            notCopied << (role.isEmpty() ? setting : role + QStringLiteral(": ") + setting);
+        }
+    }
+    return notCopied;
+}
+
+// Whether the database holds the role manager's functions.
+bool hasLoginFunctions(TPgConnection& conn)
+{
+    return conn.queryValue(QStringLiteral("SELECT (pg_catalog.to_regprocedure('%1.make_login(text, text, boolean)') "
+                                          "IS NOT NULL)::text")
+                               .arg(QLatin1String(kLoginFunctionsSchema)))
+        == QLatin1String("true");
+}
+
 // The Qt connections of this process to the database, closed for the
 // replacing and opened again after it.
 class TClosedQtConnections {
@@ -549,8 +599,27 @@ static QString restoreRightsMessage(const QString& role)
         .arg(role);
 }
 
-void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path)
+QString RestoreNotice(const TRestoreOutcome& outcome, const TPgParams& params)
 {
+    QStringList lines;
+    if (outcome.LoginFunctionsMissing)
+        lines << QStringLiteral(
+                     "本数据库是网络版：用户数据库账户的管理功能不在备份中，恢复后须由服务器管理员在服务器上运行\n"
+                     "  Varnel --init-server --server %1 --port %2 --database %3\n"
+                     "重新建立。在此之前不能添加、改名或删除用户，也不能重设用户的密码；"
+                     "用户原有的数据库账户照常登录。")
+                     .arg(params.host)
+                     .arg(params.port)
+                     .arg(params.database);
+    if (!outcome.SettingsNotCopied.isEmpty())
+        lines << QStringLiteral("原数据库的以下设置须由服务器管理员为新数据库重新设置（本账户无权设置）：\n%1")
+                     .arg(outcome.SettingsNotCopied.join(QLatin1Char('\n')));
+    return lines.join(QLatin1Char('\n'));
+}
+
+TRestoreOutcome RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path)
+{
+    TRestoreOutcome outcome;
     CheckBackupFile(path);
     const QString fileName = QFileInfo(path).fileName();
     const QStringList others = OtherSessions(db);
@@ -613,9 +682,11 @@ void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QStr
                 roles.Admins = networkAdmins;
                 roles.LoginPrefix = loginPrefix;
                 ApplyNetworkRights(conn, roles);
+                outcome.LoginFunctionsMissing = !hasLoginFunctions(conn);
             }
         }
         copyDatabaseRights(maintenance, params.database, fresh);
+        outcome.SettingsNotCopied = copyDatabaseSettings(maintenance, params.database, fresh);
 
         // The program's own connections go, so that the database can be
         // renamed; they come back to the new one.
@@ -654,6 +725,7 @@ void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QStr
                 // Someone looks into it; the next restore drops it.
             }
         }
+    return outcome;
 }
 
 void LetLocalOwnerCreateDatabases(const TPgParams& params)

@@ -57,8 +57,27 @@ QStringList OtherSessions(const QSqlDatabase& db);
 // process's own connections to the database are closed for the renaming
 // and opened again on the new one. The account of params must own the
 // database and may create databases (CREATEDB). db is this program's
-// connection to the database. Throws EVarnelError with the reason.
-void RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path);
+// connection to the database. The rights on the database and its settings
+// go with its name to the new one. Throws EVarnelError with the reason.
+struct TRestoreOutcome {
+    // The settings of the replaced database (ALTER DATABASE … SET, ALTER ROLE
+    // … IN DATABASE … SET) that the account could not give the new one, as
+    // "name=value" ("role: name=value" for a role's own); the others were
+    // copied.
+    QStringList SettingsNotCopied;
+    // A network installation: the role manager's functions, through which
+    // the user administration makes, renames and drops the users' own
+    // logins, are made by the server's set-up only and are not in the new
+    // database until --init-server runs again (the users' logins themselves
+    // work on).
+    bool LoginFunctionsMissing = false;
+};
+// What the user is told after a restore besides that it is complete: what
+// is left to do on the server (naming the command) and the settings not
+// copied; empty when nothing.
+QString RestoreNotice(const TRestoreOutcome& outcome, const TPgParams& params);
+
+TRestoreOutcome RestoreDatabase(const QSqlDatabase& db, const TPgParams& params, const QString& path);
 
 // On a stand-alone installation whose local cluster was made before the
 // programs' role could create databases: gives the role of params that

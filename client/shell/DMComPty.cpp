@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QtGlobal>
 
 namespace {
 TDMComPty* g_current = nullptr;
@@ -105,6 +106,13 @@ void TDMComPty::start(const TStartProgress& progress)
         && TIniFile(StatisticsIniPath())
                 .readString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QString())
             == QLatin1String("1");
+    if (holdsOwnerPassword()) {
+        // Said once a run, in the log; the login window shows it too.
+        static bool said = false;
+        if (!said)
+            qWarning("%s", qUtf8Printable(sharedAccountNotice()));
+        said = true;
+    }
     add(5);
 
     if (SystemInfo().isSingle() && !LocalServer::Exists()) {
@@ -171,6 +179,22 @@ void TDMComPty::connectBoth(const TPgParams& params)
 }
 
 bool TDMComPty::awaitsUserLogin() const { return m_userLogins; }
+
+bool TDMComPty::holdsOwnerPassword() const
+{
+    return IsNetworkInstallation(m_config.versionType()) && !m_userLogins && !m_config.logPassword.isEmpty();
+}
+
+QString TDMComPty::sharedAccountNotice() const
+{
+    return QStringLiteral(
+               "本机的 statistics.ini 保存着数据库所有者账户“%1”的密码（共用账户方式），能读取它的人可以读写全部数据。"
+               "请让管理员运行 Varnel --configure-network --server %2 --port %3 --database %4 --user %1 "
+               "重新设置本机，此后每个用户以自己的数据库账户登录。")
+        .arg(m_config.logId, m_config.serverName)
+        .arg(m_config.portNumber())
+        .arg(m_config.database);
+}
 
 bool TDMComPty::ready() const { return connected() || (awaitsUserLogin() && m_serverAnswers); }
 

@@ -44,6 +44,12 @@ public:
     // own roles with their own passwords (statistics.ini: UserLogins=1 and
     // no password; LogId names the installation's owner role).
     bool awaitsUserLogin() const;
+    // A network installation of the older, shared-account form: its
+    // settings hold the password of the installation's owner role, which
+    // every user works as. It keeps working; sharedAccountNotice() says
+    // what to do about it.
+    bool holdsOwnerPassword() const;
+    QString sharedAccountNotice() const;
     // Connects both connections as the login role of the user with this
     // login name. Throws EDatabaseError when the server refuses the name or
     // password (wrongLogin set then) or cannot be reached, EConfigError for

@@ -62,12 +62,17 @@ struct TOptions {
     QCommandLineOption userLogins{
         QStringLiteral("user-logins"),
         QStringLiteral("Each user logs in to the server as his own role; --user names the "
-                       "installation's owner role, whose password the client does not hold.")};
+                       "installation's owner role, whose password the client does not hold (the default).")};
+    QCommandLineOption sharedAccount{
+        QStringLiteral("shared-account"),
+        QStringLiteral("The older, weaker form: the client holds the password of the owner role named by --user "
+                       "and every user works as that role.")};
 
     void addTo(QCommandLineParser& parser) const
     {
         parser.addOptions({initServer, configureNetwork, standAlone, server, port, database, admin, owner,
-                           clientAddress, newPassword, user, kind, settingsFile, loginsFile, overwrite, userLogins});
+                           clientAddress, newPassword, user, kind, settingsFile, loginsFile, overwrite, userLogins,
+                           sharedAccount});
     }
 };
 
@@ -101,9 +106,12 @@ QString SetupUsage()
         "         [--owner 客户端账户] [--client-address 客户端访问的服务器地址] [--new-password]\n"
         "         [--settings-file 客户端设置文件] [--logins-file 初始密码文件] [--overwrite]\n"
         "  Varnel --stand-alone\n"
-        "  Varnel --configure-network --settings-file 客户端设置文件\n"
-        "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 账户\n"
-        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea] [--user-logins]\n"
+        "  Varnel --configure-network --settings-file 客户端设置文件 [--shared-account]\n"
+        "  Varnel --configure-network --server 主机 [--port 端口] [--database 数据库] --user 所有者账户\n"
+        "         [--kind vtNetWorkClient|vtNetWorkServer|vtArea] [--shared-account]\n"
+        "--configure-network 默认让每个用户以自己的数据库账户登录，本机设置中不保存任何密码；\n"
+        "--shared-account 是较弱的旧方式：本机保存所有者账户的密码（取自设置文件、VARNEL_DB_PASSWORD 或终端），\n"
+        "所有用户都以该账户工作，能读取本机设置的人可以读写全部数据。\n"
         "--init-server 把客户端设置（含新生成的密码）写入 --settings-file 指定的新文件（仅本账户可读；\n"
         "已有该文件时须加 --overwrite），标准输出是终端时还显示一次密码；输出被重定向时不输出密码。\n"
         "管理员密码取自环境变量 VARNEL_ADMIN_PASSWORD，客户端账户的密码取自设置文件或 VARNEL_DB_PASSWORD；\n"
@@ -124,8 +132,8 @@ QStringList SetupFlags()
 {
     const TOptions o;
     QStringList names;
-    for (const QCommandLineOption* option :
-         {&o.initServer, &o.configureNetwork, &o.standAlone, &o.newPassword, &o.overwrite})
+    for (const QCommandLineOption* option : {&o.initServer, &o.configureNetwork, &o.standAlone, &o.newPassword,
+                                             &o.overwrite, &o.userLogins, &o.sharedAccount})
         names << option->names();
     for (const TAddedSetupCommand& c : addedCommands())
         names << c.Name << c.Flags;
@@ -291,8 +299,57 @@ int initServer(const QCommandLineParser& parser, const TOptions& o, const TSetup
         for (const QString& line : lines)
             io.Out(QStringLiteral("  ") + line);
     }
+    if (!result.Created) {
+        for (const QString& line :
+             MoveOverReport(result, settings, loginsFile ? loginsFile->path() : QString(), request.NewOwnerPassword))
+            io.Err(line);
+    }
     return 0;
 }
+
+} // namespace
+
+QStringList MoveOverReport(const TServerSetupResult& result, const TNetworkSettings& clients, const QString& loginsPath,
+                           bool ownerPasswordChanged)
+{
+    if (!result.MovedOver) {
+        if (result.NewLogins.isEmpty())
+            return {QStringLiteral("本安装的用户已各自以自己的数据库账户登录，无需迁移。")};
+        return {};
+    }
+    QStringList report;
+    report << QStringLiteral("迁移报告：本网络安装原为共用账户方式（所有客户端都以账户 %1 工作），"
+                             "现已改为每个用户以自己的数据库账户登录。")
+                  .arg(result.Owner);
+    report << QStringLiteral("  已建立：用户组 %1、管理员组 %2、账户管理角色 %3；按用户的功能权限授权，"
+                             "各机构和人员信息集按用户所在机构启用了行级安全规则，日志对普通用户只可追加。")
+                  .arg(result.Roles.Clerks, result.Roles.Admins, result.Roles.Manager);
+    const QString where = loginsPath.isEmpty() ? QStringLiteral("已在上面的终端输出中显示（只显示这一次）")
+                                               : QStringLiteral("已写入 %1（仅本账户可读）").arg(loginsPath);
+    report << QStringLiteral(
+                  "  %1 位用户各得到自己的数据库账户（%2…），初始密码%3：请分别交给本人，首次登录时必须修改。")
+                  .arg(result.NewLogins.size())
+                  .arg(result.Roles.LoginPrefix)
+                  .arg(where);
+    report << QStringLiteral("  客户端必须重新设置才能以自己的账户登录，在每台客户端上运行：");
+    report << QStringLiteral("    Varnel --configure-network --server %1 --port %2 --database %3 --user %4")
+                  .arg(clients.ServerName)
+                  .arg(clients.Port)
+                  .arg(clients.Database, result.Owner);
+    report
+        << QStringLiteral("  重新设置前，旧设置的客户端仍以账户 %1 工作，登录窗口会提示需重新设置。").arg(result.Owner);
+    if (ownerPasswordChanged)
+        report << QStringLiteral("  账户 %1 的密码已在本次运行中更换，旧设置中的密码已失效。").arg(result.Owner);
+    else
+        report << QStringLiteral(
+                      "  所有客户端重新设置后，请再运行本命令并加 --new-password（和 --settings-file 新文件）"
+                      "更换账户 %1 的密码，使任何客户端都不再持有它；以 --shared-account 设置的安装"
+                      "（如数据接收服务）随后用新密码重新设置。")
+                      .arg(result.Owner);
+    return report;
+}
+
+namespace {
 
 // The installation's signing key, made when it has none, and its
 // fingerprint, which the superior's administrator pins for this
@@ -344,20 +401,25 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
         io.Err(QStringLiteral("设置文件中缺少服务器地址或账户，请用 --server 和 --user 补上。"));
         return 2;
     }
-    if (parser.isSet(o.userLogins)) {
+    if (parser.isSet(o.userLogins) && parser.isSet(o.sharedAccount)) {
+        io.Err(QStringLiteral("--user-logins 与 --shared-account 不能同时使用。"));
+        return 2;
+    }
+    if (!parser.isSet(o.sharedAccount)) {
         // The users log in as their own roles: the settings hold no
         // password, and the server need only answer.
-        if (PgPing(settings.params()) != 0) {
+        // Never the owner's, even when a settings file holds it.
+        const bool passwordLeftOut = !settings.LogPassword.isEmpty();
+        try {
+            ConfigureUserLoginsClient(settings);
+        } catch (const EDatabaseError&) {
             io.Err(QStringLiteral("无法连接 %1:%2 的数据库服务器，设置未写入。").arg(settings.ServerName).arg(port));
             return 1;
         }
-        settings.LogPassword.clear(); // never the owner's, even when a settings file holds it
-        EnsureStatisticsIni();
-        WriteNetworkSettings(StatisticsIniPath(), settings);
-        TIniFile(StatisticsIniPath())
-            .writeString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QStringLiteral("1"));
         io.Err(
             QStringLiteral("设置已写入 %1：每个用户以自己的数据库账户登录，设置中不含密码。").arg(StatisticsIniPath()));
+        if (passwordLeftOut)
+            io.Err(QStringLiteral("设置文件中账户 %1 的密码未写入本机。").arg(settings.LogId));
         makeSigningKey(io);
         return 0;
     }
@@ -368,6 +430,9 @@ int configureNetwork(const QCommandLineParser& parser, const TOptions& o, const 
     io.Err(QStringLiteral("正在连接 %1:%2 的数据库 %3...").arg(settings.ServerName).arg(port).arg(settings.Database));
     ConfigureNetworkClient(settings);
     io.Err(QStringLiteral("连接成功，设置已写入 %1。").arg(StatisticsIniPath()));
+    io.Err(QStringLiteral("注意：这是共用账户方式，本机设置中保存着账户 %1 的密码，能读取它的人可以读写全部数据。"
+                          "只在确有需要时使用（如网络版的数据接收服务）；客户端请不加 --shared-account 设置。")
+               .arg(settings.LogId));
     makeSigningKey(io);
     return 0;
 }
@@ -421,11 +486,26 @@ QString askOnTerminal(const QString& prompt)
 
 } // namespace
 
+void ConfigureUserLoginsClient(TNetworkSettings settings)
+{
+    settings.LogPassword.clear();
+    if (PgPing(settings.params()) != 0)
+        throw EDatabaseError(QStringLiteral("数据库服务器没有应答。"), QStringLiteral("08001"));
+    EnsureStatisticsIni();
+    WriteNetworkSettings(StatisticsIniPath(), settings);
+    TIniFile(StatisticsIniPath())
+        .writeString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QStringLiteral("1"));
+}
+
 void ConfigureNetworkClient(const TNetworkSettings& settings)
 {
     CheckServerDatabase(settings.params());
     EnsureStatisticsIni();
     WriteNetworkSettings(StatisticsIniPath(), settings);
+    // A client that was set up for the users' own logins before.
+    if (TIniFile(StatisticsIniPath()).hasKey(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey)))
+        TIniFile(StatisticsIniPath())
+            .writeString(QLatin1String(kDatabaseSection), QLatin1String(kUserLoginsKey), QStringLiteral("0"));
 }
 
 bool IsSetupCommand(const QStringList& args)

@@ -13,11 +13,14 @@
 //     and, when standard output is a terminal, is shown there once; never
 //     into a redirected output. A run that would generate a password with
 //     neither is refused before anything changes.
-//   Varnel --configure-network --settings-file FILE
+//   Varnel --configure-network --settings-file FILE [--shared-account]
 //   Varnel --configure-network --server HOST [--port N] [--database NAME]
-//          --user ROLE [--kind vtNetWorkClient|vtNetWorkServer|vtArea]
-//     tests the connection and writes this installation's statistics.ini
-//     (options given beside FILE take the place of its values).
+//          --user ROLE [--kind vtNetWorkClient|vtNetWorkServer|vtArea] [--shared-account]
+//     writes this installation's statistics.ini (options given beside FILE
+//     take the place of its values): by default the users log in as their
+//     own roles and the settings hold no password (the server need only
+//     answer); --shared-account, the older and weaker form, tests the
+//     owner's password and the database's version and keeps the password.
 //   Varnel --stand-alone
 //     when this installation has no settings yet, makes it a stand-alone
 //     one (what the first start asks otherwise).
@@ -47,11 +50,28 @@ struct TSetupIo {
 inline constexpr const char* kAdminPasswordVariable = "VARNEL_ADMIN_PASSWORD";
 inline constexpr const char* kDbPasswordVariable = "VARNEL_DB_PASSWORD";
 
-// Makes this installation a client of the server database: checks the
-// connection and the database's version, then writes the settings to
-// statistics.ini (which is left as it was when anything fails). Throws
-// EDatabaseError when the server cannot be reached, EConfigError otherwise.
+// Makes this installation a client of the server database whose users log
+// in to it as their own roles: checks that the server answers, then writes
+// the settings (LogId the installation's owner role) without any password
+// and UserLogins=1. Throws EDatabaseError when the server does not answer.
+void ConfigureUserLoginsClient(TNetworkSettings settings);
+
+// The older, weaker form: the client works as the owner role whose
+// password the settings hold. Checks the connection and the database's
+// version, then writes the settings to statistics.ini (which is left as it
+// was when anything fails). Throws EDatabaseError when the server cannot be
+// reached, EConfigError otherwise.
 void ConfigureNetworkClient(const TNetworkSettings& settings);
+
+struct TServerSetupResult;
+// What --init-server says of an existing installation: when it moved one of
+// the older, shared-account form over to the users' own logins, what it
+// made, how many users got a login, where their first passwords went
+// (loginsPath, or the terminal when empty), the command that sets a client
+// up anew and whether the owner's password still needs changing; when there
+// was nothing to move over, that.
+QStringList MoveOverReport(const TServerSetupResult& result, const TNetworkSettings& clients, const QString& loginsPath,
+                           bool ownerPasswordChanged);
 
 // The usage of the set-up commands, for --help.
 QString SetupUsage();

@@ -64,7 +64,6 @@ void PrepareNetworkRoles(TPgConnection& admin, const QString& database, const TN
     const QString admins = admin.quotedIdentifier(roles.Admins);
     const QString manager = admin.quotedIdentifier(roles.Manager);
     const QString owner = admin.quotedIdentifier(roles.Owner);
-    const QString db = admin.quotedIdentifier(database);
     ensureGroup(admin, roles.Clerks, QStringLiteral("NOCREATEROLE INHERIT"));
     ensureGroup(admin, roles.Admins, QStringLiteral("NOCREATEROLE INHERIT IN ROLE ") + clerks);
     // The role manager's CREATEROLE is not inherited by anyone: no role is
@@ -72,8 +71,20 @@ void PrepareNetworkRoles(TPgConnection& admin, const QString& database, const TN
     ensureGroup(admin, roles.Manager, QStringLiteral("CREATEROLE NOINHERIT"));
     admin.execScript(QStringLiteral("ALTER ROLE %1 CREATEROLE NOINHERIT").arg(manager));
     admin.execScript(QStringLiteral("GRANT %1 TO %2").arg(admins, owner));
-    // The role manager keeps its functions in a schema of its own.
-    admin.execScript(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(db, manager));
+    GrantDatabaseAccess(admin, database, roles);
+}
+
+void GrantDatabaseAccess(TPgConnection& conn, const QString& database, const TNetworkRoles& roles)
+{
+    const QString db = conn.quotedIdentifier(database);
+    // Only the installation's roles connect (and make temporary tables, as
+    // the programs do): no other login of the server.
+    conn.execScript(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC;"
+                                   "GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2, %3;"
+                                   // The role manager keeps its functions in a schema of its own.
+                                   "GRANT CREATE ON DATABASE %1 TO %4")
+                        .arg(db, conn.quotedIdentifier(roles.Owner), conn.quotedIdentifier(roles.Clerks),
+                             conn.quotedIdentifier(roles.Manager)));
 }
 
 void InstallLoginFunctions(TPgConnection& manager, const TNetworkRoles& roles)
@@ -240,6 +251,22 @@ QString installationPrefix(const TLoginSession& s)
     return prefix;
 }
 
+// The role manager's functions, which the set-up makes in the database: a
+// database made by a restore lacks them until the set-up runs again.
+void requireLoginFunctions(const TLoginSession& s)
+{
+    if (s.query(QStringLiteral("SELECT (pg_catalog.to_regprocedure('%1.make_login(text, text, boolean)') "
+                               "IS NOT NULL)::text")
+                    .arg(QLatin1String(kLoginFunctionsSchema)),
+                {})
+        != QLatin1String("true"))
+        throw EConfigError(
+            QStringLiteral("数据库“%1”中还没有管理用户数据库账户的功能（信息恢复后需要重新建立），未作改动。"
+                           "请服务器管理员在服务器上运行 Varnel --init-server --database %1 后，"
+                           "再添加、改名或删除用户、重设密码。")
+                .arg(s.query(QStringLiteral("SELECT pg_catalog.current_database()"), {})));
+}
+
 QString call(const char* function)
 {
     return QStringLiteral("SELECT %1.%2").arg(QLatin1String(kLoginFunctionsSchema), QLatin1String(function));
@@ -249,6 +276,7 @@ QString makeUserLogin(const TLoginSession& s, int userId, const QString& userLog
                       bool administrator)
 {
     const QString role = LoginRoleFor(installationPrefix(s), userLog);
+    requireLoginFunctions(s);
     s.query(call("make_login($1, $2, $3::boolean)"),
             {role, password.isNull() ? QString() : s.verifier(role, password),
              administrator ? QStringLiteral("true") : QStringLiteral("false")});
@@ -277,6 +305,7 @@ QString renameUserLogin(const TLoginSession& s, int userId, const QString& oldLo
     const QString to = LoginRoleFor(prefix, newLog);
     if (from == to)
         return to;
+    requireLoginFunctions(s);
     s.query(call("rename_login($1, $2)"), {from, to});
     s.query(QStringLiteral("UPDATE public.sys_login_role SET rolename = $1 WHERE userid = $2::integer"),
             {to, QString::number(userId)});
@@ -286,6 +315,7 @@ QString renameUserLogin(const TLoginSession& s, int userId, const QString& oldLo
 void dropUserLogin(const TLoginSession& s, int userId, const QString& userLog)
 {
     const QString role = LoginRoleFor(installationPrefix(s), userLog);
+    requireLoginFunctions(s);
     s.query(QStringLiteral("DELETE FROM public.sys_login_role WHERE userid = $1::integer"), {QString::number(userId)});
     s.query(call("drop_login($1)"), {role});
 }

@@ -42,6 +42,12 @@ TNetworkRoles NetworkRolesOf(const QString& owner);
 // (EConfigError) roles of those names that can log in or are superusers.
 void PrepareNetworkRoles(TPgConnection& admin, const QString& database, const TNetworkRoles& roles);
 
+// As the superuser or the database's owner: only the owner and the clerks
+// (every user's login) may connect to the database and make temporary
+// tables; no other login role of the server; the role manager may make its
+// schema.
+void GrantDatabaseAccess(TPgConnection& conn, const QString& database, const TNetworkRoles& roles);
+
 // In a session as the role manager: (re)makes its functions.
 void InstallLoginFunctions(TPgConnection& manager, const TNetworkRoles& roles);
 

@@ -92,7 +92,9 @@ public:
         if (m_temporaryRole.isEmpty())
             return;
         try {
-            m_admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_admin.quotedIdentifier(m_temporaryRole)));
+            // Its grants on databases first.
+            m_admin.execScript(QStringLiteral("DROP OWNED BY %1; DROP ROLE IF EXISTS %1")
+                                   .arg(m_admin.quotedIdentifier(m_temporaryRole)));
         } catch (const EVarnelError&) {
             // It expires by itself; the set-up's own outcome is what counts.
         }
@@ -103,6 +105,12 @@ public:
     // A session in the database as its owner.
     std::unique_ptr<TPgConnection> open(const QString& database) const
     {
+        // The role holds no right through the owner's (NOINHERIT), so it
+        // may connect to the database by a grant of its own, which goes
+        // with it.
+        if (!m_temporaryRole.isEmpty())
+            m_admin.execScript(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
+                                   .arg(m_admin.quotedIdentifier(database), m_admin.quotedIdentifier(m_temporaryRole)));
         auto conn = std::make_unique<TPgConnection>(m_params.withDatabase(database));
         if (!m_temporaryRole.isEmpty())
             conn->execScript(QStringLiteral("SET ROLE %1").arg(conn->quotedIdentifier(m_owner)));
@@ -232,6 +240,16 @@ QStringList upgradeDatabase(TPgConnection& admin, const TPgParams& server, const
     });
 }
 
+// Whether the database records the installation's groups (the users'
+// own logins were set up).
+bool hasNetworkRecord(TPgConnection& conn)
+{
+    if (conn.queryValue(QStringLiteral("SELECT pg_catalog.to_regclass('public.sys_network') IS NOT NULL"))
+        != QLatin1String("t"))
+        return false;
+    return conn.queryValue(QStringLiteral("SELECT count(*) FROM public.sys_network")) != QLatin1String("0");
+}
+
 QString nowhereForPassword(const TServerSetupRequest& request, const QString& owner)
 {
     if (!request.PasswordRefusal.isEmpty())
@@ -289,13 +307,18 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         say(QStringLiteral("正在升级数据库 %1...").arg(request.Database));
         {
             const TOwnerLogin login(admin, server, existingOwner, QString());
-            if (!request.LoginPasswordsCanBeHandedOver) {
+            {
                 auto conn = login.open(request.Database);
                 const bool ours =
                     conn->queryValue(QStringLiteral("SELECT pg_catalog.to_regclass('public.sys_operate') IS NOT NULL"))
                     == QLatin1String("t");
-                if (const int users = ours ? CountMissingUserLogins(*conn) : 0; users > 0)
-                    throw EConfigError(nowhereForLoginPasswords(request, users));
+                // An installation of the older form has no record of its
+                // groups: every client works as the owner.
+                result.MovedOver = ours && !hasNetworkRecord(*conn);
+                if (!request.LoginPasswordsCanBeHandedOver) {
+                    if (const int users = ours ? CountMissingUserLogins(*conn) : 0; users > 0)
+                        throw EConfigError(nowhereForLoginPasswords(request, users));
+                }
             }
             // A restore makes the new database beside the old one and renames
             // both: the owner may create databases (an owner made before it
@@ -303,6 +326,7 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
             admin.execScript(QStringLiteral("ALTER ROLE %1 CREATEDB").arg(admin.quotedIdentifier(existingOwner)));
             result.Applied = upgradeDatabase(admin, server, login, request.Database, existingOwner, progress);
             result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, existingOwner, request);
+            result.Roles = NetworkRolesOf(existingOwner);
         }
         if (request.NewOwnerPassword) {
             result.OwnerPassword = RandomPassword();
@@ -345,6 +369,7 @@ TServerSetupResult SetUpServerDatabase(const TServerSetupRequest& request,
         });
         conn.reset();
         result.NewLogins = setUpNetworkTrust(admin, server, login, request.Database, result.Owner, request);
+        result.Roles = NetworkRolesOf(result.Owner);
     } catch (const EVarnelError&) {
         try {
             if (databaseMade)

@@ -49,6 +49,12 @@ struct TServerSetupResult {
     // The users who got a login role of their own now, with their first
     // passwords (plain, to be handed to them once).
     QList<TNewUserLogin> NewLogins;
+    // An existing installation of the older form, whose clients all work as
+    // the owner, was moved over in this run: the groups, the role manager,
+    // the rights and row rules were made, and every user got his login.
+    bool MovedOver = false;
+    // The groups and the role manager of the installation.
+    TNetworkRoles Roles;
 };
 
 inline constexpr const char* kDefaultOwnerRole = "varnel";

@@ -67,10 +67,11 @@ void TFrResumeData::restore()
         return;
     const QString path = edtFile->text();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString notice;
     try {
         const TPgParams params = ConnectionParams(m_db);
         LetLocalOwnerCreateDatabases(params);
-        RestoreDatabase(m_db, params, path);
+        notice = RestoreNotice(RestoreDatabase(m_db, params, path), params);
         // The organization tree is the backup's now: the system user works
         // below its top; another user keeps the organization he is bound to.
         TUser& user = SystemInfo().CurrentUser;
@@ -89,6 +90,7 @@ void TFrResumeData::restore()
         ShowFailure(this, QStringLiteral("信息恢复失败!\n%1").arg(e.message()), e);
         return;
     }
-    ShowInfo(this, QStringLiteral("信息恢复完成！"));
+    // What is left to do on the server, said at once.
+    ShowInfo(this, notice.isEmpty() ? QStringLiteral("信息恢复完成！") : QStringLiteral("信息恢复完成！\n") + notice);
     accept();
 }

@@ -38,8 +38,14 @@ TfmInstallKind::TfmInstallKind(QWidget* parent) : QDialog(parent)
     edtPort = field("edtPort", QStringLiteral("端口："), QStringLiteral("5432"));
     edtDatabase = field("edtDatabase", QStringLiteral("数据库："), QStringLiteral("RLDB"));
     edtUser = field("edtUser", QStringLiteral("数据库账户："), QStringLiteral("varnel"));
+    edtUser->setToolTip(QStringLiteral("本单位数据库的所有者账户（服务器管理员运行 --init-server 时给出）"));
     edtPassword = field("edtPassword", QStringLiteral("密码："), QString());
     edtPassword->setEchoMode(QLineEdit::Password);
+    // Empty: each user logs in with his own account; a password here is the
+    // owner's, the older shared-account form.
+    edtPassword->setPlaceholderText(QStringLiteral("留空：每个用户以自己的账户登录"));
+    edtPassword->setToolTip(QStringLiteral("留空时每个用户在登录窗口以自己的数据库账户登录，本机不保存密码。\n"
+                                           "填写所有者账户的密码则为较弱的共用账户方式：本机保存该密码。"));
 
     btnOk = new QPushButton(QStringLiteral("确  定"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -95,7 +101,10 @@ void TfmInstallKind::accept()
         }
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         try {
-            ConfigureNetworkClient(settings);
+            if (settings.LogPassword.isEmpty())
+                ConfigureUserLoginsClient(settings);
+            else
+                ConfigureNetworkClient(settings);
         } catch (...) {
             QGuiApplication::restoreOverrideCursor();
             throw;

@@ -94,6 +94,10 @@ void TFmLogin::showEvent(QShowEvent* event)
             const TIniFile ini(StatisticsIniPath());
             LEdtUserID->setText(ini.readString(QLatin1String(kDatabaseSection), QStringLiteral("UserName"), QString()));
         }
+        if (DMComPty() && DMComPty()->holdsOwnerPassword()) {
+            m_hint->setText(DMComPty()->sharedAccountNotice());
+            m_hint->show();
+        }
         if (LEdtUserID->text().isEmpty())
             LEdtUserID->setFocus();
         else

@@ -21,6 +21,7 @@
 #include "common/database/PgConnection.h"
 #include "common/database/PgConnectionPool.h"
 #include "common/database/QtConnection.h"
+#include "common/database/ServerSetup.h"
 #include "common/errors/VarnelError.h"
 
 #include "tests/support/RecordFixtures.h"
@@ -209,6 +210,94 @@ private slots:
         QVERIFY(QSqlQuery(db()).exec(QStringLiteral("INSERT INTO ZY01 (A0000, ZY0101) VALUES ('p1', '讲座')")));
         QCOMPARE(QueryColumn(db(), QStringLiteral("SELECT count(DISTINCT ROW_ID)::text FROM ZY01")),
                  QStringList{QStringLiteral("2")});
+    }
+
+    // A network installation's new database comes out usable: its rights
+    // on the database (only the installation's roles connect) and its
+    // settings go with it, as far as the owner may make them; what only the
+    // server's set-up can make, the role manager's functions, is named with
+    // the command, and the user administration refuses until then, naming
+    // it, instead of failing on a missing function.
+    void networkRestoreSaysWhatIsLeftAndKeepsAccessAndSettings()
+    {
+        const QString database = m_server->database();
+        {
+            TPgConnection owner(m_params.withDatabase(QStringLiteral("postgres")));
+            owner.execScript(QStringLiteral("ALTER DATABASE %1 SET statement_timeout = '123s';"
+                                            "ALTER DATABASE %1 SET DateStyle = 'ISO, DMY';"
+                                            "ALTER ROLE %2 IN DATABASE %1 SET work_mem = '8MB'")
+                                 .arg(owner.quotedIdentifier(database), owner.quotedIdentifier(m_server->owner())));
+            // One only the server's superuser may make.
+            TPgConnection su(m_server->cluster());
+            su.execScript(QStringLiteral("ALTER DATABASE %1 SET log_min_duration_statement = 250")
+                              .arg(su.quotedIdentifier(database)));
+        }
+        const QString stranger = QStringLiteral("stranger_") + database;
+        {
+            TPgConnection su(m_server->cluster());
+            su.execScript(QStringLiteral("CREATE ROLE %1 LOGIN").arg(su.quotedIdentifier(stranger)));
+        }
+        const QString path = backupWithTwoOrganizations();
+        TRestoreOutcome outcome;
+        try {
+            outcome = RestoreDatabase(db(), m_params, path);
+        } catch (const EVarnelError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(persons(), QStringList{QStringLiteral("p1")});
+        QVERIFY(outcome.LoginFunctionsMissing);
+        QCOMPARE(outcome.SettingsNotCopied, QStringList{QStringLiteral("log_min_duration_statement=250")});
+        const QString notice = RestoreNotice(outcome, m_params);
+        QVERIFY2(notice.contains(QStringLiteral("Varnel --init-server --server %1 --port %2 --database %3")
+                                     .arg(m_params.host)
+                                     .arg(m_params.port)
+                                     .arg(database)),
+                 qPrintable(notice));
+        QVERIFY(notice.contains(QStringLiteral("log_min_duration_statement=250")));
+
+        // The settings the owner may make are the new database's.
+        QCOMPARE(clusterValue(
+                     QStringLiteral("SELECT string_agg(c, ';' ORDER BY c) FROM pg_db_role_setting s JOIN pg_database d "
+                                    "ON d.oid = s.setdatabase, unnest(s.setconfig) c WHERE d.datname = $1 "
+                                    "AND s.setrole = 0"),
+                     {database}),
+                 QStringLiteral("DateStyle=ISO, DMY;statement_timeout=123s"));
+        QCOMPARE(clusterValue(QStringLiteral("SELECT string_agg(c, ';') FROM pg_db_role_setting s JOIN pg_database d "
+                                             "ON d.oid = s.setdatabase, unnest(s.setconfig) c WHERE d.datname = $1 "
+                                             "AND s.setrole = (SELECT oid FROM pg_roles WHERE rolname = $2)"),
+                              {database, m_server->owner()}),
+                 QStringLiteral("work_mem=8MB"));
+        // Only the installation's roles connect to it.
+        const TNetworkRoles roles = NetworkRolesOf(m_server->owner());
+        QCOMPARE(clusterValue(QStringLiteral("SELECT has_database_privilege($1, $2, 'CONNECT')::text"),
+                              {stranger, database}),
+                 QStringLiteral("false"));
+        QCOMPARE(clusterValue(QStringLiteral("SELECT has_database_privilege($1, $2, 'CONNECT')::text"),
+                              {roles.Clerks, database}),
+                 QStringLiteral("true"));
+        {
+            TPgConnection su(m_server->cluster());
+            su.execScript(QStringLiteral("DROP ROLE %1").arg(su.quotedIdentifier(stranger)));
+        }
+
+        // The user administration names the command instead of failing.
+        AddOrganization(db(), QStringLiteral("001.009"), QStringLiteral("001"), QStringLiteral("九支部"));
+        QSqlQuery(db()).exec(QStringLiteral(
+            "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES (41, '九', '九支部', '001.009')"));
+        try {
+            MakeUserLogin(db(), 41, QStringLiteral("九支部"), QStringLiteral("nine-pw-9"), false);
+            QFAIL("a login was made without the role manager's functions");
+        } catch (const EConfigError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Varnel --init-server --database ") + database),
+                     qPrintable(e.message()));
+        }
+        // After the set-up's run it works, and the restore then has nothing
+        // left to say of it.
+        TServerSetupRequest request;
+        request.Admin = m_server->cluster();
+        request.Database = database;
+        SetUpServerDatabase(request);
+        QVERIFY(!MakeUserLogin(db(), 41, QStringLiteral("九支部"), QStringLiteral("nine-pw-9"), false).isEmpty());
     }
 
     void anOwnerThatCannotCreateDatabasesIsToldSo()

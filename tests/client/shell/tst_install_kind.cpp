@@ -127,6 +127,36 @@ private slots:
         QVERIFY(stored != m_server->ownerPassword());
     }
 
+    // Without a password the users log in as their own roles: the settings
+    // hold none; a server that does not answer keeps the dialog.
+    void emptyPasswordMeansOwnLogins()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int closedPort = probe.serverPort();
+        probe.close();
+        TfmInstallKind dialog;
+        dialog.show();
+        fill(dialog, closedPort, QString());
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        QCOMPARE(g_messages.size(), 1);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!QFile::exists(StatisticsIniPath()));
+        g_messages.clear();
+        dialog.edtPort->clear();
+        QTest::keyClicks(dialog.edtPort, QString::number(m_server->cluster().port));
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(QLatin1Char('\n'))));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
+        QCOMPARE(config.versionType(), TVersionType::vtNetWorkClient);
+        QCOMPARE(config.logId, m_server->owner());
+        QVERIFY(config.logPassword.isEmpty());
+        QCOMPARE(TIniFile(StatisticsIniPath())
+                     .readString(QStringLiteral("ValidDataBase"), QStringLiteral("UserLogins"), QString()),
+                 QStringLiteral("1"));
+    }
+
     void missingFieldsAreAskedFor_data()
     {
         QTest::addColumn<QString>("field");

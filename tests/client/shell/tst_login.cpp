@@ -19,6 +19,7 @@
 #include "tests/support/TestServerDatabase.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -240,6 +241,67 @@ private slots:
         SystemInfo().VersionType = TVersionType::vtSingle;
     }
 
+    // A client of the older form, whose settings hold the owner's password,
+    // keeps working; it says once in the log, and on the login window without
+    // a box, that it holds the password and how to set it up anew.
+    void windowNetworkSharedAccount()
+    {
+        TTestServerDatabase server(QStringLiteral("login_shared_"));
+        {
+            TPgConnection c(server.adminParams());
+            c.execScript(QStringLiteral("SET ROLE ") + c.quotedIdentifier(server.owner()));
+            c.execScript(QStringLiteral(
+                "INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '委员会', ''), ('001.002', '第一支部', '001');"));
+        }
+        const TNetworkSettings settings = server.clientSettings();
+        QVERIFY(!settings.LogPassword.isEmpty());
+        QDir().mkpath(ProgramDir());
+        QFile::remove(StatisticsIniPath());
+        WriteNetworkSettings(StatisticsIniPath(), settings);
+        QString notice;
+        {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("statistics.ini.*%1.*--configure-network")
+                                                        .arg(QRegularExpression::escape(server.owner()))));
+            TDMComPty dm;
+            QVERIFY2(dm.failure().isEmpty(), qPrintable(dm.failure()));
+            QVERIFY(dm.connected());
+            QVERIFY(dm.holdsOwnerPassword());
+            notice = dm.sharedAccountNotice();
+            QVERIFY(notice.contains(QStringLiteral("--database ") + settings.Database));
+            QVERIFY(!notice.contains(settings.LogPassword));
+            addUser(dm.ADOConParty(), 21, QStringLiteral("shared"), QStringLiteral("Shared-pass-1"),
+                    QStringLiteral("001.002"));
+
+            TFmLogin login;
+            g_messages.clear();
+            login.show();
+            const QLabel* hint = login.findChild<QLabel*>(QStringLiteral("LblHint"));
+            QVERIFY(hint->isVisible());
+            QCOMPARE(hint->text(), notice);
+            QVERIFY(g_messages.isEmpty()); // no box
+            // The login works as it did.
+            login.LEdtUserID->clear();
+            QTest::keyClicks(login.LEdtUserID, QStringLiteral("shared"));
+            QTest::keyClicks(login.LEdtPass, QStringLiteral("Shared-pass-1"));
+            QTest::keyClick(login.LEdtPass, Qt::Key_Return);
+            QVERIFY2(login.Tag == 1, qPrintable(g_messages.join(QLatin1Char('\n'))));
+            ReleaseUserClaim(dm.ADOConParty(), QStringLiteral("shared"));
+        }
+        {
+            // The log has it once a run: a second start says no more.
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("statistics.ini")));
+            TDMComPty dm;
+            QVERIFY(dm.holdsOwnerPassword());
+            TFmLogin login;
+            login.show();
+            QCOMPARE(login.findChild<QLabel*>(QStringLiteral("LblHint"))->text(), notice);
+        }
+        QFile::remove(StatisticsIniPath());
+        SystemInfo().VersionType = TVersionType::vtSingle;
+        SystemInfo().CurrentUser = TUser();
+    }
+
     // A network client whose settings hold no password: the window's name
     // and password are the user's own login to the server; a wrong one is
     // refused by the server with the login's own message; the session then
@@ -273,9 +335,12 @@ private slots:
             QVERIFY(dm.awaitsUserLogin());
             QVERIFY(!dm.connected());
             QVERIFY(dm.ready());
+            QVERIFY(!dm.holdsOwnerPassword());
 
             TFmLogin login;
             login.show();
+            // Nothing to say about the settings.
+            QVERIFY(!login.findChild<QLabel*>(QStringLiteral("LblHint"))->isVisible());
             g_messages.clear();
             login.LEdtUserID->setText(QStringLiteral("clerk"));
             login.LEdtPass->setText(QStringLiteral("Clerk-own-2"));

@@ -9,8 +9,10 @@
 #include "client/shell/LoginService.h"
 #include "common/config/DatabaseConfig.h"
 #include "common/config/Scrambler.h"
+#include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
+#include "common/database/SchemaInstaller.h"
 #include "common/security/PasswordHash.h"
 
 #include "tests/support/TestDatabase.h"
@@ -105,9 +107,9 @@ class TestNetworkReadme : public QObject {
         return result;
     }
 
-    QString value(const QString& sql, const QStringList& params = {})
+    QString value(const QString& sql, const QStringList& params = {}, const QString& database = {})
     {
-        TPgConnection c(m_cluster);
+        TPgConnection c(database.isEmpty() ? m_cluster : m_cluster.withDatabase(database));
         return c.queryValue(sql, params);
     }
     bool databaseExists(const QString& name)
@@ -207,11 +209,13 @@ private slots:
         QCOMPARE(modeOf(settingsFile), 0600);
         static const QRegularExpression firstPasswordLine(
             QStringLiteral("用户“admin”（系统管理员）：数据库账户 \\S+，初始密码 (\\S+)"));
+        QString adminPassword;
         if (terminal) {
             QCOMPARE(modeOf(loginsFile), -1);
             const QRegularExpressionMatch m = firstPasswordLine.match(server.out);
             QVERIFY2(m.hasMatch(), qPrintable(server.out));
             QVERIFY(!server.err.contains(m.captured(1)));
+            adminPassword = m.captured(1);
         } else {
             QCOMPARE(modeOf(loginsFile), 0600);
             QFile file(loginsFile);
@@ -219,6 +223,7 @@ private slots:
             const QRegularExpressionMatch m = firstPasswordLine.match(QString::fromUtf8(file.readAll()));
             QVERIFY(m.hasMatch());
             QVERIFY(m.captured(1).size() >= 12);
+            adminPassword = m.captured(1);
             QVERIFY2(!server.err.contains(m.captured(1)), qPrintable(server.err));
             QVERIFY(!server.out.contains(m.captured(1)));
             QVERIFY(!server.err.contains(QStringLiteral("初始密码 ")));
@@ -240,7 +245,8 @@ private slots:
             QVERIFY(!server.out.contains(QStringLiteral("LogPassword")));
         }
 
-        // Step 3: the client takes the file; it needs no password of its own.
+        // Step 3: the client takes the file; it needs no password of its own
+        // and keeps none: its users log in as themselves.
         const QString clientHome = folder + QStringLiteral("/client-home");
         const TChild client = run(
             {QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), settingsFile}, {}, clientHome);
@@ -252,19 +258,151 @@ private slots:
         QCOMPARE(config.portNumber(), m_cluster.port);
         QCOMPARE(config.database, database);
         QCOMPARE(config.logId, owner);
-        QCOMPARE(config.logPassword, password);
+        QVERIFY(config.logPassword.isEmpty());
         QCOMPARE(config.versionType(), TVersionType::vtNetWorkClient);
+        {
+            QFile text(ini);
+            QVERIFY(text.open(QIODevice::ReadOnly));
+            const QByteArray content = text.readAll();
+            QVERIFY(content.contains("UserLogins=1"));
+            QVERIFY(!content.contains(ScrambleText(password).toUtf8()));
+        }
 
-        // Step 4: the client connects as it starts and "admin" logs in with
-        // no password, as the login window checks it.
+        // Step 4: "admin" logs in to the server as his own role with the
+        // first password, as the login window does it.
         const QString connection = QStringLiteral("readme_") + database;
         {
-            QSqlDatabase db = OpenQtConnection(connection, TPgParams::fromConfig(config));
+            TPgParams own = TPgParams::fromConfig(config);
+            own.user = LoginRoleFor(NetworkRolesOf(owner).LoginPrefix, QStringLiteral("admin"));
+            own.password = adminPassword;
+            QSqlDatabase db = OpenQtConnection(connection, own);
+            TLoginService login(db);
+            QVERIFY(login.SessionUser(adminPassword).has_value());
+            QVERIFY(MustChangeOwnLoginPassword(db));
+        }
+        CloseQtConnection(connection);
+
+        // The older form, asked for by name, still takes the owner's
+        // password from the file, and "admin" logs in through it.
+        const QString sharedHome = folder + QStringLiteral("/shared-home");
+        const TChild shared = run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"),
+                                   settingsFile, QStringLiteral("--shared-account")},
+                                  {}, sharedHome);
+        QVERIFY2(shared.code == 0, qPrintable(shared.out + shared.err));
+        const TDatabaseConfig sharedConfig = ReadDatabaseConfig(sharedHome + QStringLiteral("/statistics.ini"));
+        QCOMPARE(sharedConfig.logPassword, password);
+        {
+            QSqlDatabase db = OpenQtConnection(connection, TPgParams::fromConfig(sharedConfig));
             TLoginService login(db);
             QVERIFY(login.CheckLogin(QStringLiteral("admin"), QString()).has_value());
             QVERIFY(!login.CheckLogin(QStringLiteral("clerk"), QString()).has_value());
         }
         CloseQtConnection(connection);
+    }
+
+    // An installation of the older form, every client working as the
+    // owner, is moved over by the same --init-server: groups, rules and a
+    // login per user, with a report of what was made, how many users, where
+    // their first passwords went, the command that sets a client up anew and
+    // the owner's password to change. The old clients keep working until
+    // then. Run again, it has nothing to do.
+    void sharedAccountInstallationIsMovedOver()
+    {
+        const QString database = newDatabase();
+        const QString owner = newRole();
+        const QString ownerPassword = RandomPassword();
+        const QString folder = m_dir.filePath(database);
+        QVERIFY(QDir().mkpath(folder));
+        {
+            TPgConnection admin(m_cluster);
+            TSchemaInstaller::createOwnerRole(admin, owner, ownerPassword);
+            TSchemaInstaller::createDatabase(m_cluster, database, owner);
+            TPgConnection conn(m_cluster.withDatabase(database));
+            conn.execScript(QStringLiteral("SET ROLE ") + conn.quotedIdentifier(owner));
+            TSchemaInstaller::apply(conn);
+            conn.execScript(QStringLiteral(
+                "INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '委员会', ''), ('001.002', '第一支部', '001'), "
+                "('001.003', '第二支部', '001');"
+                "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES "
+                "(31, '一支', '一支书记', '001.002'), (32, '二支', '二支书记', '001.003');"));
+            QCOMPARE(conn.queryValue(QStringLiteral("SELECT count(*) FROM sys_network")), QStringLiteral("0"));
+        }
+        const TNetworkRoles roles = NetworkRolesOf(owner);
+        QVERIFY(!roleExists(roles.Clerks));
+        const int users = value(QStringLiteral("SELECT count(*) FROM sys_operate"), {}, database).toInt();
+        QVERIFY(users >= 3);
+
+        const QString loginsFile = folder + QStringLiteral("/first-passwords.txt");
+        const TChild moved = run(initServer(true, database, owner) << QStringLiteral("--logins-file") << loginsFile,
+                                 adminEnv(true), folder + QStringLiteral("/server-home"));
+        QVERIFY2(moved.code == 0, qPrintable(moved.out + moved.err));
+        QVERIFY2(moved.err.contains(QStringLiteral("迁移报告")), qPrintable(moved.err));
+        for (const QString& said : {roles.Clerks, roles.Admins, roles.Manager, QStringLiteral("行级安全"),
+                                    QStringLiteral("%1 位用户各得到自己的数据库账户").arg(users), loginsFile,
+                                    QStringLiteral("--new-password")})
+            QVERIFY2(moved.err.contains(said), qPrintable(said + QStringLiteral("\n") + moved.err));
+        // The first passwords are in the file only.
+        QCOMPARE(modeOf(loginsFile), 0600);
+        QFile file(loginsFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        static const QRegularExpression clerkLine(
+            QStringLiteral("用户“二支书记”（二支）：数据库账户 (\\S+)，初始密码 (\\S+)"));
+        const QRegularExpressionMatch clerk = clerkLine.match(written);
+        QVERIFY2(clerk.hasMatch(), qPrintable(written));
+        QCOMPARE(clerk.captured(1), LoginRoleFor(roles.LoginPrefix, QStringLiteral("二支书记")));
+        QVERIFY(!moved.err.contains(clerk.captured(2)));
+        QVERIFY(!moved.out.contains(clerk.captured(2)));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                      "JOIN pg_roles u ON u.oid = m.member WHERE g.rolname = $1 AND u.rolname LIKE $2"),
+                       {roles.Clerks, roles.LoginPrefix + QLatin1Char('%')}),
+                 QString::number(users));
+
+        // A client set up with the command the report gives logs in as his
+        // own role with his first password and sees his own branch only.
+        static const QRegularExpression command(QStringLiteral("^\\s*Varnel (--configure-network .*)$"),
+                                                QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch given = command.match(moved.err);
+        QVERIFY2(given.hasMatch(), qPrintable(moved.err));
+        const QString clientHome = folder + QStringLiteral("/client-home");
+        const TChild client = run(given.captured(1).trimmed().split(QLatin1Char(' ')), {}, clientHome);
+        QVERIFY2(client.code == 0, qPrintable(client.out + client.err));
+        const TDatabaseConfig config = ReadDatabaseConfig(clientHome + QStringLiteral("/statistics.ini"));
+        QCOMPARE(config.database, database);
+        QCOMPARE(config.logId, owner);
+        QVERIFY(config.logPassword.isEmpty());
+        {
+            TPgParams own = TPgParams::fromConfig(config);
+            own.user = clerk.captured(1);
+            own.password = clerk.captured(2);
+            TPgConnection c(own);
+            QCOMPARE(c.queryValue(QStringLiteral("SELECT string_agg(d0107, ',' ORDER BY d0107) FROM d01")),
+                     QStringLiteral("001.003"));
+        }
+        // The old client, holding the owner's password, still works.
+        {
+            TPgParams old = m_cluster.withDatabase(database);
+            old.host = QStringLiteral("127.0.0.1");
+            old.user = owner;
+            old.password = ownerPassword;
+            TPgConnection c(old);
+            QCOMPARE(c.queryValue(QStringLiteral("SELECT count(*) FROM d01")), QStringLiteral("3"));
+        }
+
+        // Again: nothing to move over, no file written, nothing changed.
+        const QString secondFile = folder + QStringLiteral("/again.txt");
+        const TChild again = run(initServer(true, database, owner) << QStringLiteral("--logins-file") << secondFile,
+                                 adminEnv(true), folder + QStringLiteral("/server-home"));
+        QVERIFY2(again.code == 0, qPrintable(again.out + again.err));
+        QVERIFY2(again.err.contains(QStringLiteral("无需迁移")), qPrintable(again.err));
+        QVERIFY(!again.err.contains(QStringLiteral("迁移报告")));
+        QCOMPARE(modeOf(secondFile), -1);
+        {
+            TPgParams own = TPgParams::fromConfig(config);
+            own.user = clerk.captured(1);
+            own.password = clerk.captured(2);
+            TPgConnection{own};
+        }
     }
 
     // With its output and its errors redirected and no file for them, a

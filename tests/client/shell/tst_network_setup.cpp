@@ -187,14 +187,41 @@ private slots:
         QVERIFY(scramVerifierMatches(verifier, password));
         QVERIFY(!scramVerifierMatches(verifier, password + QLatin1Char('x')));
 
-        // The client command with that account writes the same settings.
+        // The client command: by default its users log in as themselves and
+        // the settings hold no password, even when one is at hand.
+        const QStringList clientArgs{QStringLiteral("--configure-network"),
+                                     QStringLiteral("--server"),
+                                     m_cluster.host,
+                                     QStringLiteral("--port"),
+                                     QString::number(m_cluster.port),
+                                     QStringLiteral("--database"),
+                                     database,
+                                     QStringLiteral("--user"),
+                                     owner};
+        TRun own;
+        own.env.insert(QLatin1String(kDbPasswordVariable), password);
+        QCOMPARE(own.run(clientArgs), 0);
+        QCOMPARE(own.asked, 0);
+        {
+            const TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
+            QCOMPARE(config.logId, owner);
+            QCOMPARE(config.database, database);
+            QVERIFY(config.logPassword.isEmpty());
+            QCOMPARE(TIniFile(StatisticsIniPath())
+                         .readString(QStringLiteral("ValidDataBase"), QStringLiteral("UserLogins"), QString()),
+                     QStringLiteral("1"));
+        }
+        // The older form, asked for by name, writes the owner's settings
+        // and says what it is.
         TRun client;
         client.env.insert(QLatin1String(kDbPasswordVariable), password);
-        QCOMPARE(client.run({QStringLiteral("--configure-network"), QStringLiteral("--server"), m_cluster.host,
-                             QStringLiteral("--port"), QString::number(m_cluster.port), QStringLiteral("--database"),
-                             database, QStringLiteral("--user"), owner}),
-                 0);
+        QCOMPARE(client.run(QStringList(clientArgs) << QStringLiteral("--shared-account")), 0);
         QCOMPARE(client.asked, 0);
+        QVERIFY2(client.err.join(QLatin1Char('\n')).contains(QStringLiteral("共用账户方式")),
+                 qPrintable(client.err.join(QLatin1Char('\n'))));
+        QCOMPARE(TIniFile(StatisticsIniPath())
+                     .readString(QStringLiteral("ValidDataBase"), QStringLiteral("UserLogins"), QString()),
+                 QStringLiteral("0"));
         const TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
         QCOMPARE(config.serverName, m_cluster.host);
         QCOMPARE(config.portNumber(), m_cluster.port);
@@ -215,6 +242,9 @@ private slots:
         QVERIFY(again.printed(QStringLiteral("LogPassword")).isNull());
         QCOMPARE(again.printed(QStringLiteral("LogId")), owner);
         QCOMPARE(value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = $1"), {owner}), verifier);
+        // The roles the set-up logs in with for one run are gone again.
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'varnel\\_setup\\_%'")),
+                 QStringLiteral("0"));
     }
 
     void previousVersionIsUpgraded()
@@ -232,11 +262,12 @@ private slots:
             TSchemaInstaller::applyUpTo(conn, files.at(files.size() - 2));
             conn.execScript(QStringLiteral("INSERT INTO D01 (D0107, D0101) VALUES ('001', '第一支部')"));
         }
-        // A client cannot work with the older database.
+        // A client of the owner's account cannot work with the older database.
         TRun client;
+        client.env.insert(QLatin1String(kDbPasswordVariable), QStringLiteral("before"));
         QCOMPARE(client.run({QStringLiteral("--configure-network"), QStringLiteral("--server"), m_cluster.host,
                              QStringLiteral("--port"), QString::number(m_cluster.port), QStringLiteral("--database"),
-                             database, QStringLiteral("--user"), owner}),
+                             database, QStringLiteral("--user"), owner, QStringLiteral("--shared-account")}),
                  1);
         QVERIFY2(client.err.join(QLatin1Char('\n')).contains(QStringLiteral("版本较旧")),
                  qPrintable(client.err.join(QLatin1Char('\n'))));
@@ -479,6 +510,14 @@ private slots:
                                                                           QStringLiteral("clerk"),
                                                                           QStringLiteral("--overwrite")}
                                                            << 2;
+        QTest::newRow("both forms") << QStringList{QStringLiteral("--configure-network"),
+                                                   QStringLiteral("--server"),
+                                                   QStringLiteral("127.0.0.1"),
+                                                   QStringLiteral("--user"),
+                                                   QStringLiteral("clerk"),
+                                                   QStringLiteral("--user-logins"),
+                                                   QStringLiteral("--shared-account")}
+                                    << 2;
         QTest::newRow("missing settings file")
             << QStringList{QStringLiteral("--configure-network"), QStringLiteral("--settings-file"),
                            QStringLiteral("/nonexistent/varnel-clients.ini")}
@@ -547,13 +586,28 @@ private slots:
         const QString password = ReadDatabaseConfig(file).logPassword;
 
         // The file's server name is not this one's: --server replaces it.
+        // By default the file's password is left out.
+        TRun own;
+        QCOMPARE(own.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), file,
+                          QStringLiteral("--server"), m_cluster.host}),
+                 0);
+        QVERIFY2(own.err.join(QLatin1Char('\n')).contains(QStringLiteral("密码未写入本机")),
+                 qPrintable(own.err.join(QLatin1Char('\n'))));
+        TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
+        QCOMPARE(config.serverName, m_cluster.host);
+        QCOMPARE(config.logId, owner);
+        QVERIFY(config.logPassword.isEmpty());
+        QCOMPARE(TIniFile(StatisticsIniPath())
+                     .readString(QStringLiteral("ValidDataBase"), QStringLiteral("UserLogins"), QString()),
+                 QStringLiteral("1"));
+        QFile::remove(StatisticsIniPath());
         TRun client;
         QCOMPARE(client.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), file,
                              QStringLiteral("--server"), m_cluster.host, QStringLiteral("--kind"),
-                             QStringLiteral("vtArea")}),
+                             QStringLiteral("vtArea"), QStringLiteral("--shared-account")}),
                  0);
         QCOMPARE(client.asked, 0);
-        TDatabaseConfig config = ReadDatabaseConfig(StatisticsIniPath());
+        config = ReadDatabaseConfig(StatisticsIniPath());
         QCOMPARE(config.serverName, m_cluster.host);
         QCOMPARE(config.database, database);
         QCOMPARE(config.logId, owner);
@@ -564,7 +618,9 @@ private slots:
         // is written.
         QFile::remove(StatisticsIniPath());
         TRun unreachable;
-        QCOMPARE(unreachable.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), file}), 1);
+        QCOMPARE(unreachable.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), file,
+                                  QStringLiteral("--shared-account")}),
+                 1);
         QVERIFY(!QFile::exists(StatisticsIniPath()));
 
         // A file without LogPassword: the password comes from the variable
@@ -579,12 +635,14 @@ private slots:
         copy.close();
         TRun wrong;
         wrong.env.insert(QLatin1String(kDbPasswordVariable), password + QLatin1Char('x'));
-        QCOMPARE(wrong.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), copy.fileName()}),
+        QCOMPARE(wrong.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), copy.fileName(),
+                            QStringLiteral("--shared-account")}),
                  1);
         QVERIFY(!QFile::exists(StatisticsIniPath()));
         TRun right;
         right.env.insert(QLatin1String(kDbPasswordVariable), password);
-        QCOMPARE(right.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), copy.fileName()}),
+        QCOMPARE(right.run({QStringLiteral("--configure-network"), QStringLiteral("--settings-file"), copy.fileName(),
+                            QStringLiteral("--shared-account")}),
                  0);
         QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).logPassword, password);
         QCOMPARE(ReadDatabaseConfig(StatisticsIniPath()).versionType(), TVersionType::vtNetWorkClient);

@@ -79,6 +79,12 @@ class TestNetworkTrust : public QObject {
         return r;
     }
 
+    QString value(const QString& sql, const QStringList& params = {}) const
+    {
+        TPgConnection c(m_cluster);
+        return c.queryValue(sql, params);
+    }
+
     QString asOwner(const QString& sql)
     {
         TPgConnection c(m_owner);
@@ -160,6 +166,37 @@ private slots:
               role(QStringLiteral("x")), role(QStringLiteral("后来")), m_roles.Admins, m_roles.Clerks, m_roles.Manager,
               m_roles.Owner})
             admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(r)));
+    }
+
+    // Only the installation's roles connect to its database: another login
+    // role of the same server is turned away, while a user's own login
+    // connects and makes the temporary tables the programs use.
+    void onlyTheInstallationsRolesConnect()
+    {
+        const QString stranger = uniqueName(QStringLiteral("stranger_"));
+        const QString password = QStringLiteral("stranger-pw-5");
+        {
+            TPgConnection su(m_cluster);
+            su.execScript(
+                QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2")
+                    .arg(su.quotedIdentifier(stranger), su.quotedLiteral(su.encryptedPassword(stranger, password))));
+        }
+        const TPsql refused = psql(stranger, password, QStringLiteral("SELECT 1"));
+        QVERIFY(refused.exitCode != 0);
+        QVERIFY2(refused.err.contains(QStringLiteral("permission denied for database")), qPrintable(refused.err));
+        // The server's other databases are no business of the set-up's.
+        QCOMPARE(value(QStringLiteral("SELECT has_database_privilege($1, 'postgres', 'CONNECT')::text"), {stranger}),
+                 QStringLiteral("true"));
+        QCOMPARE(psql(role(QStringLiteral("支部")), m_clerkPassword,
+                      QStringLiteral("CREATE TEMP TABLE t (x int); INSERT INTO t VALUES (7); SELECT x FROM t"))
+                     .out,
+                 QStringLiteral("7"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM pg_database d, aclexplode(d.datacl) a "
+                                      "WHERE d.datname = $1 AND a.grantee = 0"),
+                       {m_database}),
+                 QStringLiteral("0"));
+        TPgConnection su(m_cluster);
+        su.execScript(QStringLiteral("DROP ROLE %1").arg(su.quotedIdentifier(stranger)));
     }
 
     void rolesHoldNoTableAndNoAttribute()
@@ -462,10 +499,18 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    // A client whose users log in as their own roles: its settings name
+    // A client whose users log in as their own roles (the default; the
+    // option that asked for it before is still taken): its settings name
     // the installation's owner role and hold no password; nothing is asked.
+    void clientOfOwnLogins_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::newRow("default") << QStringList();
+        QTest::newRow("--user-logins") << QStringList{QStringLiteral("--user-logins")};
+    }
     void clientOfOwnLogins()
     {
+        QFETCH(QStringList, extra);
         QFile::remove(StatisticsIniPath());
         int asked = 0;
         QStringList err;
@@ -477,10 +522,11 @@ private slots:
             ++asked;
             return QStringLiteral("never");
         };
-        QCOMPARE(RunSetupCommand({QStringLiteral("--configure-network"), QStringLiteral("--server"),
-                                  QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                  QString::number(m_cluster.port), QStringLiteral("--database"), m_database,
-                                  QStringLiteral("--user"), m_roles.Owner, QStringLiteral("--user-logins")},
+        QCOMPARE(RunSetupCommand(QStringList{QStringLiteral("--configure-network"), QStringLiteral("--server"),
+                                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                             QString::number(m_cluster.port), QStringLiteral("--database"), m_database,
+                                             QStringLiteral("--user"), m_roles.Owner}
+                                     + extra,
                                  io),
                  0);
         QCOMPARE(asked, 0);
