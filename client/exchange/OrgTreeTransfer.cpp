@@ -143,6 +143,8 @@ TOrgTreeImport ImportOrgTree(const QSqlDatabase& db, const QString& package, TUs
     QTemporaryDir dir = scratch();
     TUnpackLimits limits;
     limits.expectedNames = {kInfoName, kDataName};
+    // Entries a newer exporter adds are passed over unread.
+    limits.skipUnexpected = true;
     try {
         UnpackArchive({package}, dir.path(), ArchivePassword(), limits);
     } catch (const EVarnelError& e) {

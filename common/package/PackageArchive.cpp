@@ -291,7 +291,9 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
             if (!problem.isEmpty())
                 throw EPackageError(QStringLiteral("数据包中的文件名“%1”不安全（%2），已拒绝。").arg(name, problem));
             const bool isSignature = name.compare(QLatin1String(kSignatureEntryName), Qt::CaseInsensitive) == 0;
-            if (!isSignature && !expected.isEmpty() && !expected.contains(name.toLower()) && limits.skipUnexpected) {
+            const bool unwanted = (limits.skipUnexpected && !expected.isEmpty() && !expected.contains(name.toLower()))
+                || (limits.wanted && !limits.wanted(name));
+            if (!isSignature && unwanted) {
                 if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
                     throw EPackageError(readFailure(a.get(), name));
                 continue;

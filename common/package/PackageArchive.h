@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The encrypted archive inside every package: a ZIP whose entries are
@@ -27,6 +28,10 @@ struct TUnpackLimits {
     // a package may carry entries that a reader of an earlier build does
     // not know. It still counts toward maxEntries.
     bool skipUnexpected = false;
+    // When set, an entry whose name it does not want (a regular file with a
+    // plain name) is passed over unread; for readers whose names are not
+    // known in advance. It still counts toward maxEntries.
+    std::function<bool(const QString& name)> wanted;
 };
 
 // Where the archive lies: a whole file, or a part of one (the archive of a

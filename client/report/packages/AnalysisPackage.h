@@ -27,7 +27,8 @@ int WriteAnalysisPackage(const QSqlDatabase& db, const QStringList& classIds, co
 class TAnalysisPackage {
 public:
     // Refuses (EPackageError) a package without one of the three files, with
-    // any other file, a malformed rowset, an item of a template the package
+    // any other table or workbook file (entries of neither form are passed
+    // over unread), a malformed rowset, an item of a template the package
     // does not hold, an element of an item it does not hold, and a content
     // of a template it does not hold.
     static TAnalysisPackage Read(const QString& archivePath, const QString& password);

@@ -58,7 +58,16 @@ TRptPackageContents ReadRptPackage(const QString& archivePath, const QString& pa
                                    const QStringList& allowedTables, const TUnpackLimits& limits)
 {
     QTemporaryDir scratch = privateScratch();
-    const QStringList names = UnpackArchive(TArchiveSource{archivePath}, scratch.path(), password, limits);
+    // Entries of neither form (a newer writer's own, such as its signature)
+    // are passed over unread; a table or workbook file that does not belong
+    // is still refused below.
+    TUnpackLimits withForms = limits;
+    if (!withForms.wanted)
+        withForms.wanted = [](const QString& name) {
+            return name.endsWith(kTableExtension, Qt::CaseInsensitive)
+                || name.endsWith(kRptContentExtension, Qt::CaseInsensitive);
+        };
+    const QStringList names = UnpackArchive(TArchiveSource{archivePath}, scratch.path(), password, withForms);
     TRptPackageContents result;
     for (const QString& name : names) {
         const QString path = scratch.filePath(name);

@@ -5,8 +5,10 @@
 //
 // Reading goes through the package module's unpacking (plain names only,
 // regular files only, caps on count and size) into a private temporary
-// folder that is gone when reading ends; then every name must be one of the
-// expected tables or a workbook file, every table file a well-formed rowset.
+// folder that is gone when reading ends; then every table file ("*.XML") must
+// be one of the expected tables and a well-formed rowset, every workbook file
+// ("*.cll") named after a key. Entries of neither form (a newer writer's
+// own, such as its signature) are passed over unread.
 
 #include "common/package/PackageArchive.h"
 #include "common/package/Rowset.h"

@@ -55,8 +55,9 @@ public:
     // Refuses (EPackageError, naming the file or the row) a package without
     // "RPTTEMPLATECLASS.XML", one whose report number is not four digits or
     // whose sub-table number or binding is longer than its column, one
-    // holding any file other than the template tables and the sub-tables'
-    // contents, a malformed rowset, a sub-table of a report the package does
+    // holding any table or workbook file other than the template tables and
+    // the sub-tables' contents (entries of neither form are passed over
+    // unread), a malformed rowset, a sub-table of a report the package does
     // not hold, and a design row, measure binding or content of a sub-table
     // it does not hold.
     static TRptTemplatePackage Read(const QString& archivePath, const QString& password);

@@ -76,6 +76,29 @@ void goodAnalysisFiles(const QSqlDatabase& db, const QStringList& classIds, TTab
     contents = good.contents;
 }
 
+// The archive of the tables and contents, written entry by entry (any
+// content key, and the extra entries after them).
+QString writeZip(const QTemporaryDir& dir, const TTables& tables, const TContents& contents,
+                 const QList<TFixtureEntry>& extra = {})
+{
+    QList<TFixtureEntry> entries;
+    for (auto& [table, rowset] : tables) {
+        WriteRowsetFile(dir.filePath(table + ".XML"), rowset);
+        entries << TFixtureEntry{table + ".XML", ReadBytes(dir.filePath(table + ".XML"))};
+    }
+    for (auto& [key, bytes] : contents)
+        entries << TFixtureEntry{key + ".cll", bytes};
+    entries << extra;
+    const QString path = dir.filePath(extra.isEmpty() ? "plain.rar" : "extra.rar");
+    WriteBytes(path, MakeZip(entries, DefaultArchivePassword()));
+    return path;
+}
+
+// Entries a newer writer may add: of neither form the reader knows.
+const QList<TFixtureEntry> kExtraEntries{{"package.sig", "varnel-package-signature 1\nkey x\nsignature y\n"},
+                                         {"readme.txt", "added by a newer writer"},
+                                         {"NOTES", QByteArray(70000, 'n')}};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TCraft)
@@ -108,6 +131,7 @@ private slots:
     void analysisTemplatesTravelAndReplace();
     void refusesForeignAnalysisRows_data();
     void refusesForeignAnalysisRows();
+    void extraEntriesReadAsBefore();
 };
 
 void TestTemplateTransfer::initTestCase()
@@ -253,15 +277,7 @@ void TestTemplateTransfer::refusesWhatIsNotThePackagesOwn()
     craft(tables, contents);
     QTemporaryDir dir;
     // Bypasses the content key check of the writer for the odd name.
-    QList<TFixtureEntry> entries;
-    for (auto& [table, rowset] : tables) {
-        WriteRowsetFile(dir.filePath(table + ".XML"), rowset);
-        entries << TFixtureEntry{table + ".XML", ReadBytes(dir.filePath(table + ".XML"))};
-    }
-    for (auto& [key, bytes] : contents)
-        entries << TFixtureEntry{key + ".cll", bytes};
-    const QString path = dir.filePath("p.rar");
-    WriteBytes(path, MakeZip(entries, DefaultArchivePassword()));
+    const QString path = writeZip(dir, tables, contents);
     try {
         TRptTemplatePackage::Read(path, DefaultArchivePassword()).Receive(receiver);
         QFAIL("the package was received");
@@ -373,6 +389,42 @@ void TestTemplateTransfer::refusesForeignAnalysisRows()
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
     }
     QCOMPARE(AllTemplateRows(receiver), m_receiverRows);
+}
+
+// A package with entries of neither form (a newer writer's signature, notes)
+// is read and received exactly as the same package without them; a table or
+// workbook file that does not belong is still refused (above).
+void TestTemplateTransfer::extraEntriesReadAsBefore()
+{
+    const QSqlDatabase receiver = m_receiver->db();
+    QTemporaryDir dir;
+    const auto received = [&](const std::function<void()>& receive) {
+        TTransaction row(receiver); // rolled back
+        receive();
+        return AllTemplateRows(receiver);
+    };
+
+    const QString plainReports = writeZip(dir, m_reportTables, m_reportContents);
+    QTemporaryDir extraDir;
+    const QString extraReports = writeZip(extraDir, m_reportTables, m_reportContents, kExtraEntries);
+    const TRptTemplatePackage plain = TRptTemplatePackage::Read(plainReports, DefaultArchivePassword());
+    const TRptTemplatePackage extra = TRptTemplatePackage::Read(extraReports, DefaultArchivePassword());
+    QCOMPARE(extra.Reports(), plain.Reports());
+    QCOMPARE(extra.ExistingSubTables(receiver), plain.ExistingSubTables(receiver));
+    const QStringList plainRows = received([&] { plain.Receive(receiver); });
+    QVERIFY(plainRows != m_receiverRows);
+    QCOMPARE(received([&] { extra.Receive(receiver); }), plainRows);
+
+    QTemporaryDir analysisDir;
+    QTemporaryDir analysisExtraDir;
+    const TAnalysisPackage plainAnalysis =
+        TAnalysisPackage::Read(writeZip(analysisDir, m_analysisTables, m_analysisContents), DefaultArchivePassword());
+    const TAnalysisPackage extraAnalysis = TAnalysisPackage::Read(
+        writeZip(analysisExtraDir, m_analysisTables, m_analysisContents, kExtraEntries), DefaultArchivePassword());
+    QCOMPARE(extraAnalysis.Templates(), plainAnalysis.Templates());
+    const QStringList plainAnalysisRows = received([&] { plainAnalysis.Receive(receiver); });
+    QVERIFY(plainAnalysisRows != m_receiverRows);
+    QCOMPARE(received([&] { extraAnalysis.Receive(receiver); }), plainAnalysisRows);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateTransfer)
