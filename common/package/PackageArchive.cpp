@@ -4,6 +4,7 @@
 #include "common/package/PackageError.h"
 #include "common/system/FileReplacement.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -183,6 +184,23 @@ void TArchiveWriter::addFile(const QString& path)
         if (archive_write_data(a, buffer.constData(), size_t(got)) != got)
             throw EPackageError(QStringLiteral("压缩文件“%1”失败（%2）。").arg(name, archiveError(a)));
     }
+}
+
+void TArchiveWriter::addData(const QString& name, const QByteArray& bytes)
+{
+    archive* a = m_state->a.get();
+    if (m_state->names.contains(name.toLower()))
+        throw EPackageError(QStringLiteral("要压缩的文件“%1”重名。").arg(name));
+    m_state->names.insert(name.toLower());
+    std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
+    archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), bytes.size());
+    archive_entry_set_mtime(entry.get(), QDateTime::currentSecsSinceEpoch(), 0);
+    if (archive_write_header(a, entry.get()) != ARCHIVE_OK
+        || (!bytes.isEmpty() && archive_write_data(a, bytes.constData(), size_t(bytes.size())) != bytes.size()))
+        throw EPackageError(QStringLiteral("压缩文件“%1”失败（%2）。").arg(name, archiveError(a)));
 }
 
 void TArchiveWriter::commit()

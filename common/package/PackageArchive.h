@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,8 @@ public:
     TArchiveWriter(const TArchiveWriter&) = delete;
     TArchiveWriter& operator=(const TArchiveWriter&) = delete;
     void addFile(const QString& path);
+    // An entry of the bytes under the plain name.
+    void addData(const QString& name, const QByteArray& bytes);
     void commit();
 
 private:

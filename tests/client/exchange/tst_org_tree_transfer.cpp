@@ -160,7 +160,7 @@ private slots:
     }
 
     // An export with entries this build does not know (a newer exporter's
-    // signature, notes) is imported exactly as the same export without them.
+    // manifest, notes) is imported exactly as the same export without them.
     void extraEntriesImportAsBefore()
     {
         QTemporaryDir work;
@@ -178,7 +178,7 @@ private slots:
         info.OrgCode = QStringLiteral("001");
         info.SaveToFile(work.filePath(QStringLiteral("info.xml")));
         const QStringList files{work.filePath(QStringLiteral("info.xml")), work.filePath(QStringLiteral("D01.xml"))};
-        for (const char* extra : {"package.sig", "readme.txt"}) {
+        for (const char* extra : {"manifest.json", "readme.txt"}) {
             QFile f(work.filePath(QString::fromLatin1(extra)));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("written by a newer exporter\n");
@@ -188,7 +188,7 @@ private slots:
         PackFiles(plain, files, ArchivePassword());
         PackFiles(extra,
                   QStringList(files) << work.filePath(QStringLiteral("readme.txt"))
-                                     << work.filePath(QStringLiteral("package.sig")),
+                                     << work.filePath(QStringLiteral("manifest.json")),
                   ArchivePassword());
 
         QStringList results;

@@ -9,6 +9,7 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageSettings.h"
+#include "common/package/SignedArchive.h"
 
 #include "tests/common/package/ArchiveFixtures.h"
 #include "tests/support/TestDatabase.h"
@@ -58,7 +59,8 @@ void goodReportFiles(const QSqlDatabase& db, const QStringList& classIds, TTable
     QTemporaryDir dir;
     const QString path = dir.filePath("p.rar");
     WriteRptTemplatePackage(db, classIds, path, DefaultArchivePassword());
-    const TRptPackageContents read = ReadRptPackage(path, DefaultArchivePassword(), RptTemplatePackageTables());
+    const TRptPackageContents read =
+        ReadRptPackage(path, DefaultArchivePassword(), RptTemplatePackageTables(), BareArchiveKind::ReportTemplates);
     for (const QString& t : RptTemplatePackageTables())
         tables.emplace_back(t, read.table(t));
     contents = read.contents;
@@ -69,8 +71,8 @@ void goodAnalysisFiles(const QSqlDatabase& db, const QStringList& classIds, TTab
 {
     QTemporaryDir dir;
     WriteAnalysisPackage(db, classIds, dir.filePath("good.rar"), DefaultArchivePassword());
-    const TRptPackageContents good =
-        ReadRptPackage(dir.filePath("good.rar"), DefaultArchivePassword(), AnalysisPackageTables());
+    const TRptPackageContents good = ReadRptPackage(dir.filePath("good.rar"), DefaultArchivePassword(),
+                                                    AnalysisPackageTables(), BareArchiveKind::AnalysisTemplates);
     for (const QString& t : AnalysisPackageTables())
         tables.emplace_back(t, good.table(t));
     contents = good.contents;
@@ -95,7 +97,7 @@ QString writeZip(const QTemporaryDir& dir, const TTables& tables, const TContent
 }
 
 // Entries a newer writer may add: of neither form the reader knows.
-const QList<TFixtureEntry> kExtraEntries{{"package.sig", "varnel-package-signature 1\nkey x\nsignature y\n"},
+const QList<TFixtureEntry> kExtraEntries{{"manifest.json", "{\"writer\": \"newer\"}"},
                                          {"readme.txt", "added by a newer writer"},
                                          {"NOTES", QByteArray(70000, 'n')}};
 
@@ -207,7 +209,8 @@ void TestTemplateTransfer::workbookFileGivesTheContent()
     TRowset* templates = tableIn(tables, "RPTTEMPLATE");
     setValue(templates, 1, "CONTENT", QByteArray("from the row"));
     QTemporaryDir dir;
-    WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), tables, contents);
+    WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), BareArchiveKind::ReportTemplates, tables,
+                    contents);
     TRptTemplatePackage::Read(dir.filePath("p.rar"), DefaultArchivePassword()).Receive(receiver.db());
     QCOMPARE(QueryValue(receiver.db(), "SELECT CONTENT FROM RPTTEMPLATE WHERE RPTID = '31000100'").toByteArray(),
              QByteArray("from the file"));
@@ -381,7 +384,8 @@ void TestTemplateTransfer::refusesForeignAnalysisRows()
     TContents contents = m_analysisContents;
     craft(tables, contents);
     QTemporaryDir dir;
-    WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), tables, contents);
+    WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), BareArchiveKind::AnalysisTemplates, tables,
+                    contents);
     try {
         TAnalysisPackage::Read(dir.filePath("p.rar"), DefaultArchivePassword()).Receive(receiver);
         QFAIL("the package was received");
@@ -391,7 +395,7 @@ void TestTemplateTransfer::refusesForeignAnalysisRows()
     QCOMPARE(AllTemplateRows(receiver), m_receiverRows);
 }
 
-// A package with entries of neither form (a newer writer's signature, notes)
+// A package with entries of neither form (a newer writer's manifest, notes)
 // is read and received exactly as the same package without them; a table or
 // workbook file that does not belong is still refused (above).
 void TestTemplateTransfer::extraEntriesReadAsBefore()
