@@ -6,9 +6,7 @@
 #include "common/package/PackageInfo.h"
 #include "common/package/PackageKinds.h"
 
-#include <QDir>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace PackageTrust {
 
@@ -127,12 +125,7 @@ QString TrustText(const TVerdict& verdict)
 
 TSignatureCheck CheckPackageFile(const QString& packagePath, const QString& password)
 {
-    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/varnel-check-XXXXXX"));
-    if (!scratch.isValid())
-        throw EFOpenError(QStringLiteral("无法建立临时文件夹（%1）。").arg(scratch.errorString()));
-    TPackageHelper::TSignedParts parts;
-    TPackageHelper::UnpackPackage(packagePath, scratch.path(), password, {}, &parts);
-    return CheckPackageSignature(parts);
+    return CheckPackageSignature(TPackageHelper::ReadSignedParts(packagePath, password));
 }
 
 TVerdict JudgePackageFile(const QSqlDatabase& db, const QString& packagePath, const QString& password)

@@ -52,8 +52,9 @@ QString SendingOrganization(const TPackageInfo& info);
 // when its signature does not verify.
 TVerdict JudgePackage(const QSqlDatabase& db, const TPackageInfo& info, const TSignatureCheck& check);
 
-// Unpacks the package into a private scratch folder and checks its
-// signature there. Throws EPackageError when it cannot be unpacked.
+// Checks the package's signature, reading the archive once and digesting
+// each data file as it is read (nothing is unpacked to disk). Throws
+// EPackageError when it cannot be unpacked.
 TSignatureCheck CheckPackageFile(const QString& packagePath, const QString& password);
 
 // CheckPackageFile and JudgePackage.

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +84,12 @@ QStringList PackFolder(const QString& archivePath, const QString& folder, const 
 // handed to signatureEntry when that is given.
 QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
                           const TUnpackLimits& limits = {}, QByteArray* signatureEntry = nullptr);
+
+// Reads the archive as UnpackArchive does, with the same checks and
+// refusals, but writes nothing: returns the name and SHA-512 digest of each
+// entry it would write, computed as the entry is read.
+QList<QPair<QString, QByteArray>> DigestArchive(const TArchiveSource& source, const QString& password,
+                                                const TUnpackLimits& limits = {}, QByteArray* signatureEntry = nullptr);
 
 // Refuses a RAR archive and anything that is not a ZIP archive.
 void CheckArchiveSignature(const QByteArray& head);
