@@ -227,7 +227,7 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
     // The description is read from a copy beside it before anything is
     // replaced, so that a message that is no package changes nothing.
     TPackageInfo info;
-    PackageTrust::TVerdict verdict;
+    TSignatureCheck check;
     {
         QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".queue-XXXXXX.rar")));
         if (!probe.open() || probe.write(body) != body.size() || !probe.flush()) {
@@ -240,37 +240,27 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
             deadLetter(delivery, QStringLiteral("数据包说明无法读取：%1").arg(error));
             return true;
         }
-        // The signature is judged on the copy too: a refused package
+        // The signature is checked on the copy too: a refused package
         // replaces nothing.
         try {
             const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
-            TSignatureCheck check;
-            try {
-                check =
-                    PackageTrust::CheckPackageFile(probe.fileName(), LinkPasswords::ForOrganization(db, info.OrgCode));
-            } catch (const EVarnelError& e) {
-                deadLetter(delivery,
-                           QStringLiteral("数据包无法解开，无法核对其签名（%1），不予接收。").arg(e.message()));
-                return true;
-            }
-            TTransaction transaction(db);
-            verdict = PackageTrust::JudgePackage(db, info, check);
-            if (verdict.refused) {
-                deadLetter(delivery, verdict.reason);
-                return true;
-            }
-            // The pin of a first receipt is kept with the entry below.
-            transaction.commit();
-        } catch (const EQueueError&) {
-            throw;
+            check = PackageTrust::CheckPackageFile(probe.fileName(), LinkPasswords::ForOrganization(db, info.OrgCode));
         } catch (const EVarnelError& e) {
-            log(QStringLiteral("数据包“%1”登记失败：%2").arg(name, e.message()));
-            m_broker->Release(delivery.tag);
-            return false;
+            deadLetter(delivery, QStringLiteral("数据包无法解开，无法核对其签名（%1），不予接收。").arg(e.message()));
+            return true;
         }
     }
     const QSqlDatabase db = QSqlDatabase::database(m_databaseConnection, false);
     try {
+        // The key is judged, a first receipt's pin made, the file stored and
+        // the entry made in one transaction: a failure on the way leaves
+        // neither the pin nor the entry (the message is given again).
+        TTransaction transaction(db);
+        const PackageTrust::TVerdict verdict = PackageTrust::JudgePackage(db, info, check);
+        if (verdict.refused) {
+            deadLetter(delivery, verdict.reason);
+            return true;
+        }
         // Given again after the receiver ended between storing and
         // acknowledging: it is there already, and perhaps imported since.
         if (delivery.redelivered && sameBytes(path, body) && PackageEntry::Listed(db, info)) {
@@ -286,6 +276,10 @@ bool TQueueIntake::handle(const TBrokerDelivery& delivery)
         }
         log(QStringLiteral("已从消息队列接收 %1（%2 字节）。").arg(path).arg(body.size()));
         PackageEntry::Enter(db, info, m_log, verdict.fingerprint, verdict.state);
+        transaction.commit();
+        if (verdict.state == PackageTrust::FirstReceipt)
+            log(EscapeControls(QStringLiteral("党组织“%1”（%2）的数据包首次签名，已确认其签名密钥：%3。")
+                                   .arg(info.OrgName, info.OrgCode, verdict.fingerprint)));
     } catch (const EQueueError&) {
         throw;
     } catch (const EVarnelError& e) {

@@ -10,6 +10,7 @@
 #include "common/package/PackageInfo.h"
 #include "common/package/PackageSettings.h"
 #include "common/package/RowsetReader.h"
+#include "common/package/SignedArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +126,7 @@ void ExportOrgTree(const QSqlDatabase& db, const QString& target, const QString&
     packageInfo.OrgName = firstName;
     packageInfo.SaveToFile(info);
     try {
-        PackFiles(target, {info, data}, ArchivePassword());
+        PackSignedFiles(target, {info, data}, ArchivePassword(), BareArchiveKind::OrgTree);
     } catch (const EVarnelError& e) {
         throw EPackageError(QStringLiteral("压缩文件失败，请重试！") + QLatin1Char('\n') + e.message());
     }
@@ -143,18 +144,34 @@ TOrgTreeImport ImportOrgTree(const QSqlDatabase& db, const QString& package, TUs
     QTemporaryDir dir = scratch();
     TUnpackLimits limits;
     limits.expectedNames = {kInfoName, kDataName};
+    // Entries a newer exporter adds are passed over unread.
+    limits.skipUnexpected = true;
+    TPackageHelper::TSignedParts signedParts;
     try {
-        UnpackArchive({package}, dir.path(), ArchivePassword(), limits);
+        UnpackSignedArchive({package}, dir.path(), ArchivePassword(), limits, BareArchiveKind::OrgTree, &signedParts);
     } catch (const EVarnelError& e) {
         throw EPackageError(QStringLiteral("解压文件失败，请重试！") + QLatin1Char('\n') + e.message());
     }
+    const TSignatureCheck signature = CheckPackageSignature(signedParts);
+    if (signature.status == TSignatureCheck::Status::Invalid)
+        throw EPackageError(PackageTrust::BadSignatureReason);
     const QString info = dir.filePath(kInfoName);
+    QString sender;
     if (QFileInfo::exists(info)) {
         TPackageInfo packageInfo;
         packageInfo.LoadFromFile(info);
         if (packageInfo.DataType != kDataType)
             throw EPackageError(QStringLiteral("不是组织树导出包，请重选！"));
+        sender = packageInfo.OrgCode.trimmed();
     }
+    // The tree's first organization is the one whose installation exports
+    // it: its key is judged (and pinned on first receipt, in this
+    // transaction) as that organization's packages are.
+    TOrgTreeImport result;
+    result.trust =
+        sender.isEmpty() ? PackageTrust::JudgeUnnamed(db, signature) : PackageTrust::Judge(db, sender, signature);
+    if (result.trust.refused)
+        throw EPackageError(result.trust.reason);
     const QString data = dir.filePath(kDataName);
     if (!QFileInfo::exists(data))
         throw EPackageError(QStringLiteral("不是组织树导出包，请重选！"));
@@ -166,7 +183,6 @@ TOrgTreeImport ImportOrgTree(const QSqlDatabase& db, const QString& package, TUs
         throw EFOpenError(QStringLiteral("无法打开数据文件 %1（%2）。").arg(data, file.errorString()));
     TRowsetReader reader(&file);
     TTreeRowCheck check(reader.columns());
-    TOrgTreeImport result;
     result.rows = AppendRowsToTable(
         db, QStringLiteral("D01"), reader.columns(),
         [&](QVector<QVariant>& row) {

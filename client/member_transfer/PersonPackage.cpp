@@ -364,10 +364,12 @@ QString ReceivePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
     } catch (const EVarnelError& e) {
         throw EPackageError(QStringLiteral("解压文件失败，请重试！") + QLatin1Char('\n') + e.message());
     }
-    // Judged by its signature as every received package is.
-    const PackageTrust::TVerdict verdict = PackageTrust::JudgePackage(db, info, CheckPackageSignature(signedParts));
-    if (verdict.refused)
-        throw EPackageError(verdict.reason);
+    // Judged by its signature as every received package is: a changed
+    // package at once, the key against the pins with the receipt (a first
+    // receipt's pin is part of its transaction).
+    const TSignatureCheck signature = CheckPackageSignature(signedParts);
+    if (signature.status == TSignatureCheck::Status::Invalid)
+        throw EPackageError(PackageTrust::BadSignatureReason);
     QList<TRowset> rowsets;
     for (const QString& table : tables) {
         const QString file = scratch.filePath(DataFileName(table));
@@ -398,6 +400,9 @@ QString ReceivePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
     }
 
     TTransaction transaction(db);
+    const PackageTrust::TVerdict verdict = PackageTrust::JudgePackage(db, info, signature);
+    if (verdict.refused)
+        throw EPackageError(verdict.reason);
     QSqlQuery existing = ExecSql(db, QStringLiteral("SELECT trim(A0159) FROM A01 WHERE A0000 = ? FOR UPDATE"), {id});
     if (existing.next() && existing.value(0).toString() != QLatin1String("6"))
         throw EVarnelError(PersonPackageMessages::PersonExists);

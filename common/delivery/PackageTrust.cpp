@@ -6,9 +6,7 @@
 #include "common/package/PackageInfo.h"
 #include "common/package/PackageKinds.h"
 
-#include <QDir>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace PackageTrust {
 
@@ -30,7 +28,7 @@ TVerdict Judge(const QSqlDatabase& db, const QString& orgCode, const TSignatureC
     case TSignatureCheck::Status::Invalid:
         verdict.refused = true;
         verdict.fingerprint = check.fingerprint;
-        verdict.reason = QStringLiteral("数据包的签名不符（数据包在签名后被改动，或签名不是发送方所作），不予接收。");
+        verdict.reason = BadSignatureReason;
         return verdict;
     case TSignatureCheck::Status::Unsigned:
         if (SignaturesRequired(db)) {
@@ -96,14 +94,38 @@ TVerdict JudgePackage(const QSqlDatabase& db, const TPackageInfo& info, const TS
     return verdict;
 }
 
+TVerdict JudgeUnnamed(const QSqlDatabase& db, const TSignatureCheck& check)
+{
+    if (check.status != TSignatureCheck::Status::Valid)
+        return Judge(db, {}, check); // refused, or Unsigned: nothing is pinned for these
+    TVerdict verdict;
+    verdict.fingerprint = check.fingerprint;
+    QSqlQuery pins =
+        ExecSql(db, QStringLiteral("SELECT ORGCODE FROM SYS_PACKAGE_SIGNER WHERE FINGERPRINT = ? ORDER BY ORGCODE"),
+                {check.fingerprint});
+    while (pins.next())
+        verdict.pinnedFor << pins.value(0).toString();
+    verdict.state = verdict.pinnedFor.isEmpty() ? UnknownKey : PinnedKey;
+    return verdict;
+}
+
+QString TrustText(const TVerdict& verdict)
+{
+    if (verdict.refused)
+        return verdict.reason;
+    if (verdict.state == Unsigned)
+        return QStringLiteral("签名：未签名");
+    QString state = verdict.state;
+    if (verdict.state == PinnedKey && !verdict.pinnedFor.isEmpty())
+        state = QStringLiteral("已确认，党组织 %1 的密钥").arg(verdict.pinnedFor.join(QStringLiteral("、")));
+    else if (verdict.state == UnknownKey)
+        state = QStringLiteral("未确认的密钥");
+    return QStringLiteral("签名密钥指纹：%1（%2）").arg(verdict.fingerprint, state);
+}
+
 TSignatureCheck CheckPackageFile(const QString& packagePath, const QString& password)
 {
-    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/varnel-check-XXXXXX"));
-    if (!scratch.isValid())
-        throw EFOpenError(QStringLiteral("无法建立临时文件夹（%1）。").arg(scratch.errorString()));
-    TPackageHelper::TSignedParts parts;
-    TPackageHelper::UnpackPackage(packagePath, scratch.path(), password, {}, &parts);
-    return CheckPackageSignature(parts);
+    return CheckPackageSignature(TPackageHelper::ReadSignedParts(packagePath, password));
 }
 
 TVerdict JudgePackageFile(const QSqlDatabase& db, const QString& packagePath, const QString& password)

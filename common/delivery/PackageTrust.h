@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace PackageTrust {
 
@@ -20,12 +21,20 @@ namespace PackageTrust {
 inline const QString Unsigned = QStringLiteral("未签名");
 inline const QString PinnedKey = QStringLiteral("已确认");
 inline const QString FirstReceipt = QStringLiteral("首次信任");
+// A valid signature by a key pinned for no organization (an archive that
+// names no sending organization pins nothing).
+inline const QString UnknownKey = QStringLiteral("未确认");
+
+// Why a package whose signature does not verify is refused.
+inline const QString BadSignatureReason =
+    QStringLiteral("数据包的签名不符（数据包在签名后被改动，或签名不是发送方所作），不予接收。");
 
 struct TVerdict {
     bool refused = false;
     QString reason; // why it is refused
     QString fingerprint; // the signer's; empty when unsigned
-    QString state; // Unsigned, PinnedKey or FirstReceipt (empty when refused)
+    QString state; // Unsigned, PinnedKey, FirstReceipt or UnknownKey (empty when refused)
+    QStringList pinnedFor; // JudgeUnnamed: the organizations the key is pinned for
 };
 
 // Judges a package of the organization by its signature check; a valid
@@ -43,12 +52,27 @@ QString SendingOrganization(const TPackageInfo& info);
 // when its signature does not verify.
 TVerdict JudgePackage(const QSqlDatabase& db, const TPackageInfo& info, const TSignatureCheck& check);
 
-// Unpacks the package into a private scratch folder and checks its
-// signature there. Throws EPackageError when it cannot be unpacked.
+// Checks the package's signature, reading the archive once and digesting
+// each data file as it is read (nothing is unpacked to disk). Throws
+// EPackageError when it cannot be unpacked.
 TSignatureCheck CheckPackageFile(const QString& packagePath, const QString& password);
 
 // CheckPackageFile and JudgePackage.
 TVerdict JudgePackageFile(const QSqlDatabase& db, const QString& packagePath, const QString& password);
+
+// An archive that names no sending organization (the report and analysis
+// template archives): the signature proves only that the archive is as the
+// holder of the key packed it. Refused when the signature does not verify,
+// or when it is unsigned and the installation demands signatures; otherwise
+// the state says whose key it is: PinnedKey when the key is pinned for an
+// organization (pinnedFor), UnknownKey when for none, or Unsigned. Nothing
+// is pinned. Throws EDatabaseError.
+TVerdict JudgeUnnamed(const QSqlDatabase& db, const TSignatureCheck& check);
+
+// The line that tells the user who signed: "签名：未签名",
+// "签名密钥指纹：… （已确认，党组织 001 的密钥）", "签名密钥指纹：… （未确认的密钥）",
+// "签名密钥指纹：… （首次信任）", or the reason of a refusal.
+QString TrustText(const TVerdict& verdict);
 
 struct TPin {
     QString orgCode;

@@ -4,6 +4,8 @@
 #include "common/package/PackageError.h"
 #include "common/system/FileReplacement.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,6 +187,23 @@ void TArchiveWriter::addFile(const QString& path)
     }
 }
 
+void TArchiveWriter::addData(const QString& name, const QByteArray& bytes)
+{
+    archive* a = m_state->a.get();
+    if (m_state->names.contains(name.toLower()))
+        throw EPackageError(QStringLiteral("要压缩的文件“%1”重名。").arg(name));
+    m_state->names.insert(name.toLower());
+    std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
+    archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), bytes.size());
+    archive_entry_set_mtime(entry.get(), QDateTime::currentSecsSinceEpoch(), 0);
+    if (archive_write_header(a, entry.get()) != ARCHIVE_OK
+        || (!bytes.isEmpty() && archive_write_data(a, bytes.constData(), size_t(bytes.size())) != bytes.size()))
+        throw EPackageError(QStringLiteral("压缩文件“%1”失败（%2）。").arg(name, archiveError(a)));
+}
+
 void TArchiveWriter::commit()
 {
     archive* a = m_state->a.get();
@@ -220,12 +239,11 @@ QStringList PackFolder(const QString& archivePath, const QString& folder, const 
     return names;
 }
 
-QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
-                          const TUnpackLimits& limits, QByteArray* signatureEntry)
+namespace {
+
+// Opens the archive part of the file and checks that it is a ZIP archive.
+void openSource(const TArchiveSource& source, ReadSource& src)
 {
-    if (signatureEntry)
-        signatureEntry->clear();
-    ReadSource src;
     src.file.setFileName(source.path);
     if (!src.file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("无法打开数据包 %1（%2）。").arg(source.path, src.file.errorString()));
@@ -235,10 +253,123 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
         throw EPackageError(QStringLiteral("数据包不完整（文件被截断）。"));
     src.file.seek(src.offset);
     CheckArchiveSignature(src.file.read(8));
+}
 
+// Where the content of each accepted entry goes, chunk by chunk.
+struct TEntrySink {
+    std::function<void(const QString& name)> begin;
+    std::function<void(const char* data, qint64 size)> write;
+    std::function<void(const QString& name)> end;
+};
+
+// Reads every entry of the archive with the checks of UnpackArchive and
+// hands the content of each accepted one to the sink; the signature entry
+// goes to signatureEntry.
+void readEntries(ReadSource& src, const QString& password, const TUnpackLimits& limits, QByteArray* signatureEntry,
+                 const TEntrySink& sink)
+{
     QSet<QString> expected;
     for (const QString& n : limits.expectedNames)
         expected.insert(n.toLower());
+
+    std::unique_ptr<archive, ArchiveReadDeleter> a(archive_read_new());
+    archive_read_support_format_zip_seekable(a.get());
+    if (!password.isEmpty())
+        archive_read_add_passphrase(a.get(), password.toUtf8().constData());
+    archive_read_set_read_callback(a.get(), readCallback);
+    archive_read_set_seek_callback(a.get(), seekCallback);
+    archive_read_set_skip_callback(a.get(), skipCallback);
+    archive_read_set_callback_data(a.get(), &src);
+    if (archive_read_open1(a.get()) != ARCHIVE_OK)
+        throw EPackageError(readFailure(a.get(), QString()));
+
+    QSet<QString> seen;
+    int entries = 0;
+    qint64 total = 0;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    archive_entry* entry = nullptr;
+    while (true) {
+        const int r = archive_read_next_header(a.get(), &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
+            throw EPackageError(readFailure(a.get(), QString()));
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const char* raw = archive_entry_pathname(entry);
+        const QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(raw ? raw : "");
+        if (++entries > limits.maxEntries)
+            throw EPackageError(QStringLiteral("数据包中的文件过多（超过 %1 个），已拒绝。").arg(limits.maxEntries));
+        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+            throw EPackageError(QStringLiteral("数据包中的“%1”不是普通文件（链接或文件夹），已拒绝。").arg(name));
+        const QString problem = PlainFileNameProblem(name);
+        if (!problem.isEmpty())
+            throw EPackageError(QStringLiteral("数据包中的文件名“%1”不安全（%2），已拒绝。").arg(name, problem));
+        const bool isSignature = name.compare(QLatin1String(kSignatureEntryName), Qt::CaseInsensitive) == 0;
+        const bool unwanted = (limits.skipUnexpected && !expected.isEmpty() && !expected.contains(name.toLower()))
+            || (limits.wanted && !limits.wanted(name));
+        if (!isSignature && unwanted) {
+            if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
+                throw EPackageError(readFailure(a.get(), name));
+            continue;
+        }
+        if (!isSignature && !expected.isEmpty() && !expected.contains(name.toLower()))
+            throw EPackageError(QStringLiteral("数据包中有不应有的文件“%1”，已拒绝。").arg(name));
+        if (seen.contains(name.toLower()))
+            throw EPackageError(QStringLiteral("数据包中的文件“%1”出现了两次，已拒绝。").arg(name));
+        seen.insert(name.toLower());
+        if (isSignature) {
+            // Kept in memory, apart from the data files.
+            QByteArray content;
+            while (true) {
+                const la_ssize_t got = archive_read_data(a.get(), buffer.data(), size_t(buffer.size()));
+                if (got < 0)
+                    throw EPackageError(readFailure(a.get(), name));
+                if (got == 0)
+                    break;
+                content.append(buffer.constData(), got);
+                if (content.size() > kMaxSignatureEntrySize)
+                    throw EPackageError(QStringLiteral("数据包中的签名“%1”过大，已拒绝。").arg(name));
+            }
+            if (signatureEntry)
+                *signatureEntry = content;
+            continue;
+        }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.maxEntrySize)
+            throw EPackageError(
+                QStringLiteral("数据包中的文件“%1”过大（超过 %2 字节），已拒绝。").arg(name).arg(limits.maxEntrySize));
+
+        sink.begin(name);
+        qint64 size = 0;
+        while (true) {
+            const la_ssize_t got = archive_read_data(a.get(), buffer.data(), size_t(buffer.size()));
+            if (got < 0)
+                throw EPackageError(readFailure(a.get(), name));
+            if (got == 0)
+                break;
+            size += got;
+            total += got;
+            if (size > limits.maxEntrySize)
+                throw EPackageError(QStringLiteral("数据包中的文件“%1”过大（超过 %2 字节），已拒绝。")
+                                        .arg(name)
+                                        .arg(limits.maxEntrySize));
+            if (total > limits.maxTotalSize)
+                throw EPackageError(
+                    QStringLiteral("数据包解压后过大（超过 %1 字节），已拒绝。").arg(limits.maxTotalSize));
+            sink.write(buffer.constData(), got);
+        }
+        sink.end(name);
+    }
+}
+
+} // namespace
+
+QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
+                          const TUnpackLimits& limits, QByteArray* signatureEntry)
+{
+    if (signatureEntry)
+        signatureEntry->clear();
+    ReadSource src;
+    openSource(source, src);
 
     const bool destExisted = QFileInfo(destFolder).isDir();
     if (!QDir().mkpath(destFolder))
@@ -256,101 +387,26 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
 
     QStringList written;
     try {
-        std::unique_ptr<archive, ArchiveReadDeleter> a(archive_read_new());
-        archive_read_support_format_zip_seekable(a.get());
-        if (!password.isEmpty())
-            archive_read_add_passphrase(a.get(), password.toUtf8().constData());
-        archive_read_set_read_callback(a.get(), readCallback);
-        archive_read_set_seek_callback(a.get(), seekCallback);
-        archive_read_set_skip_callback(a.get(), skipCallback);
-        archive_read_set_callback_data(a.get(), &src);
-        if (archive_read_open1(a.get()) != ARCHIVE_OK)
-            throw EPackageError(readFailure(a.get(), QString()));
-
-        QSet<QString> seen;
-        int entries = 0;
-        qint64 total = 0;
-        QByteArray buffer(kChunk, Qt::Uninitialized);
-        archive_entry* entry = nullptr;
-        while (true) {
-            const int r = archive_read_next_header(a.get(), &entry);
-            if (r == ARCHIVE_EOF)
-                break;
-            if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
-                throw EPackageError(readFailure(a.get(), QString()));
-            const char* utf8 = archive_entry_pathname_utf8(entry);
-            const char* raw = archive_entry_pathname(entry);
-            const QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(raw ? raw : "");
-            if (++entries > limits.maxEntries)
-                throw EPackageError(
-                    QStringLiteral("数据包中的文件过多（超过 %1 个），已拒绝。").arg(limits.maxEntries));
-            if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)
-                || archive_entry_symlink(entry))
-                throw EPackageError(QStringLiteral("数据包中的“%1”不是普通文件（链接或文件夹），已拒绝。").arg(name));
-            const QString problem = PlainFileNameProblem(name);
-            if (!problem.isEmpty())
-                throw EPackageError(QStringLiteral("数据包中的文件名“%1”不安全（%2），已拒绝。").arg(name, problem));
-            const bool isSignature = name.compare(QLatin1String(kSignatureEntryName), Qt::CaseInsensitive) == 0;
-            if (!isSignature && !expected.isEmpty() && !expected.contains(name.toLower()) && limits.skipUnexpected) {
-                if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
-                    throw EPackageError(readFailure(a.get(), name));
-                continue;
-            }
-            if (!isSignature && !expected.isEmpty() && !expected.contains(name.toLower()))
-                throw EPackageError(QStringLiteral("数据包中有不应有的文件“%1”，已拒绝。").arg(name));
-            if (seen.contains(name.toLower()))
-                throw EPackageError(QStringLiteral("数据包中的文件“%1”出现了两次，已拒绝。").arg(name));
-            seen.insert(name.toLower());
-            if (isSignature) {
-                // Kept in memory, apart from the data files.
-                QByteArray content;
-                while (true) {
-                    const la_ssize_t got = archive_read_data(a.get(), buffer.data(), size_t(buffer.size()));
-                    if (got < 0)
-                        throw EPackageError(readFailure(a.get(), name));
-                    if (got == 0)
-                        break;
-                    content.append(buffer.constData(), got);
-                    if (content.size() > kMaxSignatureEntrySize)
-                        throw EPackageError(QStringLiteral("数据包中的签名“%1”过大，已拒绝。").arg(name));
-                }
-                if (signatureEntry)
-                    *signatureEntry = content;
-                continue;
-            }
-            if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.maxEntrySize)
-                throw EPackageError(QStringLiteral("数据包中的文件“%1”过大（超过 %2 字节），已拒绝。")
-                                        .arg(name)
-                                        .arg(limits.maxEntrySize));
-
-            QFile out(QDir(scratch.path()).filePath(name));
+        QFile out;
+        TEntrySink sink;
+        sink.begin = [&](const QString& name) {
+            out.setFileName(QDir(scratch.path()).filePath(name));
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw EFOpenError(QStringLiteral("无法写入临时文件 %1（%2）。").arg(out.fileName(), out.errorString()));
-            qint64 size = 0;
-            while (true) {
-                const la_ssize_t got = archive_read_data(a.get(), buffer.data(), size_t(buffer.size()));
-                if (got < 0)
-                    throw EPackageError(readFailure(a.get(), name));
-                if (got == 0)
-                    break;
-                size += got;
-                total += got;
-                if (size > limits.maxEntrySize)
-                    throw EPackageError(QStringLiteral("数据包中的文件“%1”过大（超过 %2 字节），已拒绝。")
-                                            .arg(name)
-                                            .arg(limits.maxEntrySize));
-                if (total > limits.maxTotalSize)
-                    throw EPackageError(
-                        QStringLiteral("数据包解压后过大（超过 %1 字节），已拒绝。").arg(limits.maxTotalSize));
-                if (out.write(buffer.constData(), got) != got)
-                    throw EFOpenError(
-                        QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
-            }
+        };
+        sink.write = [&](const char* data, qint64 size) {
+            if (out.write(data, size) != size)
+                throw EFOpenError(
+                    QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
+        };
+        sink.end = [&](const QString& name) {
             if (!out.flush())
                 throw EFOpenError(
                     QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
+            out.close();
             written << name;
-        }
+        };
+        readEntries(src, password, limits, signatureEntry, sink);
 
         // Every entry is complete: move them into place.
         for (const QString& name : std::as_const(written)) {
@@ -362,4 +418,21 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
         throw;
     }
     return written;
+}
+
+QList<QPair<QString, QByteArray>> DigestArchive(const TArchiveSource& source, const QString& password,
+                                                const TUnpackLimits& limits, QByteArray* signatureEntry)
+{
+    if (signatureEntry)
+        signatureEntry->clear();
+    ReadSource src;
+    openSource(source, src);
+    QList<QPair<QString, QByteArray>> digests;
+    QCryptographicHash hash(QCryptographicHash::Sha512);
+    TEntrySink sink;
+    sink.begin = [&](const QString&) { hash.reset(); };
+    sink.write = [&](const char* data, qint64 size) { hash.addData(QByteArrayView(data, size)); };
+    sink.end = [&](const QString& name) { digests.append({name, hash.result()}); };
+    readEntries(src, password, limits, signatureEntry, sink);
+    return digests;
 }

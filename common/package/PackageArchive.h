@@ -1,7 +1,11 @@
 #pragma once
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The encrypted archive inside every package: a ZIP whose entries are
@@ -27,6 +31,10 @@ struct TUnpackLimits {
     // a package may carry entries that a reader of an earlier build does
     // not know. It still counts toward maxEntries.
     bool skipUnexpected = false;
+    // When set, an entry whose name it does not want (a regular file with a
+    // plain name) is passed over unread; for readers whose names are not
+    // known in advance. It still counts toward maxEntries.
+    std::function<bool(const QString& name)> wanted;
 };
 
 // Where the archive lies: a whole file, or a part of one (the archive of a
@@ -51,6 +59,8 @@ public:
     TArchiveWriter(const TArchiveWriter&) = delete;
     TArchiveWriter& operator=(const TArchiveWriter&) = delete;
     void addFile(const QString& path);
+    // An entry of the bytes under the plain name.
+    void addData(const QString& name, const QByteArray& bytes);
     void commit();
 
 private:
@@ -74,6 +84,12 @@ QStringList PackFolder(const QString& archivePath, const QString& folder, const 
 // handed to signatureEntry when that is given.
 QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
                           const TUnpackLimits& limits = {}, QByteArray* signatureEntry = nullptr);
+
+// Reads the archive as UnpackArchive does, with the same checks and
+// refusals, but writes nothing: returns the name and SHA-512 digest of each
+// entry it would write, computed as the entry is read.
+QList<QPair<QString, QByteArray>> DigestArchive(const TArchiveSource& source, const QString& password,
+                                                const TUnpackLimits& limits = {}, QByteArray* signatureEntry = nullptr);
 
 // Refuses a RAR archive and anything that is not a ZIP archive.
 void CheckArchiveSignature(const QByteArray& head);

@@ -185,18 +185,42 @@ QByteArray FileDigest(const QString& path)
     return hash.result();
 }
 
+namespace {
+
+// Without names in the limits: the data files the info document announces,
+// other entries passed over.
+void announcedNames(const TPackageInfo& info, TUnpackLimits& limits)
+{
+    if (!limits.expectedNames.isEmpty())
+        return;
+    for (const QString& table : std::as_const(info.TableList)) {
+        if (!table.isEmpty())
+            limits.expectedNames << DataFileName(table);
+    }
+    limits.skipUnexpected = !limits.expectedNames.isEmpty();
+}
+
+} // namespace
+
+TSignedParts ReadSignedParts(const QString& packagePath, const QString& password, TUnpackLimits limits)
+{
+    TSignedParts parts;
+    parts.infoDocument = ReadInfoDocument(packagePath);
+    TPackageInfo info;
+    info.fromDocument(parts.infoDocument);
+    announcedNames(info, limits);
+    const TPackageLayout layout = ReadLayout(packagePath);
+    parts.dataFiles = DigestArchive({packagePath, layout.archiveOffset, layout.archiveLength}, password, limits,
+                                    &parts.signatureEntry);
+    return parts;
+}
+
 TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder, const QString& password,
                            TUnpackLimits limits, TSignedParts* signedParts)
 {
     TPackageInfo info;
     info.fromDocument(ReadInfoDocument(packagePath));
-    if (limits.expectedNames.isEmpty()) {
-        for (const QString& table : std::as_const(info.TableList)) {
-            if (!table.isEmpty())
-                limits.expectedNames << DataFileName(table);
-        }
-        limits.skipUnexpected = !limits.expectedNames.isEmpty();
-    }
+    announcedNames(info, limits);
     const TPackageLayout layout = ReadLayout(packagePath);
     QByteArray signatureEntry;
     const QStringList written = UnpackArchive({packagePath, layout.archiveOffset, layout.archiveLength}, destFolder,

@@ -87,6 +87,12 @@ TPackageSigner InstallationSigner();
 TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder, const QString& password,
                            TUnpackLimits limits = {}, TSignedParts* signedParts = nullptr);
 
+// What the package's signature is checked against, read straight from the
+// package as UnpackPackage would unpack it (the same entries, checks and
+// refusals), each data file's digest computed as it is read: nothing is
+// written to disk.
+TSignedParts ReadSignedParts(const QString& packagePath, const QString& password, TUnpackLimits limits = {});
+
 // Makes a complete composite package at packagePath from an info and data
 // files, in a private scratch folder beside it; signed with the signer, or
 // without one with the installation's signer.

@@ -4,10 +4,12 @@
 #include "client/report/packages/ui/PackageFileDialog.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
+#include "common/package/PackageError.h"
 #include "common/package/PackageSettings.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -15,12 +17,15 @@
 TFrmRptTallyport::TFrmRptTallyport(QSqlDatabase db, QWidget* parent)
     : QDialog(parent),
       m_db(std::move(db)),
+      m_signer(new QLabel(this)),
       m_list(new QTreeWidget(this)),
       m_ok(new QPushButton(QStringLiteral("确  定"), this)),
       m_cancel(new QPushButton(QStringLiteral("取  消"), this))
 {
     setObjectName(QStringLiteral("FrmRptTallyport"));
     setWindowTitle(QStringLiteral("接收报表模板"));
+    m_signer->setObjectName(QStringLiteral("lblSigner"));
+    m_signer->setWordWrap(true);
     m_list->setObjectName(QStringLiteral("lvReports"));
     m_list->setHeaderLabels({QStringLiteral("报表编号"), QStringLiteral("报表名称")});
     m_list->setRootIsDecorated(false);
@@ -32,6 +37,7 @@ TFrmRptTallyport::TFrmRptTallyport(QSqlDatabase db, QWidget* parent)
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_signer);
     layout->addWidget(m_list);
     layout->addLayout(buttons);
     resize(420, 360);
@@ -49,6 +55,10 @@ int TFrmRptTallyport::Run()
         return Rejected;
     try {
         m_package = std::make_unique<TRptTemplatePackage>(TRptTemplatePackage::Read(path, ArchivePassword()));
+        const PackageTrust::TVerdict trust = m_package->Trust(m_db);
+        if (trust.refused)
+            throw EPackageError(trust.reason);
+        m_signer->setText(PackageTrust::TrustText(trust));
     } catch (const EVarnelError& e) {
         ShowFailure(this, QStringLiteral("报表模板接收失败!\n") + e.message(), e);
         return Rejected;

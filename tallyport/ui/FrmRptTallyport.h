@@ -1,13 +1,17 @@
 #pragma once
 // "接收报表模板": asks for a template package, lists its reports (all
 // checked, fixed: every report in the package is received), and on
-// "确  定" replaces them in the database in one transaction.
+// "确  定" replaces them in the database in one transaction. Above the list,
+// who signed the package (fingerprint and trust state); a package whose
+// signature does not verify, or an unsigned one where the installation
+// demands signatures, is refused before anything is shown.
 
 #include <QDialog>
 #include <QSqlDatabase>
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 class TRptTemplatePackage;
@@ -26,6 +30,7 @@ private:
     void receive();
 
     QSqlDatabase m_db;
+    QLabel* m_signer;
     QTreeWidget* m_list;
     QPushButton* m_ok;
     QPushButton* m_cancel;

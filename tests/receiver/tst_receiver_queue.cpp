@@ -17,6 +17,9 @@
 #include "common/config/IniFile.h"
 #include "common/config/Scrambler.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/PackageSignature.h"
+#include "common/delivery/PackageTrust.h"
+#include "common/delivery/SigningKey.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/PackageSettings.h"
@@ -76,6 +79,7 @@ private slots:
     void notAPackageGoesToTheDeadLetterQueue();
     void hundredPackagesInARowArriveOnce();
     void endedBeforeAcknowledgingDoesNotEnterTwice();
+    void firstReceiptPinsWithItsEntryOnly();
     void takesOverTlsOnlyFromTheTrustedBroker();
     void refusesToStartWithoutAQueuePassword();
     void transferListShowsAndImportsOnce();
@@ -355,6 +359,45 @@ void TestReceiverQueue::endedBeforeAcknowledgingDoesNotEnterTwice()
     QVERIFY(receiverLog().contains(QStringLiteral("不再重复登记")));
     QVERIFY(!m_broker->Get(QueueIntake::Queue, 1 << 24));
     QVERIFY(!m_broker->Get(QueueIntake::DeadLetterQueue, 1 << 24));
+}
+
+// The first signed package of an organization pins its key together with
+// its entry in the received list: when the package cannot be stored, neither
+// is made (the message waits); once it can, both are.
+void TestReceiverQueue::firstReceiptPinsWithItsEntryOnly()
+{
+    const QSqlDatabase db = m_db->db();
+    ExecSql(db, QStringLiteral("DELETE FROM SYS_PACKAGE_SIGNER"));
+    const QString key = m_work.filePath(QStringLiteral("sender.key"));
+    SignWithInstallationKey(key);
+    const QString package = makePackage(QStringLiteral("某镇委"));
+    TPackageHelper::SetInstallationSigner({});
+    const QString name = QFileInfo(package).fileName();
+    const QString fullName = QFileInfo(package).completeBaseName();
+    const auto pins = [&] {
+        return QueryColumn(db, QStringLiteral("SELECT ORGCODE || '=' || FINGERPRINT FROM SYS_PACKAGE_SIGNER"));
+    };
+    // A folder where the package is to be stored: storing fails.
+    QVERIFY(QDir().mkpath(stored(name) + QStringLiteral("/in-the-way")));
+    auto cleanup = qScopeGuard([&] { QDir(stored(name)).removeRecursively(); });
+    m_broker->Put(QueueIntake::Queue, readFile(package), name);
+    QTRY_VERIFY_WITH_TIMEOUT(receiverLog().contains(QStringLiteral("无法保存文件“%1”").arg(name)), 30000);
+    QCOMPARE(pins(), QStringList());
+    QCOMPARE(rowsOf(fullName), 0);
+
+    QVERIFY(QDir(stored(name)).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(rowsOf(fullName), 1, 60000);
+    const QString fingerprint = TSigningKey::LoadOrCreate(key).fingerprint();
+    QCOMPARE(pins(), QStringList{QStringLiteral("001.002=") + fingerprint});
+    QCOMPARE(QueryValue(db,
+                        QStringLiteral("SELECT SIGNER || ' ' || SIGNSTATE FROM SYS_DATARECEIVE_INFO WHERE "
+                                       "FULLNAME = ?"),
+                        {fullName})
+                 .toString(),
+             fingerprint + QLatin1Char(' ') + PackageTrust::FirstReceipt);
+    QCOMPARE(readFile(stored(name)), readFile(package));
+    QTRY_VERIFY(receiverLog().contains(QStringLiteral("首次签名，已确认其签名密钥")));
+    ExecSql(db, QStringLiteral("DELETE FROM SYS_PACKAGE_SIGNER"));
 }
 
 // Set to TLS, the receiver takes nothing from a broker whose certificate

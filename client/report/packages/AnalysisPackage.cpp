@@ -4,6 +4,7 @@
 #include "client/report/packages/RptTemplatePackage.h"
 #include "common/database/SqlExec.h"
 #include "common/package/PackageError.h"
+#include "common/package/SignedArchive.h"
 
 namespace {
 
@@ -60,14 +61,17 @@ int WriteAnalysisPackage(const QSqlDatabase& db, const QStringList& classIds, co
         transaction.commit();
     }
     const std::map<QString, QByteArray> contents = RowContents(tables[0].second, QStringLiteral("CLASSID"));
-    WriteRptPackage(archivePath, password, tables, contents);
+    WriteRptPackage(archivePath, password, BareArchiveKind::AnalysisTemplates, tables, contents);
     return int(contents.size());
 }
 
 TAnalysisPackage TAnalysisPackage::Read(const QString& archivePath, const QString& password)
 {
     TAnalysisPackage package;
-    package.m_contents = ReadRptPackage(archivePath, password, AnalysisPackageTables());
+    package.m_contents =
+        ReadRptPackage(archivePath, password, AnalysisPackageTables(), BareArchiveKind::AnalysisTemplates);
+    package.m_signature = CheckPackageSignature(package.m_contents.signedParts);
+    RefuseBadSignature(package.m_signature);
     const TRptPackageContents& c = package.m_contents;
     for (const QString& table : AnalysisPackageTables())
         if (!c.hasTable(table))
@@ -110,11 +114,17 @@ QStringList TAnalysisPackage::ExistingTemplates(const QSqlDatabase& db) const
     return ids;
 }
 
+PackageTrust::TVerdict TAnalysisPackage::Trust(const QSqlDatabase& db) const
+{
+    return PackageTrust::JudgeUnnamed(db, m_signature);
+}
+
 void TAnalysisPackage::Receive(const QSqlDatabase& db) const
 {
     const QString in = SqlPlaceholders(m_classIds.size());
     const QVariantList binds = TextBinds(m_classIds);
     TTransaction transaction(db);
+    RefuseUntrusted(Trust(db));
     if (!m_conIds.isEmpty()) {
         QVariantList itemBinds = TextBinds(m_conIds);
         itemBinds << binds;

@@ -2,6 +2,7 @@
 
 #include "common/package/FileNames.h"
 #include "common/package/PackageError.h"
+#include "common/package/SignedArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,11 +56,22 @@ TUnpackLimits RptPackageLimits()
 }
 
 TRptPackageContents ReadRptPackage(const QString& archivePath, const QString& password,
-                                   const QStringList& allowedTables, const TUnpackLimits& limits)
+                                   const QStringList& allowedTables, const QByteArray& kind,
+                                   const TUnpackLimits& limits)
 {
     QTemporaryDir scratch = privateScratch();
-    const QStringList names = UnpackArchive(TArchiveSource{archivePath}, scratch.path(), password, limits);
+    // Entries of neither form (a newer writer's own, such as its signature)
+    // are passed over unread; a table or workbook file that does not belong
+    // is still refused below.
+    TUnpackLimits withForms = limits;
+    if (!withForms.wanted)
+        withForms.wanted = [](const QString& name) {
+            return name.endsWith(kTableExtension, Qt::CaseInsensitive)
+                || name.endsWith(kRptContentExtension, Qt::CaseInsensitive);
+        };
     TRptPackageContents result;
+    const QStringList names = UnpackSignedArchive(TArchiveSource{archivePath}, scratch.path(), password, withForms,
+                                                  kind, &result.signedParts);
     for (const QString& name : names) {
         const QString path = scratch.filePath(name);
         if (name.endsWith(kTableExtension, Qt::CaseInsensitive)) {
@@ -89,7 +101,7 @@ TRptPackageContents ReadRptPackage(const QString& archivePath, const QString& pa
     return result;
 }
 
-void WriteRptPackage(const QString& archivePath, const QString& password,
+void WriteRptPackage(const QString& archivePath, const QString& password, const QByteArray& kind,
                      const std::vector<std::pair<QString, TRowset>>& tables,
                      const std::map<QString, QByteArray>& contents)
 {
@@ -110,7 +122,7 @@ void WriteRptPackage(const QString& archivePath, const QString& password,
             throw EPackageError(QStringLiteral("无法写入文件“%1”：%2").arg(name, f.errorString()));
         files << path;
     }
-    PackFiles(archivePath, files, password);
+    PackSignedFiles(archivePath, files, password, kind);
 }
 
 QStringList RowsetColumnTexts(const TRowset& rowset, const QString& column, const QString& fileName)

@@ -5,10 +5,13 @@
 //
 // Reading goes through the package module's unpacking (plain names only,
 // regular files only, caps on count and size) into a private temporary
-// folder that is gone when reading ends; then every name must be one of the
-// expected tables or a workbook file, every table file a well-formed rowset.
+// folder that is gone when reading ends; then every table file ("*.XML") must
+// be one of the expected tables and a well-formed rowset, every workbook file
+// ("*.cll") named after a key. Entries of neither form (a newer writer's
+// own, such as its signature) are passed over unread.
 
 #include "common/package/PackageArchive.h"
+#include "common/package/PackageHelper.h"
 #include "common/package/Rowset.h"
 
 #include <QByteArray>
@@ -27,6 +30,8 @@ struct TRptPackageContents {
     std::map<QString, TRowset> tables;
     // Key (the file name before ".cll") -> workbook bytes.
     std::map<QString, QByteArray> contents;
+    // What the archive's signature is checked against.
+    TPackageHelper::TSignedParts signedParts;
 
     bool hasTable(const QString& table) const { return tables.count(table) > 0; }
     // The rows of a table; an empty rowset when the package does not hold it.
@@ -37,16 +42,18 @@ struct TRptPackageContents {
 // caps of data packages, since every file is read into memory.
 TUnpackLimits RptPackageLimits();
 
-// Reads the archive. allowedTables are the upper-case names of the tables the
-// package may hold. Throws EPackageError naming the first refused file or
-// the reason.
+// Reads the archive of the kind (BareArchiveKind). allowedTables are the
+// upper-case names of the tables the package may hold. Throws EPackageError
+// naming the first refused file or the reason.
 TRptPackageContents ReadRptPackage(const QString& archivePath, const QString& password,
-                                   const QStringList& allowedTables, const TUnpackLimits& limits = RptPackageLimits());
+                                   const QStringList& allowedTables, const QByteArray& kind,
+                                   const TUnpackLimits& limits = RptPackageLimits());
 
 // Writes the tables and contents into a private temporary folder and packs
-// them into archivePath (replaced only when complete). Content keys must be
-// plain file names.
-void WriteRptPackage(const QString& archivePath, const QString& password,
+// them into archivePath (replaced only when complete), signed as an archive
+// of the kind (BareArchiveKind) with the installation's key. Content keys
+// must be plain file names.
+void WriteRptPackage(const QString& archivePath, const QString& password, const QByteArray& kind,
                      const std::vector<std::pair<QString, TRowset>>& tables,
                      const std::map<QString, QByteArray>& contents);
 

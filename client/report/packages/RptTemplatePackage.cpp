@@ -3,6 +3,7 @@
 #include "client/exchange/RowsetTables.h"
 #include "common/database/SqlExec.h"
 #include "common/package/PackageError.h"
+#include "common/package/SignedArchive.h"
 
 namespace {
 
@@ -35,6 +36,18 @@ constexpr qsizetype kSubTableNumberLength = 8;
 constexpr qsizetype kBindIdLength = 50;
 
 } // namespace
+
+void RefuseBadSignature(const TSignatureCheck& check)
+{
+    if (check.status == TSignatureCheck::Status::Invalid)
+        throw EPackageError(PackageTrust::BadSignatureReason);
+}
+
+void RefuseUntrusted(const PackageTrust::TVerdict& verdict)
+{
+    if (verdict.refused)
+        throw EPackageError(verdict.reason);
+}
 
 void CheckKeyLengths(const QStringList& keys, qsizetype length, const QString& what)
 {
@@ -126,14 +139,17 @@ TRptPackageSummary WriteRptTemplatePackage(const QSqlDatabase& db, const QString
     summary.subTables = int(templates.rows.size());
     const std::map<QString, QByteArray> contents = RowContents(templates, QStringLiteral("RPTID"));
     summary.contents = int(contents.size());
-    WriteRptPackage(archivePath, password, tables, contents);
+    WriteRptPackage(archivePath, password, BareArchiveKind::ReportTemplates, tables, contents);
     return summary;
 }
 
 TRptTemplatePackage TRptTemplatePackage::Read(const QString& archivePath, const QString& password)
 {
     TRptTemplatePackage package;
-    package.m_contents = ReadRptPackage(archivePath, password, RptTemplatePackageTables());
+    package.m_contents =
+        ReadRptPackage(archivePath, password, RptTemplatePackageTables(), BareArchiveKind::ReportTemplates);
+    package.m_signature = CheckPackageSignature(package.m_contents.signedParts);
+    RefuseBadSignature(package.m_signature);
     const TRptPackageContents& c = package.m_contents;
     if (!c.hasTable(kClass))
         throw EPackageError(QStringLiteral("缺少文件！模板包中没有 %1。").arg(fileOf(kClass)));
@@ -186,6 +202,11 @@ QStringList TRptTemplatePackage::ExistingSubTables(const QSqlDatabase& db) const
     return ids;
 }
 
+PackageTrust::TVerdict TRptTemplatePackage::Trust(const QSqlDatabase& db) const
+{
+    return PackageTrust::JudgeUnnamed(db, m_signature);
+}
+
 void TRptTemplatePackage::Receive(const QSqlDatabase& db) const
 {
     const QString in = SqlPlaceholders(m_classIds.size());
@@ -193,6 +214,7 @@ void TRptTemplatePackage::Receive(const QSqlDatabase& db) const
     const QString subTables = QStringLiteral("SELECT RPTID FROM RPTTEMPLATE WHERE TYPE IN (%1)").arg(in);
 
     TTransaction transaction(db);
+    RefuseUntrusted(Trust(db));
     ExecSql(db,
             QStringLiteral("DELETE FROM RPTBINDMEASURE WHERE BINDID IN "
                            "(SELECT BINDID FROM RPTMEASUREBIND WHERE RPTID IN (%1))")

@@ -159,6 +159,50 @@ private slots:
         QVERIFY(user.OrgCode.isEmpty());
     }
 
+    // An export with entries this build does not know (a newer exporter's
+    // manifest, notes) is imported exactly as the same export without them.
+    void extraEntriesImportAsBefore()
+    {
+        QTemporaryDir work;
+        QString exported;
+        {
+            TTestDatabase source;
+            AddOrganization(source.db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+            AddOrganization(source.db(), QStringLiteral("001.001"), QStringLiteral("001"));
+            exported = tableText(source.db());
+            WriteRowsetFile(work.filePath(QStringLiteral("D01.xml")),
+                            QueryToRowset(source.db(), QStringLiteral("SELECT * FROM D01 ORDER BY D0107")));
+        }
+        TPackageInfo info;
+        info.DataType = QStringLiteral("OrgExport");
+        info.OrgCode = QStringLiteral("001");
+        info.SaveToFile(work.filePath(QStringLiteral("info.xml")));
+        const QStringList files{work.filePath(QStringLiteral("info.xml")), work.filePath(QStringLiteral("D01.xml"))};
+        for (const char* extra : {"manifest.json", "readme.txt"}) {
+            QFile f(work.filePath(QString::fromLatin1(extra)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("written by a newer exporter\n");
+        }
+        const QString plain = work.filePath(QStringLiteral("plain.rar"));
+        const QString extra = work.filePath(QStringLiteral("extra.rar"));
+        PackFiles(plain, files, ArchivePassword());
+        PackFiles(extra,
+                  QStringList(files) << work.filePath(QStringLiteral("readme.txt"))
+                                     << work.filePath(QStringLiteral("manifest.json")),
+                  ArchivePassword());
+
+        QStringList results;
+        for (const QString& package : {plain, extra}) {
+            TTestDatabase target;
+            TUser user = importer();
+            const TOrgTreeImport r = ImportOrgTree(target.db(), package, user);
+            QCOMPARE(r.rows, 2);
+            QCOMPARE(user.OrgCode, QStringLiteral("001"));
+            results << tableText(target.db());
+        }
+        QCOMPARE(results, (QStringList{exported, exported}));
+    }
+
     void notAnArchiveIsRefused()
     {
         QFile f(m_dir.filePath(QStringLiteral("plain.rar")));

@@ -10,7 +10,11 @@
 #include "client/structure/StructureDBManager.h"
 #include "common/database/PgConnection.h"
 #include "common/database/SqlExec.h"
+#include "common/delivery/PackageSignature.h"
+#include "common/delivery/PackageTrust.h"
+#include "common/delivery/SigningKey.h"
 #include "common/errors/VarnelError.h"
+#include "common/package/PackageArchive.h"
 #include "common/package/PackageError.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
@@ -145,6 +149,7 @@ private slots:
     }
     void cleanup()
     {
+        TPackageHelper::SetInstallationSigner({});
         m_structure.reset();
         m_a.reset();
         m_b.reset();
@@ -611,6 +616,134 @@ private slots:
         } catch (const EVarnelError& e) {
             QCOMPARE(e.message(), refusal);
         }
+    }
+
+    // The receipt judges the package's signature as every received package
+    // is judged: by the key pinned for the sending organization (001.001),
+    // pinned by its first signed package; what was changed after signing,
+    // another installation's key in the name of the pinned organization, and
+    // an unsigned package where signatures are demanded are refused and
+    // change nothing.
+    void signatureIsJudgedOnReceipt_data()
+    {
+        QTest::addColumn<QString>("sentWith"); // "A", "B" or "" (unsigned)
+        QTest::addColumn<QString>("setup"); // "", "pin A", "demand", "person here"
+        QTest::addColumn<QString>("change"); // "", "info", "data"
+        QTest::addColumn<QString>("refusal"); // empty: received
+        QTest::newRow("signed, first receipt") << "A"
+                                               << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("signed by the pinned key") << "A"
+                                                  << "pin A"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("one byte of the info document") << "A"
+                                                       << ""
+                                                       << "info"
+                                                       << "签名不符";
+        QTest::newRow("one byte of a data file, packed again") << "A"
+                                                               << ""
+                                                               << "data"
+                                                               << "签名不符";
+        QTest::newRow("another key for the pinned organization") << "B"
+                                                                 << "pin A"
+                                                                 << ""
+                                                                 << "已确认的密钥";
+        QTest::newRow("unsigned") << ""
+                                  << ""
+                                  << ""
+                                  << "";
+        QTest::newRow("unsigned where signatures are demanded") << ""
+                                                                << "demand"
+                                                                << ""
+                                                                << "数据包未签名";
+        // Refused for another reason: the first receipt pins nothing.
+        QTest::newRow("signed, the person already here") << "A"
+                                                         << "person here"
+                                                         << ""
+                                                         << "已存在";
+    }
+    void signatureIsJudgedOnReceipt()
+    {
+        QFETCH(QString, sentWith);
+        QFETCH(QString, setup);
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        const QString keyA = m_folder->filePath(QStringLiteral("a.key"));
+        const QString keyB = m_folder->filePath(QStringLiteral("b.key"));
+        const QString fingerprintA = TSigningKey::LoadOrCreate(keyA).fingerprint();
+        if (setup == "pin A")
+            PackageTrust::Pin(b(), QStringLiteral("001.001"), fingerprintA);
+        else if (setup == "demand")
+            PackageTrust::SetSignaturesRequired(b(), true);
+        else if (setup == "person here")
+            AddPerson(b(), "P1", "002.001", "5");
+        seedPerson("P1", "5");
+        if (!sentWith.isEmpty())
+            SignWithInstallationKey(sentWith == "A" ? keyA : keyB);
+        const QString package = sendOut("P1", false);
+        TPackageHelper::SetInstallationSigner({});
+
+        if (change == "info") {
+            const QByteArray document = TPackageHelper::ReadInfoDocument(package);
+            const qsizetype at = document.indexOf("001.001");
+            QVERIFY(at > 0);
+            QFile f(package);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(4 + at + 6));
+            QVERIFY(f.putChar('2')); // 001.002
+        } else if (change == "data") {
+            QTemporaryDir parts;
+            TPackageHelper::TSignedParts signedParts;
+            const TPackageInfo info =
+                TPackageHelper::UnpackPackage(package, parts.path(), password(), {}, &signedParts);
+            QVERIFY(!signedParts.signatureEntry.isEmpty());
+            QFile data(parts.filePath(DataFileName(QStringLiteral("A01"))));
+            QVERIFY(data.open(QIODevice::ReadWrite));
+            QByteArray bytes = data.readAll();
+            const qsizetype at = bytes.indexOf("19800102");
+            QVERIFY(at > 0);
+            bytes[at + 7] = '3'; // another birthday
+            QVERIFY(data.seek(0));
+            QCOMPARE(data.write(bytes), bytes.size());
+            data.close();
+            QFile sig(parts.filePath(QLatin1String(kSignatureEntryName)));
+            QVERIFY(sig.open(QIODevice::WriteOnly));
+            sig.write(signedParts.signatureEntry);
+            sig.close();
+            QStringList files;
+            for (const QString& t : std::as_const(info.TableList))
+                files << parts.filePath(DataFileName(t));
+            files << sig.fileName();
+            const QByteArray document = TPackageHelper::ReadInfoDocument(package);
+            const QString base = TPackageHelper::PackageBasePath(package);
+            PackFiles(base + QStringLiteral(".rar"), files, password());
+            QFile doc(base + QStringLiteral(".xml"));
+            QVERIFY(doc.open(QIODevice::WriteOnly));
+            doc.write(document);
+            doc.close();
+            TPackageHelper::Compose(doc.fileName());
+        }
+
+        const QString before = fingerprint(b());
+        const QStringList pinsBefore = QueryColumn(b(), "SELECT ORGCODE || '=' || FINGERPRINT FROM SYS_PACKAGE_SIGNER");
+        if (!refusal.isEmpty()) {
+            try {
+                ReceivePersonPackage(b(), *m_structure, package, false, m_placement, password());
+                QFAIL("the package was received");
+            } catch (const EVarnelError& e) {
+                QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+            }
+            QCOMPARE(fingerprint(b()), before);
+            QCOMPARE(QueryColumn(b(), "SELECT ORGCODE || '=' || FINGERPRINT FROM SYS_PACKAGE_SIGNER"), pinsBefore);
+            return;
+        }
+        QCOMPARE(ReceivePersonPackage(b(), *m_structure, package, false, m_placement, password()),
+                 QStringLiteral("P1"));
+        QCOMPARE(QueryColumn(b(), "SELECT A0107 FROM A01"), QStringList{"19800102"});
+        QCOMPARE(QueryColumn(b(), "SELECT ORGCODE || '=' || FINGERPRINT FROM SYS_PACKAGE_SIGNER"),
+                 sentWith.isEmpty() ? QStringList() : QStringList{"001.001=" + fingerprintA});
     }
 };
 

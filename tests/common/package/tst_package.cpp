@@ -7,6 +7,7 @@
 #include "common/package/PackageSettings.h"
 #include "common/package/RunHiddenAndWait.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -273,6 +274,14 @@ void TestPackage::refusesBadPackages()
     } catch (const EVarnelError& e) {
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
     }
+    // The signature check reads the package as unpacking does, refusing
+    // it for the same reason.
+    try {
+        ReadSignedParts(path, kPassword, testLimits());
+        QFAIL("the package was read for its signature");
+    } catch (const EVarnelError& e) {
+        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+    }
     // Nothing written, nothing left behind.
     QCOMPARE(FilesBelow(dir.path()), QStringList{QStringLiteral("pkg.rar")});
     QCOMPARE(ReadBytes(path), package);
@@ -312,6 +321,18 @@ void TestPackage::unpacksUpToTheLimits()
     }
     names.sort();
     QCOMPARE(FilesBelow(out), names);
+
+    // Read for the signature: the same entries, digested as they are read,
+    // nothing written.
+    QDir(out).removeRecursively();
+    const TSignedParts parts = ReadSignedParts(path, kPassword, testLimits());
+    QCOMPARE(parts.infoDocument, fourTableInfo().toDocument());
+    QCOMPARE(parts.dataFiles.size(), entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QCOMPARE(parts.dataFiles[i].first, entries[i].name);
+        QCOMPARE(parts.dataFiles[i].second, QCryptographicHash::hash(entries[i].data, QCryptographicHash::Sha512));
+    }
+    QCOMPARE(FilesBelow(dir.path()), QStringList{QStringLiteral("pkg.rar")});
 }
 
 // An entry the package's table list does not name (one a newer sender
@@ -369,6 +390,22 @@ void TestPackage::entriesNotInTheTableList()
     QCOMPARE(FilesBelow(out), written);
     for (const QString& name : written)
         QCOMPARE(ReadBytes(QDir(out).filePath(name)), QByteArray(1, name.at(0).toLower().toLatin1()));
+
+    // Read for the signature: the same entries taken, passed over or refused.
+    QStringList digested;
+    try {
+        for (const auto& [name, digest] : ReadSignedParts(path, kPassword, limits).dataFiles) {
+            digested << name;
+            QCOMPARE(
+                digest,
+                QCryptographicHash::hash(QByteArray(1, name.at(0).toLower().toLatin1()), QCryptographicHash::Sha512));
+        }
+        QVERIFY2(refusal.isEmpty(), "the package was read for its signature");
+    } catch (const EVarnelError& e) {
+        QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));
+    }
+    digested.sort();
+    QCOMPARE(digested, written);
 }
 
 void TestPackage::archiverCommandLinesRunInProcess()

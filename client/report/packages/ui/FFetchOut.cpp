@@ -5,10 +5,12 @@
 #include "client/report/templates/RptTemplates.h"
 #include "client/shell/ui/MessageBoxes.h"
 #include "common/errors/VarnelError.h"
+#include "common/package/PackageError.h"
 #include "common/package/PackageSettings.h"
 
 #include <QDate>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,12 +19,16 @@ TFFetchOut::TFFetchOut(QSqlDatabase db, TMode mode, QWidget* parent)
     : QDialog(parent),
       m_db(std::move(db)),
       m_mode(mode),
+      m_signer(new QLabel(this)),
       m_list(new QListWidget(this)),
       m_ok(new QPushButton(mode == TMode::Export ? QStringLiteral("下  发") : QStringLiteral("接  收"), this)),
       m_cancel(new QPushButton(QStringLiteral("取  消"), this))
 {
     setObjectName(QStringLiteral("FFetchOut"));
     setWindowTitle(mode == TMode::Export ? QStringLiteral("下发分析表模板") : QStringLiteral("接收分析表模板"));
+    m_signer->setObjectName(QStringLiteral("lblSigner"));
+    m_signer->setWordWrap(true);
+    m_signer->setVisible(mode == TMode::Receive);
     m_list->setObjectName(QStringLiteral("lstTemplates"));
     m_ok->setObjectName(QStringLiteral("btnOk"));
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
@@ -31,6 +37,7 @@ TFFetchOut::TFFetchOut(QSqlDatabase db, TMode mode, QWidget* parent)
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_signer);
     layout->addWidget(m_list);
     layout->addLayout(buttons);
     resize(360, 420);
@@ -61,6 +68,10 @@ int TFFetchOut::Run()
             return Rejected;
         try {
             m_package = std::make_unique<TAnalysisPackage>(TAnalysisPackage::Read(path, ArchivePassword()));
+            const PackageTrust::TVerdict trust = m_package->Trust(m_db);
+            if (trust.refused)
+                throw EPackageError(trust.reason);
+            m_signer->setText(PackageTrust::TrustText(trust));
         } catch (const EVarnelError& e) {
             ShowFailure(
                 this, QStringLiteral("数据解压失败，请确认你所选择的数据包是否是分析表模板导出包!\n") + e.message(), e);

@@ -9,6 +9,7 @@
 #include "common/database/SqlExec.h"
 #include "common/errors/VarnelError.h"
 #include "common/package/PackageSettings.h"
+#include "common/package/SignedArchive.h"
 
 #include "tests/common/package/ArchiveFixtures.h"
 #include "tests/support/TestDatabase.h"
@@ -58,7 +59,8 @@ void goodReportFiles(const QSqlDatabase& db, const QStringList& classIds, TTable
     QTemporaryDir dir;
     const QString path = dir.filePath("p.rar");
     WriteRptTemplatePackage(db, classIds, path, DefaultArchivePassword());
-    const TRptPackageContents read = ReadRptPackage(path, DefaultArchivePassword(), RptTemplatePackageTables());
+    const TRptPackageContents read =
+        ReadRptPackage(path, DefaultArchivePassword(), RptTemplatePackageTables(), BareArchiveKind::ReportTemplates);
     for (const QString& t : RptTemplatePackageTables())
         tables.emplace_back(t, read.table(t));
     contents = read.contents;
@@ -69,12 +71,35 @@ void goodAnalysisFiles(const QSqlDatabase& db, const QStringList& classIds, TTab
 {
     QTemporaryDir dir;
     WriteAnalysisPackage(db, classIds, dir.filePath("good.rar"), DefaultArchivePassword());
-    const TRptPackageContents good =
-        ReadRptPackage(dir.filePath("good.rar"), DefaultArchivePassword(), AnalysisPackageTables());
+    const TRptPackageContents good = ReadRptPackage(dir.filePath("good.rar"), DefaultArchivePassword(),
+                                                    AnalysisPackageTables(), BareArchiveKind::AnalysisTemplates);
     for (const QString& t : AnalysisPackageTables())
         tables.emplace_back(t, good.table(t));
     contents = good.contents;
 }
+
+// The archive of the tables and contents, written entry by entry (any
+// content key, and the extra entries after them).
+QString writeZip(const QTemporaryDir& dir, const TTables& tables, const TContents& contents,
+                 const QList<TFixtureEntry>& extra = {})
+{
+    QList<TFixtureEntry> entries;
+    for (auto& [table, rowset] : tables) {
+        WriteRowsetFile(dir.filePath(table + ".XML"), rowset);
+        entries << TFixtureEntry{table + ".XML", ReadBytes(dir.filePath(table + ".XML"))};
+    }
+    for (auto& [key, bytes] : contents)
+        entries << TFixtureEntry{key + ".cll", bytes};
+    entries << extra;
+    const QString path = dir.filePath(extra.isEmpty() ? "plain.rar" : "extra.rar");
+    WriteBytes(path, MakeZip(entries, DefaultArchivePassword()));
+    return path;
+}
+
+// Entries a newer writer may add: of neither form the reader knows.
+const QList<TFixtureEntry> kExtraEntries{{"manifest.json", "{\"writer\": \"newer\"}"},
+                                         {"readme.txt", "added by a newer writer"},
+                                         {"NOTES", QByteArray(70000, 'n')}};
 
 } // namespace
 
@@ -108,6 +133,7 @@ private slots:
     void analysisTemplatesTravelAndReplace();
     void refusesForeignAnalysisRows_data();
     void refusesForeignAnalysisRows();
+    void extraEntriesReadAsBefore();
 };
 
 void TestTemplateTransfer::initTestCase()
@@ -183,7 +209,8 @@ void TestTemplateTransfer::workbookFileGivesTheContent()
     TRowset* templates = tableIn(tables, "RPTTEMPLATE");
     setValue(templates, 1, "CONTENT", QByteArray("from the row"));
     QTemporaryDir dir;
-    WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), tables, contents);
+    WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), BareArchiveKind::ReportTemplates, tables,
+                    contents);
     TRptTemplatePackage::Read(dir.filePath("p.rar"), DefaultArchivePassword()).Receive(receiver.db());
     QCOMPARE(QueryValue(receiver.db(), "SELECT CONTENT FROM RPTTEMPLATE WHERE RPTID = '31000100'").toByteArray(),
              QByteArray("from the file"));
@@ -253,15 +280,7 @@ void TestTemplateTransfer::refusesWhatIsNotThePackagesOwn()
     craft(tables, contents);
     QTemporaryDir dir;
     // Bypasses the content key check of the writer for the odd name.
-    QList<TFixtureEntry> entries;
-    for (auto& [table, rowset] : tables) {
-        WriteRowsetFile(dir.filePath(table + ".XML"), rowset);
-        entries << TFixtureEntry{table + ".XML", ReadBytes(dir.filePath(table + ".XML"))};
-    }
-    for (auto& [key, bytes] : contents)
-        entries << TFixtureEntry{key + ".cll", bytes};
-    const QString path = dir.filePath("p.rar");
-    WriteBytes(path, MakeZip(entries, DefaultArchivePassword()));
+    const QString path = writeZip(dir, tables, contents);
     try {
         TRptTemplatePackage::Read(path, DefaultArchivePassword()).Receive(receiver);
         QFAIL("the package was received");
@@ -365,7 +384,8 @@ void TestTemplateTransfer::refusesForeignAnalysisRows()
     TContents contents = m_analysisContents;
     craft(tables, contents);
     QTemporaryDir dir;
-    WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), tables, contents);
+    WriteRptPackage(dir.filePath("p.rar"), DefaultArchivePassword(), BareArchiveKind::AnalysisTemplates, tables,
+                    contents);
     try {
         TAnalysisPackage::Read(dir.filePath("p.rar"), DefaultArchivePassword()).Receive(receiver);
         QFAIL("the package was received");
@@ -373,6 +393,42 @@ void TestTemplateTransfer::refusesForeignAnalysisRows()
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
     }
     QCOMPARE(AllTemplateRows(receiver), m_receiverRows);
+}
+
+// A package with entries of neither form (a newer writer's manifest, notes)
+// is read and received exactly as the same package without them; a table or
+// workbook file that does not belong is still refused (above).
+void TestTemplateTransfer::extraEntriesReadAsBefore()
+{
+    const QSqlDatabase receiver = m_receiver->db();
+    QTemporaryDir dir;
+    const auto received = [&](const std::function<void()>& receive) {
+        TTransaction row(receiver); // rolled back
+        receive();
+        return AllTemplateRows(receiver);
+    };
+
+    const QString plainReports = writeZip(dir, m_reportTables, m_reportContents);
+    QTemporaryDir extraDir;
+    const QString extraReports = writeZip(extraDir, m_reportTables, m_reportContents, kExtraEntries);
+    const TRptTemplatePackage plain = TRptTemplatePackage::Read(plainReports, DefaultArchivePassword());
+    const TRptTemplatePackage extra = TRptTemplatePackage::Read(extraReports, DefaultArchivePassword());
+    QCOMPARE(extra.Reports(), plain.Reports());
+    QCOMPARE(extra.ExistingSubTables(receiver), plain.ExistingSubTables(receiver));
+    const QStringList plainRows = received([&] { plain.Receive(receiver); });
+    QVERIFY(plainRows != m_receiverRows);
+    QCOMPARE(received([&] { extra.Receive(receiver); }), plainRows);
+
+    QTemporaryDir analysisDir;
+    QTemporaryDir analysisExtraDir;
+    const TAnalysisPackage plainAnalysis =
+        TAnalysisPackage::Read(writeZip(analysisDir, m_analysisTables, m_analysisContents), DefaultArchivePassword());
+    const TAnalysisPackage extraAnalysis = TAnalysisPackage::Read(
+        writeZip(analysisExtraDir, m_analysisTables, m_analysisContents, kExtraEntries), DefaultArchivePassword());
+    QCOMPARE(extraAnalysis.Templates(), plainAnalysis.Templates());
+    const QStringList plainAnalysisRows = received([&] { plainAnalysis.Receive(receiver); });
+    QVERIFY(plainAnalysisRows != m_receiverRows);
+    QCOMPARE(received([&] { extraAnalysis.Receive(receiver); }), plainAnalysisRows);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateTransfer)

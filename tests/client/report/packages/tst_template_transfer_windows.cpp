@@ -9,6 +9,10 @@
 #include "client/report/packages/ui/FrmRpttemplatetrans.h"
 #include "client/report/templates/ui/FrmRptDesign.h"
 #include "client/shell/ui/MessageBoxes.h"
+#include "common/database/SqlExec.h"
+#include "common/delivery/PackageSignature.h"
+#include "common/delivery/PackageTrust.h"
+#include "common/delivery/SigningKey.h"
 #include "common/package/PackageSettings.h"
 
 #include "tests/support/ModalWindows.h"
@@ -16,6 +20,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -68,6 +73,7 @@ private slots:
     }
     void issuesCheckedReports();
     void issuesCheckedAnalysisTemplates();
+    void receivingShowsWhoSigned();
 };
 
 void TestTemplateTransferWindows::issuesCheckedReports()
@@ -116,6 +122,55 @@ void TestTemplateTransferWindows::issuesCheckedAnalysisTemplates()
     QVERIFY2(g_proposed.endsWith(QStringLiteral("信息输出/分析表模板/") + AnalysisPackageName(QDate::currentDate())),
              qPrintable(g_proposed));
     QCOMPARE(TAnalysisPackage::Read(path, ArchivePassword()).ClassIds(), QStringList{"G2"});
+}
+
+// "接收分析表模板": the package chosen in the file dialog, the window shows
+// above its list who signed it and how this installation knows the key;
+// "接  收" receives. An unsigned package where signatures are demanded is
+// refused before the list is shown.
+void TestTemplateTransferWindows::receivingShowsWhoSigned()
+{
+    TTestDatabase sender(QStringLiteral("sender"));
+    TTestDatabase receiver(QStringLiteral("receiver"));
+    SeedAnalysisTemplate(sender.db(), "G1", "新");
+    QTemporaryDir out;
+    const QString key = out.filePath("sender.key");
+    const QString fingerprint = TSigningKey::LoadOrCreate(key).fingerprint();
+    const QString path = out.filePath("signed.rar");
+    SignWithInstallationKey(key);
+    WriteAnalysisPackage(sender.db(), {"G1"}, path, ArchivePassword());
+    TPackageHelper::SetInstallationSigner({});
+    const QString unsignedPath = out.filePath("unsigned.rar");
+    WriteAnalysisPackage(sender.db(), {"G1"}, unsignedPath, ArchivePassword());
+    PackageTrust::Pin(receiver.db(), "001", fingerprint);
+
+    QString shown;
+    OnModal<TFFetchOut>([&shown](TFFetchOut* w) {
+        shown = w->lblSigner()->text();
+        QCOMPARE(w->lstTemplates()->count(), 1);
+        w->btnOk()->click();
+    });
+    saveAs(path);
+    {
+        TFFetchOut window(receiver.db(), TFFetchOut::TMode::Receive);
+        window.Run();
+    }
+    QCOMPARE(shown, QStringLiteral("签名密钥指纹：%1（已确认，党组织 001 的密钥）").arg(fingerprint));
+    QCOMPARE(g_messages, QStringList{QStringLiteral("分析表模板导入成功!")});
+    QCOMPARE(AnalysisRows(receiver.db(), {"G1"}), AnalysisRows(sender.db(), {"G1"}));
+
+    g_messages.clear();
+    ExecSql(receiver.db(), "DELETE FROM RPTALLFETCHCONDELE");
+    ExecSql(receiver.db(), "DELETE FROM RPTALLFETCHCOND");
+    ExecSql(receiver.db(), "DELETE FROM RPTALLFETCH");
+    PackageTrust::SetSignaturesRequired(receiver.db(), true);
+    saveAs(unsignedPath);
+    TFFetchOut window(receiver.db(), TFFetchOut::TMode::Receive);
+    QCOMPARE(window.Run(), int(QDialog::Rejected));
+    QCOMPARE(g_messages.size(), 1);
+    QVERIFY2(g_messages[0].contains(QStringLiteral("数据包未签名，本安装只接收签名的数据包")),
+             qPrintable(g_messages[0]));
+    QCOMPARE(AnalysisRows(receiver.db(), {"G1"}), QStringList());
 }
 
 QTEST_MAIN(TestTemplateTransferWindows)
