@@ -2,6 +2,7 @@
 
 #include "common/package/FileNames.h"
 #include "common/package/PackageError.h"
+#include "common/package/Sha512.h"
 #include "common/system/FileReplacement.h"
 
 #include <QDir>
@@ -221,10 +222,13 @@ QStringList PackFolder(const QString& archivePath, const QString& folder, const 
 }
 
 QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
-                          const TUnpackLimits& limits, QByteArray* signatureEntry)
+                          const TUnpackLimits& limits, QByteArray* signatureEntry, QList<QByteArray>* digests)
 {
     if (signatureEntry)
         signatureEntry->clear();
+    if (digests)
+        digests->clear();
+    QList<QByteArray> entryDigests;
     ReadSource src;
     src.file.setFileName(source.path);
     if (!src.file.open(QIODevice::ReadOnly))
@@ -327,6 +331,7 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw EFOpenError(QStringLiteral("无法写入临时文件 %1（%2）。").arg(out.fileName(), out.errorString()));
             qint64 size = 0;
+            TSha512 hash;
             while (true) {
                 const la_ssize_t got = archive_read_data(a.get(), buffer.data(), size_t(buffer.size()));
                 if (got < 0)
@@ -345,17 +350,23 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
                 if (out.write(buffer.constData(), got) != got)
                     throw EFOpenError(
                         QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
+                if (digests)
+                    hash.add(QByteArrayView(buffer.constData(), got));
             }
             if (!out.flush())
                 throw EFOpenError(
                     QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
             written << name;
+            if (digests)
+                entryDigests << hash.result();
         }
 
         // Every entry is complete: move them into place.
         for (const QString& name : std::as_const(written)) {
             ReplaceFile(QDir(scratch.path()).filePath(name), QDir(destFolder).filePath(name));
         }
+        if (digests)
+            *digests = entryDigests;
     } catch (...) {
         scratch.remove();
         removeCreatedDest();
