@@ -108,6 +108,16 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
         PgConnectionPool::Give(m_params, std::move(m_first));
         return;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_handOffLock);
+        if (m_waiting && !m_countSql.isEmpty()) {
+            // A statement that could not be sent fails when the worker
+            // takes its result.
+            m_waiting->sendQuery(m_countSql);
+            m_countSent = true;
+        }
+        m_waiting = nullptr;
+    }
     tableWanted.set_value(true);
     if (!m_worker.joinable())
         startWorker();
@@ -204,15 +214,25 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
         // Ready beside the first rows: the count is planned here (which on
         // a session new to the database reads its catalogs), and runs when
         // they have arrived, so it does not take the server from them.
-        if (!m_countSql.isEmpty())
+        if (!m_countSql.isEmpty()) {
             step(QStringLiteral("EXPLAIN ") + m_countSql);
-        if (!tableWanted.get()) {
+            std::lock_guard<std::mutex> lock(m_handOffLock);
+            m_waiting = conn.get();
+        }
+        const bool wanted = tableWanted.get();
+        bool countSent = false;
+        {
+            std::lock_guard<std::mutex> lock(m_handOffLock);
+            m_waiting = nullptr;
+            countSent = m_countSent;
+        }
+        if (!wanted) {
             // The first rows were all: the session goes back as it came.
             giveBack();
             tableDone.set_value();
         } else {
             if (!m_countSql.isEmpty()) {
-                const TPgResult rows = step(m_countSql);
+                const TPgResult rows = countSent ? conn->takeResult() : step(m_countSql);
                 if (setCount(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong()) && counted)
                     counted();
             }
