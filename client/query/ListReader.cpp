@@ -60,6 +60,29 @@ std::vector<TListReader::TRow> rowsOf(const PGresult* res, int firstColumn = 0)
     return out;
 }
 
+// The result of the statement sent on the connection: the first failure
+// of its results, otherwise the last one. Throws EDatabaseError with the
+// server's message and SQLSTATE.
+TPgResult sentResult(PGconn* conn)
+{
+    TPgResult res;
+    while (PGresult* next = PQgetResult(conn)) {
+        if (!res || PQresultStatus(res.get()) == PGRES_COMMAND_OK || PQresultStatus(res.get()) == PGRES_TUPLES_OK)
+            res = TPgResult(next);
+        else
+            PQclear(next);
+    }
+    const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
+        QString message = QString::fromUtf8(res ? PQresultErrorMessage(res.get()) : "").trimmed();
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        throw EDatabaseError(message, state ? QString::fromLatin1(state) : QString());
+    }
+    return res;
+}
+
 } // namespace
 
 TListReader::TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted,
@@ -113,7 +136,7 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
         if (m_waiting && !m_countSql.isEmpty()) {
             // A statement that could not be sent fails when the worker
             // takes its result.
-            m_waiting->sendQuery(m_countSql);
+            PQsendQuery(m_waiting->handle(), m_countSql.toUtf8().constData());
             m_countSent = true;
         }
         m_waiting = nullptr;
@@ -232,7 +255,7 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
             tableDone.set_value();
         } else {
             if (!m_countSql.isEmpty()) {
-                const TPgResult rows = countSent ? conn->takeResult() : step(m_countSql);
+                const TPgResult rows = countSent ? sentResult(conn->handle()) : step(m_countSql);
                 if (setCount(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong()) && counted)
                     counted();
             }

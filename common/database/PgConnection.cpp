@@ -95,24 +95,6 @@ TPgResult TPgConnection::execResult(const QString& sql)
     return res;
 }
 
-bool TPgConnection::sendQuery(const QString& sql) { return PQsendQuery(m_conn, sql.toUtf8().constData()) == 1; }
-
-TPgResult TPgConnection::takeResult()
-{
-    TPgResult res;
-    while (PGresult* next = PQgetResult(m_conn)) {
-        // Of several results the first failure, otherwise the last.
-        if (!res || PQresultStatus(res.get()) == PGRES_COMMAND_OK || PQresultStatus(res.get()) == PGRES_TUPLES_OK)
-            res = TPgResult(next);
-        else
-            PQclear(next);
-    }
-    const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw resultError(m_conn, res.get());
-    return res;
-}
-
 TPgResult TPgConnection::execOne(const QString& sql)
 {
     TPgResult res(PQexecParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));

@@ -36,11 +36,6 @@ public:
     // Runs one statement (simple query protocol) and hands over its result
     // for reading with libpq. Throws EDatabaseError like execScript().
     TPgResult execResult(const QString& sql);
-    // The same in two halves: sendQuery starts the statement and returns at
-    // once (false when it could not be sent; takeResult then says why);
-    // takeResult waits for its result. Nothing else may run in between.
-    bool sendQuery(const QString& sql);
-    TPgResult takeResult();
     // Runs exactly one statement (extended protocol, no parameters): a text
     // of several statements is refused by the server before any of it runs.
     // For statements the programs did not write themselves.
