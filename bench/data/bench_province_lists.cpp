@@ -163,9 +163,12 @@ int main(int argc, char** argv)
         // The rest is counted in the background while the first screen shows.
         grid.ListModel()->TotalRowCount();
         const qint64 countedMs = timer.elapsed();
+        // The window's list goes on numbering its rows into a table of its
+        // session; reading its last row waits for that, so the figures below
+        // do not share the server with it.
+        grid.ListModel()->data(grid.ListModel()->index(grid.ListModel()->rowCount() - 1, 0), Qt::DisplayRole);
         const int pageRows = grid.ListModel()->PageSize(); // what the list reads first
         const qint64 bareFirstMs = timedThrice([&] { BenchPlainRead(db, sql, pageRows, &firstRows); });
-        const qint64 bareCountMs = timedThrice([&] { QueryValue(db, plainCount(*builder)); });
 
         // The same list counted on a model alone (no screen painted
         // meanwhile), and a name part searched over the whole province and
@@ -188,6 +191,10 @@ int main(int argc, char** argv)
         int listRows = 0, searchRows = 0;
         const auto [listOpenMs, listCountedMs] = counting(*builder, &listRows);
         const auto [searchOpenMs, searchCountedMs] = counting(*search, &searchRows);
+        // The plain count once the counting lists are closed (the second
+        // numbers its rows until then), as the server ran nothing else for
+        // the counts above either.
+        const qint64 bareCountMs = timedThrice([&] { QueryValue(db, plainCount(*builder)); });
         const qint64 bareSearchCountMs = timedThrice([&] { QueryValue(db, plainCount(*search)); });
         // The count statements the lists run, alone.
         const qint64 listCountSqlMs = timedThrice([&] { QueryValue(db, ListCountStatement(*builder, true, true)); });

@@ -590,19 +590,11 @@ QString newestImportedDate(const QSqlDatabase& db, const QString& orgCode)
         db, orgCode, {PackageKind::Report, PackageKind::Return, PackageKind::WholeOrgTransfer, PackageKind::Backup});
 }
 
-// Appends a value as COPY text: NULL as \N, texts escaped.
-void appendCopyText(QByteArray& out, const QVariant& v)
+// Appends UTF-8 text as COPY text: backslash, tab, line feed and return
+// escaped.
+void appendCopyEscaped(QByteArray& out, QByteArrayView utf8)
 {
-    if (!v.isValid() || v.isNull()) {
-        out += "\\N";
-        return;
-    }
-    if (v.metaType().id() != QMetaType::QString) {
-        out += copyText(v);
-        return;
-    }
-    const QByteArray utf8 = static_cast<const QString*>(v.constData())->toUtf8();
-    const char* p = utf8.constData();
+    const char* p = utf8.data();
     const char* end = p + utf8.size();
     const char* plain = p;
     for (; p < end; ++p) {
@@ -619,6 +611,20 @@ void appendCopyText(QByteArray& out, const QVariant& v)
         plain = p + 1;
     }
     out.append(plain, end - plain);
+}
+
+// Appends a value as COPY text: NULL as \N, texts escaped.
+void appendCopyText(QByteArray& out, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    if (v.metaType().id() != QMetaType::QString) {
+        out += copyText(v);
+        return;
+    }
+    appendCopyEscaped(out, static_cast<const QString*>(v.constData())->toUtf8());
 }
 
 // COPY table (columns) FROM STDIN on the connection's session; nextRows
@@ -708,8 +714,15 @@ public:
             m_org = int(m_columns.indexOf(QStringLiteral("A0160")));
             m_category = int(m_columns.indexOf(QStringLiteral("A0159")));
         }
+        for (const int c : {m_key, m_parent, m_org, m_category})
+            if (c >= 0)
+                m_read << c;
+        m_read << m_codes;
     }
     const QStringList& columns() const { return m_columns; }
+    // The columns shape() and isActive() read or change; the others pass
+    // through unread.
+    const QList<int>& columnsRead() const { return m_read; }
     int keyColumn() const { return m_key; }
 
     // Checks and shapes the row; the person's key (empty for an
@@ -788,22 +801,12 @@ private:
     mutable QVector<TCodeSeen> m_seen; // per coded item, the last code met
     QStringList m_columns;
     QList<int> m_codes;
+    QList<int> m_read;
     int m_key = -1;
     int m_parent = -1;
     int m_org = -1;
     int m_category = -1;
 };
-
-// Appends the row as one COPY text line.
-void appendCopyLine(QByteArray& out, const QVector<QVariant>& row)
-{
-    for (int c = 0; c < row.size(); ++c) {
-        if (c)
-            out += '\t';
-        appendCopyText(out, row[c]);
-    }
-    out += '\n';
-}
 
 // The value of one field of a COPY text line, undone; a null QString for \N.
 QString lineField(const QByteArray& line, int column)
@@ -823,27 +826,55 @@ QString lineField(const QByteArray& line, int column)
 
 // Reads a set's rows from its data file, checks and shapes them and
 // writes them as COPY text into a file; seen (when given) is told of
-// each shaped row. Returns the number of rows.
+// each shaped row, whose columns the shaper reads and the columns seenReads
+// hold their values (the others do not). The texts of the other columns go
+// from the file into the COPY text as they are. Returns the number of rows.
 qint64 stageRows(TRowsetReader& reader, const TRowShaper& shaper, const QString& path,
                  const std::function<void(const QVector<QVariant>&, const QString&)>& seen,
-                 const std::atomic<bool>* cancel = nullptr)
+                 const std::atomic<bool>* cancel = nullptr, const QList<int>& seenReads = {})
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
+    const QVector<TRowsetColumn>& columns = reader.columns();
+    // Per column: 0 text as it is, 1 typed value, 2 through the shaper.
+    QVector<char> how(columns.size());
+    for (int c = 0; c < columns.size(); ++c)
+        how[c] = columns[c].type == TRowsetType::String ? 0 : 1;
+    QList<int> read = shaper.columnsRead();
+    for (const int c : seenReads)
+        if (c >= 0 && !read.contains(c))
+            read << c;
+    for (const int c : std::as_const(read))
+        how[c] = 2;
     QByteArray buffer;
-    QVector<QVariant> row;
+    QVector<QByteArrayView> texts;
+    QVector<QVariant> row(columns.size());
     qint64 rows = 0;
     const auto flush = [&] {
         if (out.write(buffer) != buffer.size())
             throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
         buffer.resize(0);
     };
-    while (reader.readRow(row)) {
+    while (reader.readRowTexts(texts)) {
+        for (const int c : std::as_const(read))
+            row[c] = reader.value(c, texts[c]);
         const QString key = shaper.shape(row, false);
         if (seen)
             seen(row, key);
-        appendCopyLine(buffer, row);
+        for (int c = 0; c < columns.size(); ++c) {
+            if (c)
+                buffer += '\t';
+            if (how[c] == 2)
+                appendCopyText(buffer, row[c]);
+            else if (!texts[c].data())
+                buffer += "\\N";
+            else if (how[c] == 0)
+                appendCopyEscaped(buffer, texts[c]);
+            else
+                appendCopyText(buffer, reader.value(c, texts[c]));
+        }
+        buffer += '\n';
         ++rows;
         if (buffer.size() >= (1 << 20)) {
             if (cancel && *cancel)
@@ -1234,8 +1265,9 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     // which present rows give way before any row is written. The other
     // sets are shaped meanwhile on a thread of their own.
     const auto stagedPath = [&](qsizetype i) { return scratch.filePath(sets[i].table + QStringLiteral(".copy")); };
-    const auto stage = [&](qsizetype i, const std::function<void(const QVector<QVariant>&, const QString&)>& seen) {
-        result.rows[sets[i].table] = stageRows(*readers[i], *shapers[i], stagedPath(i), seen);
+    const auto stage = [&](qsizetype i, const std::function<void(const QVector<QVariant>&, const QString&)>& seen,
+                           const QList<int>& seenReads = {}) {
+        result.rows[sets[i].table] = stageRows(*readers[i], *shapers[i], stagedPath(i), seen, nullptr, seenReads);
     };
     const qsizetype relation = personSets.indexOf(kRelationSet) >= 0 ? [&] {
         for (qsizetype i = 0; i < sets.size(); ++i)
@@ -1250,12 +1282,14 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     QStringList related;
     if (relation >= 0) {
         const int leftFor = int(shapers[relation]->columns().indexOf(QStringLiteral("C0323")));
-        stage(relation, [&](const QVector<QVariant>& row, const QString& person) {
-            related << person;
-            if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
-                && !plan.leftFor.contains(person))
-                plan.leftFor.insert(person, row[leftFor].toString());
-        });
+        stage(relation,
+              [&](const QVector<QVariant>& row, const QString& person) {
+                  related << person;
+                  if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
+                      && !plan.leftFor.contains(person))
+                      plan.leftFor.insert(person, row[leftFor].toString());
+              },
+              {leftFor});
     }
     QList<qsizetype> others;
     for (qsizetype i = 0; i < sets.size(); ++i)

@@ -60,6 +60,29 @@ std::vector<TListReader::TRow> rowsOf(const PGresult* res, int firstColumn = 0)
     return out;
 }
 
+// The result of the statement sent on the connection: the first failure
+// of its results, otherwise the last one. Throws EDatabaseError with the
+// server's message and SQLSTATE.
+TPgResult sentResult(PGconn* conn)
+{
+    TPgResult res;
+    while (PGresult* next = PQgetResult(conn)) {
+        if (!res || PQresultStatus(res.get()) == PGRES_COMMAND_OK || PQresultStatus(res.get()) == PGRES_TUPLES_OK)
+            res = TPgResult(next);
+        else
+            PQclear(next);
+    }
+    const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
+        QString message = QString::fromUtf8(res ? PQresultErrorMessage(res.get()) : "").trimmed();
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        throw EDatabaseError(message, state ? QString::fromLatin1(state) : QString());
+    }
+    return res;
+}
+
 } // namespace
 
 TListReader::TListReader(const TPgParams& params, const QString& sql, int firstRows, std::function<void()> counted,
@@ -107,6 +130,16 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
             tableDone.set_value();
         PgConnectionPool::Give(m_params, std::move(m_first));
         return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_handOffLock);
+        if (m_waiting && !m_countSql.isEmpty()) {
+            // A statement that could not be sent fails when the worker
+            // takes its result.
+            PQsendQuery(m_waiting->handle(), m_countSql.toUtf8().constData());
+            m_countSent = true;
+        }
+        m_waiting = nullptr;
     }
     tableWanted.set_value(true);
     if (!m_worker.joinable())
@@ -204,15 +237,25 @@ void TListReader::count(const TPgParams& params, const QString& snapshot, std::p
         // Ready beside the first rows: the count is planned here (which on
         // a session new to the database reads its catalogs), and runs when
         // they have arrived, so it does not take the server from them.
-        if (!m_countSql.isEmpty())
+        if (!m_countSql.isEmpty()) {
             step(QStringLiteral("EXPLAIN ") + m_countSql);
-        if (!tableWanted.get()) {
+            std::lock_guard<std::mutex> lock(m_handOffLock);
+            m_waiting = conn.get();
+        }
+        const bool wanted = tableWanted.get();
+        bool countSent = false;
+        {
+            std::lock_guard<std::mutex> lock(m_handOffLock);
+            m_waiting = nullptr;
+            countSent = m_countSent;
+        }
+        if (!wanted) {
             // The first rows were all: the session goes back as it came.
             giveBack();
             tableDone.set_value();
         } else {
             if (!m_countSql.isEmpty()) {
-                const TPgResult rows = step(m_countSql);
+                const TPgResult rows = countSent ? sentResult(conn->handle()) : step(m_countSql);
                 if (setCount(QByteArray(PQgetvalue(rows.get(), 0, 0)).toLongLong()) && counted)
                     counted();
             }

@@ -5,8 +5,9 @@
 // what the bare statement's first rows cost, while a second connection counts
 // the rows in the background (with the count statement when one is given:
 // the keys alone, without the sorting and the joins of the shown columns;
-// that connection is taken and its transaction begun beside the first rows,
-// so the count starts as they arrive) and then, when there are more rows
+// that connection is taken, its transaction begun and the count planned
+// beside the first rows, and the first rows' own thread starts the count on
+// it as they arrive) and then, when there are more rows
 // than the first, numbers all rows into a table of its session with one plain
 // statement, which the server may run on several workers (a scroll cursor it
 // would run on one, and a held cursor copies every row before the first
@@ -93,4 +94,10 @@ private:
     PGcancel* m_cancel = nullptr;
     bool m_stopping = false;
     bool m_cancelSent = false; // to the worker's session
+    // The worker's session while it waits for the first rows, its count
+    // planned: the first rows start the count on it as they arrive, which
+    // spares the count the worker's waking first.
+    std::mutex m_handOffLock;
+    TPgConnection* m_waiting = nullptr;
+    bool m_countSent = false;
 };

@@ -2,9 +2,9 @@
 
 #include "common/package/FileNames.h"
 #include "common/package/PackageError.h"
+#include "common/package/Sha512.h"
 #include "common/system/FileReplacement.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -364,10 +365,13 @@ void readEntries(ReadSource& src, const QString& password, const TUnpackLimits& 
 } // namespace
 
 QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
-                          const TUnpackLimits& limits, QByteArray* signatureEntry)
+                          const TUnpackLimits& limits, QByteArray* signatureEntry, QList<QByteArray>* digests)
 {
     if (signatureEntry)
         signatureEntry->clear();
+    if (digests)
+        digests->clear();
+    QList<QByteArray> entryDigests;
     ReadSource src;
     openSource(source, src);
 
@@ -388,8 +392,11 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
     QStringList written;
     try {
         QFile out;
+        std::optional<TSha512> hash;
         TEntrySink sink;
         sink.begin = [&](const QString& name) {
+            if (digests)
+                hash.emplace();
             out.setFileName(QDir(scratch.path()).filePath(name));
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw EFOpenError(QStringLiteral("无法写入临时文件 %1（%2）。").arg(out.fileName(), out.errorString()));
@@ -398,6 +405,8 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
             if (out.write(data, size) != size)
                 throw EFOpenError(
                     QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
+            if (hash)
+                hash->add(QByteArrayView(data, size));
         };
         sink.end = [&](const QString& name) {
             if (!out.flush())
@@ -405,6 +414,8 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
                     QStringLiteral("写入临时文件 %1 失败（%2）。").arg(out.fileName(), out.errorString()));
             out.close();
             written << name;
+            if (hash)
+                entryDigests << hash->result();
         };
         readEntries(src, password, limits, signatureEntry, sink);
 
@@ -417,6 +428,8 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
         removeCreatedDest();
         throw;
     }
+    if (digests)
+        *digests = entryDigests;
     return written;
 }
 
@@ -428,11 +441,11 @@ QList<QPair<QString, QByteArray>> DigestArchive(const TArchiveSource& source, co
     ReadSource src;
     openSource(source, src);
     QList<QPair<QString, QByteArray>> digests;
-    QCryptographicHash hash(QCryptographicHash::Sha512);
+    std::optional<TSha512> hash;
     TEntrySink sink;
-    sink.begin = [&](const QString&) { hash.reset(); };
-    sink.write = [&](const char* data, qint64 size) { hash.addData(QByteArrayView(data, size)); };
-    sink.end = [&](const QString& name) { digests.append({name, hash.result()}); };
+    sink.begin = [&](const QString&) { hash.emplace(); };
+    sink.write = [&](const char* data, qint64 size) { hash->add(QByteArrayView(data, size)); };
+    sink.end = [&](const QString& name) { digests.append({name, hash->result()}); };
     readEntries(src, password, limits, signatureEntry, sink);
     return digests;
 }

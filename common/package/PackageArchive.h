@@ -81,9 +81,11 @@ QStringList PackFolder(const QString& archivePath, const QString& folder, const 
 // link, too many or too large entries, damaged archive). The signature entry
 // (kSignatureEntryName) is allowed beside the expected names, never written
 // into destFolder, and its content (at most kMaxSignatureEntrySize bytes)
-// handed to signatureEntry when that is given.
+// handed to signatureEntry when that is given. digests (when given) gets
+// the SHA-512 digest of each file written, in the order of the names.
 QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolder, const QString& password,
-                          const TUnpackLimits& limits = {}, QByteArray* signatureEntry = nullptr);
+                          const TUnpackLimits& limits = {}, QByteArray* signatureEntry = nullptr,
+                          QList<QByteArray>* digests = nullptr);
 
 // Reads the archive as UnpackArchive does, with the same checks and
 // refusals, but writes nothing: returns the name and SHA-512 digest of each

@@ -2,9 +2,9 @@
 
 #include "common/package/PackageError.h"
 #include "common/package/PackageKinds.h"
+#include "common/package/Sha512.h"
 #include "common/system/FileReplacement.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,8 +179,11 @@ QByteArray FileDigest(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("无法读取文件 %1（%2）。").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha512);
-    if (!hash.addData(&file))
+    TSha512 hash;
+    QByteArray block;
+    while (!(block = file.read(1 << 20)).isEmpty())
+        hash.add(block);
+    if (file.error() != QFileDevice::NoError)
         throw EFOpenError(QStringLiteral("无法读取文件 %1（%2）。").arg(path, file.errorString()));
     return hash.result();
 }
@@ -223,14 +226,15 @@ TPackageInfo UnpackPackage(const QString& packagePath, const QString& destFolder
     announcedNames(info, limits);
     const TPackageLayout layout = ReadLayout(packagePath);
     QByteArray signatureEntry;
+    QList<QByteArray> digests;
     const QStringList written = UnpackArchive({packagePath, layout.archiveOffset, layout.archiveLength}, destFolder,
-                                              password, limits, &signatureEntry);
+                                              password, limits, &signatureEntry, signedParts ? &digests : nullptr);
     if (signedParts) {
         signedParts->infoDocument = ReadInfoDocument(packagePath);
         signedParts->signatureEntry = signatureEntry;
         signedParts->dataFiles.clear();
-        for (const QString& name : written)
-            signedParts->dataFiles.append({name, FileDigest(QDir(destFolder).filePath(name))});
+        for (qsizetype i = 0; i < written.size(); ++i)
+            signedParts->dataFiles.append({written[i], digests[i]});
     }
     return info;
 }

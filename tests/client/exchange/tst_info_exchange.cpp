@@ -480,6 +480,39 @@ private slots:
                  contentOf(a(), *m_structure, QStringLiteral("001.001")));
     }
 
+    void awkwardTextsArriveAsTheyWere()
+    {
+        // Texts that the package's XML and the load's COPY text both have to
+        // escape, an empty text beside a NULL, typed items beside them.
+        const QStringList texts = {QStringLiteral("back\\slash \\N \\\\"),
+                                   QStringLiteral("tab\there\t"),
+                                   QStringLiteral("line\nfeed\n"),
+                                   QStringLiteral("return\r\nand\rlone"),
+                                   QStringLiteral("中共某某支部·—€"),
+                                   QStringLiteral("&amp; <b> 'q' \"qq\""),
+                                   QStringLiteral("  spaces  "),
+                                   QString::fromUtf8("\xF0\x9F\x98\x80 \xE0\xB8\x81"),
+                                   QStringLiteral(""),
+                                   QString()};
+        for (int i = 0; i < texts.size(); ++i)
+            ExecSql(a(), "UPDATE A01 SET A0101 = ? WHERE A0000 = ?", {texts[i], QStringLiteral("P%1").arg(i + 1)});
+        ExecSql(a(), "UPDATE A01 SET A0107 = NULL, A0162 = ? WHERE A0000 = 'P1'", {QStringLiteral("单位\t一\\二")});
+        ExecSql(a(), "UPDATE A01 SET A0193 = -12.50, SORTID = -3 WHERE A0000 = 'P2'");
+        const QString package = exportFrom(a(), "001.001", "一党委");
+        ImportInformation(b(), *m_structure, receiving(package));
+        for (int i = 0; i < texts.size(); ++i) {
+            const QVariant got =
+                QueryValue(b(), "SELECT A0101 FROM A01 WHERE A0000 = ?", {QStringLiteral("P%1").arg(i + 1)});
+            QVERIFY2(got.isNull() == texts[i].isNull(), qPrintable(QStringLiteral("P%1").arg(i + 1)));
+            QCOMPARE(got.toString(), texts[i]);
+        }
+        QVERIFY(QueryValue(b(), "SELECT A0107 FROM A01 WHERE A0000 = 'P1'").isNull());
+        QCOMPARE(QueryValue(b(), "SELECT A0162 FROM A01 WHERE A0000 = 'P1'").toString(),
+                 QStringLiteral("单位\t一\\二"));
+        QCOMPARE(contentOf(b(), *m_structure, QStringLiteral("001.001")),
+                 contentOf(a(), *m_structure, QStringLiteral("001.001")));
+    }
+
     void twoImportsAtOnceUseTheirOwnTables()
     {
         const QString package = exportFrom(a(), "001.001", "一党委");

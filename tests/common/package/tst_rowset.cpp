@@ -19,6 +19,8 @@ private slots:
     void readsUtf8AndOtherPrefixes();
     void refusesBadFiles_data();
     void refusesBadFiles();
+    void rowsReadFromTheBytesAreTheXmlReadersRows_data();
+    void rowsReadFromTheBytesAreTheXmlReadersRows();
     void gbkBytesAreTheEncodersBytes();
     void utf8TextIsWrittenAsTheSameText_data();
     void utf8TextIsWrittenAsTheSameText();
@@ -196,6 +198,109 @@ void TestRowset::refusesBadFiles()
     } catch (const EVarnelError& e) {
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
     }
+}
+
+void TestRowset::rowsReadFromTheBytesAreTheXmlReadersRows_data()
+{
+    // Each data part once in an encoding whose rows are read straight from
+    // the bytes (UTF-8, GBK) and once in one that only the XML reader reads
+    // (ISO-8859-1, GB18030): the same rows, or refused both times.
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("references") << QStringLiteral("<z:row N='&lt;&amp;&gt;&quot;&apos;' M='&#65;&#x42;&#x4e2d;'/>")
+                                << true;
+    QTest::newRow("tab, line feed, return as references")
+        << QStringLiteral("<z:row N='a&#9;b&#10;c&#13;d&#xD;&#xA;e\\f'/>") << true;
+    QTest::newRow("tab, line feed, return as they are") << QStringLiteral("<z:row N='a\tb\nc\rd\r\ne'/>") << true;
+    QTest::newRow("empty and absent") << QStringLiteral("<z:row N=''/><z:row M=\"x\"/><z:row/>") << true;
+    QTest::newRow("comment, instruction, CDATA, text between")
+        << QStringLiteral("<!-- <z:row N='no'/> --><?pi <z:row?>x<![CDATA[<z:row N='no'/>]]>&amp;<z:row N='1'/> ")
+        << true;
+    QTest::newRow("end tags, insert blocks, other elements")
+        << QStringLiteral("<rs:insert><z:row N='1'></z:row><other N='no'><z:row N='2'/></other></rs:insert>") << true;
+    QTest::newRow("namespaces declared on the way")
+        << QStringLiteral("<q:row xmlns:q='#RowsetSchema' N='1'/><row xmlns='#RowsetSchema' N='2'/>"
+                          "<z:row xmlns:z='other' N='no'/><z:row rs:x='ignored' N='3'/>")
+        << true;
+    QTest::newRow("white space in tags") << QStringLiteral("<z:row\n N = \"1\"\tM='2' /><z:row N='3'  ></z:row >")
+                                         << true;
+    QTest::newRow("Chinese") << QStringLiteral("<z:row N='中共某某支部委员会' M='运输·—&#x20AC;'/>") << true;
+    QTest::newRow("crossed tags") << QStringLiteral("<rs:insert><z:row N='1'></rs:insert></z:row>") << false;
+    QTest::newRow("end tag of another element") << QStringLiteral("<z:row N='1'/></rs:insert>") << false;
+    QTest::newRow("unknown entity") << QStringLiteral("<z:row N='&bogus;'/>") << false;
+    QTest::newRow("bare ampersand") << QStringLiteral("<z:row N='a & b'/>") << false;
+    QTest::newRow("reference to a control character") << QStringLiteral("<z:row N='&#1;'/>") << false;
+    QTest::newRow("reference beyond Unicode") << QStringLiteral("<z:row N='&#x110000;'/>") << false;
+    QTest::newRow("control character") << QStringLiteral("<z:row N='a\u0001'/>") << false;
+    QTest::newRow("repeated attribute") << QStringLiteral("<z:row N='1' N='2'/>") << false;
+    QTest::newRow("less-than in a value") << QStringLiteral("<z:row N='a<b'/>") << false;
+    QTest::newRow("undeclared prefix") << QStringLiteral("<q:row N='1'/>") << false;
+    QTest::newRow("unquoted value") << QStringLiteral("<z:row N=1/>") << false;
+    QTest::newRow("no end of the data part") << QStringLiteral("<z:row N='1'/>") << false;
+}
+
+void TestRowset::rowsReadFromTheBytesAreTheXmlReadersRows()
+{
+    QFETCH(QString, data);
+    QFETCH(bool, accepted);
+    const QString head = QStringLiteral("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                                        "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                                        "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n"
+                                        "<s:Schema id='RowsetSchema'><s:ElementType name='row'>"
+                                        "<s:AttributeType name='N'><s:datatype dt:type='string'/></s:AttributeType>"
+                                        "<s:AttributeType name='M'><s:datatype dt:type='string'/></s:AttributeType>"
+                                        "</s:ElementType></s:Schema>\n<rs:data>");
+    const bool closed = !QTest::currentDataTag() || qstrcmp(QTest::currentDataTag(), "no end of the data part") != 0;
+    const QString body = head + data + (closed ? QStringLiteral("</rs:data>\n</xml>\n") : QString());
+    const auto rowsOf = [](const char* encoding, const QString& text) {
+        QByteArray document = "<?xml version='1.0' encoding='" + QByteArray(encoding) + "'?>\n";
+        QStringEncoder encoder(encoding);
+        document += QByteArray(encoder.encode(text));
+        QBuffer buffer(&document);
+        buffer.open(QIODevice::ReadOnly);
+        QStringList rows;
+        try {
+            TRowsetReader reader(&buffer);
+            QVector<QVariant> row;
+            while (reader.readRow(row)) {
+                QStringList values;
+                for (const QVariant& v : std::as_const(row))
+                    values << (v.isValid() ? QLatin1Char('[') + v.toString() + QLatin1Char(']')
+                                           : QStringLiteral("NULL"));
+                rows << values.join(QLatin1Char(','));
+            }
+        } catch (const EPackageError&) {
+            return QStringList{QStringLiteral("refused")};
+        }
+        return rows;
+    };
+    const bool chinese = data.contains(QStringLiteral("中"));
+    const QStringList fromBytes = rowsOf(chinese ? "GBK" : "UTF-8", body);
+    const QStringList fromXml = rowsOf(chinese ? "GB18030" : "ISO-8859-1", body);
+    QCOMPARE(fromBytes, fromXml);
+    QCOMPARE(fromBytes != QStringList{QStringLiteral("refused")}, accepted);
+    // The file mapped, too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xml"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QByteArray document = "<?xml version='1.0' encoding='UTF-8'?>\n" + body.toUtf8();
+        out.write(document);
+    }
+    QStringList fromFile;
+    try {
+        const TRowset rs = ReadRowsetFile(path);
+        for (const QVector<QVariant>& row : rs.rows) {
+            QStringList values;
+            for (const QVariant& v : row)
+                values << (v.isValid() ? QLatin1Char('[') + v.toString() + QLatin1Char(']') : QStringLiteral("NULL"));
+            fromFile << values.join(QLatin1Char(','));
+        }
+    } catch (const EPackageError&) {
+        fromFile = QStringList{QStringLiteral("refused")};
+    }
+    QCOMPARE(fromFile, fromXml);
 }
 
 void TestRowset::gbkBytesAreTheEncodersBytes()
