@@ -976,7 +976,8 @@ void copyStagedInto(const QSqlDatabase& db, const QString& table, const QStringL
     const QString name = CheckedIdentifier(table).toLower();
     const QString staged = QStringLiteral("pg_temp.XCH_IN");
     const QString list = quotedColumns(columns);
-    ExecSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(staged));
+    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_IN') IS NOT NULL")).toBool())
+        ExecSql(db, QStringLiteral("DROP TABLE %1").arg(staged));
     ExecSql(db,
             QStringLiteral("CREATE TEMP TABLE XCH_IN ON COMMIT DROP AS SELECT %2 FROM public.%1 WITH NO DATA")
                 .arg(name, list));
