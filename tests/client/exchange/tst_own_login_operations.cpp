@@ -4,9 +4,13 @@
 // receives a subordinate's package into his subtree (and nothing outside
 // it), and a person who left for an organization he does not see goes
 // there through the owner's checked function, which refuses what lies
-// outside his subtree or his rights.
+// outside his subtree or his rights; the users bound inside an
+// organization whose code he changes follow it, though he cannot change a
+// user himself.
 
 #include "client/exchange/InfoExchange.h"
+#include "client/member/PersonInnerTransfer.h"
+#include "client/org/OrgReCode.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
 #include "common/database/NetworkRoles.h"
@@ -163,7 +167,11 @@ private slots:
             "INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('H1', '本支', '5', '001.001'), "
             "('H2', '旁支', '5', '001.002'), ('H3', '近名', '5', '001.0010');"
             "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES "
-            "(2, '第一党委管理员', '支部', '001.001'), (3, '第一党委录入员', '录入', '001.001');"
+            "(2, '第一党委管理员', '支部', '001.001'), (3, '第一党委录入员', '录入', '001.001'), "
+            "(5, '九支部', '九支部', '001.001.009'), (6, '近名', '近名', '001.0010');"
+            "INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001.001.009', '九支部', '001.001');"
+            "INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('H4', '调出', '5', '001.001');"
+            "INSERT INTO C03 (A0000, C0301) VALUES ('H4', '001.001');"
             "INSERT INTO SYS_USER_RIGHT (USERID, RIGHTID, RIGHTTYPE) VALUES (2, '2463', 'FUNCTION'), "
             "(2, '23343', 'FUNCTION'), (2, '23172', 'FUNCTION');"));
         MakeUserLogin(c, 2, QStringLiteral("支部"), m_clerkPassword, false);
@@ -265,6 +273,64 @@ private slots:
         QCOMPARE(wholeState().section('|', 0, -2), after.section('|', 0, -2));
     }
 
+    // The programs' inner transfer moves a person of his subtree to an
+    // organization he does not see: his sets first, his own row last,
+    // through the owner's function.
+    void innerTransferOutOfHisSubtree()
+    {
+        const QSqlDatabase db = loggedIn(QStringLiteral("支部"), m_clerkPassword);
+        MovePersons(db, TTransferredPersons::Members, {QStringLiteral("H4")}, QStringLiteral("001.002"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT A0160 || '/' || C0301 FROM A01 JOIN C03 USING (A0000) WHERE A0000 = "
+                                        "'H4'")),
+                 QStringLiteral("001.002/001.002"));
+        QCOMPARE(QueryValue(db, QStringLiteral("SELECT count(*) FROM A01 WHERE A0000 = 'H4'")).toInt(), 0);
+        // A person he does not see is none of his to move, in or out.
+        MovePersons(db, TTransferredPersons::Members, {QStringLiteral("H2")}, QStringLiteral("001.001"));
+        QVERIFY_THROWS_EXCEPTION(
+            EVarnelError,
+            MovePersons(db, TTransferredPersons::Members, {QStringLiteral("H3")}, QStringLiteral("001.002")));
+        QCOMPARE(asOwner(QStringLiteral("SELECT A0160 FROM A01 WHERE A0000 = 'H3'")), QStringLiteral("001.0010"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT A0160 FROM A01 WHERE A0000 = 'H2'")), QStringLiteral("001.002"));
+    }
+
+    // A changed organization code takes the users bound inside it along,
+    // through the owner's function; a user without the function that
+    // changes codes changes nothing.
+    void codeChangeTakesTheUsersAlong()
+    {
+        TUser clerk;
+        clerk.UserId = 2;
+        clerk.UserLog = QStringLiteral("支部");
+        clerk.OrgCode = QStringLiteral("001.001");
+        TUser plain = clerk;
+        plain.UserId = 3;
+        plain.UserLog = QStringLiteral("录入");
+        const QString users = QStringLiteral("SELECT string_agg(USERID || ':' || PARTYORGID, ',' ORDER BY USERID) "
+                                             "FROM SYS_OPERATE WHERE USERID > 1");
+        const QString before = asOwner(users);
+        {
+            const QSqlDatabase db = loggedIn(QStringLiteral("录入"), m_plainPassword);
+            try {
+                (void)ReCodeOrganization(db, plain, QStringLiteral("001.001.009"), QStringLiteral("001.001.008"),
+                                         QStringLiteral("九支部"));
+                QFAIL("changed");
+            } catch (const EDatabaseError& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("没有修改党组织代码的权限")), qPrintable(e.message()));
+            }
+            QCOMPARE(asOwner(users), before);
+            QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM D01 WHERE D0107 = '001.001.009'")),
+                     QStringLiteral("1"));
+        }
+        const QSqlDatabase db = loggedIn(QStringLiteral("支部"), m_clerkPassword);
+        QCOMPARE(ReCodeOrganization(db, clerk, QStringLiteral("001.001.009"), QStringLiteral("001.001.008"),
+                                    QStringLiteral("九支部")),
+                 QString());
+        QCOMPARE(asOwner(users),
+                 QString(before).replace(QStringLiteral("5:001.001.009"), QStringLiteral("5:001.001.008")));
+        QVERIFY(asOwner(users).contains(QStringLiteral("6:001.0010")));
+        QCOMPARE(clerk.OrgCode, QStringLiteral("001.001"));
+    }
+
     // The owner's function moves a person out only for a user of the
     // system with a transfer function, and only a person of his subtree;
     // the clerk still cannot move one himself or use COPY on the sets.
@@ -294,6 +360,15 @@ private slots:
         QTest::newRow("not directly") << "支部"
                                       << "UPDATE A01 SET A0160 = '001.002' WHERE A0000 = 'H1'" << false
                                       << "row-level security";
+        QTest::newRow("users follow no code change outside his subtree")
+            << "支部"
+            << "SELECT public.varnel_recode_user_organizations('001.0010', '001.001.007')" << false << "不在本用户管理";
+        QTest::newRow("users follow no code change that did not happen")
+            << "支部"
+            << "SELECT public.varnel_recode_user_organizations('001.001', '001.001.007')" << false << "没有改为";
+        QTest::newRow("cannot change a user's organization himself")
+            << "支部"
+            << "UPDATE SYS_OPERATE SET PARTYORGID = '001.001.007' WHERE USERID = 6" << false << "permission denied";
         QTest::newRow("no COPY into a set") << "支部"
                                             << "COPY A01 (A0000, A0160) FROM STDIN" << false << "row-level security";
     }
