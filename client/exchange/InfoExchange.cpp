@@ -1174,6 +1174,8 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         target = request.targetCode.trimmed();
         if (!IsWellFormedOrgCode(target))
             throw EVarnelError(QStringLiteral("接收党组织代码“%1”无效。").arg(request.targetCode));
+        if (!CodeInOwnScope(db, target))
+            throw EPackageError(InfoExchangeMessages::OutsideOwnScope.arg(info.OrgName.trimmed(), target));
         if (!OrgParentCode(target).isEmpty()
             && !QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {OrgParentCode(target)}))
             throw EVarnelError(QStringLiteral("上级党组织“%1”不存在。").arg(OrgParentCode(target)));

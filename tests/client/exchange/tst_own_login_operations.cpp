@@ -389,6 +389,61 @@ private slots:
         }
         QCOMPARE(asOwner(QStringLiteral("SELECT A0160 FROM A01 WHERE A0000 = 'H1'")), QStringLiteral("001.001"));
     }
+
+    // A whole organization of his subtree leaves in a package under his
+    // own role; one outside it is none of his and stays.
+    void wholeOrganizationLeavesUnderHisOwnRole()
+    {
+        const QSqlDatabase db = loggedIn(QStringLiteral("支部"), m_clerkPassword);
+        TExportRequest outside;
+        outside.orgCode = QStringLiteral("001.002");
+        outside.orgName = QStringLiteral("第二党委");
+        outside.password = DefaultArchivePassword();
+        outside.packagePath = m_folder->filePath(QStringLiteral("outside.rar"));
+        const QString before = wholeState();
+        QVERIFY_THROWS_EXCEPTION(EVarnelError, TransferOrganizationOut(db, *m_structure, outside));
+        QCOMPARE(wholeState(), before);
+        QVERIFY(!QFileInfo::exists(outside.packagePath));
+
+        TExportRequest r = outside;
+        r.orgCode = QStringLiteral("001.001.001");
+        r.orgName = QStringLiteral("一支部");
+        r.packagePath = m_folder->filePath(QStringLiteral("whole.rar"));
+        TransferOrganizationOut(db, *m_structure, r);
+        QVERIFY(QFileInfo::exists(r.packagePath));
+        QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM D01 WHERE D0107 LIKE '001.001.001%'")),
+                 QStringLiteral("0"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM A01 WHERE A0160 LIKE '001.001.001%'")),
+                 QStringLiteral("0"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM A02 WHERE A0000 LIKE 'P%'")), QStringLiteral("1"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT A0160 FROM A01 WHERE A0000 = 'P7'")), QStringLiteral("001.002"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT string_agg(A0000, ',' ORDER BY A0000) FROM A01 WHERE A0000 LIKE 'H%'")),
+                 QStringLiteral("H1,H2,H3,H4"));
+
+        // Received whole again under a new code: inside his subtree, not
+        // beside it.
+        TImportRequest in = receiving(r.packagePath, QStringLiteral("001.001"));
+        in.mode = TImportMode::InfoClassReceive;
+        in.targetCode = QStringLiteral("001.002.005");
+        const QString kept = wholeState();
+        try {
+            ImportInformation(db, *m_structure, in);
+            QFAIL("received beside his subtree");
+        } catch (const EPackageError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("001.002.005")), qPrintable(e.message()));
+        }
+        QCOMPARE(wholeState(), kept);
+        in.targetCode = QStringLiteral("001.001.006");
+        try {
+            ImportInformation(db, *m_structure, in);
+        } catch (const EVarnelError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(asOwner(QStringLiteral("SELECT D0127 FROM D01 WHERE D0107 = '001.001.006'")),
+                 QStringLiteral("001.001"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM A01 WHERE A0160 = '001.001.006'")),
+                 QStringLiteral("299"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOwnLoginOperations)
