@@ -98,8 +98,8 @@ BEGIN
     RAISE EXCEPTION '本次连接的账户不是本系统的用户。' USING ERRCODE = '42501';
   END IF;
   -- Information receiving, whole-organization transfer in, restoring a
-  -- package backup.
-  IF NOT public.varnel_user_has_function(caller, ARRAY[2463, 23176, 24102]) THEN
+  -- package backup, a member's or applicant's transfer in.
+  IF NOT public.varnel_user_has_function(caller, ARRAY[2463, 23176, 24102, 23341, 23642]) THEN
     RAISE EXCEPTION '用户没有接收信息的权限。' USING ERRCODE = '42501';
   END IF;
   RETURN QUERY

@@ -10,6 +10,7 @@
 
 #include "client/exchange/InfoExchange.h"
 #include "client/member/PersonInnerTransfer.h"
+#include "client/member_transfer/PersonPackage.h"
 #include "client/org/OrgReCode.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
@@ -388,6 +389,52 @@ private slots:
             QVERIFY2(r.err.contains(expected), qPrintable(r.err));
         }
         QCOMPARE(asOwner(QStringLiteral("SELECT A0160 FROM A01 WHERE A0000 = 'H1'")), QStringLiteral("001.001"));
+    }
+
+    // A member sent by another installation is received into a branch of
+    // his subtree under his own role; one held here by a branch he does
+    // not see is refused as a person on the rolls, and stays there.
+    void personTransferredInUnderHisOwnRole()
+    {
+        {
+            TPgConnection c(owner());
+            c.execScript(QStringLiteral(
+                "INSERT INTO D01 (D0107, D0101, D0127, D0121) VALUES ('001.001.007', '七支部', '001.001', '631');"
+                "INSERT INTO A01 (A0000, A0101, A0159, A0160) VALUES ('Q2', '旁支已有', '5', '001.002');"
+                "INSERT INTO SYS_USER_RIGHT (USERID, RIGHTID, RIGHTTYPE) VALUES (2, '23341', 'FUNCTION')"));
+        }
+        QStringList packages;
+        for (const QString& key : {QStringLiteral("Q1"), QStringLiteral("Q2")}) {
+            TTransferEntry entry;
+            entry.PartyMemberId = key;
+            entry.PartyMemberName = QStringLiteral("人员") + key;
+            entry.OrgCode = QStringLiteral("001.002");
+            entry.OrgName = QStringLiteral("第二党委");
+            QList<TTransferEntry> entries{entry};
+            packages << TransferOutByPackage(
+                m_source->db(), *m_structure, entries,
+                {QStringLiteral("214"), QStringLiteral("第一党委"), QStringLiteral("20261201"), false},
+                m_folder->path(), DefaultArchivePassword());
+        }
+        QCOMPARE(packages.size(), 2);
+        const TPlacement placement{QStringLiteral("001.001.007"), QStringLiteral("111"), QStringLiteral("20261210")};
+        const QSqlDatabase db = loggedIn(QStringLiteral("支部"), m_clerkPassword);
+        QCOMPARE(ReceivePersonPackage(db, *m_structure, packages[0], false, placement, DefaultArchivePassword()),
+                 QStringLiteral("Q1"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT A0160 || '/' || C0301 || '/' || (SELECT count(*) FROM A02 WHERE "
+                                        "A0000 = 'Q1') FROM A01 JOIN C03 USING (A0000) WHERE A0000 = 'Q1'")),
+                 QStringLiteral("001.001.007/001.001.007/1"));
+
+        const QString before = wholeState();
+        try {
+            ReceivePersonPackage(db, *m_structure, packages[1], false, placement, DefaultArchivePassword());
+            QFAIL("received a person of another branch");
+        } catch (const EVarnelError& e) {
+            QCOMPARE(e.message(), PersonPackageMessages::PersonExists);
+        }
+        QCOMPARE(wholeState(), before);
+        QCOMPARE(asOwner(QStringLiteral("SELECT A0160 || '/' || A0101 FROM A01 WHERE A0000 = 'Q2'")),
+                 QStringLiteral("001.002/旁支已有"));
     }
 
     // A whole organization of his subtree leaves in a package under his
