@@ -435,6 +435,23 @@ private slots:
         QCOMPARE(wholeState(), before);
         QCOMPARE(asOwner(QStringLiteral("SELECT A0160 || '/' || A0101 FROM A01 WHERE A0000 = 'Q2'")),
                  QStringLiteral("001.002/旁支已有"));
+
+        // And one of his own leaves by package: checked against his rows,
+        // then marked as gone.
+        TTransferEntry out;
+        out.PartyMemberId = QStringLiteral("H1");
+        out.PartyMemberName = QStringLiteral("本支");
+        out.OrgCode = QStringLiteral("001.001");
+        out.OrgName = QStringLiteral("第一党委");
+        QList<TTransferEntry> entries{out};
+        const QStringList sent =
+            TransferOutByPackage(db, *m_structure, entries,
+                                 {QStringLiteral("214"), QStringLiteral("外单位"), QStringLiteral("20261211"), false},
+                                 m_folder->path(), DefaultArchivePassword());
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(QFileInfo::exists(sent[0]));
+        QCOMPARE(asOwner(QStringLiteral("SELECT A0159 || '/' || A0160 FROM A01 WHERE A0000 = 'H1'")),
+                 QStringLiteral("6/001.001"));
     }
 
     // A whole organization of his subtree leaves in a package under his
