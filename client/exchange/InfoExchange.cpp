@@ -1424,11 +1424,13 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         if (i != main)
             order << i;
     QList<QPair<QString, QString>> goingOut;
+    // The row rule's own test, with the user's organization found once.
+    const QString outsideScope = QStringLiteral(
+        "NOT coalesce((SELECT public.varnel_scope_all()) OR a0160 = (SELECT public.varnel_scope_org()) OR "
+        "starts_with(a0160, (SELECT public.varnel_scope_org()) || '.'), false)");
     const auto outsiders = [&](const QString& staged) {
-        QSqlQuery outside = ExecSql(
-            db,
-            QStringLiteral("SELECT a0000, a0160 FROM %1 WHERE NOT public.varnel_code_in_scope(a0160) ORDER BY 1")
-                .arg(staged));
+        QSqlQuery outside =
+            ExecSql(db, QStringLiteral("SELECT a0000, a0160 FROM %1 WHERE %2 ORDER BY 1").arg(staged, outsideScope));
         while (outside.next()) {
             const QString person = outside.value(0).toString();
             const QString org = outside.value(1).toString();
@@ -1436,8 +1438,7 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
                 throw EPackageError(InfoExchangeMessages::PersonOutsideOwnScope.arg(person, org));
             goingOut.append({person, org});
         }
-        ExecSql(db, QStringLiteral("UPDATE %1 SET a0160 = ? WHERE NOT public.varnel_code_in_scope(a0160)").arg(staged),
-                {target});
+        ExecSql(db, QStringLiteral("UPDATE %1 SET a0160 = ? WHERE %2").arg(staged, outsideScope), {target});
     };
     for (const qsizetype i : std::as_const(order)) {
         const TRowShaper& shaper = *shapers[i];
