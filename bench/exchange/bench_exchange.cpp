@@ -5,6 +5,8 @@
 //                           archive (libarchive)
 //   import          beside  COPY ... FROM STDIN of the same rows into the
 //                           same tables of an empty database, committed
+//   import as a user's own role (a network installation, under the row
+//   rules)          beside  the same COPY
 // The organization is the prefecture "001.001" of the generated province
 // (--database NAME, from bench_province_generate: 100,000 of 1,000,000
 // persons), or one organization of a fresh database holding all of
@@ -18,6 +20,7 @@
 #include "client/exchange/InfoExchange.h"
 #include "client/structure/OpenStructure.h"
 #include "client/structure/StructureDBManager.h"
+#include "common/database/NetworkRoles.h"
 #include "common/database/PgConnection.h"
 #include "common/database/QtConnection.h"
 #include "common/database/SqlExec.h"
@@ -25,6 +28,7 @@
 #include "common/package/PackageSettings.h"
 
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestServerDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -198,6 +202,44 @@ int main(int argc, char** argv)
             }
             const qint64 rawImportMs = timer.elapsed();
             line(out, "import", importMs, "COPY in (same rows, same tables)", rawImportMs);
+
+            // The same import by a user logged in as his own role on a
+            // network installation: the rows pass the row rules.
+            {
+                TTestServerDatabase server(QStringLiteral("benchown_"));
+                TPgParams owner = server.adminParams();
+                owner.host = QStringLiteral("127.0.0.1");
+                owner.user = server.owner();
+                owner.password = server.ownerPassword();
+                const TNetworkRoles roles = NetworkRolesOf(server.owner());
+                QString login;
+                {
+                    TPgConnection conn(owner);
+                    conn.execScript(QStringLiteral(
+                        "INSERT INTO D01 (D0107, D0127, D0101) VALUES ('001', '', '市委');"
+                        "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES (2, '市委', 'bench', "
+                        "'001');"
+                        "INSERT INTO SYS_USER_RIGHT (USERID, RIGHTID, RIGHTTYPE) VALUES (2, '2463', 'FUNCTION')"));
+                    login = MakeUserLogin(conn, 2, QStringLiteral("bench"), QStringLiteral("bench-pw-1"), false);
+                }
+                TPgParams own = owner;
+                own.user = login;
+                own.password = QStringLiteral("bench-pw-1");
+                {
+                    QSqlDatabase db = OpenQtConnection(QStringLiteral("benchOwn"), own);
+                    timer.restart();
+                    ImportInformation(db, *structure, in);
+                    const qint64 ownMs = timer.elapsed();
+                    line(out, "import as own role", ownMs, "COPY in (same rows, same tables)", rawImportMs);
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(QStringLiteral("benchOwn"));
+                TPgConnection su(TTestDatabase::clusterParams());
+                su.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                  .arg(su.quotedIdentifier(server.database())));
+                for (const QString& r : {login, LoginRoleFor(roles.LoginPrefix, QStringLiteral("admin"))})
+                    su.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(su.quotedIdentifier(r)));
+            }
         }
     } catch (const EVarnelError& e) {
         QTextStream(stderr) << "bench_exchange: " << e.message() << "\n";

@@ -528,10 +528,27 @@ void BackupDatabase(const TPgParams& params, const QString& path)
     if (!partial.open())
         throw EFOpenError(QStringLiteral("无法在“%1”中写入备份文件：%2").arg(folder, partial.errorString()));
     partial.close();
+    // A backup holds the whole database. A user logged in as his own role
+    // on a network installation reads under the row rules: the system user
+    // sees every row (the dump reads under the rules, which then leave
+    // nothing out); any other user sees only his subtree, and is refused.
+    bool underRowRules = false;
+    {
+        TPgConnection conn(params);
+        underRowRules = conn.queryValue(QStringLiteral("SELECT coalesce(pg_catalog.row_security_active("
+                                                       "pg_catalog.to_regclass('public.a01')), false)"))
+            == QLatin1String("t");
+        if (underRowRules
+            && conn.queryValue(QStringLiteral("SELECT coalesce(public.varnel_scope_all(), false)"))
+                != QLatin1String("t"))
+            throw EVarnelError(BackupNeedsEveryRow);
+    }
     // The role manager's functions of a network installation are made by
     // its set-up, and are no data.
     QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--exclude-schema=varnel_logins"),
                      QStringLiteral("--file=") + partial.fileName()};
+    if (underRowRules)
+        args << QStringLiteral("--enable-row-security");
     args << connectionArguments(params);
     const TProcessOutcome outcome = RunCaptured(tool(QStringLiteral("pg_dump")), args, passwordEnvironment(params));
     if (outcome.ExitCode != 0)

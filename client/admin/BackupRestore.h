@@ -26,11 +26,17 @@ QString WithBackupSuffix(const QString& path);
 // tools are not there.
 QString DumpToolDir();
 
+// The refusal of a backup by a user who sees only his organization subtree.
+inline const QString BackupNeedsEveryRow =
+    QStringLiteral("信息备份要包含全部数据，当前登录的用户只能看到本党组织范围内的数据，不能备份。"
+                   "请以系统管理员（系统用户）登录备份，或由服务器管理员以数据库所有者账户备份。");
+
 // Writes the database to path in the dump tool's own compressed format. The
 // dump goes to a temporary file beside path, which replaces path only when
 // the dump succeeded; a failure leaves any earlier file at path as it was.
 // Throws EFOpenError when the folder cannot be written, EVarnelError with
-// the tool's reason when the dump fails.
+// the tool's reason when the dump fails, and BackupNeedsEveryRow for a
+// user logged in as his own role who is not the system user.
 void BackupDatabase(const TPgParams& params, const QString& path);
 
 // The settings of an open Qt connection, for the tools to reach the same

@@ -4,6 +4,7 @@
 #include "client/org/OrgCode.h"
 #include "client/records/LoggedAction.h"
 #include "client/records/OperationLog.h"
+#include "client/records/RowScope.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/PgConnection.h"
 #include "common/database/ProcedureCall.h"
@@ -982,6 +983,42 @@ void copyStaged(const QSqlDatabase& db, const QString& table, const QStringList&
         throw EPackageError(QStringLiteral("“%1”的最后一行不完整。").arg(path));
 }
 
+// The lower-cased, quoted column names, comma-separated.
+QString quotedColumns(const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << QLatin1Char('"') + CheckedIdentifier(c).toLower() + QLatin1Char('"');
+    return quoted.join(QLatin1Char(','));
+}
+
+// A staged set into its table. COPY FROM does not run under row rules: a
+// session subject to them (a user logged in as his own role) copies into a
+// table of its own and inserts from there, each row checked by the rules;
+// beforeInsert (when given) sees that table first.
+void copyStagedInto(const QSqlDatabase& db, const QString& table, const QStringList& columns, const QString& path,
+                    const std::function<bool(const QByteArray& line)>& keep,
+                    const std::function<void(const QString& staged)>& beforeInsert = {})
+{
+    if (!UnderRowRules(db, table)) {
+        copyStaged(db, table, columns, path, keep);
+        return;
+    }
+    const QString name = CheckedIdentifier(table).toLower();
+    const QString staged = QStringLiteral("pg_temp.XCH_IN");
+    const QString list = quotedColumns(columns);
+    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_IN') IS NOT NULL")).toBool())
+        ExecSql(db, QStringLiteral("DROP TABLE %1").arg(staged));
+    ExecSql(db,
+            QStringLiteral("CREATE TEMP TABLE XCH_IN ON COMMIT DROP AS SELECT %2 FROM public.%1 WITH NO DATA")
+                .arg(name, list));
+    copyStaged(db, staged, columns, path, keep);
+    if (beforeInsert)
+        beforeInsert(staged);
+    ExecSql(db, QStringLiteral("INSERT INTO public.%1 (%2) SELECT %2 FROM %3").arg(name, list, staged));
+    ExecSql(db, QStringLiteral("DROP TABLE %1").arg(staged));
+}
+
 } // namespace
 
 QString ExportKindName(TExportKind kind)
@@ -1168,6 +1205,8 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         target = request.targetCode.trimmed();
         if (!IsWellFormedOrgCode(target))
             throw EVarnelError(QStringLiteral("接收党组织代码“%1”无效。").arg(request.targetCode));
+        if (!CodeInOwnScope(db, target))
+            throw EPackageError(InfoExchangeMessages::OutsideOwnScope.arg(info.OrgName.trimmed(), target));
         if (!OrgParentCode(target).isEmpty()
             && !QueryHasRows(db, QStringLiteral("SELECT 1 FROM D01 WHERE D0107 = ?"), {OrgParentCode(target)}))
             throw EVarnelError(QStringLiteral("上级党组织“%1”不存在。").arg(OrgParentCode(target)));
@@ -1192,6 +1231,9 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
                 throw EPackageError(InfoExchangeMessages::CodeMismatch.arg(userCode));
         }
     }
+    // A user logged in as his own role receives only into his subtree.
+    if (!CodeInOwnScope(db, target))
+        throw EPackageError(InfoExchangeMessages::OutsideOwnScope.arg(info.OrgName.trimmed(), target));
     const QList<TExchangeSet> sets = packageSets(structure, info);
     if (!request.acceptOlder) {
         const QString newest = newestImportedDate(db, packageCode);
@@ -1339,11 +1381,29 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PRESENT)").arg(t));
     for (const QString& t : std::as_const(orgSets))
         ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE ").arg(t) + subtreeOf(kOrgKey), subtreeBinds(target));
-    ExecSql(db,
+    if (!UnderRowRules(db, kMainPersonSet)) {
+        ExecSql(
+            db,
             QStringLiteral("UPDATE A01 SET A0160 = C03.C0323, A0159 = '6' FROM C03 WHERE A01.A0000 = C03.A0000 AND ")
                 + subtreeOf(QStringLiteral("A01.A0160"))
                 + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323"),
             subtreeBinds(target));
+    } else {
+        // Those who left for an organization outside the user's subtree
+        // go there through the owner's checked function.
+        QSqlQuery left = ExecSql(
+            db,
+            QStringLiteral("SELECT DISTINCT ON (A01.A0000) A01.A0000, C03.C0323 FROM A01 JOIN C03 ON C03.A0000 = "
+                           "A01.A0000 WHERE ")
+                + subtreeOf(QStringLiteral("A01.A0160"))
+                + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323 ORDER BY A01.A0000"),
+            subtreeBinds(target));
+        QList<QPair<QString, QString>> moves;
+        while (left.next())
+            moves.append({left.value(0).toString(), left.value(1).toString()});
+        for (const auto& [person, destination] : std::as_const(moves))
+            MovePersonToOrganization(db, person, destination, QStringLiteral("6"));
+    }
 
     // The package's persons, with whether they are active in it. Active
     // persons of the package replace their present rows; persons still
@@ -1373,12 +1433,48 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         while (kept.next())
             plan.keptHere.insert(kept.value(0).toString());
     }
+    if (UnderRowRules(db, kMainPersonSet)) {
+        // Persons of the package now held by an organization outside the
+        // user's subtree keep their rows there: a user changes no other
+        // subtree's persons.
+        QSqlQuery elsewhere = ExecSql(db,
+                                      QStringLiteral("SELECT public.varnel_persons_elsewhere((SELECT "
+                                                     "array_agg(A0000) FROM pg_temp.XCH_PERSONS))"));
+        while (elsewhere.next())
+            plan.keptHere.insert(elsewhere.value(0).toString());
+    }
     for (const QString& t : std::as_const(personSets))
         ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PERSONS)").arg(t));
     step();
 
-    // The package's rows go straight into their tables.
-    for (qsizetype i = 0; i < sets.size(); ++i) {
+    // The package's rows go straight into their tables, the main person
+    // set before the others: under the row rules a person's rows are his
+    // subtree's by him. Under the rules, received persons who left for an
+    // organization outside the user's subtree arrive in the package's
+    // organization and go on through the owner's checked function once
+    // all their rows are in.
+    QList<qsizetype> order{main};
+    for (qsizetype i = 0; i < sets.size(); ++i)
+        if (i != main)
+            order << i;
+    QList<QPair<QString, QString>> goingOut;
+    // The row rule's own test, with the user's organization found once.
+    const QString outsideScope = QStringLiteral(
+        "NOT coalesce((SELECT public.varnel_scope_all()) OR a0160 = (SELECT public.varnel_scope_org()) OR "
+        "starts_with(a0160, (SELECT public.varnel_scope_org()) || '.'), false)");
+    const auto outsiders = [&](const QString& staged) {
+        QSqlQuery outside =
+            ExecSql(db, QStringLiteral("SELECT a0000, a0160 FROM %1 WHERE %2 ORDER BY 1").arg(staged, outsideScope));
+        while (outside.next()) {
+            const QString person = outside.value(0).toString();
+            const QString org = outside.value(1).toString();
+            if (plan.leftFor.value(person) != org)
+                throw EPackageError(InfoExchangeMessages::PersonOutsideOwnScope.arg(person, org));
+            goingOut.append({person, org});
+        }
+        ExecSql(db, QStringLiteral("UPDATE %1 SET a0160 = ? WHERE %2").arg(staged, outsideScope), {target});
+    };
+    for (const qsizetype i : std::as_const(order)) {
         const TRowShaper& shaper = *shapers[i];
         if (i != main && i != relation)
             result.rows[sets[i].table] = background.wait(i);
@@ -1394,15 +1490,20 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         } else if (!sets[i].organizationSet && !plan.keptHere.isEmpty()) {
             keep = [&](const QByteArray& line) { return !plan.keptHere.contains(lineField(line, shaper.keyColumn())); };
         }
-        copyStaged(db, sets[i].table, shaper.columns(), stagedPath(i), keep);
+        copyStagedInto(db, sets[i].table, shaper.columns(), stagedPath(i), keep,
+                       i == main ? std::function<void(const QString&)>(outsiders) : nullptr);
         step();
     }
+    for (const auto& [person, org] : std::as_const(goingOut))
+        MovePersonToOrganization(db, person, org);
     readers.clear();
     files.clear();
-    // The first organization in code order is the top of the tree.
-    ExecSql(db,
-            QStringLiteral("UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT min(D0107) FROM D01) AND "
-                           "D0127 IS DISTINCT FROM ''"));
+    // The first organization in code order is the top of the tree (a user
+    // who sees only his subtree sees its top, not the tree's).
+    if (SeesEveryOrganization(db))
+        ExecSql(db,
+                QStringLiteral("UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT min(D0107) FROM D01) AND "
+                               "D0127 IS DISTINCT FROM ''"));
     ReceivedList::RecordImported(db, info.OrgName, packageCode, info.DataType, info.SendDate,
                                  QFileInfo(request.packagePath).completeBaseName());
     if (request.receivedId != 0)

@@ -44,6 +44,12 @@ inline const QString ReceiveFailed = QStringLiteral("接收失败！");
 inline const QString ResumeFailed = QStringLiteral("恢复失败！");
 inline const QString Received = QStringLiteral("接收成功！");
 inline const QString Resumed = QStringLiteral("恢复成功！");
+// A user logged in as his own role receives only into his subtree: %1 the
+// package's organization name, %2 its code here.
+inline const QString OutsideOwnScope =
+    QStringLiteral("信息包的党组织“%1”（%2）不在当前用户管理的党组织范围内，不予接收！");
+inline const QString PersonOutsideOwnScope =
+    QStringLiteral("数据包中人员“%1”所在的党组织“%2”不在当前用户管理的党组织范围内，不予接收！");
 inline const QString CodeTaken =
     QStringLiteral("党组织代码【%1】已被使用，整建制转入的党组织不能放在已有的党组织处，请另选接收位置。");
 inline const QString OlderPackage =

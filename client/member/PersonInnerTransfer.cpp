@@ -1,6 +1,7 @@
 #include "client/member/PersonInnerTransfer.h"
 
 #include "client/person/PersonUnits.h"
+#include "client/records/RowScope.h"
 #include "common/database/SqlExec.h"
 
 namespace {
@@ -84,7 +85,9 @@ void MovePersons(const QSqlDatabase& db, TTransferredPersons kind, const QString
     TTransaction transaction(db);
     const QString unit = TransferUnit(db, destination);
     for (const QString& key : keys) {
-        ExecSql(db, QStringLiteral("UPDATE A01 SET A0160 = ?, A0162 = ? WHERE A0000 = ?"), {destination, unit, key});
+        // The person's own row last: a user logged in as his own role no
+        // longer reaches a person who left his subtree.
+        ExecSql(db, QStringLiteral("UPDATE A01 SET A0162 = ? WHERE A0000 = ?"), {unit, key});
         switch (kind) {
         case TTransferredPersons::Members:
             ExecSql(db, QStringLiteral("UPDATE C03 SET C0301 = ? WHERE A0000 = ?"), {destination, key});
@@ -97,6 +100,7 @@ void MovePersons(const QSqlDatabase& db, TTransferredPersons kind, const QString
             ExecSql(db, QStringLiteral("UPDATE C01 SET C0104 = ? WHERE A0000 = ?"), {destination, key});
             break;
         }
+        MovePersonToOrganization(db, key, destination);
     }
     transaction.commit();
 }

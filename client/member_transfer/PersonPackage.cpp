@@ -2,6 +2,7 @@
 
 #include "client/exchange/RowsetTables.h"
 #include "client/person/PersonUnits.h"
+#include "client/records/RowScope.h"
 #include "client/structure/OpenStructure.h"
 #include "common/database/SqlExec.h"
 #include "common/delivery/PackageTrust.h"
@@ -406,11 +407,26 @@ QString ReceivePersonPackage(const QSqlDatabase& db, TOpenStructure& structure, 
     QSqlQuery existing = ExecSql(db, QStringLiteral("SELECT trim(A0159) FROM A01 WHERE A0000 = ? FOR UPDATE"), {id});
     if (existing.next() && existing.value(0).toString() != QLatin1String("6"))
         throw EVarnelError(PersonPackageMessages::PersonExists);
-    for (qsizetype i = 0; i < tables.size(); ++i) {
-        ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 = ?").arg(CheckedIdentifier(tables[i])), {id});
+    // A user logged in as his own role does not see a person held by an
+    // organization outside his subtree, and changes none of them.
+    if (UnderRowRules(db, kMainSet)
+        && QueryHasRows(db, QStringLiteral("SELECT public.varnel_persons_elsewhere(ARRAY[?]::text[])"), {id}))
+        throw EVarnelError(PersonPackageMessages::PersonExists);
+    // The person's main row arrives in the receiving branch, first (his
+    // other sets' rows are his branch's through it) and goes last.
+    const qsizetype main = tables.indexOf(kMainSet);
+    const int organization = rowsets[main].columnIndex(QStringLiteral("A0160"));
+    if (organization >= 0)
+        rowsets[main].rows[0][organization] = placement.branch.trimmed();
+    QList<qsizetype> order{main};
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        if (i != main)
+            order << i;
+    for (auto i = order.crbegin(); i != order.crend(); ++i)
+        ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 = ?").arg(CheckedIdentifier(tables[*i])), {id});
+    for (const qsizetype i : std::as_const(order))
         if (!rowsets[i].rows.isEmpty())
             AppendRowsetToTable(db, tables[i], rowsets[i]);
-    }
     ExecSql(db, QStringLiteral("UPDATE A01 SET A0159 = ? WHERE A0000 = ?"), {category, id});
     PlacePerson(db, id, placement);
     if (!photo.isNull())

@@ -197,6 +197,7 @@ void ApplyNetworkRights(TPgConnection& owner, const TNetworkRoles& roles)
                      {roles.Clerks, roles.Admins, roles.LoginPrefix});
     owner.queryValue(QStringLiteral("SELECT public.varnel_apply_row_scope()"));
     owner.queryValue(QStringLiteral("SELECT public.varnel_grant_network_rights()"));
+    owner.queryValue(QStringLiteral("SELECT public.varnel_grant_scoped_functions()"));
 }
 
 QString LoginRoleFor(const QString& prefix, const QString& userLog)

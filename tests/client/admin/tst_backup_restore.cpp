@@ -522,6 +522,56 @@ private slots:
         CloseQtConnection(QStringLiteral("ADOConSecond"));
     }
 
+    // On a network installation whose users log in as their own roles, a
+    // backup holds every row: the system user makes one (reading under the
+    // row rules, which show him everything), an administrator who sees only
+    // his branch is told who can, and no file is written.
+    void onlyAUserWhoSeesEveryRowBacksUp()
+    {
+        AddOrganization(db(), QStringLiteral("001"), QString(), QStringLiteral("市委"));
+        AddOrganization(db(), QStringLiteral("001.001"), QStringLiteral("001"), QStringLiteral("支部"));
+        AddOrganization(db(), QStringLiteral("001.002"), QStringLiteral("001"), QStringLiteral("二支部"));
+        AddPerson(db(), QStringLiteral("p1"), QStringLiteral("001.001"));
+        AddPerson(db(), QStringLiteral("p2"), QStringLiteral("001.002"));
+        const TNetworkRoles roles = NetworkRolesOf(m_server->owner());
+        TPgParams branch = m_params;
+        TPgParams system = m_params;
+        {
+            TPgConnection owner(m_params);
+            owner.execScript(QStringLiteral("INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES "
+                                            "(2, '支部管理员', '支部', '001.001')"));
+            system.user = MakeUserLogin(owner, 1, QStringLiteral("admin"), QStringLiteral("system-pw-1"), true);
+            system.password = QStringLiteral("system-pw-1");
+            branch.user = MakeUserLogin(owner, 2, QStringLiteral("支部"), QStringLiteral("branch-pw-2"), true);
+            branch.password = QStringLiteral("branch-pw-2");
+        }
+        const QString refused = m_dir->filePath(QStringLiteral("支部.bf"));
+        try {
+            BackupDatabase(branch, refused);
+            QFAIL("a branch's administrator backed up");
+        } catch (const EVarnelError& e) {
+            QCOMPARE(e.message(), BackupNeedsEveryRow);
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        const QString path = m_dir->filePath(QStringLiteral("全部.bf"));
+        BackupDatabase(system, path);
+        CheckBackupFile(path);
+        QProcess lister;
+        lister.start(DumpToolDir() + QStringLiteral("/pg_restore"),
+                     {QStringLiteral("--data-only"), QStringLiteral("--table=a01"), QStringLiteral("--file=-"), path});
+        QVERIFY(lister.waitForFinished(-1));
+        const QString rows = QString::fromUtf8(lister.readAllStandardOutput());
+        QVERIFY2(rows.contains(QStringLiteral("p1\t")), qPrintable(rows));
+        QVERIFY2(rows.contains(QStringLiteral("p2\t")), qPrintable(rows));
+        // And it restores whole.
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM A01"));
+        QVERIFY(restored(path));
+        QCOMPARE(persons(), QStringList({QStringLiteral("p1"), QStringLiteral("p2")}));
+        TPgConnection su(m_server->cluster());
+        su.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(su.quotedIdentifier(branch.user)));
+    }
+
     void unwritableFolderKeepsTheEarlierBackup()
     {
         // A "folder" that is a plain file cannot be written, whoever runs this.

@@ -48,6 +48,7 @@ class TestNetworkTrust : public QObject {
     TPgParams m_owner;
     const QString m_clerkPassword = QStringLiteral("分支书记-pw-1");
     const QString m_adminPassword = QStringLiteral("admin-pw-22");
+    const QString m_branchAdminPassword = QStringLiteral("branch-admin-pw-4");
 
     TPgParams loopback(const QString& user, const QString& password) const
     {
@@ -148,12 +149,17 @@ private slots:
             "'001');"
             "INSERT INTO A01 (A0000, A0101, A0160) VALUES ('P1', '甲', '001.001'), ('P11', '乙', '001.001.001'), "
             "('P2', '丙', '001.002'), ('P3', '丁', '001.0010');"
-            "INSERT INTO A02 (A0000) VALUES ('P1'), ('P2'), ('P3');"
+            "INSERT INTO A01 (A0000, A0101, A0160) VALUES ('P0', '无组织', '');"
+            "INSERT INTO A02 (A0000) VALUES ('P0'), ('P1'), ('P2'), ('P3');"
+            "INSERT INTO B01 (B0111, B0101A, B0144) VALUES ('U1', '单位一', ''), ('U2', '单位二', 'U1');"
             "INSERT INTO LOGINFO (LOGTIME, LOGUSER) VALUES ('2026-01-01 00:00:00:000', 'admin');"
             "INSERT INTO SYS_OPERATE (USERID, USERNAME, USERLOG, PARTYORGID) VALUES "
-            "(2, '支部管理员', '支部', '001.001'), (3, '另一支部', '二支部', '001.002');"));
+            "(2, '支部管理员', '支部', '001.001'), (3, '另一支部', '二支部', '001.002'), "
+            "(4, '第二支部管理员', '四支部', '001.002');"));
         QCOMPARE(MakeUserLogin(c, 2, QStringLiteral("支部"), m_clerkPassword, false), role(QStringLiteral("支部")));
         QCOMPARE(MakeUserLogin(c, 1, QStringLiteral("admin"), m_adminPassword, true), role(QStringLiteral("ADMIN")));
+        // An administrator bound to the second branch.
+        MakeUserLogin(c, 4, QStringLiteral("四支部"), m_branchAdminPassword, true);
     }
 
     void cleanupTestCase()
@@ -163,8 +169,8 @@ private slots:
             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(admin.quotedIdentifier(m_database)));
         for (const QString& r :
              {role(QStringLiteral("admin")), role(QStringLiteral("支部")), role(QStringLiteral("二支部")),
-              role(QStringLiteral("x")), role(QStringLiteral("后来")), m_roles.Admins, m_roles.Clerks, m_roles.Manager,
-              m_roles.Owner})
+              role(QStringLiteral("x")), role(QStringLiteral("后来")), role(QStringLiteral("四支部")), m_roles.Admins,
+              m_roles.Clerks, m_roles.Manager, m_roles.Owner})
             admin.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(admin.quotedIdentifier(r)));
     }
 
@@ -314,6 +320,86 @@ private slots:
         }
     }
 
+    // The shared unit set is every user's to read and the administrators'
+    // to change; a person without organization is seen by the
+    // administrators, who place him, and given by no one.
+    void unitsAndUnplacedPersons_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("expected"); // the output, or a part of the error
+
+        QTest::newRow("clerk reads the units")
+            << "clerk"
+            << "SELECT string_agg(B0111, ',' ORDER BY B0111) FROM B01" << true << "U1,U2";
+        QTest::newRow("clerk cannot add a unit")
+            << "clerk"
+            << "INSERT INTO B01 (B0111, B0101A) VALUES ('U9', 'x')" << false << "row-level security";
+        QTest::newRow("clerk changes no unit")
+            << "clerk"
+            << "WITH u AS (UPDATE B01 SET B0101A = 'x' RETURNING 1) SELECT count(*) FROM u" << true << "0";
+        QTest::newRow("clerk deletes no unit")
+            << "clerk"
+            << "WITH d AS (DELETE FROM B01 RETURNING 1) SELECT count(*) FROM d" << true << "0";
+        QTest::newRow("administrator adds a unit")
+            << "branch admin"
+            << "INSERT INTO B01 (B0111, B0101A) VALUES ('U9', 'x') RETURNING B0111" << true << "U9";
+        QTest::newRow("administrator renames a unit")
+            << "branch admin"
+            << "UPDATE B01 SET B0101A = 'y' WHERE B0111 = 'U2' RETURNING B0101A" << true << "y";
+        QTest::newRow("clerk does not see a person without organization")
+            << "clerk"
+            << "SELECT count(*) FROM A01 WHERE coalesce(A0160, '') = ''" << true << "0";
+        QTest::newRow("nor his sub-set rows") << "clerk"
+                                              << "SELECT count(*) FROM A02 WHERE A0000 = 'P0'" << true << "0";
+        QTest::newRow("clerk cannot take a person's organization")
+            << "clerk"
+            << "UPDATE A01 SET A0160 = '' WHERE A0000 = 'P1'" << false << "row-level security";
+        QTest::newRow("clerk cannot add a person without organization")
+            << "clerk"
+            << "INSERT INTO A01 (A0000, A0160) VALUES ('P8', '')" << false << "row-level security";
+        QTest::newRow("administrator sees his branch and the unplaced")
+            << "branch admin"
+            << "SELECT string_agg(A0000, ',' ORDER BY A0000) FROM A01" << true << "P0,P2";
+        QTest::newRow("and their sub-set rows")
+            << "branch admin"
+            << "SELECT string_agg(A0000, ',' ORDER BY A0000) FROM A02" << true << "P0,P2";
+        QTest::newRow("administrator places him in his branch")
+            << "branch admin"
+            << "UPDATE A01 SET A0160 = '001.002' WHERE A0000 = 'P0' RETURNING A0160" << true << "001.002";
+        QTest::newRow("but not in another")
+            << "branch admin"
+            << "UPDATE A01 SET A0160 = '001.001' WHERE A0000 = 'P0'" << false << "row-level security";
+        QTest::newRow("administrator cannot add one either")
+            << "branch admin"
+            << "INSERT INTO A01 (A0000, A0160) VALUES ('P8', '')" << false << "row-level security";
+        QTest::newRow("system user sees every person")
+            << "system"
+            << "SELECT string_agg(A0000, ',' ORDER BY A0000) FROM A01" << true << "P0,P1,P11,P2,P3";
+    }
+    void unitsAndUnplacedPersons()
+    {
+        QFETCH(QString, who);
+        QFETCH(QString, sql);
+        QFETCH(bool, allowed);
+        QFETCH(QString, expected);
+        const QString login = who == QLatin1String("clerk") ? QStringLiteral("支部")
+            : who == QLatin1String("system")                ? QStringLiteral("admin")
+                                                            : QStringLiteral("四支部");
+        const QString password = who == QLatin1String("clerk") ? m_clerkPassword
+            : who == QLatin1String("system")                   ? m_adminPassword
+                                                               : m_branchAdminPassword;
+        const TPsql r = psql(role(login), password, QStringLiteral("BEGIN; %1; ROLLBACK;").arg(sql));
+        if (allowed) {
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            QCOMPARE(r.out, expected);
+        } else {
+            QVERIFY2(r.exitCode != 0, qPrintable(r.out));
+            QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+        }
+    }
+
     void clerkChangesNothingForGood()
     {
         QVERIFY(psql(role(QStringLiteral("支部")), m_clerkPassword, QStringLiteral("DELETE FROM LOGINFO")).exitCode
@@ -323,7 +409,7 @@ private slots:
                 .exitCode
             != 0);
         QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM LOGINFO")), QStringLiteral("1"));
-        QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM A01")), QStringLiteral("4"));
+        QCOMPARE(asOwner(QStringLiteral("SELECT count(*) FROM A01")), QStringLiteral("5"));
         // A wrong password is no login.
         QVERIFY(psql(role(QStringLiteral("支部")), m_adminPassword, QStringLiteral("SELECT 1")).exitCode != 0);
     }
@@ -331,7 +417,7 @@ private slots:
     void administratorSeesAllAndKeepsLogins()
     {
         const QString admin = role(QStringLiteral("admin"));
-        QCOMPARE(psql(admin, m_adminPassword, QStringLiteral("SELECT count(*) FROM A01")).out, QStringLiteral("4"));
+        QCOMPARE(psql(admin, m_adminPassword, QStringLiteral("SELECT count(*) FROM A01")).out, QStringLiteral("5"));
         QCOMPARE(psql(admin, m_adminPassword, QStringLiteral("SELECT count(*) FROM LOGINFO")).out, QStringLiteral("1"));
 
         // The administrator makes a login for the user of the other branch,
