@@ -91,7 +91,11 @@ TTestDatabase::TTestDatabase(const QString& connectionName) : m_connectionName(c
                 QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 OWNER %3")
                     .arg(name, env.value(QStringLiteral("VARNEL_TEST_NET_TEMPLATE")), admin.quotedIdentifier(owner)));
             // What the set-up grants on the database itself (not copied with
-            // the template).
+            // the template). The grants touch the cluster-wide roles every
+            // copy shares, and two at once fail with "tuple concurrently
+            // updated": tests running side by side take turns (the lock goes
+            // with this session).
+            admin.execScript(QStringLiteral("SELECT pg_advisory_lock(20261214)"));
             PrepareNetworkRoles(admin, name, NetworkRolesOf(owner));
         }
         // Through the cluster's socket, which trusts its callers: the role
