@@ -258,6 +258,15 @@ QString TSQLCondition::GetSQL(const std::function<QString(const QString&)>& prot
             + QStringLiteral(" ) ") + link;
     }
 
+    // A prefix without wildcards is asked with starts_with: unlike LIKE it is
+    // leakproof, so under row rules (a user's own login) the plain index
+    // still serves it, as it serves LIKE elsewhere.
+    if (Operator == coLeftContain && !Value.isEmpty() && !Value.contains(QLatin1Char('%'))
+        && !Value.contains(QLatin1Char('_')) && !Value.contains(QLatin1Char('\\'))) {
+        LastValue = doubledQuotes(Value);
+        return QStringLiteral(" ") + lb + QStringLiteral("starts_with(") + f + QStringLiteral(", '")
+            + protect(LastValue) + QStringLiteral("') ") + rb + QLatin1Char(' ') + link + QLatin1Char(' ');
+    }
     LastValue = doubledQuotes(v);
     if (!v.isEmpty())
         return QStringLiteral(" ") + lb + f + QLatin1Char(' ') + op + QStringLiteral(" '") + protect(LastValue)

@@ -80,9 +80,10 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, index);
         QFETCH(QStringList, alsoNotScanned);
-        if (TTestDatabase::asClerk() && kind != QLatin1String("organization"))
+        if (TTestDatabase::asClerk() && (kind == QLatin1String("name") || kind == QLatin1String("initials")))
             QSKIP("under a user's own role the row rules keep a LIKE condition (not leakproof) out of the index "
-                  "scans: the subtree and name searches read the whole person table");
+                  "scans: the name searches (by a part of a name, or initials beside it) read the whole person "
+                  "table");
         auto builder = memberList();
         const QString org = QStringLiteral("001.001.007");
         if (kind == QLatin1String("subtree"))

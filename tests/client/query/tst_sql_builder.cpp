@@ -71,11 +71,14 @@ private slots:
         QTest::newRow("contain: LIKE with % on each side, markers removed")
             << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coContain|王||clAnd|"} << QStringList{}
             << false << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0101  LIKE  '%王%'" << 1;
-        QTest::newRow("left and right contain")
+        QTest::newRow("left and right contain: a plain prefix by starts_with")
             << "A01" << QStringList{"A01.A0101"}
             << QStringList{"(|A01.A0101|coLeftContain|王||clOr|", "|A01.A0101|coRightContain|x|)|clAnd|"}
             << QStringList{} << false << false << false
-            << "SELECT A01.A0101 FROM A01 WHERE (A01.A0101  LIKE  '王%'   OR   A01.A0101  LIKE  '%x' )" << 2;
+            << "SELECT A01.A0101 FROM A01 WHERE (starts_with(A01.A0101, '王')   OR   A01.A0101  LIKE  '%x' )" << 2;
+        QTest::newRow("left contain with a wildcard of its own stays a LIKE")
+            << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0101|coLeftContain|王_||clAnd|"} << QStringList{}
+            << false << false << false << "SELECT A01.A0101 FROM A01 WHERE A01.A0101  LIKE  '王_%'" << 1;
         QTest::newRow("null on a decimal item: IS NULL or = 0 in one pair of brackets")
             << "A01" << QStringList{"A01.A0101"} << QStringList{"|A01.A0193|coNull|||clAnd|"} << QStringList{} << false
             << false << false << "SELECT A01.A0101 FROM A01 WHERE (A01.A0193  IS NULL  OR A01.A0193 = 0  )" << 3;
