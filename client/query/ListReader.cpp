@@ -148,6 +148,7 @@ TListReader::TListReader(const TPgParams& params, const QString& sql, int firstR
 
 TListReader::~TListReader()
 {
+    dropReadAhead();
     stopWorker();
     PgConnectionPool::Give(m_params, std::move(m_first));
     PgConnectionPool::Give(m_params, std::move(m_tableConn));
@@ -331,16 +332,45 @@ std::vector<TListReader::TRow> TListReader::Fetch(qint64 from, int count)
         m_tableReady.get();
         // The table holds the rows now: the snapshot is no longer needed.
         PgConnectionPool::Give(m_params, std::move(m_first));
-        rows = rowsOf(m_tableConn
-                          ->execResult(QStringLiteral("SELECT * FROM %1 WHERE %2 > %3 AND %2 <= %4 ORDER BY %2")
-                                           .arg(QLatin1String(kRowsTable), QLatin1String(kRowNumber))
-                                           .arg(from)
-                                           .arg(from + count))
-                          .get(),
-                      1);
+        if (m_ahead.valid() && m_aheadFrom == from && m_aheadCount == count) {
+            rows = m_ahead.get();
+        } else {
+            dropReadAhead();
+            rows = tableRows(from, count);
+        }
+        // A list is mostly read on from where it was: the next page is read
+        // while this one is painted, the server working beside the window.
+        if (qint64(rows.size()) == count && from + count < RowCount()) {
+            m_aheadFrom = from + count;
+            m_aheadCount = count;
+            m_ahead =
+                std::async(std::launch::async, [this, next = m_aheadFrom, count] { return tableRows(next, count); });
+        }
     } else {
         rows = rowsOf(m_first->execResult(m_sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(from)).get());
     }
     m_seen = qMax(m_seen, from + qint64(rows.size()));
     return rows;
+}
+
+std::vector<TListReader::TRow> TListReader::tableRows(qint64 from, int count)
+{
+    return rowsOf(m_tableConn
+                      ->execResult(QStringLiteral("SELECT * FROM %1 WHERE %2 > %3 AND %2 <= %4 ORDER BY %2")
+                                       .arg(QLatin1String(kRowsTable), QLatin1String(kRowNumber))
+                                       .arg(from)
+                                       .arg(from + count))
+                      .get(),
+                  1);
+}
+
+void TListReader::dropReadAhead()
+{
+    if (!m_ahead.valid())
+        return;
+    // A page read ahead and not asked for; its failure is that of a read
+    // nobody waits for, and the page asked for next reports its own.
+    try {
+        m_ahead.get();
+    } catch (...) { }
 }

@@ -74,6 +74,10 @@ private:
     // were all. False when it was set already.
     bool setCount(qint64 rows);
     bool setCountFailure(std::exception_ptr failure);
+    // Rows from..from+count-1 of the session table.
+    std::vector<TRow> tableRows(qint64 from, int count);
+    // Waits for a page read ahead and lets it go.
+    void dropReadAhead();
 
     TPgParams m_params;
     std::unique_ptr<TPgConnection> m_first; // holds the snapshot until the table is ready
@@ -89,6 +93,11 @@ private:
     std::promise<qint64> m_countPromise;
     std::shared_future<qint64> m_count;
     std::shared_future<void> m_tableReady; // ready when the table is made, or failed
+    // The page after the last one read from the table, read on a thread
+    // of its own on the table's connection, which nothing else uses meanwhile.
+    std::future<std::vector<TRow>> m_ahead;
+    qint64 m_aheadFrom = 0;
+    int m_aheadCount = 0;
     std::thread m_worker;
     std::mutex m_cancelLock;
     PGcancel* m_cancel = nullptr;
