@@ -2,6 +2,9 @@
 
 #include "client/query/ui/CodeBoxEditor.h"
 #include "client/query/ui/CodeListEditor.h"
+#include "client/query/ui/GlyphLine.h"
+#include "client/query/ui/ListCellStyle.h"
+#include "client/query/ui/RowNumberHeader.h"
 #include "client/shell/SystemInfo.h"
 #include "client/shell/WindowSettings.h"
 #include "client/shell/ui/MessageBoxes.h"
@@ -56,10 +59,11 @@ public:
     {
         // The selected and the current cell look as the style draws them;
         // every other cell is its background (the rows' colours are painted
-        // by the list, row by row) and one line of text, whose layout is
-        // kept, elided ones for their width: scrolling a long
-        // list paints thousands of screens of mostly repeated texts (codes,
-        // organization names).
+        // by the list, row by row) and one line of text: scrolling a long
+        // list paints thousands of screens of texts seen once (names, dates,
+        // numbers), set from kept glyphs, and of repeated texts (codes,
+        // organization names), whose layout is kept, elided ones for their
+        // width.
         if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus))
             return QStyledItemDelegate::paint(painter, option, index);
         if (!m_grid->OddEvenRowDifColor()) {
@@ -75,9 +79,26 @@ public:
             m_laidOut.clear();
             m_elided.clear();
             m_cells.clear();
+            m_glyphs = TGlyphTable(option.font);
             m_laidFont = option.font;
         }
-        const TLaidLine* laid = laidOut(m_laidOut, text, text, option.font);
+        const QColor pen = m_grid->OddEvenRowDifColor() ? QColor(Qt::black) : option.palette.color(QPalette::Text);
+        // A text seen for the first time is set from glyphs and drawn; one
+        // seen again gets its line kept and, once more, its cell's pixels.
+        const size_t hash = qHash(text, kSeenSeed) | 1;
+        size_t& seenSlot = m_seen[hash % m_seen.size()];
+        const bool seenBefore = seenSlot == hash;
+        seenSlot = hash;
+        if (!seenBefore && m_glyphs.Set(text, &m_line) && m_line.Width <= area.width()
+            && m_line.Height <= option.rect.height()) {
+            if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
+                painter->setPen(pen);
+            // Placed as the style places a line: at the left, centred in
+            // whole pixels.
+            m_line.Draw(painter, QPointF(area.left(), area.top() + (area.height() - m_line.Height) / 2));
+            return;
+        }
+        const TLaidLine* laid = laidOut(m_laidOut, text, text, option.font, &m_glyphs);
         // The style places an elided line where the whole one would be.
         const int height = laid->Height;
         if (laid->Width > area.width()) {
@@ -87,9 +108,6 @@ public:
                 laid = laidOut(m_elided, key, option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()),
                                option.font);
         }
-        const QColor pen = m_grid->OddEvenRowDifColor() ? QColor(Qt::black) : option.palette.color(QPalette::Text);
-        // Placed as the style places a line: at the left, centred in whole
-        // pixels.
         const QPointF at(area.left(), area.top() + (area.height() - height) / 2);
         const bool fits = height <= option.rect.height();
         // A text shown again on a row of the same colour is its cell's
@@ -109,7 +127,7 @@ public:
                 {
                     QPainter cellPainter(made);
                     cellPainter.setPen(pen);
-                    laid->Layout->draw(&cellPainter, within);
+                    laid->Draw(&cellPainter, within);
                 }
                 // Every pixel is opaque: copied, not blended.
                 made->reinterpretAsFormat(QImage::Format_RGB32);
@@ -125,7 +143,7 @@ public:
             painter->save();
             painter->setClipRect(option.rect);
         }
-        laid->Layout->draw(painter, at);
+        laid->Draw(painter, at);
         if (!fits)
             painter->restore();
     }
@@ -153,14 +171,23 @@ private:
         return {};
     }
 
-    // A text laid out in one line as the style lays it out and draws it,
+    // A text laid out in one line as the style lays it out and draws it
+    // (or set from kept glyphs where that looks the same and costs less),
     // its natural width and its height in whole pixels.
     struct TLaidLine {
         QString Text;
         std::unique_ptr<QTextLayout> Layout;
+        TGlyphLine Glyphs; // when not laid out
         qreal Width = 0;
         int Height = 0;
         mutable int Uses = 0; // how often it was painted
+        void Draw(QPainter* painter, const QPointF& at) const
+        {
+            if (Layout)
+                Layout->draw(painter, at);
+            else
+                Glyphs.Draw(painter, at);
+        }
     };
     // A cell's pixels: its line on its colour.
     struct TCellKey {
@@ -191,33 +218,36 @@ private:
     }
     template <typename Key>
     static const TLaidLine* laidOut(QCache<Key, TLaidLine>& cache, const Key& key, const QString& text,
-                                    const QFont& font)
+                                    const QFont& font, TGlyphTable* glyphs = nullptr)
     {
         if (const TLaidLine* laid = cache.object(key))
             return laid;
         auto* laid = new TLaidLine;
         laid->Text = text;
+        if (glyphs && glyphs->Set(text, &laid->Glyphs)) {
+            laid->Width = laid->Glyphs.Width;
+            laid->Height = laid->Glyphs.Height;
+            cache.insert(key, laid);
+            return laid;
+        }
         laid->Layout = std::make_unique<QTextLayout>(text, font);
-        QTextLayout& layout = *laid->Layout;
-        layout.setCacheEnabled(true);
-        QTextOption plain;
-        plain.setWrapMode(QTextOption::ManualWrap);
-        layout.setTextOption(plain);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
+        laid->Layout->setCacheEnabled(true);
+        const QTextLine line = LayOutSingleLine(*laid->Layout);
         if (line.isValid()) {
-            line.setLineWidth(std::numeric_limits<int>::max() / 256);
-            line.setPosition(QPointF(0, 0));
             laid->Width = line.naturalTextWidth();
             laid->Height = qRound(line.height());
         }
-        layout.endLayout();
         cache.insert(key, laid);
         return laid;
     }
 
     TInformationList* m_grid;
     mutable QFont m_laidFont;
+    mutable TGlyphTable m_glyphs;
+    mutable TGlyphLine m_line; // the last one set
+    // The texts painted last, by their hashes.
+    static constexpr size_t kSeenSeed = 0x5eed;
+    mutable std::vector<size_t> m_seen = std::vector<size_t>(16384);
     mutable QCache<QString, TLaidLine> m_laidOut{8000};
     // Elided lines by text and width.
     mutable QCache<std::pair<QString, int>, TLaidLine> m_elided{4000};
@@ -229,6 +259,15 @@ private:
 
 TInformationList::TInformationList(QWidget* parent) : QTableView(parent), m_model(new TInformationListModel(this))
 {
+    auto* rowNumbers = new TRowNumberHeader(this);
+    // As the view's own row header.
+    rowNumbers->setSectionsClickable(true);
+    rowNumbers->setHighlightSections(true);
+    setVerticalHeader(rowNumbers);
+    if (TListCellStyle* cellStyle = TListCellStyle::OfApplication()) {
+        cellStyle->setParent(this);
+        setStyle(cellStyle);
+    }
     setModel(m_model);
     // The grid lines are drawn by the list (as filled lines, not strokes),
     // and with the odd and even rows' colours the list paints every pixel of

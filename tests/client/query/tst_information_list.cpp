@@ -106,8 +106,13 @@ private:
     const TInformationList* m_list;
 };
 
-// The same rows painted by a plain item view with the style's cells.
-QImage styledPainting(TInformationList& list)
+// The same rows painted by a plain item view with the style's cells, and
+// its row numbers by the view's own header.
+struct TPainting {
+    QImage Cells;
+    QImage RowNumbers;
+};
+TPainting styledPainting(TInformationList& list)
 {
     QTableView plain;
     plain.setItemDelegate(new TStyledCells(&list));
@@ -127,7 +132,7 @@ QImage styledPainting(TInformationList& list)
     plain.verticalScrollBar()->setValue(list.verticalScrollBar()->value());
     plain.horizontalScrollBar()->setValue(list.horizontalScrollBar()->value());
     plain.setCurrentIndex(list.currentIndex());
-    return plain.viewport()->grab().toImage();
+    return {plain.viewport()->grab().toImage(), plain.verticalHeader()->viewport()->grab().toImage()};
 }
 
 } // namespace
@@ -537,9 +542,11 @@ private slots:
     }
 
     // The list paints its rows itself (their colours row by row, the grid as
-    // filled lines, the cells' texts laid out once): each screen looks as the
-    // item view and its style paint it, scrolled, with a row selected, with
-    // texts cut short to a narrowed column and after it is widened again.
+    // filled lines, the cells' texts laid out once or set from kept glyphs,
+    // the row numbers from kept glyphs): each screen and its row numbers look
+    // as the item view, its header and its style paint them, scrolled, with a
+    // row selected, with texts cut short to a narrowed column and after it is
+    // widened again.
     void paintsAsTheStyleWould_data()
     {
         QTest::addColumn<bool>("oddEven");
@@ -565,21 +572,27 @@ private slots:
         list.selectRow(scrolledTo + 2);
         const int name = list.ListModel()->ColumnOf(QStringLiteral("A0101"));
         QVERIFY(name >= 0);
-        const auto samePainting = [&](const char* when) {
-            const QImage painted = list.viewport()->grab().toImage();
-            const QImage styled = styledPainting(list);
+        const auto sameImage = [](const QString& what, const QImage& painted, const QImage& styled) {
             QCOMPARE(painted.size(), styled.size());
             if (painted != styled) {
                 for (int y = 0; y < painted.height(); ++y)
                     for (int x = 0; x < painted.width(); ++x)
                         if (painted.pixel(x, y) != styled.pixel(x, y))
                             QFAIL(qPrintable(QStringLiteral("%1: pixel %2,%3 is %4, the style paints %5")
-                                                 .arg(QLatin1String(when))
+                                                 .arg(what)
                                                  .arg(x)
                                                  .arg(y)
                                                  .arg(painted.pixel(x, y), 8, 16)
                                                  .arg(styled.pixel(x, y), 8, 16)));
             }
+        };
+        const auto samePainting = [&](const char* when) {
+            const TPainting styled = styledPainting(list);
+            sameImage(QLatin1String(when), list.viewport()->grab().toImage(), styled.Cells);
+            if (QTest::currentTestFailed())
+                return;
+            sameImage(QStringLiteral("%1, row numbers").arg(QLatin1String(when)),
+                      list.verticalHeader()->viewport()->grab().toImage(), styled.RowNumbers);
         };
         samePainting("as opened");
         // The names cut short, and whole again.
