@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -174,6 +175,9 @@ int main(int argc, char** argv)
             }
             const qint64 rawExportMs = timer.elapsed();
             line(out, "export + pack", exportMs, "persons chosen, COPY out + archive", rawExportMs);
+            out << QString::asprintf("                 (the package %.1f MB, the bare archive %.1f MB)\n",
+                                     double(QFileInfo(request.packagePath).size()) / 1e6,
+                                     double(QFileInfo(work.filePath(QStringLiteral("raw%1.zip").arg(r))).size()) / 1e6);
 
             // Import beside COPY of the same rows into the same tables.
             TTestDatabase target(QStringLiteral("benchTarget"));
