@@ -37,6 +37,20 @@ QTextLine LayOutSingleLine(QTextLayout& layout)
     return line;
 }
 
+std::shared_ptr<TGlyphTable> TGlyphTable::Shared(const QFont& font)
+{
+    // Held by the windows alone: a table goes with the last window using it,
+    // before the application and its fonts.
+    static QHash<QString, std::weak_ptr<TGlyphTable>> tables;
+    std::weak_ptr<TGlyphTable>& held = tables[font.key()];
+    std::shared_ptr<TGlyphTable> table = held.lock();
+    if (!table) {
+        table = std::make_shared<TGlyphTable>(font);
+        held = table;
+    }
+    return table;
+}
+
 void TGlyphLine::Draw(QPainter* painter, const QPointF& topLeft) const
 {
     for (const QGlyphRun& run : Runs)

@@ -39,6 +39,10 @@ struct TGlyphLine {
 class TGlyphTable {
 public:
     explicit TGlyphTable(const QFont& font = QFont()) : m_font(font) { }
+    // The table of a font shared by the windows that paint in it (in the
+    // thread of the windows): a list opened beside others finds the glyphs
+    // they found.
+    static std::shared_ptr<TGlyphTable> Shared(const QFont& font);
 
     const QFont& Font() const { return m_font; }
     // Sets the text into line; false (line unchanged) when a character of

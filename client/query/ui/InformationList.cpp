@@ -79,7 +79,7 @@ public:
             m_laidOut.clear();
             m_elided.clear();
             m_cells.clear();
-            m_glyphs = TGlyphTable(option.font);
+            m_glyphs = TGlyphTable::Shared(option.font);
             m_laidFont = option.font;
         }
         const QColor pen = m_grid->OddEvenRowDifColor() ? QColor(Qt::black) : option.palette.color(QPalette::Text);
@@ -89,7 +89,7 @@ public:
         size_t& seenSlot = m_seen[hash % m_seen.size()];
         const bool seenBefore = seenSlot == hash;
         seenSlot = hash;
-        if (!seenBefore && m_glyphs.Set(text, &m_line) && m_line.Width <= area.width()
+        if (!seenBefore && m_glyphs->Set(text, &m_line) && m_line.Width <= area.width()
             && m_line.Height <= option.rect.height()) {
             if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
                 painter->setPen(pen);
@@ -98,7 +98,7 @@ public:
             m_line.Draw(painter, QPointF(area.left(), area.top() + (area.height() - m_line.Height) / 2));
             return;
         }
-        const TLaidLine* laid = laidOut(m_laidOut, text, text, option.font, &m_glyphs);
+        const TLaidLine* laid = laidOut(m_laidOut, text, text, option.font, m_glyphs.get());
         // The style places an elided line where the whole one would be.
         const int height = laid->Height;
         if (laid->Width > area.width()) {
@@ -243,7 +243,7 @@ private:
 
     TInformationList* m_grid;
     mutable QFont m_laidFont;
-    mutable TGlyphTable m_glyphs;
+    mutable std::shared_ptr<TGlyphTable> m_glyphs = TGlyphTable::Shared(QFont());
     mutable TGlyphLine m_line; // the last one set
     // The texts painted last, by their hashes.
     static constexpr size_t kSeenSeed = 0x5eed;

@@ -22,14 +22,14 @@ void TRowNumberHeader::paintSection(QPainter* painter, const QRect& rect, int lo
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    if (m_glyphs.Font() != font()) {
-        m_glyphs = TGlyphTable(font());
+    if (m_glyphs->Font() != font()) {
+        m_glyphs = TGlyphTable::Shared(font());
         m_lineTops.clear();
     }
     TGlyphLine line;
     QStyleOptionHeader label = option;
     label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
-    if (!m_glyphs.Set(option.text, &line) || line.Width > label.rect.width()) {
+    if (!m_glyphs->Set(option.text, &line) || line.Width > label.rect.width()) {
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }

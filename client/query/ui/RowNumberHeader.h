@@ -42,7 +42,7 @@ private:
         }
     };
 
-    mutable TGlyphTable m_glyphs;
+    mutable std::shared_ptr<TGlyphTable> m_glyphs = TGlyphTable::Shared(QFont());
     mutable QHash<TSectionKey, QImage> m_sections;
     // Where a line of a height starts in a label of a height, as the style
     // places it: its top, by label and line height.
