@@ -152,14 +152,26 @@ int main(int argc, char** argv)
             app.processEvents();
             firstOpenMs = timer.elapsed();
         }
-        TInformationList grid;
-        grid.resize(1200, 800);
-        grid.SetConnection(db);
-        timer.restart();
-        grid.Open(*builder);
-        grid.show();
-        app.processEvents();
-        const qint64 openMs = timer.elapsed();
+        // Three lists opened one after another (the median is printed);
+        // the last one stays for the figures below.
+        std::unique_ptr<TInformationList> opened;
+        QList<qint64> opens;
+        for (int i = 0; i < 3; ++i) {
+            // The one before is closed first: its rows are still being
+            // numbered on the server.
+            opened.reset();
+            auto list = std::make_unique<TInformationList>();
+            list->resize(1200, 800);
+            list->SetConnection(db);
+            timer.restart();
+            list->Open(*builder);
+            list->show();
+            app.processEvents();
+            opens << timer.elapsed();
+            opened = std::move(list);
+        }
+        TInformationList& grid = *opened;
+        const qint64 openMs = BenchMedian(opens);
         // The rest is counted in the background while the first screen shows.
         grid.ListModel()->TotalRowCount();
         const qint64 countedMs = timer.elapsed();
