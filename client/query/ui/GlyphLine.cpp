@@ -4,6 +4,7 @@
 #include <QTextLayout>
 #include <QVarLengthArray>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -130,6 +131,8 @@ bool TGlyphTable::Set(QStringView text, TGlyphLine* line)
         metrics = m_metrics.insert(fontsUsed, measured);
     }
     line->Runs.clear();
+    line->Glyphs.clear();
+    line->Ascent = metrics->Ascent;
     qreal x = 0;
     for (qsizetype begin = 0; begin < glyphs.size();) {
         qsizetype end = begin + 1;
@@ -142,6 +145,7 @@ bool TGlyphTable::Set(QStringView text, TGlyphLine* line)
         for (qsizetype i = begin; i < end; ++i) {
             indexes.append(glyphs[i].Index);
             positions.append(QPointF(x, metrics->Ascent));
+            line->Glyphs.append({glyphs[i].Font, glyphs[i].Index, x});
             x += glyphs[i].Advance;
         }
         QGlyphRun run;
@@ -153,5 +157,80 @@ bool TGlyphTable::Set(QStringView text, TGlyphLine* line)
     }
     line->Width = x;
     line->Height = metrics->Height;
+    return true;
+}
+
+const TGlyphTable::TTile& TGlyphTable::tileOf(const TTileKey& key)
+{
+    const auto found = m_tiles.constFind(key);
+    if (found != m_tiles.constEnd())
+        return *found;
+    if (m_tiles.size() >= 20000)
+        m_tiles.clear();
+    // The glyph drawn alone on the background, a margin around it, at the
+    // same fraction of a pixel it has in the line.
+    const QRawFont& font = m_fonts[key.Font];
+    constexpr int kMargin = 4;
+    const QRectF box = font.boundingRect(key.Index);
+    const int width = int(std::ceil(box.right())) + 2 * kMargin + 2;
+    const int height = int(std::ceil(key.Ascent / 64.0 + box.bottom())) + 2 * kMargin + 2;
+    TTile tile;
+    // A glyph reaching far left of where it starts or above the line's
+    // top is not kept: the line is drawn as usual.
+    tile.Usable = box.left() > 1 - kMargin && key.Ascent / 64.0 + box.top() > 1 - kMargin;
+    if (tile.Usable && width > 2 * kMargin + 2 && height > 2 * kMargin + 2) {
+        QImage canvas(width, height, QImage::Format_RGB32);
+        canvas.fill(key.Background);
+        {
+            QPainter painter(&canvas);
+            painter.setPen(QColor::fromRgb(key.Pen));
+            QGlyphRun run;
+            run.setRawFont(font);
+            run.setGlyphIndexes({key.Index});
+            run.setPositions({QPointF(key.XFraction / 64.0, key.Ascent / 64.0)});
+            painter.drawGlyphRun(QPointF(kMargin, kMargin), run);
+        }
+        // The ink: every pixel not of the background.
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                if (row[x] != (key.Background | 0xFF000000u)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        }
+        if (right >= 0) {
+            tile.Pixels = canvas.copy(left, top, right - left + 1, bottom - top + 1);
+            tile.Offset = QPoint(left - kMargin, top - kMargin);
+        }
+    }
+    return *m_tiles.insert(key, tile);
+}
+
+bool TGlyphTable::DrawOnBackground(QPainter* painter, const TGlyphLine& line, const QPoint& topLeft, QRgb background,
+                                   QRgb pen, const QRect& bounds)
+{
+    QVarLengthArray<std::pair<QImage, QPoint>, 32> placed;
+    int lastRight = std::numeric_limits<int>::min();
+    const int ascent = qRound(line.Ascent * 64);
+    for (const TGlyphLine::TPlaced& glyph : line.Glyphs) {
+        const int at = qRound(glyph.X * 64);
+        const TTile& tile = tileOf({glyph.Font, glyph.Index, at & 63, ascent, background, pen});
+        if (!tile.Usable)
+            return false;
+        if (tile.Pixels.isNull())
+            continue;
+        const QPoint where = topLeft + QPoint(at >> 6, 0) + tile.Offset;
+        const QRect covered(where, tile.Pixels.size());
+        if (!bounds.contains(covered) || covered.left() <= lastRight)
+            return false;
+        lastRight = covered.right();
+        placed.append({tile.Pixels, where});
+    }
+    for (const auto& [pixels, where] : placed)
+        painter->drawImage(where, pixels);
     return true;
 }

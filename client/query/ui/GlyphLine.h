@@ -10,8 +10,10 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QRawFont>
+#include <QVarLengthArray>
 
 #include <array>
 #include <memory>
@@ -28,6 +30,14 @@ QTextLine LayOutSingleLine(QTextLayout& layout);
 // out line of the same text has it.
 struct TGlyphLine {
     QList<QGlyphRun> Runs;
+    // Each glyph: its font in the table, its index and where it starts.
+    struct TPlaced {
+        int Font = 0;
+        quint32 Index = 0;
+        qreal X = 0;
+    };
+    QVarLengthArray<TPlaced, 32> Glyphs;
+    qreal Ascent = 0; // of the baseline below the top
     qreal Width = 0; // natural width
     int Height = 0; // in whole pixels
     // Draws the line with its top left corner at the point, in the
@@ -48,6 +58,13 @@ public:
     // Sets the text into line; false (line unchanged) when a character of
     // it needs shaping or has no glyph of its own.
     bool Set(QStringView text, TGlyphLine* line);
+    // Draws the line set by this table with its top left corner at the
+    // point, onto pixels known to be of the background colour within the
+    // bounds, from each glyph's pixels on that colour, kept: the pixels the
+    // line drawn there gets, copied instead of blended. False, and nothing
+    // drawn, where two glyphs' pixels would meet or leave the bounds.
+    bool DrawOnBackground(QPainter* painter, const TGlyphLine& line, const QPoint& topLeft, QRgb background, QRgb pen,
+                          const QRect& bounds);
 
 private:
     struct TGlyph {
@@ -68,6 +85,33 @@ private:
     // The fonts the characters were found in (the font itself and its
     // fallbacks), at most 64.
     QList<QRawFont> m_fonts;
+    // A glyph's pixels on a background: the part its ink covers, placed
+    // relative to the whole pixel left of where the glyph starts and to the
+    // line's top.
+    struct TTileKey {
+        int Font = 0;
+        quint32 Index = 0;
+        int XFraction = 0; // in 1/64 pixel
+        int Ascent = 0; // in 1/64 pixel
+        QRgb Background = 0;
+        QRgb Pen = 0;
+        bool operator==(const TTileKey& o) const
+        {
+            return Font == o.Font && Index == o.Index && XFraction == o.XFraction && Ascent == o.Ascent
+                && Background == o.Background && Pen == o.Pen;
+        }
+        friend size_t qHash(const TTileKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.Font, k.Index, k.XFraction, k.Ascent, k.Background, k.Pen);
+        }
+    };
+    struct TTile {
+        QImage Pixels; // null: no ink
+        QPoint Offset;
+        bool Usable = false;
+    };
+    const TTile& tileOf(const TTileKey& key);
+    QHash<TTileKey, TTile> m_tiles;
     // Line metrics by the fonts a line uses, one bit per font.
     QHash<quint64, TLineMetrics> m_metrics;
 };

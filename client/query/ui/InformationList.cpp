@@ -91,11 +91,16 @@ public:
         seenSlot = hash;
         if (!seenBefore && m_glyphs->Set(text, &m_line) && m_line.Width <= area.width()
             && m_line.Height <= option.rect.height()) {
-            if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
-                painter->setPen(pen);
             // Placed as the style places a line: at the left, centred in
             // whole pixels.
-            m_line.Draw(painter, QPointF(area.left(), area.top() + (area.height() - m_line.Height) / 2));
+            const QPoint at(area.left(), area.top() + (area.height() - m_line.Height) / 2);
+            if (m_grid->OddEvenRowDifColor() && copiesPixels(*painter)
+                && m_glyphs->DrawOnBackground(painter, m_line, at, TInformationList::RowColor(index.row()).rgb(),
+                                              pen.rgb(), option.rect))
+                return;
+            if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
+                painter->setPen(pen);
+            m_line.Draw(painter, at);
             return;
         }
         const TLaidLine* laid = laidOut(m_laidOut, text, text, option.font, m_glyphs.get());

@@ -42,6 +42,7 @@ QImage laidOut(const QString& text, const QFont& font, const QPointF& at, qreal*
 
 class TestGlyphLine : public QObject {
     Q_OBJECT
+    int m_copied = 0;
 private slots:
     void looksAsTheLaidOutLine_data()
     {
@@ -89,8 +90,30 @@ private slots:
                 QCOMPARE(line.Height, height);
                 QVERIFY2(painted == expected, qPrintable(QStringLiteral("%1 at %2 px differs").arg(text).arg(pixels)));
             }
+            // From each glyph's pixels on the background, copied: where it
+            // can be done, the same pixels.
+            const QPoint at(3, 4);
+            qreal width = 0;
+            int height = 0;
+            const QImage expected = laidOut(text, font, at, &width, &height);
+            QImage copied = canvas();
+            bool drawn = false;
+            {
+                QPainter painter(&copied);
+                drawn = table.DrawOnBackground(&painter, line, at, canvas().pixel(0, 0), QColor(Qt::black).rgb(),
+                                               copied.rect());
+            }
+            if (drawn) {
+                ++m_copied;
+                QVERIFY2(copied == expected,
+                         qPrintable(QStringLiteral("%1 at %2 px, copied, differs").arg(text).arg(pixels)));
+            } else {
+                QVERIFY(copied == canvas());
+            }
         }
     }
+    // Most plain texts are copied glyph by glyph.
+    void mostAreCopied() { QVERIFY2(m_copied >= 10, qPrintable(QString::number(m_copied))); }
 };
 
 QTEST_MAIN(TestGlyphLine)
