@@ -13,7 +13,8 @@
 // --persons N (default 100,000). Runs on the test cluster (scripts/bench.sh
 // starts it; otherwise start it with
 //   scripts/pg-test-cluster.sh start build/pgtest build/tests/make_template_db
-// and pass VARNEL_TEST_PGENV=build/pgtest/env). --rounds N (default 1).
+// and pass VARNEL_TEST_PGENV=build/pgtest/env). --rounds N (default 3): each
+// side runs first in every other round, and the medians are printed last.
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/PlainArchive.h"
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int persons = qMax(1, BenchOption(args, QStringLiteral("--persons"), 100000));
-    const int rounds = qMax(1, BenchOption(args, QStringLiteral("--rounds"), 1));
+    const int rounds = qMax(1, BenchOption(args, QStringLiteral("--rounds"), 3));
     QTextStream out(stdout);
     try {
         std::unique_ptr<TTestDatabase> fresh;
@@ -146,23 +147,29 @@ int main(int argc, char** argv)
         QTemporaryDir work;
         const QString password = DefaultArchivePassword();
 
+        QList<qint64> exports, rawExports, imports, rawImports, owns;
         for (int r = 0; r < rounds; ++r) {
+            // Each side runs first in every other round: the one after finds
+            // the server's and the system's caches warmer.
+            const bool bareFirst = r % 2 == 1;
             // Export + pack.
             TExportRequest request;
             request.orgCode = org;
             request.orgName = QStringLiteral("一党委");
             request.password = password;
             request.packagePath = work.filePath(QStringLiteral("package%1.rar").arg(r));
-            QElapsedTimer timer;
-            timer.start();
-            ExportInformation(sourceDb, *structure, request);
-            const qint64 exportMs = timer.elapsed();
-
+            const auto exportOurs = [&] {
+                QElapsedTimer timer;
+                timer.start();
+                ExportInformation(sourceDb, *structure, request);
+                return timer.elapsed();
+            };
             const QString rawFolder = work.filePath(QStringLiteral("raw%1").arg(r));
             QDir().mkpath(rawFolder);
             QStringList rawFiles;
-            timer.restart();
-            {
+            const auto exportBare = [&] {
+                QElapsedTimer timer;
+                timer.start();
                 TPgConnection conn(sourceParams);
                 conn.execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
                 choosePersons(conn, org);
@@ -172,8 +179,18 @@ int main(int argc, char** argv)
                 }
                 conn.execScript(QStringLiteral("ROLLBACK"));
                 PlainPack(work.filePath(QStringLiteral("raw%1.zip").arg(r)), rawFiles, password.toUtf8());
+                return timer.elapsed();
+            };
+            qint64 exportMs = 0, rawExportMs = 0;
+            if (bareFirst) {
+                rawExportMs = exportBare();
+                exportMs = exportOurs();
+            } else {
+                exportMs = exportOurs();
+                rawExportMs = exportBare();
             }
-            const qint64 rawExportMs = timer.elapsed();
+            exports << exportMs;
+            rawExports << rawExportMs;
             line(out, "export + pack", exportMs, "persons chosen, COPY out + archive", rawExportMs);
             out << QString::asprintf("                 (the package %.1f MB, the bare archive %.1f MB)\n",
                                      double(QFileInfo(request.packagePath).size()) / 1e6,
@@ -182,17 +199,20 @@ int main(int argc, char** argv)
             // Import beside COPY of the same rows into the same tables.
             TTestDatabase target(QStringLiteral("benchTarget"));
             ExecSql(target.db(), QStringLiteral("INSERT INTO D01 (D0107, D0127, D0101) VALUES ('001', '', '市委')"));
+            TTestDatabase bare(QStringLiteral("benchBare"));
             TImportRequest in;
             in.packagePath = request.packagePath;
             in.password = password;
             in.userOrgCode = QStringLiteral("001");
-            timer.restart();
-            ImportInformation(target.db(), *structure, in);
-            const qint64 importMs = timer.elapsed();
-
-            TTestDatabase bare(QStringLiteral("benchBare"));
-            timer.restart();
-            {
+            const auto importOurs = [&] {
+                QElapsedTimer timer;
+                timer.start();
+                ImportInformation(target.db(), *structure, in);
+                return timer.elapsed();
+            };
+            const auto importBare = [&] {
+                QElapsedTimer timer;
+                timer.start();
                 TPgConnection conn(bare.params());
                 conn.execScript(QStringLiteral("BEGIN"));
                 for (qsizetype i = 0; i < sets.size(); ++i) {
@@ -203,8 +223,18 @@ int main(int argc, char** argv)
                                 f.readAll());
                 }
                 conn.execScript(QStringLiteral("COMMIT"));
+                return timer.elapsed();
+            };
+            qint64 importMs = 0, rawImportMs = 0;
+            if (bareFirst) {
+                rawImportMs = importBare();
+                importMs = importOurs();
+            } else {
+                importMs = importOurs();
+                rawImportMs = importBare();
             }
-            const qint64 rawImportMs = timer.elapsed();
+            imports << importMs;
+            rawImports << rawImportMs;
             line(out, "import", importMs, "COPY in (same rows, same tables)", rawImportMs);
 
             // The same import by a user logged in as his own role on a
@@ -231,9 +261,11 @@ int main(int argc, char** argv)
                 own.password = QStringLiteral("bench-pw-1");
                 {
                     QSqlDatabase db = OpenQtConnection(QStringLiteral("benchOwn"), own);
-                    timer.restart();
+                    QElapsedTimer timer;
+                    timer.start();
                     ImportInformation(db, *structure, in);
                     const qint64 ownMs = timer.elapsed();
+                    owns << ownMs;
                     line(out, "import as own role", ownMs, "COPY in (same rows, same tables)", rawImportMs);
                     db.close();
                 }
@@ -244,6 +276,14 @@ int main(int argc, char** argv)
                 for (const QString& r : {login, LoginRoleFor(roles.LoginPrefix, QStringLiteral("admin"))})
                     su.execScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(su.quotedIdentifier(r)));
             }
+        }
+        if (rounds > 1) {
+            out << "median of " << rounds << " rounds (each side first in every other round):\n";
+            line(out, "export + pack", BenchMedian(exports), "persons chosen, COPY out + archive",
+                 BenchMedian(rawExports));
+            line(out, "import", BenchMedian(imports), "COPY in (same rows, same tables)", BenchMedian(rawImports));
+            line(out, "import as own role", BenchMedian(owns), "COPY in (same rows, same tables)",
+                 BenchMedian(rawImports));
         }
     } catch (const EVarnelError& e) {
         QTextStream(stderr) << "bench_exchange: " << e.message() << "\n";
