@@ -160,14 +160,22 @@ bool TGlyphTable::Set(QStringView text, TGlyphLine* line)
     return true;
 }
 
-const TGlyphTable::TTile& TGlyphTable::tileOf(const TTileKey& key)
+bool CopiesWholePixels(const QPainter& painter)
+{
+    const QTransform& toDevice = painter.deviceTransform();
+    return toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == qRound(toDevice.dx())
+        && toDevice.dy() == qRound(toDevice.dy()) && painter.device()->devicePixelRatio() == 1
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
+}
+
+const TGlyphTable::TTile& TGlyphTable::tileOf(const TTileKey& key, const TLineBackground& background)
 {
     const auto found = m_tiles.constFind(key);
     if (found != m_tiles.constEnd())
         return *found;
     if (m_tiles.size() >= 20000)
         m_tiles.clear();
-    // The glyph drawn alone on the background, a margin around it, at the
+    // The glyph drawn alone on its background, a margin around it, at the
     // same fraction of a pixel it has in the line.
     const QRawFont& font = m_fonts[key.Font];
     constexpr int kMargin = 4;
@@ -176,11 +184,22 @@ const TGlyphTable::TTile& TGlyphTable::tileOf(const TTileKey& key)
     const int height = int(std::ceil(key.Ascent / 64.0 + box.bottom())) + 2 * kMargin + 2;
     TTile tile;
     // A glyph reaching far left of where it starts or above the line's
-    // top is not kept: the line is drawn as usual.
-    tile.Usable = box.left() > 1 - kMargin && key.Ascent / 64.0 + box.top() > 1 - kMargin;
+    // top, or past the background's column, is not kept: the line is drawn
+    // as usual.
+    tile.Usable = box.left() > 1 - kMargin && key.Ascent / 64.0 + box.top() > 1 - kMargin
+        && (background.Column.isNull()
+            || (key.ColumnTop - kMargin >= 0 && key.ColumnTop - kMargin + height <= background.Column.height()));
     if (tile.Usable && width > 2 * kMargin + 2 && height > 2 * kMargin + 2) {
         QImage canvas(width, height, QImage::Format_RGB32);
-        canvas.fill(key.Background);
+        if (background.Column.isNull()) {
+            canvas.fill(background.Colour);
+        } else {
+            for (int y = 0; y < height; ++y) {
+                QRgb* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+                std::fill(row, row + width, background.Column.pixel(0, key.ColumnTop - kMargin + y));
+            }
+        }
+        const QImage bare = canvas.copy();
         {
             QPainter painter(&canvas);
             painter.setPen(QColor::fromRgb(key.Pen));
@@ -190,12 +209,13 @@ const TGlyphTable::TTile& TGlyphTable::tileOf(const TTileKey& key)
             run.setPositions({QPointF(key.XFraction / 64.0, key.Ascent / 64.0)});
             painter.drawGlyphRun(QPointF(kMargin, kMargin), run);
         }
-        // The ink: every pixel not of the background.
+        // The ink: every pixel the glyph changed.
         int left = width, right = -1, top = height, bottom = -1;
         for (int y = 0; y < height; ++y) {
             const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+            const QRgb* under = reinterpret_cast<const QRgb*>(bare.constScanLine(y));
             for (int x = 0; x < width; ++x)
-                if (row[x] != (key.Background | 0xFF000000u)) {
+                if (row[x] != under[x]) {
                     left = qMin(left, x);
                     right = qMax(right, x);
                     top = qMin(top, y);
@@ -210,20 +230,25 @@ const TGlyphTable::TTile& TGlyphTable::tileOf(const TTileKey& key)
     return *m_tiles.insert(key, tile);
 }
 
-bool TGlyphTable::DrawOnBackground(QPainter* painter, const TGlyphLine& line, const QPoint& topLeft, QRgb background,
-                                   QRgb pen, const QRect& bounds)
+bool TGlyphTable::DrawOnBackground(QPainter* painter, const TGlyphLine& line, const QPointF& topLeft,
+                                   const TLineBackground& background, QRgb pen, const QRect& bounds)
 {
     QVarLengthArray<std::pair<QImage, QPoint>, 32> placed;
     int lastRight = std::numeric_limits<int>::min();
-    const int ascent = qRound(line.Ascent * 64);
+    // The line's top in whole pixels; the rest of it goes with the ascent.
+    const int top = qFloor(topLeft.y());
+    const int ascent = int(qRound64((topLeft.y() + line.Ascent) * 64) - qint64(top) * 64);
+    const qint64 column = background.Column.isNull() ? 0 : background.Column.cacheKey();
     for (const TGlyphLine::TPlaced& glyph : line.Glyphs) {
-        const int at = qRound(glyph.X * 64);
-        const TTile& tile = tileOf({glyph.Font, glyph.Index, at & 63, ascent, background, pen});
+        const qint64 at = qRound64((topLeft.x() + glyph.X) * 64);
+        const TTile& tile = tileOf(
+            {glyph.Font, glyph.Index, int(at & 63), ascent, background.Colour, column, background.ColumnTop, pen},
+            background);
         if (!tile.Usable)
             return false;
         if (tile.Pixels.isNull())
             continue;
-        const QPoint where = topLeft + QPoint(at >> 6, 0) + tile.Offset;
+        const QPoint where = QPoint(int(at >> 6), top) + tile.Offset;
         const QRect covered(where, tile.Pixels.size());
         if (!bounds.contains(covered) || covered.left() <= lastRight)
             return false;

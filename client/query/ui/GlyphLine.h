@@ -26,6 +26,18 @@ class QTextLine;
 // shows it: no wrapping, its natural width.
 QTextLine LayOutSingleLine(QTextLayout& layout);
 
+// Whether pixels drawn once can be copied to where the painter paints and
+// look as if painted there: whole pixels, no scaling, plain drawing.
+bool CopiesWholePixels(const QPainter& painter);
+
+// What lies under a line: one colour, or (when Column is not null) a column
+// of pixels repeated across, the line's top at ColumnTop in it.
+struct TLineBackground {
+    QRgb Colour = 0;
+    QImage Column; // one pixel wide, opaque
+    int ColumnTop = 0;
+};
+
 // A line set from kept glyphs: one run per font, its baseline where a laid
 // out line of the same text has it.
 struct TGlyphLine {
@@ -59,12 +71,12 @@ public:
     // it needs shaping or has no glyph of its own.
     bool Set(QStringView text, TGlyphLine* line);
     // Draws the line set by this table with its top left corner at the
-    // point, onto pixels known to be of the background colour within the
-    // bounds, from each glyph's pixels on that colour, kept: the pixels the
-    // line drawn there gets, copied instead of blended. False, and nothing
-    // drawn, where two glyphs' pixels would meet or leave the bounds.
-    bool DrawOnBackground(QPainter* painter, const TGlyphLine& line, const QPoint& topLeft, QRgb background, QRgb pen,
-                          const QRect& bounds);
+    // point, onto pixels known to be the background within the bounds, from
+    // each glyph's pixels on that background, kept: the pixels the line drawn
+    // there gets, copied instead of blended. False, and nothing drawn, where
+    // two glyphs' pixels would meet or leave the bounds.
+    bool DrawOnBackground(QPainter* painter, const TGlyphLine& line, const QPointF& topLeft,
+                          const TLineBackground& background, QRgb pen, const QRect& bounds);
 
 private:
     struct TGlyph {
@@ -92,17 +104,19 @@ private:
         int Font = 0;
         quint32 Index = 0;
         int XFraction = 0; // in 1/64 pixel
-        int Ascent = 0; // in 1/64 pixel
+        int Ascent = 0; // of the baseline below the line's whole-pixel top, in 1/64 pixel
         QRgb Background = 0;
+        qint64 Column = 0; // its cache key; 0: the colour
+        int ColumnTop = 0;
         QRgb Pen = 0;
         bool operator==(const TTileKey& o) const
         {
             return Font == o.Font && Index == o.Index && XFraction == o.XFraction && Ascent == o.Ascent
-                && Background == o.Background && Pen == o.Pen;
+                && Background == o.Background && Column == o.Column && ColumnTop == o.ColumnTop && Pen == o.Pen;
         }
         friend size_t qHash(const TTileKey& k, size_t seed = 0)
         {
-            return qHashMulti(seed, k.Font, k.Index, k.XFraction, k.Ascent, k.Background, k.Pen);
+            return qHashMulti(seed, k.Font, k.Index, k.XFraction, k.Ascent, k.Background, k.Column, k.ColumnTop, k.Pen);
         }
     };
     struct TTile {
@@ -110,7 +124,7 @@ private:
         QPoint Offset;
         bool Usable = false;
     };
-    const TTile& tileOf(const TTileKey& key);
+    const TTile& tileOf(const TTileKey& key, const TLineBackground& background);
     QHash<TTileKey, TTile> m_tiles;
     // Line metrics by the fonts a line uses, one bit per font.
     QHash<quint64, TLineMetrics> m_metrics;

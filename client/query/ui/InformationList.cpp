@@ -94,8 +94,8 @@ public:
             // Placed as the style places a line: at the left, centred in
             // whole pixels.
             const QPoint at(area.left(), area.top() + (area.height() - m_line.Height) / 2);
-            if (m_grid->OddEvenRowDifColor() && copiesPixels(*painter)
-                && m_glyphs->DrawOnBackground(painter, m_line, at, TInformationList::RowColor(index.row()).rgb(),
+            if (m_grid->OddEvenRowDifColor() && CopiesWholePixels(*painter)
+                && m_glyphs->DrawOnBackground(painter, m_line, at, {TInformationList::RowColor(index.row()).rgb()},
                                               pen.rgb(), option.rect))
                 return;
             if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
@@ -120,7 +120,7 @@ public:
         // anew: codes and organization names repeat from row to row.
         const int cost = option.rect.width() * option.rect.height() * 4 / 1024 + 1;
         if (fits && ++laid->Uses > 1 && m_grid->OddEvenRowDifColor() && cost <= m_cells.maxCost() / 64
-            && copiesPixels(*painter)) {
+            && CopiesWholePixels(*painter)) {
             const QColor background = TInformationList::RowColor(index.row());
             const QPointF within = at - option.rect.topLeft();
             const TCellKey key{laid->Text,      option.rect.width(), option.rect.height(),
@@ -212,15 +212,6 @@ private:
             return qHashMulti(seed, key.Text, key.Width, key.Height, key.Top, key.Background, key.Pen);
         }
     };
-    // Whether a cell's pixels can be copied to where the painter paints:
-    // whole pixels, no scaling.
-    static bool copiesPixels(const QPainter& painter)
-    {
-        const QTransform& at = painter.deviceTransform();
-        return at.type() <= QTransform::TxTranslate && at.dx() == qRound(at.dx()) && at.dy() == qRound(at.dy())
-            && painter.device()->devicePixelRatio() == 1
-            && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
-    }
     template <typename Key>
     static const TLaidLine* laidOut(QCache<Key, TLaidLine>& cache, const Key& key, const QString& text,
                                     const QFont& font, TGlyphTable* glyphs = nullptr)

@@ -36,7 +36,7 @@ void TRowNumberHeader::paintSection(QPainter* painter, const QRect& rect, int lo
     // The section without its text, then the number where the style puts
     // a line of its height.
     const QString text = std::exchange(option.text, QString());
-    drawSection(painter, option);
+    const TSection* section = drawSection(painter, option);
     const auto key = qMakePair(label.rect.height(), line.Height);
     auto top = m_lineTops.constFind(key);
     if (top == m_lineTops.constEnd()) {
@@ -44,26 +44,31 @@ void TRowNumberHeader::paintSection(QPainter* painter, const QRect& rect, int lo
             painter->boundingRect(QRectF(QPointF(0, 0), QSizeF(label.rect.size())), int(option.textAlignment), text);
         top = m_lineTops.insert(key, box.top());
     }
+    const QPointF at(label.rect.left(), label.rect.top() + *top);
+    const QBrush ink = option.palette.brush(QPalette::ButtonText);
+    // On the part of the section that is one column repeated, the number's
+    // glyphs are copied from kept pixels.
+    if (section && !section->Column.isNull() && ink.style() == Qt::SolidPattern
+        && m_glyphs->DrawOnBackground(painter, line, at, {0, section->Column, qFloor(at.y()) - rect.top()},
+                                      ink.color().rgb(), section->Uniform.translated(rect.topLeft())))
+        return;
     const QPen pen = painter->pen();
-    painter->setPen(QPen(option.palette.brush(QPalette::ButtonText), pen.widthF()));
-    line.Draw(painter, QPointF(label.rect.left(), label.rect.top() + *top));
+    painter->setPen(QPen(ink, pen.widthF()));
+    line.Draw(painter, at);
     painter->setPen(pen);
 }
 
-void TRowNumberHeader::drawSection(QPainter* painter, const QStyleOptionHeader& option) const
+const TRowNumberHeader::TSection* TRowNumberHeader::drawSection(QPainter* painter,
+                                                                const QStyleOptionHeader& option) const
 {
     // Plain sections of one size look alike: their pixels are drawn once
     // and copied, where they can be copied as they are.
-    const QTransform& toDevice = painter->deviceTransform();
-    const bool copied = toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == qRound(toDevice.dx())
-        && toDevice.dy() == qRound(toDevice.dy()) && painter->device()->devicePixelRatio() == 1
-        && painter->compositionMode() == QPainter::CompositionMode_SourceOver && painter->opacity() == 1.0;
-    if (!copied) {
+    if (!CopiesWholePixels(*painter)) {
         // The style leaves its clip behind: the number is drawn past it.
         painter->save();
         style()->drawControl(QStyle::CE_Header, &option, painter, this);
         painter->restore();
-        return;
+        return nullptr;
     }
     const TSectionKey key{option.rect.size(), int(option.state), int(option.position), int(option.selectedPosition),
                           option.palette.cacheKey()};
@@ -80,7 +85,34 @@ void TRowNumberHeader::drawSection(QPainter* painter, const QStyleOptionHeader& 
             atOrigin.rect.moveTopLeft(QPoint(0, 0));
             style()->drawControl(QStyle::CE_Header, &atOrigin, &sectionPainter, this);
         }
-        section = m_sections.insert(key, image);
+        section = m_sections.insert(key, uniformPart(image));
     }
-    painter->drawImage(option.rect.topLeft(), *section);
+    painter->drawImage(option.rect.topLeft(), section->Pixels);
+    return &*section;
+}
+
+TRowNumberHeader::TSection TRowNumberHeader::uniformPart(const QImage& pixels)
+{
+    // The columns around the middle one that equal it, every pixel opaque.
+    TSection section;
+    section.Pixels = pixels;
+    const int middle = pixels.width() / 2;
+    const auto sameAsMiddle = [&](int x) {
+        for (int y = 0; y < pixels.height(); ++y) {
+            const QRgb pixel = pixels.pixel(x, y);
+            if (qAlpha(pixel) != 255 || pixel != pixels.pixel(middle, y))
+                return false;
+        }
+        return true;
+    };
+    if (pixels.isNull() || !sameAsMiddle(middle))
+        return section;
+    int left = middle, right = middle;
+    while (left > 0 && sameAsMiddle(left - 1))
+        --left;
+    while (right + 1 < pixels.width() && sameAsMiddle(right + 1))
+        ++right;
+    section.Column = pixels.copy(middle, 0, 1, pixels.height()).convertToFormat(QImage::Format_RGB32);
+    section.Uniform = QRect(left, 0, right - left + 1, pixels.height());
+    return section;
 }

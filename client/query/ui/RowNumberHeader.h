@@ -21,8 +21,17 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
-    // The section as the style draws it, without its text.
-    void drawSection(QPainter* painter, const QStyleOptionHeader& option) const;
+    // A section's pixels, and the columns of them that are one column
+    // repeated (null Column: none).
+    struct TSection {
+        QImage Pixels;
+        QImage Column;
+        QRect Uniform;
+    };
+    // The section as the style draws it, without its text; its kept pixels
+    // when they were copied.
+    const TSection* drawSection(QPainter* painter, const QStyleOptionHeader& option) const;
+    static TSection uniformPart(const QImage& pixels);
 
     struct TSectionKey {
         QSize Size;
@@ -43,7 +52,7 @@ private:
     };
 
     mutable std::shared_ptr<TGlyphTable> m_glyphs = TGlyphTable::Shared(QFont());
-    mutable QHash<TSectionKey, QImage> m_sections;
+    mutable QHash<TSectionKey, TSection> m_sections;
     // Where a line of a height starts in a label of a height, as the style
     // places it: its top, by label and line height.
     mutable QHash<QPair<int, int>, qreal> m_lineTops;

@@ -10,15 +10,22 @@
 
 namespace {
 
-QImage canvas()
+// One colour, or a colour changing from row to row as in a header's
+// gradient.
+QImage canvas(bool graded = false)
 {
     QImage image(260, 40, QImage::Format_RGB32);
     image.fill(QColor(255, 255, 225));
+    if (graded)
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(250 - 2 * y, 240 - y, 230));
     return image;
 }
 
 // The text laid out in one line and drawn at the point.
-QImage laidOut(const QString& text, const QFont& font, const QPointF& at, qreal* width, int* height)
+QImage laidOut(const QString& text, const QFont& font, const QPointF& at, qreal* width, int* height,
+               bool graded = false)
 {
     QTextLayout layout(text, font);
     QTextOption plain;
@@ -31,7 +38,7 @@ QImage laidOut(const QString& text, const QFont& font, const QPointF& at, qreal*
     layout.endLayout();
     *width = line.naturalTextWidth();
     *height = qRound(line.height());
-    QImage image = canvas();
+    QImage image = canvas(graded);
     QPainter painter(&image);
     painter.setPen(Qt::black);
     layout.draw(&painter, at);
@@ -91,29 +98,41 @@ private slots:
                 QVERIFY2(painted == expected, qPrintable(QStringLiteral("%1 at %2 px differs").arg(text).arg(pixels)));
             }
             // From each glyph's pixels on the background, copied: where it
-            // can be done, the same pixels.
-            const QPoint at(3, 4);
-            qreal width = 0;
-            int height = 0;
-            const QImage expected = laidOut(text, font, at, &width, &height);
-            QImage copied = canvas();
-            bool drawn = false;
-            {
-                QPainter painter(&copied);
-                drawn = table.DrawOnBackground(&painter, line, at, canvas().pixel(0, 0), QColor(Qt::black).rgb(),
-                                               copied.rect());
-            }
-            if (drawn) {
-                ++m_copied;
-                QVERIFY2(copied == expected,
-                         qPrintable(QStringLiteral("%1 at %2 px, copied, differs").arg(text).arg(pixels)));
-            } else {
-                QVERIFY(copied == canvas());
-            }
+            // can be done, the same pixels, at whole pixels and between them.
+            for (const bool graded : {false, true})
+                for (const QPointF at : {QPointF(3, 4), QPointF(5, 6.3)}) {
+                    qreal width = 0;
+                    int height = 0;
+                    const QImage expected = laidOut(text, font, at, &width, &height, graded);
+                    const QImage under = canvas(graded);
+                    TLineBackground background{under.pixel(0, 0)};
+                    if (graded) {
+                        background.Column = under.copy(0, 0, 1, under.height());
+                        background.ColumnTop = qFloor(at.y());
+                    }
+                    QImage copied = under;
+                    bool drawn = false;
+                    {
+                        QPainter painter(&copied);
+                        drawn = table.DrawOnBackground(&painter, line, at, background, QColor(Qt::black).rgb(),
+                                                       copied.rect());
+                    }
+                    if (drawn) {
+                        ++m_copied;
+                        QVERIFY2(copied == expected,
+                                 qPrintable(QStringLiteral("%1 at %2 px, copied at %3,%4, differs")
+                                                .arg(text)
+                                                .arg(pixels)
+                                                .arg(at.x())
+                                                .arg(at.y())));
+                    } else {
+                        QVERIFY(copied == under);
+                    }
+                }
         }
     }
     // Most plain texts are copied glyph by glyph.
-    void mostAreCopied() { QVERIFY2(m_copied >= 10, qPrintable(QString::number(m_copied))); }
+    void mostAreCopied() { QVERIFY2(m_copied >= 80, qPrintable(QString::number(m_copied))); }
 };
 
 QTEST_MAIN(TestGlyphLine)
