@@ -1015,6 +1015,7 @@ public:
             throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(m_spillPath, m_file->errorString()));
         }
     }
+    qint64 heldBytes() const { return m_bytes.size(); }
     // Its rows; the content lasts as long as the reader.
     std::unique_ptr<TRowsetReader> reader()
     {
@@ -1127,6 +1128,32 @@ public:
         m_closed = true;
         m_changed.notify_all();
     }
+    // The maker may read ahead at once, but pushes only once the sender
+    // opens the pipe (when what the sets are shaped by is known).
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool isOpen()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_open;
+    }
+    void waitOpen()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open || m_closed; });
+        if (m_closed)
+            throw TClosed();
+    }
+    void checkClosed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed)
+            throw TClosed();
+    }
 
 private:
     static constexpr qsizetype kHeld = qsizetype(64) << 20;
@@ -1136,6 +1163,7 @@ private:
     qsizetype m_held = 0;
     bool m_finished = false;
     bool m_closed = false;
+    bool m_open = false;
     std::exception_ptr m_failure;
 };
 
@@ -1513,32 +1541,112 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         const TRowShaper mainShaper(sets[main], mainReader->columns(), plan);
         std::unique_ptr<TRowShaper> relationShaper;
         const auto stagedPath = [&](qsizetype i) { return scratch.filePath(sets[i].table + QStringLiteral(".copy")); };
-        QStringList related;
-        if (relation >= 0) {
+        if (relation >= 0)
             relationShaper = std::make_unique<TRowShaper>(sets[relation], relationReader->columns(), plan);
-            const int leftFor = int(relationShaper->columns().indexOf(QStringLiteral("C0323")));
-            result.rows[sets[relation].table] =
-                stageRowsToFile(*relationReader, *relationShaper, stagedPath(relation),
-                                [&](const QVector<QVariant>& row, const QString& person) {
-                                    related << person;
-                                    if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
-                                        && !plan.leftFor.contains(person))
-                                        plan.leftFor.insert(person, row[leftFor].toString());
-                                },
-                                {leftFor});
-            relationReader.reset();
-        }
-        result.rows[sets[main].table] = stageRowsToFile(*mainReader, mainShaper, stagedPath(main),
-                                                        [&](const QVector<QVariant>& row, const QString& person) {
-                                                            plan.persons.insert(person, mainShaper.isActive(row));
-                                                        });
-        mainReader.reset();
-        first.clear();
-        for (const QString& person : std::as_const(related))
-            if (!plan.persons.contains(person))
-                throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
-                                        .arg(kRelationSet, person));
+        // The other sets are read from the archive on a thread of their
+        // own meanwhile, and checked, shaped and handed on once the plan is
+        // made, while the server takes the sets before them.
+        TSetPipe pipe;
+        const auto stageSet = [&](qsizetype i, TEntryContent& content) {
+            std::unique_ptr<TRowsetReader> reader = content.reader();
+            checkItems(sets[i], *reader);
+            const TRowShaper shaper(sets[i], reader->columns(), plan);
+            pipe.push({i, shaper.columns(), {}, false, 0});
+            const qint64 rows = stageRows(
+                *reader, shaper,
+                [&](QByteArray&& text) {
+                    pipe.push({i, {}, std::move(text), false, 0});
+                },
+                {}, {}, !sets[i].organizationSet,
+                sets[i].organizationSet ? std::function<bool(const QString&)>()
+                                        : [&](const QString& person) { return !plan.keptHere.contains(person); });
+            pipe.push({i, {}, {}, true, rows});
+        };
+        // Entries read ahead while the plan is made, as far as memory allows.
+        constexpr qint64 kReadAhead = qint64(256) << 20;
+        std::deque<std::pair<qsizetype, std::unique_ptr<TEntryContent>>> readAhead;
+        qint64 readAheadBytes = 0;
+        const auto stageReadAhead = [&] {
+            while (!readAhead.empty()) {
+                auto [i, content] = std::move(readAhead.front());
+                readAhead.pop_front();
+                readAheadBytes -= content->heldBytes();
+                stageSet(i, *content);
+            }
+        };
+        TEntryCollector otherEntries(scratch, setOf, [&](qsizetype i, std::unique_ptr<TEntryContent> content) {
+            readAheadBytes += content->heldBytes();
+            readAhead.emplace_back(i, std::move(content));
+            if (pipe.isOpen() || readAheadBytes > kReadAhead) {
+                pipe.waitOpen();
+                stageReadAhead();
+            }
+        });
+        std::exception_ptr dataFailure;
+        TEntrySink otherSink = otherEntries.sink();
+        const auto entryWrite = otherSink.write;
+        otherSink.write = [&](const char* data, qint64 size) {
+            pipe.checkClosed();
+            entryWrite(data, size);
+        };
+        const auto entryEnd = otherSink.end;
+        otherSink.end = [&](const QString& name) {
+            try {
+                entryEnd(name);
+            } catch (const TSetPipe::TClosed&) {
+                throw;
+            } catch (...) {
+                dataFailure = std::current_exception();
+                throw;
+            }
+        };
+        TUnpackLimits otherLimits = limits;
+        otherLimits.maxTotalSize = limits.maxTotalSize - firstSize;
+        otherLimits.wanted = [&](const QString& name) {
+            const qsizetype i = setOf(name);
+            return i != main && i != relation;
+        };
+        TPipeMaker maker(pipe, [&] {
+            try {
+                ReadArchiveEntries(source, request.password, otherLimits, otherSink);
+            } catch (const EVarnelError& e) {
+                if (dataFailure)
+                    throw;
+                throw unpackFailed(e);
+            }
+            pipe.waitOpen();
+            stageReadAhead();
+        });
 
+        // The relation and main person sets are shaped on a thread of their
+        // own while the present records give way.
+        QStringList related;
+        TJobThread stager;
+        stager.post([&] {
+            if (relation >= 0) {
+                const int leftFor = int(relationShaper->columns().indexOf(QStringLiteral("C0323")));
+                result.rows[sets[relation].table] =
+                    stageRowsToFile(*relationReader, *relationShaper, stagedPath(relation),
+                                    [&](const QVector<QVariant>& row, const QString& person) {
+                                        related << person;
+                                        if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
+                                            && !plan.leftFor.contains(person))
+                                            plan.leftFor.insert(person, row[leftFor].toString());
+                                    },
+                                    {leftFor});
+                relationReader.reset();
+            }
+            result.rows[sets[main].table] = stageRowsToFile(*mainReader, mainShaper, stagedPath(main),
+                                                            [&](const QVector<QVariant>& row, const QString& person) {
+                                                                plan.persons.insert(person, mainShaper.isActive(row));
+                                                            });
+            mainReader.reset();
+            first.clear();
+            for (const QString& person : std::as_const(related))
+                if (!plan.persons.contains(person))
+                    throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
+                                            .arg(kRelationSet, person));
+        });
         TLoggedAction action(db);
         // The statements below are one-off scans and joins of large tables;
         // compiling them costs more than it saves.
@@ -1601,6 +1709,7 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
                 MovePersonToOrganization(db, person, destination, QStringLiteral("6"));
         }
 
+        stager.finish();
         // The package's persons, with whether they are active in it. Active
         // persons of the package replace their present rows; persons still
         // active here who are not active in the package keep theirs; the
@@ -1649,54 +1758,8 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         // subtree's by him. Under the rules, received persons who left for an
         // organization outside the user's subtree arrive in the package's
         // organization and go on through the owner's checked function once
-        // all their rows are in. The other sets are read from the archive,
-        // checked and shaped on a thread of their own while the server takes
-        // the sets before them.
-        TSetPipe pipe;
-        TEntryCollector otherEntries(scratch, setOf, [&](qsizetype i, std::unique_ptr<TEntryContent> content) {
-            std::unique_ptr<TRowsetReader> reader = content->reader();
-            checkItems(sets[i], *reader);
-            const TRowShaper shaper(sets[i], reader->columns(), plan);
-            pipe.push({i, shaper.columns(), {}, false, 0});
-            const qint64 rows = stageRows(
-                *reader, shaper,
-                [&](QByteArray&& text) {
-                    pipe.push({i, {}, std::move(text), false, 0});
-                },
-                {}, {}, !sets[i].organizationSet,
-                sets[i].organizationSet ? std::function<bool(const QString&)>()
-                                        : [&](const QString& person) { return !plan.keptHere.contains(person); });
-            pipe.push({i, {}, {}, true, rows});
-        });
-        std::exception_ptr dataFailure;
-        TEntrySink otherSink = otherEntries.sink();
-        const auto entryEnd = otherSink.end;
-        otherSink.end = [&](const QString& name) {
-            try {
-                entryEnd(name);
-            } catch (const TSetPipe::TClosed&) {
-                throw;
-            } catch (...) {
-                dataFailure = std::current_exception();
-                throw;
-            }
-        };
-        TUnpackLimits otherLimits = limits;
-        otherLimits.maxTotalSize = limits.maxTotalSize - firstSize;
-        otherLimits.wanted = [&](const QString& name) {
-            const qsizetype i = setOf(name);
-            return i != main && i != relation;
-        };
-        TPipeMaker maker(pipe, [&] {
-            try {
-                ReadArchiveEntries(source, request.password, otherLimits, otherSink);
-            } catch (const EVarnelError& e) {
-                if (dataFailure)
-                    throw;
-                throw unpackFailed(e);
-            }
-        });
-
+        // all their rows are in.
+        pipe.open();
         QList<QPair<QString, QString>> goingOut;
         // The row rule's own test, with the user's organization found once.
         const QString outsideScope = QStringLiteral(
