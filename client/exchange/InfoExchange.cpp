@@ -1490,36 +1490,6 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         // they name decide which present rows give way before any row is
         // written. The other sets are read afterwards straight into their
         // tables.
-        std::map<qsizetype, std::unique_ptr<TEntryContent>> first;
-        TEntryCollector firstEntries(scratch, setOf, [&](qsizetype i, std::unique_ptr<TEntryContent> content) {
-            first[i] = std::move(content);
-        });
-        QByteArray signatureEntry;
-        qint64 firstSize = 0;
-        {
-            TUnpackLimits firstLimits = limits;
-            firstLimits.wanted = [&](const QString& name) {
-                const qsizetype i = setOf(name);
-                return i >= 0 && (i == main || i == relation);
-            };
-            try {
-                firstSize =
-                    ReadArchiveEntries(source, request.password, firstLimits, firstEntries.sink(), &signatureEntry);
-            } catch (const EVarnelError& e) {
-                throw unpackFailed(e);
-            }
-        }
-        for (const qsizetype i : {main, relation})
-            if (i >= 0 && !first.count(i))
-                throw missing(i);
-        std::unique_ptr<TRowsetReader> mainReader = first[main]->reader();
-        checkItems(sets[main], *mainReader);
-        std::unique_ptr<TRowsetReader> relationReader;
-        if (relation >= 0) {
-            relationReader = first[relation]->reader();
-            checkItems(sets[relation], *relationReader);
-        }
-
         const int total = int(sets.size()) + 2;
         int done = 0;
         const auto step = [&] {
@@ -1538,11 +1508,83 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         plan.packageCode = packageCode;
         plan.target = target;
         plan.codeItems = orgCodeItems(db, sets);
-        const TRowShaper mainShaper(sets[main], mainReader->columns(), plan);
-        std::unique_ptr<TRowShaper> relationShaper;
         const auto stagedPath = [&](qsizetype i) { return scratch.filePath(sets[i].table + QStringLiteral(".copy")); };
-        if (relation >= 0)
-            relationShaper = std::make_unique<TRowShaper>(sets[relation], relationReader->columns(), plan);
+
+        // The relation and main person sets are read from the archive
+        // first, each on a thread of its own, checked and shaped into COPY
+        // text beside it: the persons they name decide which present rows
+        // give way before any row is written.
+        const auto readSet = [&](qsizetype set, TEntryCollector& collector, QByteArray* signatureEntry) {
+            TUnpackLimits setLimits = limits;
+            setLimits.wanted = [&](const QString& name) { return setOf(name) == set; };
+            try {
+                return ReadArchiveEntries(source, request.password, setLimits, collector.sink(), signatureEntry);
+            } catch (const EVarnelError& e) {
+                throw unpackFailed(e);
+            }
+        };
+        std::unique_ptr<TEntryContent> mainContent;
+        std::unique_ptr<TEntryContent> relationContent;
+        TEntryCollector mainEntry(scratch, setOf, [&](qsizetype, std::unique_ptr<TEntryContent> content) {
+            mainContent = std::move(content);
+        });
+        TEntryCollector relationEntry(scratch, setOf, [&](qsizetype, std::unique_ptr<TEntryContent> content) {
+            relationContent = std::move(content);
+        });
+        QByteArray signatureEntry;
+        qint64 mainSize = 0;
+        qint64 relationSize = 0;
+        std::unique_ptr<TRowShaper> mainShaper;
+        std::unique_ptr<TRowShaper> relationShaper;
+        QStringList related;
+        std::unique_ptr<TRowsetReader> mainReader;
+        // Declared after everything its jobs use, so that it stops first.
+        TJobThread stager;
+        {
+            TJobThread mainReading;
+            mainReading.post([&] { mainSize = readSet(main, mainEntry, &signatureEntry); });
+            if (relation >= 0) {
+                stager.post([&] {
+                    relationSize = readSet(relation, relationEntry, nullptr);
+                    if (!relationContent)
+                        throw missing(relation);
+                    std::unique_ptr<TRowsetReader> reader = relationContent->reader();
+                    checkItems(sets[relation], *reader);
+                    relationShaper = std::make_unique<TRowShaper>(sets[relation], reader->columns(), plan);
+                    const int leftFor = int(relationShaper->columns().indexOf(QStringLiteral("C0323")));
+                    result.rows[sets[relation].table] =
+                        stageRowsToFile(*reader, *relationShaper, stagedPath(relation),
+                                        [&](const QVector<QVariant>& row, const QString& person) {
+                                            related << person;
+                                            if (leftFor >= 0 && !row[leftFor].isNull()
+                                                && !row[leftFor].toString().isEmpty() && !plan.leftFor.contains(person))
+                                                plan.leftFor.insert(person, row[leftFor].toString());
+                                        },
+                                        {leftFor});
+                    reader.reset();
+                    relationContent.reset();
+                });
+            }
+            mainReading.finish();
+        }
+        if (!mainContent)
+            throw missing(main);
+        mainReader = mainContent->reader();
+        checkItems(sets[main], *mainReader);
+        mainShaper = std::make_unique<TRowShaper>(sets[main], mainReader->columns(), plan);
+        stager.post([&] {
+            result.rows[sets[main].table] = stageRowsToFile(*mainReader, *mainShaper, stagedPath(main),
+                                                            [&](const QVector<QVariant>& row, const QString& person) {
+                                                                plan.persons.insert(person, mainShaper->isActive(row));
+                                                            });
+            mainReader.reset();
+            mainContent.reset();
+            for (const QString& person : std::as_const(related))
+                if (!plan.persons.contains(person))
+                    throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
+                                            .arg(kRelationSet, person));
+        });
+
         // The other sets are read from the archive on a thread of their
         // own meanwhile, and checked, shaped and handed on once the plan is
         // made, while the server takes the sets before them.
@@ -1601,14 +1643,15 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             }
         };
         TUnpackLimits otherLimits = limits;
-        otherLimits.maxTotalSize = limits.maxTotalSize - firstSize;
+        otherLimits.maxTotalSize = limits.maxTotalSize - mainSize;
+        qint64 otherSize = 0;
         otherLimits.wanted = [&](const QString& name) {
             const qsizetype i = setOf(name);
             return i != main && i != relation;
         };
         TPipeMaker maker(pipe, [&] {
             try {
-                ReadArchiveEntries(source, request.password, otherLimits, otherSink);
+                otherSize = ReadArchiveEntries(source, request.password, otherLimits, otherSink);
             } catch (const EVarnelError& e) {
                 if (dataFailure)
                     throw;
@@ -1618,35 +1661,6 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             stageReadAhead();
         });
 
-        // The relation and main person sets are shaped on a thread of their
-        // own while the present records give way.
-        QStringList related;
-        TJobThread stager;
-        stager.post([&] {
-            if (relation >= 0) {
-                const int leftFor = int(relationShaper->columns().indexOf(QStringLiteral("C0323")));
-                result.rows[sets[relation].table] =
-                    stageRowsToFile(*relationReader, *relationShaper, stagedPath(relation),
-                                    [&](const QVector<QVariant>& row, const QString& person) {
-                                        related << person;
-                                        if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
-                                            && !plan.leftFor.contains(person))
-                                            plan.leftFor.insert(person, row[leftFor].toString());
-                                    },
-                                    {leftFor});
-                relationReader.reset();
-            }
-            result.rows[sets[main].table] = stageRowsToFile(*mainReader, mainShaper, stagedPath(main),
-                                                            [&](const QVector<QVariant>& row, const QString& person) {
-                                                                plan.persons.insert(person, mainShaper.isActive(row));
-                                                            });
-            mainReader.reset();
-            first.clear();
-            for (const QString& person : std::as_const(related))
-                if (!plan.persons.contains(person))
-                    throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
-                                            .arg(kRelationSet, person));
-        });
         TLoggedAction action(db);
         // The statements below are one-off scans and joins of large tables;
         // compiling them costs more than it saves.
@@ -1782,8 +1796,8 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
                 return {};
             return [&](const QByteArray& line) { return !plan.keptHere.contains(lineField(line, shaper.keyColumn())); };
         };
-        copyRowsInto(db, sets[main].table, mainShaper.columns(), stagedFileRows(stagedPath(main), notKept(mainShaper)),
-                     outsiders);
+        copyRowsInto(db, sets[main].table, mainShaper->columns(),
+                     stagedFileRows(stagedPath(main), notKept(*mainShaper)), outsiders);
         step();
         if (relation >= 0) {
             copyRowsInto(db, sets[relation].table, relationShaper->columns(),
@@ -1818,11 +1832,14 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             if (i != main && i != relation && !streamed.contains(i))
                 throw missing(i);
 
+        if (mainSize + relationSize + otherSize > limits.maxTotalSize)
+            throw unpackFailed(
+                EPackageError(QStringLiteral("数据包解压后过大（超过 %1 字节），已拒绝。").arg(limits.maxTotalSize)));
         // Every set is read: the signature is checked against all of it.
         TPackageHelper::TSignedParts signedParts;
         signedParts.infoDocument = TPackageHelper::ReadInfoDocument(request.packagePath);
         signedParts.signatureEntry = signatureEntry;
-        signedParts.dataFiles = firstEntries.digests + otherEntries.digests;
+        signedParts.dataFiles = mainEntry.digests + relationEntry.digests + otherEntries.digests;
         const TSignatureCheck signature = CheckPackageSignature(signedParts);
         if (signature.status != claimed.status || signature.fingerprint != claimed.fingerprint)
             throw EPackageError(PackageTrust::JudgePackage(db, info, signature).reason);
