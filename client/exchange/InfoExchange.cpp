@@ -1540,33 +1540,82 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         std::unique_ptr<TRowsetReader> mainReader;
         // Declared after everything its jobs use, so that it stops first.
         TJobThread stager;
-        {
-            TJobThread mainReading;
-            mainReading.post([&] { mainSize = readSet(main, mainEntry, &signatureEntry); });
-            if (relation >= 0) {
-                stager.post([&] {
-                    relationSize = readSet(relation, relationEntry, nullptr);
-                    if (!relationContent)
-                        throw missing(relation);
-                    std::unique_ptr<TRowsetReader> reader = relationContent->reader();
-                    checkItems(sets[relation], *reader);
-                    relationShaper = std::make_unique<TRowShaper>(sets[relation], reader->columns(), plan);
-                    const int leftFor = int(relationShaper->columns().indexOf(QStringLiteral("C0323")));
-                    result.rows[sets[relation].table] =
-                        stageRowsToFile(*reader, *relationShaper, stagedPath(relation),
-                                        [&](const QVector<QVariant>& row, const QString& person) {
-                                            related << person;
-                                            if (leftFor >= 0 && !row[leftFor].isNull()
-                                                && !row[leftFor].toString().isEmpty() && !plan.leftFor.contains(person))
-                                                plan.leftFor.insert(person, row[leftFor].toString());
-                                        },
-                                        {leftFor});
-                    reader.reset();
-                    relationContent.reset();
-                });
-            }
-            mainReading.finish();
+        TJobThread mainReading;
+        mainReading.post([&] { mainSize = readSet(main, mainEntry, &signatureEntry); });
+        if (relation >= 0) {
+            stager.post([&] {
+                relationSize = readSet(relation, relationEntry, nullptr);
+                if (!relationContent)
+                    throw missing(relation);
+                std::unique_ptr<TRowsetReader> reader = relationContent->reader();
+                checkItems(sets[relation], *reader);
+                relationShaper = std::make_unique<TRowShaper>(sets[relation], reader->columns(), plan);
+                const int leftFor = int(relationShaper->columns().indexOf(QStringLiteral("C0323")));
+                result.rows[sets[relation].table] =
+                    stageRowsToFile(*reader, *relationShaper, stagedPath(relation),
+                                    [&](const QVector<QVariant>& row, const QString& person) {
+                                        related << person;
+                                        if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
+                                            && !plan.leftFor.contains(person))
+                                            plan.leftFor.insert(person, row[leftFor].toString());
+                                    },
+                                    {leftFor});
+                reader.reset();
+                relationContent.reset();
+            });
         }
+        // Meanwhile the organization's present records give way: which they
+        // are does not depend on the package.
+        TLoggedAction action(db);
+        // The statements below are one-off scans and joins of large tables;
+        // compiling them costs more than it saves.
+        ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
+        TLogEntry entry = InformationExchangeEntry(
+            info.DataType, PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
+        entry.LogUser = request.logUser;
+        action.note(entry);
+        // The organization's present records give way: its organization sets,
+        // and its persons unless they left for an organization outside it.
+        if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PRESENT') IS NOT NULL")).toBool())
+            ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PRESENT"));
+        // Statements with parameters are prepared, which CREATE ... AS cannot be.
+        ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PRESENT (A0000 text) ON COMMIT DROP"));
+        ExecSql(db,
+                QStringLiteral("INSERT INTO pg_temp.XCH_PRESENT SELECT A01.A0000 FROM A01 WHERE ")
+                    + subtreeOf(QStringLiteral("A01.A0160"))
+                    + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 WHERE "
+                                     "C03.A0000 = A01.A0000 AND NOT ")
+                    + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
+                subtreeBinds(target) + subtreeBinds(target));
+        for (const QString& t : std::as_const(personSets))
+            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PRESENT)").arg(t));
+        for (const QString& t : std::as_const(orgSets))
+            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE ").arg(t) + subtreeOf(kOrgKey), subtreeBinds(target));
+        if (!UnderRowRules(db, kMainPersonSet)) {
+            ExecSql(db,
+                    QStringLiteral(
+                        "UPDATE A01 SET A0160 = C03.C0323, A0159 = '6' FROM C03 WHERE A01.A0000 = C03.A0000 AND ")
+                        + subtreeOf(QStringLiteral("A01.A0160"))
+                        + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323"),
+                    subtreeBinds(target));
+        } else {
+            // Those who left for an organization outside the user's subtree
+            // go there through the owner's checked function.
+            QSqlQuery left = ExecSql(
+                db,
+                QStringLiteral("SELECT DISTINCT ON (A01.A0000) A01.A0000, C03.C0323 FROM A01 JOIN C03 ON C03.A0000 = "
+                               "A01.A0000 WHERE ")
+                    + subtreeOf(QStringLiteral("A01.A0160"))
+                    + QStringLiteral(
+                        " AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323 ORDER BY A01.A0000"),
+                subtreeBinds(target));
+            QList<QPair<QString, QString>> moves;
+            while (left.next())
+                moves.append({left.value(0).toString(), left.value(1).toString()});
+            for (const auto& [person, destination] : std::as_const(moves))
+                MovePersonToOrganization(db, person, destination, QStringLiteral("6"));
+        }
+        mainReading.finish();
         if (!mainContent)
             throw missing(main);
         mainReader = mainContent->reader();
@@ -1661,14 +1710,6 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             stageReadAhead();
         });
 
-        TLoggedAction action(db);
-        // The statements below are one-off scans and joins of large tables;
-        // compiling them costs more than it saves.
-        ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
-        TLogEntry entry = InformationExchangeEntry(
-            info.DataType, PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
-        entry.LogUser = request.logUser;
-        action.note(entry);
         // Judged in the import's transaction by the signer the signature
         // names (the first signed package of an organization pins its key
         // together with its records); whether that key signed this package
@@ -1681,48 +1722,6 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             throw EPackageError(verdict.reason);
         result.signer = verdict.fingerprint;
         result.signState = verdict.state;
-        // The organization's present records give way: its organization sets,
-        // and its persons unless they left for an organization outside it.
-        if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PRESENT') IS NOT NULL")).toBool())
-            ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PRESENT"));
-        // Statements with parameters are prepared, which CREATE ... AS cannot be.
-        ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PRESENT (A0000 text) ON COMMIT DROP"));
-        ExecSql(db,
-                QStringLiteral("INSERT INTO pg_temp.XCH_PRESENT SELECT A01.A0000 FROM A01 WHERE ")
-                    + subtreeOf(QStringLiteral("A01.A0160"))
-                    + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 WHERE "
-                                     "C03.A0000 = A01.A0000 AND NOT ")
-                    + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
-                subtreeBinds(target) + subtreeBinds(target));
-        for (const QString& t : std::as_const(personSets))
-            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PRESENT)").arg(t));
-        for (const QString& t : std::as_const(orgSets))
-            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE ").arg(t) + subtreeOf(kOrgKey), subtreeBinds(target));
-        if (!UnderRowRules(db, kMainPersonSet)) {
-            ExecSql(db,
-                    QStringLiteral(
-                        "UPDATE A01 SET A0160 = C03.C0323, A0159 = '6' FROM C03 WHERE A01.A0000 = C03.A0000 AND ")
-                        + subtreeOf(QStringLiteral("A01.A0160"))
-                        + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323"),
-                    subtreeBinds(target));
-        } else {
-            // Those who left for an organization outside the user's subtree
-            // go there through the owner's checked function.
-            QSqlQuery left = ExecSql(
-                db,
-                QStringLiteral("SELECT DISTINCT ON (A01.A0000) A01.A0000, C03.C0323 FROM A01 JOIN C03 ON C03.A0000 = "
-                               "A01.A0000 WHERE ")
-                    + subtreeOf(QStringLiteral("A01.A0160"))
-                    + QStringLiteral(
-                        " AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323 ORDER BY A01.A0000"),
-                subtreeBinds(target));
-            QList<QPair<QString, QString>> moves;
-            while (left.next())
-                moves.append({left.value(0).toString(), left.value(1).toString()});
-            for (const auto& [person, destination] : std::as_const(moves))
-                MovePersonToOrganization(db, person, destination, QStringLiteral("6"));
-        }
-
         stager.finish();
         // The package's persons, with whether they are active in it. Active
         // persons of the package replace their present rows; persons still
@@ -1811,6 +1810,13 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             streamed.insert(i);
             const QStringList columns = piece->columns;
             piece = pipe.pop();
+            // A set without rows to write asks nothing of the server.
+            if (piece && piece->set == i && piece->last) {
+                result.rows[sets[i].table] = piece->rows;
+                piece = pipe.pop();
+                step();
+                continue;
+            }
             copyRowsInto(db, sets[i].table, columns, [&](QByteArray& buffer) {
                 if (!piece || piece->set != i)
                     throw EPackageError(QStringLiteral("“%1”的数据不完整。").arg(sets[i].table));
