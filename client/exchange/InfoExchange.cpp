@@ -1730,6 +1730,11 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PERSONS') IS NOT NULL")).toBool())
             ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PERSONS"));
         ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PERSONS (A0000 text, ACTIVE boolean) ON COMMIT DROP"));
+        // A key per row and a flag: a small sample tells the planner as much
+        // as a large one, and is analysed in a fraction of the time.
+        ExecSql(db,
+                QStringLiteral("ALTER TABLE pg_temp.XCH_PERSONS ALTER COLUMN A0000 SET STATISTICS 10, ALTER "
+                               "COLUMN ACTIVE SET STATISTICS 10"));
         {
             auto next = plan.persons.constBegin();
             copyIn(db, QStringLiteral("pg_temp.XCH_PERSONS"), {kPersonKey, QStringLiteral("ACTIVE")},
