@@ -31,16 +31,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -865,9 +862,19 @@ qint64 stageRows(TRowsetReader& reader, const TRowShaper& shaper, const std::fun
     QVector<QByteArrayView> texts;
     QVector<QVariant> row(columns.size());
     qint64 rows = 0;
+    // Where the characters of a text value lie: a value the shaper left
+    // alone still holds those it was read into (kept alive meanwhile, so no
+    // other text can lie there), and goes out as its text.
+    const auto charactersOf = [](const QVariant& v) {
+        return v.metaType().id() == QMetaType::QString ? QStringView(*static_cast<const QString*>(v.constData()))
+                                                       : QStringView();
+    };
+    QVector<QVariant> asRead(columns.size());
     while (reader.readRowTexts(texts)) {
-        for (const int c : std::as_const(read))
+        for (const int c : std::as_const(read)) {
             row[c] = reader.value(c, texts[c]);
+            asRead[c] = row[c];
+        }
         const QString key = shaper.shape(row, checkPerson);
         ++rows;
         if (seen)
@@ -877,11 +884,16 @@ qint64 stageRows(TRowsetReader& reader, const TRowShaper& shaper, const std::fun
         for (int c = 0; c < columns.size(); ++c) {
             if (c)
                 buffer += '\t';
-            if (how[c] == 2)
+            const bool unchanged = how[c] != 2
+                || (columns[c].type == TRowsetType::String && texts[c].data()
+                    && charactersOf(asRead[c]).data() != nullptr
+                    && charactersOf(row[c]).data() == charactersOf(asRead[c]).data()
+                    && charactersOf(row[c]).size() == charactersOf(asRead[c]).size());
+            if (!unchanged)
                 appendCopyText(buffer, row[c]);
             else if (!texts[c].data())
                 buffer += "\\N";
-            else if (how[c] == 0)
+            else if (columns[c].type == TRowsetType::String)
                 appendCopyEscaped(buffer, texts[c]);
             else
                 appendCopyText(buffer, reader.value(c, texts[c]));
