@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <libpq-fe.h>
 #include <mutex>
 #include <optional>
@@ -832,6 +833,22 @@ QString lineField(const QByteArray& line, int column)
     return copyField(line.constData() + begin, line.constData() + end);
 }
 
+// The COPY text line with one field's text replaced.
+QByteArray withField(const QByteArray& line, int column, QByteArrayView text)
+{
+    qsizetype begin = 0;
+    for (int c = 0; c < column; ++c) {
+        begin = line.indexOf('\t', begin);
+        if (begin < 0)
+            return line;
+        ++begin;
+    }
+    qsizetype end = line.indexOf('\t', begin);
+    if (end < 0)
+        end = line.endsWith('\n') ? line.size() - 1 : line.size();
+    return line.first(begin) + text.toByteArray() + line.sliced(end);
+}
+
 // Reads a set's rows from its data file, checks and shapes them and hands
 // them on as COPY text, a block of about a megabyte at a time (the block is
 // the receiver's to keep); seen (when given) is told of each shaped row,
@@ -928,9 +945,9 @@ qint64 stageRowsToFile(TRowsetReader& reader, const TRowShaper& shaper, const QS
 }
 
 // The COPY text of a file staged by stageRowsToFile, as copyIn asks for
-// it; keep (when given) decides for each line whether it is sent.
-std::function<bool(QByteArray&)> stagedFileRows(const QString& path,
-                                                const std::function<bool(const QByteArray& line)>& keep)
+// it; keep (when given) decides for each line whether it is sent, and may
+// change it.
+std::function<bool(QByteArray&)> stagedFileRows(const QString& path, const std::function<bool(QByteArray& line)>& keep)
 {
     auto in = std::make_shared<QFile>(path);
     if (!in->open(QIODevice::ReadOnly))
@@ -1550,10 +1567,43 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         std::unique_ptr<TRowShaper> relationShaper;
         QStringList related;
         std::unique_ptr<TRowsetReader> mainReader;
-        // Declared after everything its jobs use, so that it stops first.
+        qint64 mainRows = 0;
+        qint64 relationRows = 0;
+        // The main set is shaped while the relation set is: without what
+        // that one tells of persons who left, whose main rows are set right
+        // on their way to the server.
+        const TMergePlan mainPlan = plan;
+        QSet<QString> outsideTarget; // persons of the main set held outside the target's subtree
+        // The signature entry comes with the main set.
+        std::promise<void> mainRead;
+        // Declared after everything their jobs use, so that they stop first.
         TJobThread stager;
         TJobThread mainReading;
-        mainReading.post([&] { mainSize = readSet(main, mainEntry, &signatureEntry); });
+        mainReading.post([&] {
+            try {
+                mainSize = readSet(main, mainEntry, &signatureEntry);
+                mainRead.set_value();
+            } catch (...) {
+                mainRead.set_exception(std::current_exception());
+                throw;
+            }
+        });
+        mainReading.post([&] {
+            if (!mainContent)
+                throw missing(main);
+            mainReader = mainContent->reader();
+            checkItems(sets[main], *mainReader);
+            mainShaper = std::make_unique<TRowShaper>(sets[main], mainReader->columns(), mainPlan);
+            const int org = int(mainShaper->columns().indexOf(QStringLiteral("A0160")));
+            mainRows = stageRowsToFile(*mainReader, *mainShaper, stagedPath(main),
+                                       [&](const QVector<QVariant>& row, const QString& person) {
+                                           plan.persons.insert(person, mainShaper->isActive(row));
+                                           if (org < 0 || !IsInOrgSubtree(row[org].toString(), target))
+                                               outsideTarget.insert(person);
+                                       });
+            mainReader.reset();
+            mainContent.reset();
+        });
         if (relation >= 0) {
             stager.post([&] {
                 relationSize = readSet(relation, relationEntry, nullptr);
@@ -1563,7 +1613,7 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
                 checkItems(sets[relation], *reader);
                 relationShaper = std::make_unique<TRowShaper>(sets[relation], reader->columns(), plan);
                 const int leftFor = int(relationShaper->columns().indexOf(QStringLiteral("C0323")));
-                result.rows[sets[relation].table] =
+                relationRows =
                     stageRowsToFile(*reader, *relationShaper, stagedPath(relation),
                                     [&](const QVector<QVariant>& row, const QString& person) {
                                         related << person;
@@ -1627,24 +1677,7 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             for (const auto& [person, destination] : std::as_const(moves))
                 MovePersonToOrganization(db, person, destination, QStringLiteral("6"));
         }
-        mainReading.finish();
-        if (!mainContent)
-            throw missing(main);
-        mainReader = mainContent->reader();
-        checkItems(sets[main], *mainReader);
-        mainShaper = std::make_unique<TRowShaper>(sets[main], mainReader->columns(), plan);
-        stager.post([&] {
-            result.rows[sets[main].table] = stageRowsToFile(*mainReader, *mainShaper, stagedPath(main),
-                                                            [&](const QVector<QVariant>& row, const QString& person) {
-                                                                plan.persons.insert(person, mainShaper->isActive(row));
-                                                            });
-            mainReader.reset();
-            mainContent.reset();
-            for (const QString& person : std::as_const(related))
-                if (!plan.persons.contains(person))
-                    throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
-                                            .arg(kRelationSet, person));
-        });
+        mainRead.get_future().get();
 
         // The other sets are read from the archive on a thread of their
         // own meanwhile, and checked, shaped and handed on once the plan is
@@ -1735,6 +1768,23 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         result.signer = verdict.fingerprint;
         result.signState = verdict.state;
         stager.finish();
+        mainReading.finish();
+        result.rows[sets[main].table] = mainRows;
+        if (relation >= 0)
+            result.rows[sets[relation].table] = relationRows;
+        for (const QString& person : std::as_const(related))
+            if (!plan.persons.contains(person))
+                throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
+                                        .arg(kRelationSet, person));
+        // A received person who left for another organization is a former
+        // person there.
+        QHash<QString, QString> leftFrom; // person -> the organization his main row goes to
+        for (auto it = plan.leftFor.cbegin(); it != plan.leftFor.cend(); ++it) {
+            if (plan.persons.contains(it.key()) && !outsideTarget.contains(it.key())) {
+                leftFrom.insert(it.key(), it.value());
+                plan.persons.insert(it.key(), false);
+            }
+        }
         // The package's persons, with whether they are active in it. Active
         // persons of the package replace their present rows; persons still
         // active here who are not active in the package keep theirs; the
@@ -1807,13 +1857,31 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
             }
             ExecSql(db, QStringLiteral("UPDATE %1 SET a0160 = ? WHERE %2").arg(staged, outsideScope), {target});
         };
-        const auto notKept = [&](const TRowShaper& shaper) -> std::function<bool(const QByteArray&)> {
+        const auto notKept = [&](const TRowShaper& shaper) -> std::function<bool(QByteArray&)> {
             if (plan.keptHere.isEmpty())
                 return {};
-            return [&](const QByteArray& line) { return !plan.keptHere.contains(lineField(line, shaper.keyColumn())); };
+            return [&](QByteArray& line) { return !plan.keptHere.contains(lineField(line, shaper.keyColumn())); };
         };
-        copyRowsInto(db, sets[main].table, mainShaper->columns(),
-                     stagedFileRows(stagedPath(main), notKept(*mainShaper)), outsiders);
+        std::function<bool(QByteArray&)> mainLines = notKept(*mainShaper);
+        if (!leftFrom.isEmpty()) {
+            const int org = int(mainShaper->columns().indexOf(QStringLiteral("A0160")));
+            const int category = int(mainShaper->columns().indexOf(QStringLiteral("A0159")));
+            mainLines = [&, org, category, kept = mainLines](QByteArray& line) {
+                if (kept && !kept(line))
+                    return false;
+                const auto to = leftFrom.constFind(lineField(line, mainShaper->keyColumn()));
+                if (to != leftFrom.cend() && IsInOrgSubtree(lineField(line, org), target)) {
+                    QByteArray text;
+                    appendCopyEscaped(text, to->toUtf8());
+                    line = withField(line, org, text);
+                    if (category >= 0)
+                        line = withField(line, category, "6");
+                }
+                return true;
+            };
+        }
+        copyRowsInto(db, sets[main].table, mainShaper->columns(), stagedFileRows(stagedPath(main), mainLines),
+                     outsiders);
         step();
         if (relation >= 0) {
             copyRowsInto(db, sets[relation].table, relationShaper->columns(),
