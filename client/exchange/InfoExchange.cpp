@@ -10,13 +10,16 @@
 #include "common/database/ProcedureCall.h"
 #include "common/database/SqlExec.h"
 #include "common/database/TidyDatabase.h"
+#include "common/delivery/PackageSignature.h"
 #include "common/delivery/PackageTrust.h"
 #include "common/delivery/ReceivedList.h"
 #include "common/errors/VarnelError.h"
+#include "common/package/PackageArchive.h"
 #include "common/package/PackageHelper.h"
 #include "common/package/PackageKinds.h"
 #include "common/package/RowsetReader.h"
 #include "common/package/RowsetWriter.h"
+#include "common/package/Sha512.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,15 +31,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <libpq-fe.h>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -673,6 +675,12 @@ void copyIn(const QSqlDatabase& db, const QString& table, const QStringList& col
             finishResults(conn);
         } catch (const EDatabaseError&) { }
         throw;
+    } catch (...) {
+        PQputCopyEnd(conn, "aborted");
+        try {
+            finishResults(conn);
+        } catch (const EDatabaseError&) { }
+        throw;
     }
     if (PQputCopyEnd(conn, nullptr) != 1)
         throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
@@ -825,18 +833,35 @@ QString lineField(const QByteArray& line, int column)
     return copyField(line.constData() + begin, line.constData() + end);
 }
 
-// Reads a set's rows from its data file, checks and shapes them and
-// writes them as COPY text into a file; seen (when given) is told of
-// each shaped row, whose columns the shaper reads and the columns seenReads
-// hold their values (the others do not). The texts of the other columns go
-// from the file into the COPY text as they are. Returns the number of rows.
-qint64 stageRows(TRowsetReader& reader, const TRowShaper& shaper, const QString& path,
-                 const std::function<void(const QVector<QVariant>&, const QString&)>& seen,
-                 const std::atomic<bool>* cancel = nullptr, const QList<int>& seenReads = {})
+// The COPY text line with one field's text replaced.
+QByteArray withField(const QByteArray& line, int column, QByteArrayView text)
 {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
+    qsizetype begin = 0;
+    for (int c = 0; c < column; ++c) {
+        begin = line.indexOf('\t', begin);
+        if (begin < 0)
+            return line;
+        ++begin;
+    }
+    qsizetype end = line.indexOf('\t', begin);
+    if (end < 0)
+        end = line.endsWith('\n') ? line.size() - 1 : line.size();
+    return line.first(begin) + text.toByteArray() + line.sliced(end);
+}
+
+// Reads a set's rows from its data file, checks and shapes them and hands
+// them on as COPY text, a block of about a megabyte at a time (the block is
+// the receiver's to keep); seen (when given) is told of each shaped row,
+// whose columns the shaper reads and the columns seenReads hold their
+// values (the others do not). The texts of the other columns go from the
+// file into the COPY text as they are. checkPerson: refuse a person the
+// main set does not have; keep (when given) decides by the person whether
+// his row goes on. Returns the number of rows read.
+qint64 stageRows(TRowsetReader& reader, const TRowShaper& shaper, const std::function<void(QByteArray&&)>& handOn,
+                 const std::function<void(const QVector<QVariant>&, const QString&)>& seen,
+                 const QList<int>& seenReads = {}, bool checkPerson = false,
+                 const std::function<bool(const QString&)>& keep = {})
+{
     const QVector<TRowsetColumn>& columns = reader.columns();
     // Per column: 0 text as it is, 1 typed value, 2 through the shaper.
     QVector<char> how(columns.size());
@@ -848,127 +873,102 @@ qint64 stageRows(TRowsetReader& reader, const TRowShaper& shaper, const QString&
             read << c;
     for (const int c : std::as_const(read))
         how[c] = 2;
+    constexpr qsizetype kBlock = 1 << 20;
     QByteArray buffer;
+    buffer.reserve(kBlock + 64 * 1024);
     QVector<QByteArrayView> texts;
     QVector<QVariant> row(columns.size());
     qint64 rows = 0;
-    const auto flush = [&] {
-        if (out.write(buffer) != buffer.size())
-            throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
-        buffer.resize(0);
+    // Where the characters of a text value lie: a value the shaper left
+    // alone still holds those it was read into (kept alive meanwhile, so no
+    // other text can lie there), and goes out as its text.
+    const auto charactersOf = [](const QVariant& v) {
+        return v.metaType().id() == QMetaType::QString ? QStringView(*static_cast<const QString*>(v.constData()))
+                                                       : QStringView();
     };
+    QVector<QVariant> asRead(columns.size());
     while (reader.readRowTexts(texts)) {
-        for (const int c : std::as_const(read))
+        for (const int c : std::as_const(read)) {
             row[c] = reader.value(c, texts[c]);
-        const QString key = shaper.shape(row, false);
+            asRead[c] = row[c];
+        }
+        const QString key = shaper.shape(row, checkPerson);
+        ++rows;
         if (seen)
             seen(row, key);
+        if (keep && !keep(key))
+            continue;
         for (int c = 0; c < columns.size(); ++c) {
             if (c)
                 buffer += '\t';
-            if (how[c] == 2)
+            const bool unchanged = how[c] != 2
+                || (columns[c].type == TRowsetType::String && texts[c].data()
+                    && charactersOf(asRead[c]).data() != nullptr
+                    && charactersOf(row[c]).data() == charactersOf(asRead[c]).data()
+                    && charactersOf(row[c]).size() == charactersOf(asRead[c]).size());
+            if (!unchanged)
                 appendCopyText(buffer, row[c]);
             else if (!texts[c].data())
                 buffer += "\\N";
-            else if (how[c] == 0)
+            else if (columns[c].type == TRowsetType::String)
                 appendCopyEscaped(buffer, texts[c]);
             else
                 appendCopyText(buffer, reader.value(c, texts[c]));
         }
         buffer += '\n';
-        ++rows;
-        if (buffer.size() >= (1 << 20)) {
-            if (cancel && *cancel)
-                return rows;
-            flush();
+        if (buffer.size() >= kBlock) {
+            handOn(std::move(buffer));
+            buffer = QByteArray();
+            buffer.reserve(kBlock + 64 * 1024);
         }
     }
-    flush();
+    if (!buffer.isEmpty())
+        handOn(std::move(buffer));
     return rows;
 }
 
-// Sets staged one after another on a thread of their own while the
-// caller works on; a failure is handed to the caller when it waits for
-// that set. Destroying it stops the thread at its next block.
-class TBackgroundStaging {
-public:
-    TBackgroundStaging(QList<qsizetype> order, std::function<qint64(qsizetype, const std::atomic<bool>&)> stage)
-        : m_order(std::move(order)), m_stage(std::move(stage))
-    {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~TBackgroundStaging()
-    {
-        m_cancel = true;
-        m_thread.join();
-    }
-    TBackgroundStaging(const TBackgroundStaging&) = delete;
-    TBackgroundStaging& operator=(const TBackgroundStaging&) = delete;
-
-    // Waits until the set is staged; its rows, or its failure thrown.
-    qint64 wait(qsizetype set)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const qsizetype position = m_order.indexOf(set);
-        m_changed.wait(lock, [&] { return m_done > position || m_failure; });
-        if (m_done > position)
-            return m_rows[position];
-        std::rethrow_exception(m_failure);
-    }
-
-private:
-    void run()
-    {
-        for (qsizetype i = 0; i < m_order.size() && !m_cancel; ++i) {
-            try {
-                const qint64 rows = m_stage(m_order[i], m_cancel);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_rows << rows;
-                ++m_done;
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_failure = std::current_exception();
-                m_changed.notify_all();
-                return;
-            }
-            m_changed.notify_all();
-        }
-    }
-
-    QList<qsizetype> m_order;
-    std::function<qint64(qsizetype, const std::atomic<bool>&)> m_stage;
-    std::atomic<bool> m_cancel{false};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qsizetype m_done = 0;
-    QList<qint64> m_rows;
-    std::exception_ptr m_failure;
-    std::thread m_thread;
-};
-
-// COPY of a staged file into its table; keep (when given) decides for
-// each line whether it is sent.
-void copyStaged(const QSqlDatabase& db, const QString& table, const QStringList& columns, const QString& path,
-                const std::function<bool(const QByteArray& line)>& keep)
+// stageRows into a file.
+qint64 stageRowsToFile(TRowsetReader& reader, const TRowShaper& shaper, const QString& path,
+                       const std::function<void(const QVector<QVariant>&, const QString&)>& seen,
+                       const QList<int>& seenReads = {})
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(path, in.errorString()));
-    QByteArray rest;
-    copyIn(db, table, columns, [&](QByteArray& buffer) {
-        QByteArray block = in.read(1 << 20);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
+    return stageRows(
+        reader, shaper,
+        [&](QByteArray&& block) {
+            if (out.write(block) != block.size())
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(path, out.errorString()));
+        },
+        seen, seenReads);
+}
+
+// The COPY text of a file staged by stageRowsToFile, as copyIn asks for
+// it; keep (when given) decides for each line whether it is sent, and may
+// change it.
+std::function<bool(QByteArray&)> stagedFileRows(const QString& path, const std::function<bool(QByteArray& line)>& keep)
+{
+    auto in = std::make_shared<QFile>(path);
+    if (!in->open(QIODevice::ReadOnly))
+        throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(path, in->errorString()));
+    auto rest = std::make_shared<QByteArray>();
+    return [in, rest, path, keep](QByteArray& buffer) {
+        QByteArray block = in->read(1 << 20);
         if (block.isEmpty()) {
-            if (in.error() != QFileDevice::NoError)
-                throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(path, in.errorString()));
+            if (in->error() != QFileDevice::NoError)
+                throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(path, in->errorString()));
+            if (!rest->isEmpty())
+                throw EPackageError(QStringLiteral("“%1”的最后一行不完整。").arg(path));
             return false;
         }
         if (!keep) {
             buffer += block;
             return true;
         }
-        block.prepend(rest);
+        block.prepend(*rest);
         const qsizetype lastLine = block.lastIndexOf('\n') + 1;
-        rest = block.mid(lastLine);
+        *rest = block.mid(lastLine);
         QByteArray line;
         for (qsizetype begin = 0; begin < lastLine;) {
             const qsizetype end = block.indexOf('\n', begin) + 1;
@@ -978,9 +978,7 @@ void copyStaged(const QSqlDatabase& db, const QString& table, const QStringList&
             begin = end;
         }
         return true;
-    });
-    if (!rest.isEmpty())
-        throw EPackageError(QStringLiteral("“%1”的最后一行不完整。").arg(path));
+    };
 }
 
 // The lower-cased, quoted column names, comma-separated.
@@ -992,16 +990,17 @@ QString quotedColumns(const QStringList& columns)
     return quoted.join(QLatin1Char(','));
 }
 
-// A staged set into its table. COPY FROM does not run under row rules: a
-// session subject to them (a user logged in as his own role) copies into a
-// table of its own and inserts from there, each row checked by the rules;
-// beforeInsert (when given) sees that table first.
-void copyStagedInto(const QSqlDatabase& db, const QString& table, const QStringList& columns, const QString& path,
-                    const std::function<bool(const QByteArray& line)>& keep,
-                    const std::function<void(const QString& staged)>& beforeInsert = {})
+// Rows given as COPY text (as copyIn asks for them) into their table. COPY
+// FROM does not run under row rules: a session subject to them (a user
+// logged in as his own role) copies into a table of its own and inserts
+// from there, each row checked by the rules; beforeInsert (when given) sees
+// that table first.
+void copyRowsInto(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                  const std::function<bool(QByteArray& buffer)>& nextRows,
+                  const std::function<void(const QString& staged)>& beforeInsert = {})
 {
     if (!UnderRowRules(db, table)) {
-        copyStaged(db, table, columns, path, keep);
+        copyIn(db, table, columns, nextRows);
         return;
     }
     const QString name = CheckedIdentifier(table).toLower();
@@ -1012,13 +1011,252 @@ void copyStagedInto(const QSqlDatabase& db, const QString& table, const QStringL
     ExecSql(db,
             QStringLiteral("CREATE TEMP TABLE XCH_IN ON COMMIT DROP AS SELECT %2 FROM public.%1 WITH NO DATA")
                 .arg(name, list));
-    copyStaged(db, staged, columns, path, keep);
+    copyIn(db, staged, columns, nextRows);
     if (beforeInsert)
         beforeInsert(staged);
     ExecSql(db, QStringLiteral("INSERT INTO public.%1 (%2) SELECT %2 FROM %3").arg(name, list, staged));
     ExecSql(db, QStringLiteral("DROP TABLE %1").arg(staged));
 }
 
+// One data file of the package as it comes out of the archive: held in
+// memory, or once it grows past kEntryInMemory written on into a file of
+// the scratch folder (a whole province's sets stay out of memory).
+class TEntryContent {
+public:
+    static constexpr qint64 kEntryInMemory = qint64(256) << 20;
+    TEntryContent(QString spillPath, qint64 size) : m_spillPath(std::move(spillPath))
+    {
+        if (size > 0 && size <= kEntryInMemory)
+            m_bytes.reserve(size);
+    }
+    void add(const char* data, qint64 size)
+    {
+        if (!m_file && m_bytes.size() + size > kEntryInMemory) {
+            m_file = std::make_unique<QFile>(m_spillPath);
+            if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate)
+                || !write(m_bytes.constData(), m_bytes.size()))
+                throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(m_spillPath, m_file->errorString()));
+            m_bytes = QByteArray();
+        }
+        if (!m_file) {
+            m_bytes.append(data, size);
+        } else if (!write(data, size)) {
+            throw EPackageError(QStringLiteral("无法写入“%1”：%2").arg(m_spillPath, m_file->errorString()));
+        }
+    }
+    qint64 heldBytes() const { return m_bytes.size(); }
+    // Its rows; the content lasts as long as the reader.
+    std::unique_ptr<TRowsetReader> reader()
+    {
+        if (!m_file)
+            return std::make_unique<TRowsetReader>(m_bytes);
+        if (!m_file->flush() || !m_file->seek(0))
+            throw EPackageError(QStringLiteral("无法读取“%1”：%2").arg(m_spillPath, m_file->errorString()));
+        return std::make_unique<TRowsetReader>(m_file.get());
+    }
+
+private:
+    bool write(const char* data, qint64 size) { return m_file->write(data, size) == size; }
+    QString m_spillPath;
+    QByteArray m_bytes;
+    std::unique_ptr<QFile> m_file;
+};
+
+// Collects the entries an archive hands over, each with its SHA-512
+// digest, and gives each complete one to done (set, content).
+class TEntryCollector {
+public:
+    TEntryCollector(const QTemporaryDir& scratch, std::function<qsizetype(const QString& name)> setOf,
+                    std::function<void(qsizetype, std::unique_ptr<TEntryContent>)> done)
+        : m_scratch(scratch), m_setOf(std::move(setOf)), m_done(std::move(done))
+    { }
+    TEntrySink sink()
+    {
+        TEntrySink sink;
+        sink.begin = [this](const QString& name, qint64 size) {
+            m_hash.emplace();
+            m_content = std::make_unique<TEntryContent>(m_scratch.filePath(name), size);
+        };
+        sink.write = [this](const char* data, qint64 size) {
+            m_hash->add(QByteArrayView(data, size));
+            m_content->add(data, size);
+        };
+        sink.end = [this](const QString& name) {
+            digests.append({name, m_hash->result()});
+            m_hash.reset();
+            const qsizetype set = m_setOf(name);
+            if (set < 0)
+                throw EPackageError(QStringLiteral("数据包中有不应有的文件“%1”，已拒绝。").arg(name));
+            m_done(set, std::move(m_content));
+        };
+        return sink;
+    }
+    TPackageHelper::TFileDigests digests; // of the entries read, in their order
+
+private:
+    const QTemporaryDir& m_scratch;
+    std::function<qsizetype(const QString&)> m_setOf;
+    std::function<void(qsizetype, std::unique_ptr<TEntryContent>)> m_done;
+    std::optional<TSha512> m_hash;
+    std::unique_ptr<TEntryContent> m_content;
+};
+
+// The COPY text of sets made on one thread and sent on another, in pieces
+// of a set in order: its columns first, then its text, then its end with
+// the rows read. At most kHeld bytes wait at a time; the maker waits for
+// room. A failure of the maker is thrown to the sender where it stands;
+// close() makes the maker stop at its next piece.
+class TSetPipe {
+public:
+    struct TPiece {
+        qsizetype set = -1;
+        QStringList columns; // the first piece of a set
+        QByteArray text;
+        bool last = false; // the end of the set, with rows
+        qint64 rows = 0;
+    };
+    struct TClosed { };
+
+    void push(TPiece piece)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_held < kHeld || m_closed; });
+        if (m_closed)
+            throw TClosed();
+        m_held += piece.text.size();
+        m_pieces.push_back(std::move(piece));
+        m_changed.notify_all();
+    }
+    // The maker's end: done, or its failure.
+    void finish(std::exception_ptr failure = nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+        m_failure = failure;
+        m_changed.notify_all();
+    }
+    // The next piece; none at the end.
+    std::optional<TPiece> pop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_pieces.empty() || m_finished; });
+        if (m_pieces.empty()) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            return std::nullopt;
+        }
+        TPiece piece = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        m_held -= piece.text.size();
+        m_changed.notify_all();
+        return piece;
+    }
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    // The maker may read ahead at once, but pushes only once the sender
+    // opens the pipe (when what the sets are shaped by is known).
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool isOpen()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_open;
+    }
+    void waitOpen()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open || m_closed; });
+        if (m_closed)
+            throw TClosed();
+    }
+    void checkClosed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed)
+            throw TClosed();
+    }
+
+private:
+    static constexpr qsizetype kHeld = qsizetype(64) << 20;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<TPiece> m_pieces;
+    qsizetype m_held = 0;
+    bool m_finished = false;
+    bool m_closed = false;
+    bool m_open = false;
+    std::exception_ptr m_failure;
+};
+
+// A thread of its own that is told to stop and joined when it goes.
+class TPipeMaker {
+public:
+    TPipeMaker(TSetPipe& pipe, std::function<void()> make) : m_pipe(pipe)
+    {
+        m_thread = std::thread([this, make = std::move(make)] {
+            try {
+                make();
+                m_pipe.finish();
+            } catch (const TSetPipe::TClosed&) {
+                m_pipe.finish();
+            } catch (...) {
+                m_pipe.finish(std::current_exception());
+            }
+        });
+    }
+    ~TPipeMaker()
+    {
+        m_pipe.close();
+        m_thread.join();
+    }
+    TPipeMaker(const TPipeMaker&) = delete;
+    TPipeMaker& operator=(const TPipeMaker&) = delete;
+
+private:
+    TSetPipe& m_pipe;
+    std::thread m_thread;
+};
+
+// Each file carries exactly the items of its set, in any order.
+void checkItems(const TExchangeSet& set, const TRowsetReader& reader)
+{
+    QStringList columns;
+    for (const TRowsetColumn& c : reader.columns()) {
+        const QString name = c.name.toUpper();
+        if (!set.fields.contains(name) || columns.contains(name))
+            throw EPackageError(QStringLiteral("数据包中“%1”含有未知的信息项“%2”，不予接收！").arg(set.table, c.name));
+        columns << name;
+    }
+    for (const QString& field : set.fields)
+        if (!columns.contains(field))
+            throw EPackageError(QStringLiteral("数据包中“%1”缺少信息项“%2”，不予接收！").arg(set.table, field));
+}
+
+EPackageError unpackFailed(const EVarnelError& e)
+{
+    return EPackageError(QStringLiteral("解压文件失败，请重试！") + QLatin1Char('\n') + e.message());
+}
+
+// Whether the package's signature fails, its archive read once more: a
+// package changed after it was signed is refused for that, whatever else is
+// wrong with it.
+bool signatureFails(const QString& packagePath, const QString& password, const TUnpackLimits& limits)
+{
+    try {
+        return CheckPackageSignature(TPackageHelper::ReadSignedParts(packagePath, password, limits)).status
+            == TSignatureCheck::Status::Invalid;
+    } catch (const EVarnelError&) {
+        return false; // the reading's own failure is the answer
+    }
+}
 } // namespace
 
 QString ExportKindName(TExportKind kind)
@@ -1246,270 +1484,477 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
     for (const TExchangeSet& set : sets)
         limits.expectedNames << DataFileName(set.table);
     limits.maxEntries = int(sets.size()) + 1; // and the signature entry
-    TPackageHelper::TSignedParts signedParts;
+    // Set while the signature is not yet known to hold: any failure then is
+    // first checked against it.
+    bool signatureHeld = false;
     try {
-        TPackageHelper::UnpackPackage(request.packagePath, scratch.path(), request.password, limits, &signedParts);
-    } catch (const EVarnelError& e) {
-        throw EPackageError(QStringLiteral("解压文件失败，请重试！") + QLatin1Char('\n') + e.message());
-    }
-    // The signature is checked here again: the package may have been
-    // chosen by hand or changed since it was received.
-    const TSignatureCheck signature = CheckPackageSignature(signedParts);
-    if (signature.status == TSignatureCheck::Status::Invalid)
-        throw EPackageError(PackageTrust::JudgePackage(db, info, signature).reason);
-    // Each file carries exactly the items of its set, in any order.
-    std::vector<std::unique_ptr<QFile>> files;
-    std::vector<std::unique_ptr<TRowsetReader>> readers;
-    for (const TExchangeSet& set : sets) {
-        auto file = std::make_unique<QFile>(scratch.filePath(DataFileName(set.table)));
-        if (!file->open(QIODevice::ReadOnly))
-            throw EPackageError(QStringLiteral("数据包不完整，缺少“%1”的数据，不予接收！").arg(set.table));
-        auto reader = std::make_unique<TRowsetReader>(file.get());
-        QStringList columns;
-        for (const TRowsetColumn& c : reader->columns()) {
-            const QString name = c.name.toUpper();
-            if (!set.fields.contains(name) || columns.contains(name))
-                throw EPackageError(
-                    QStringLiteral("数据包中“%1”含有未知的信息项“%2”，不予接收！").arg(set.table, c.name));
-            columns << name;
+        TArchiveSource source{request.packagePath};
+        try {
+            const TPackageHelper::TPackageLayout layout = TPackageHelper::ReadLayout(request.packagePath);
+            source.offset = layout.archiveOffset;
+            source.length = layout.archiveLength;
+        } catch (const EVarnelError& e) {
+            throw unpackFailed(e);
         }
-        for (const QString& field : set.fields)
-            if (!columns.contains(field))
-                throw EPackageError(QStringLiteral("数据包中“%1”缺少信息项“%2”，不予接收！").arg(set.table, field));
-        files.push_back(std::move(file));
-        readers.push_back(std::move(reader));
-    }
-
-    const int total = int(sets.size()) + 2;
-    int done = 0;
-    const auto step = [&] {
-        if (progress)
-            progress(++done, total);
-    };
-    QStringList personSets;
-    QStringList orgSets;
-    for (const TExchangeSet& set : sets)
-        (set.organizationSet ? orgSets : personSets) << set.table;
-    // The main person set last: the others' rows are found by it.
-    personSets.removeAll(kMainPersonSet);
-    personSets << kMainPersonSet;
-
-    TMergePlan plan;
-    plan.packageCode = packageCode;
-    plan.target = target;
-    plan.codeItems = orgCodeItems(db, sets);
-    std::vector<std::unique_ptr<TRowShaper>> shapers;
-    for (qsizetype i = 0; i < sets.size(); ++i)
-        shapers.push_back(std::make_unique<TRowShaper>(sets[i], readers[i]->columns(), plan));
-
-    // The relation and main person sets are read first, checked and shaped
-    // into COPY text beside the package: the persons they name decide
-    // which present rows give way before any row is written. The other
-    // sets are shaped meanwhile on a thread of their own.
-    const auto stagedPath = [&](qsizetype i) { return scratch.filePath(sets[i].table + QStringLiteral(".copy")); };
-    const auto stage = [&](qsizetype i, const std::function<void(const QVector<QVariant>&, const QString&)>& seen,
-                           const QList<int>& seenReads = {}) {
-        result.rows[sets[i].table] = stageRows(*readers[i], *shapers[i], stagedPath(i), seen, nullptr, seenReads);
-    };
-    const qsizetype relation = personSets.indexOf(kRelationSet) >= 0 ? [&] {
-        for (qsizetype i = 0; i < sets.size(); ++i)
-            if (sets[i].table == kRelationSet)
-                return i;
-        return qsizetype(-1);
-    }() : qsizetype(-1);
-    qsizetype main = -1;
-    for (qsizetype i = 0; i < sets.size(); ++i)
-        if (sets[i].table == kMainPersonSet)
-            main = i;
-    QStringList related;
-    if (relation >= 0) {
-        const int leftFor = int(shapers[relation]->columns().indexOf(QStringLiteral("C0323")));
-        stage(relation,
-              [&](const QVector<QVariant>& row, const QString& person) {
-                  related << person;
-                  if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
-                      && !plan.leftFor.contains(person))
-                      plan.leftFor.insert(person, row[leftFor].toString());
-              },
-              {leftFor});
-    }
-    QList<qsizetype> others;
-    for (qsizetype i = 0; i < sets.size(); ++i)
-        if (i != main && i != relation)
-            others << i;
-    TBackgroundStaging background(others, [&](qsizetype i, const std::atomic<bool>& cancel) {
-        return stageRows(*readers[i], *shapers[i], stagedPath(i), {}, &cancel);
-    });
-    stage(main, [&](const QVector<QVariant>& row, const QString& person) {
-        plan.persons.insert(person, shapers[main]->isActive(row));
-    });
-    for (const QString& person : std::as_const(related))
-        if (!plan.persons.contains(person))
-            throw EPackageError(
-                QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！").arg(kRelationSet, person));
-
-    TLoggedAction action(db);
-    // The statements below are one-off scans and joins of large tables;
-    // compiling them costs more than it saves.
-    ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
-    TLogEntry entry = InformationExchangeEntry(
-        info.DataType, PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
-    entry.LogUser = request.logUser;
-    action.note(entry);
-    // Judged in the import's transaction: the first signed package of an
-    // organization pins its key together with its records.
-    const PackageTrust::TVerdict verdict = PackageTrust::JudgePackage(db, info, signature);
-    if (verdict.refused)
-        throw EPackageError(verdict.reason);
-    result.signer = verdict.fingerprint;
-    result.signState = verdict.state;
-
-    // The organization's present records give way: its organization sets,
-    // and its persons unless they left for an organization outside it.
-    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PRESENT') IS NOT NULL")).toBool())
-        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PRESENT"));
-    // Statements with parameters are prepared, which CREATE ... AS cannot be.
-    ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PRESENT (A0000 text) ON COMMIT DROP"));
-    ExecSql(db,
-            QStringLiteral("INSERT INTO pg_temp.XCH_PRESENT SELECT A01.A0000 FROM A01 WHERE ")
-                + subtreeOf(QStringLiteral("A01.A0160"))
-                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 WHERE "
-                                 "C03.A0000 = A01.A0000 AND NOT ")
-                + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
-            subtreeBinds(target) + subtreeBinds(target));
-    for (const QString& t : std::as_const(personSets))
-        ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PRESENT)").arg(t));
-    for (const QString& t : std::as_const(orgSets))
-        ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE ").arg(t) + subtreeOf(kOrgKey), subtreeBinds(target));
-    if (!UnderRowRules(db, kMainPersonSet)) {
-        ExecSql(
-            db,
-            QStringLiteral("UPDATE A01 SET A0160 = C03.C0323, A0159 = '6' FROM C03 WHERE A01.A0000 = C03.A0000 AND ")
-                + subtreeOf(QStringLiteral("A01.A0160"))
-                + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323"),
-            subtreeBinds(target));
-    } else {
-        // Those who left for an organization outside the user's subtree
-        // go there through the owner's checked function.
-        QSqlQuery left = ExecSql(
-            db,
-            QStringLiteral("SELECT DISTINCT ON (A01.A0000) A01.A0000, C03.C0323 FROM A01 JOIN C03 ON C03.A0000 = "
-                           "A01.A0000 WHERE ")
-                + subtreeOf(QStringLiteral("A01.A0160"))
-                + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323 ORDER BY A01.A0000"),
-            subtreeBinds(target));
-        QList<QPair<QString, QString>> moves;
-        while (left.next())
-            moves.append({left.value(0).toString(), left.value(1).toString()});
-        for (const auto& [person, destination] : std::as_const(moves))
-            MovePersonToOrganization(db, person, destination, QStringLiteral("6"));
-    }
-
-    // The package's persons, with whether they are active in it. Active
-    // persons of the package replace their present rows; persons still
-    // active here who are not active in the package keep theirs; the
-    // others are replaced.
-    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PERSONS') IS NOT NULL")).toBool())
-        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PERSONS"));
-    ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PERSONS (A0000 text, ACTIVE boolean) ON COMMIT DROP"));
-    {
-        auto next = plan.persons.constBegin();
-        copyIn(db, QStringLiteral("pg_temp.XCH_PERSONS"), {kPersonKey, QStringLiteral("ACTIVE")},
-               [&](QByteArray& buffer) {
-                   if (next == plan.persons.constEnd())
-                       return false;
-                   appendCopyText(buffer, QVariant(next.key()));
-                   buffer += next.value() ? "\tt\n" : "\tf\n";
-                   ++next;
-                   return true;
-               });
-    }
-    ExecSql(db, QStringLiteral("ANALYZE pg_temp.XCH_PERSONS"));
-    {
-        QSqlQuery kept = ExecSql(db,
-                                 QStringLiteral("DELETE FROM pg_temp.XCH_PERSONS p USING A01 WHERE NOT p.ACTIVE AND "
-                                                "A01.A0000 = p.A0000 AND trim(A01.A0159) IN %1 RETURNING p.A0000")
-                                     .arg(kActive));
-        while (kept.next())
-            plan.keptHere.insert(kept.value(0).toString());
-    }
-    if (UnderRowRules(db, kMainPersonSet)) {
-        // Persons of the package now held by an organization outside the
-        // user's subtree keep their rows there: a user changes no other
-        // subtree's persons.
-        QSqlQuery elsewhere = ExecSql(db,
-                                      QStringLiteral("SELECT public.varnel_persons_elsewhere((SELECT "
-                                                     "array_agg(A0000) FROM pg_temp.XCH_PERSONS))"));
-        while (elsewhere.next())
-            plan.keptHere.insert(elsewhere.value(0).toString());
-    }
-    for (const QString& t : std::as_const(personSets))
-        ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PERSONS)").arg(t));
-    step();
-
-    // The package's rows go straight into their tables, the main person
-    // set before the others: under the row rules a person's rows are his
-    // subtree's by him. Under the rules, received persons who left for an
-    // organization outside the user's subtree arrive in the package's
-    // organization and go on through the owner's checked function once
-    // all their rows are in.
-    QList<qsizetype> order{main};
-    for (qsizetype i = 0; i < sets.size(); ++i)
-        if (i != main)
-            order << i;
-    QList<QPair<QString, QString>> goingOut;
-    // The row rule's own test, with the user's organization found once.
-    const QString outsideScope = QStringLiteral(
-        "NOT coalesce((SELECT public.varnel_scope_all()) OR a0160 = (SELECT public.varnel_scope_org()) OR "
-        "starts_with(a0160, (SELECT public.varnel_scope_org()) || '.'), false)");
-    const auto outsiders = [&](const QString& staged) {
-        QSqlQuery outside =
-            ExecSql(db, QStringLiteral("SELECT a0000, a0160 FROM %1 WHERE %2 ORDER BY 1").arg(staged, outsideScope));
-        while (outside.next()) {
-            const QString person = outside.value(0).toString();
-            const QString org = outside.value(1).toString();
-            if (plan.leftFor.value(person) != org)
-                throw EPackageError(InfoExchangeMessages::PersonOutsideOwnScope.arg(person, org));
-            goingOut.append({person, org});
+        const auto setOf = [&](const QString& name) {
+            for (qsizetype i = 0; i < sets.size(); ++i)
+                if (name.compare(DataFileName(sets[i].table), Qt::CaseInsensitive) == 0)
+                    return i;
+            return qsizetype(-1);
+        };
+        qsizetype main = -1;
+        qsizetype relation = -1;
+        for (qsizetype i = 0; i < sets.size(); ++i) {
+            if (sets[i].table == kMainPersonSet)
+                main = i;
+            else if (sets[i].table == kRelationSet)
+                relation = i;
         }
-        ExecSql(db, QStringLiteral("UPDATE %1 SET a0160 = ? WHERE %2").arg(staged, outsideScope), {target});
-    };
-    for (const qsizetype i : std::as_const(order)) {
-        const TRowShaper& shaper = *shapers[i];
-        if (i != main && i != relation)
-            result.rows[sets[i].table] = background.wait(i);
-        std::function<bool(const QByteArray&)> keep;
-        if (!sets[i].organizationSet && (i != main && i != relation)) {
-            keep = [&](const QByteArray& line) {
-                const QString person = lineField(line, shaper.keyColumn());
-                if (!plan.persons.contains(person))
-                    throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
-                                            .arg(sets[i].table, person));
-                return !plan.keptHere.contains(person);
-            };
-        } else if (!sets[i].organizationSet && !plan.keptHere.isEmpty()) {
-            keep = [&](const QByteArray& line) { return !plan.keptHere.contains(lineField(line, shaper.keyColumn())); };
+        const auto missing = [&](qsizetype i) {
+            return EPackageError(QStringLiteral("数据包不完整，缺少“%1”的数据，不予接收！").arg(sets[i].table));
+        };
+
+        // The relation and main person sets are read from the archive
+        // first, checked and shaped into COPY text beside it: the persons
+        // they name decide which present rows give way before any row is
+        // written. The other sets are read afterwards straight into their
+        // tables.
+        const int total = int(sets.size()) + 2;
+        int done = 0;
+        const auto step = [&] {
+            if (progress)
+                progress(++done, total);
+        };
+        QStringList personSets;
+        QStringList orgSets;
+        for (const TExchangeSet& set : sets)
+            (set.organizationSet ? orgSets : personSets) << set.table;
+        // The main person set last: the others' rows are found by it.
+        personSets.removeAll(kMainPersonSet);
+        personSets << kMainPersonSet;
+
+        TMergePlan plan;
+        plan.packageCode = packageCode;
+        plan.target = target;
+        plan.codeItems = orgCodeItems(db, sets);
+        const auto stagedPath = [&](qsizetype i) { return scratch.filePath(sets[i].table + QStringLiteral(".copy")); };
+
+        // The relation and main person sets are read from the archive
+        // first, each on a thread of its own, checked and shaped into COPY
+        // text beside it: the persons they name decide which present rows
+        // give way before any row is written.
+        const auto readSet = [&](qsizetype set, TEntryCollector& collector, QByteArray* signatureEntry) {
+            TUnpackLimits setLimits = limits;
+            setLimits.wanted = [&](const QString& name) { return setOf(name) == set; };
+            try {
+                return ReadArchiveEntries(source, request.password, setLimits, collector.sink(), signatureEntry);
+            } catch (const EVarnelError& e) {
+                throw unpackFailed(e);
+            }
+        };
+        std::unique_ptr<TEntryContent> mainContent;
+        std::unique_ptr<TEntryContent> relationContent;
+        TEntryCollector mainEntry(scratch, setOf, [&](qsizetype, std::unique_ptr<TEntryContent> content) {
+            mainContent = std::move(content);
+        });
+        TEntryCollector relationEntry(scratch, setOf, [&](qsizetype, std::unique_ptr<TEntryContent> content) {
+            relationContent = std::move(content);
+        });
+        QByteArray signatureEntry;
+        qint64 mainSize = 0;
+        qint64 relationSize = 0;
+        std::unique_ptr<TRowShaper> mainShaper;
+        std::unique_ptr<TRowShaper> relationShaper;
+        QStringList related;
+        std::unique_ptr<TRowsetReader> mainReader;
+        qint64 mainRows = 0;
+        qint64 relationRows = 0;
+        // The main set is shaped while the relation set is: without what
+        // that one tells of persons who left, whose main rows are set right
+        // on their way to the server.
+        const TMergePlan mainPlan = plan;
+        QSet<QString> outsideTarget; // persons of the main set held outside the target's subtree
+        // The signature entry comes with the main set.
+        std::promise<void> mainRead;
+        // Declared after everything their jobs use, so that they stop first.
+        TJobThread stager;
+        TJobThread mainReading;
+        mainReading.post([&] {
+            try {
+                mainSize = readSet(main, mainEntry, &signatureEntry);
+                mainRead.set_value();
+            } catch (...) {
+                mainRead.set_exception(std::current_exception());
+                throw;
+            }
+        });
+        mainReading.post([&] {
+            if (!mainContent)
+                throw missing(main);
+            mainReader = mainContent->reader();
+            checkItems(sets[main], *mainReader);
+            mainShaper = std::make_unique<TRowShaper>(sets[main], mainReader->columns(), mainPlan);
+            const int org = int(mainShaper->columns().indexOf(QStringLiteral("A0160")));
+            mainRows = stageRowsToFile(*mainReader, *mainShaper, stagedPath(main),
+                                       [&](const QVector<QVariant>& row, const QString& person) {
+                                           plan.persons.insert(person, mainShaper->isActive(row));
+                                           if (org < 0 || !IsInOrgSubtree(row[org].toString(), target))
+                                               outsideTarget.insert(person);
+                                       });
+            mainReader.reset();
+            mainContent.reset();
+        });
+        if (relation >= 0) {
+            stager.post([&] {
+                relationSize = readSet(relation, relationEntry, nullptr);
+                if (!relationContent)
+                    throw missing(relation);
+                std::unique_ptr<TRowsetReader> reader = relationContent->reader();
+                checkItems(sets[relation], *reader);
+                relationShaper = std::make_unique<TRowShaper>(sets[relation], reader->columns(), plan);
+                const int leftFor = int(relationShaper->columns().indexOf(QStringLiteral("C0323")));
+                relationRows =
+                    stageRowsToFile(*reader, *relationShaper, stagedPath(relation),
+                                    [&](const QVector<QVariant>& row, const QString& person) {
+                                        related << person;
+                                        if (leftFor >= 0 && !row[leftFor].isNull() && !row[leftFor].toString().isEmpty()
+                                            && !plan.leftFor.contains(person))
+                                            plan.leftFor.insert(person, row[leftFor].toString());
+                                    },
+                                    {leftFor});
+                reader.reset();
+                relationContent.reset();
+            });
         }
-        copyStagedInto(db, sets[i].table, shaper.columns(), stagedPath(i), keep,
-                       i == main ? std::function<void(const QString&)>(outsiders) : nullptr);
-        step();
-    }
-    for (const auto& [person, org] : std::as_const(goingOut))
-        MovePersonToOrganization(db, person, org);
-    readers.clear();
-    files.clear();
-    // The first organization in code order is the top of the tree (a user
-    // who sees only his subtree sees its top, not the tree's).
-    if (SeesEveryOrganization(db))
+        // Meanwhile the organization's present records give way: which they
+        // are does not depend on the package.
+        TLoggedAction action(db);
+        // The statements below are one-off scans and joins of large tables;
+        // compiling them costs more than it saves.
+        ExecSql(db, QStringLiteral("SET LOCAL jit = off"));
+        TLogEntry entry = InformationExchangeEntry(
+            info.DataType, PackageDisplayName(info.OrgName, info.OrgCode, info.DataType, info.SendDate));
+        entry.LogUser = request.logUser;
+        action.note(entry);
+        // The organization's present records give way: its organization sets,
+        // and its persons unless they left for an organization outside it.
+        if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PRESENT') IS NOT NULL")).toBool())
+            ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PRESENT"));
+        // Statements with parameters are prepared, which CREATE ... AS cannot be.
+        ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PRESENT (A0000 text) ON COMMIT DROP"));
         ExecSql(db,
-                QStringLiteral("UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT min(D0107) FROM D01) AND "
-                               "D0127 IS DISTINCT FROM ''"));
-    ReceivedList::RecordImported(db, info.OrgName, packageCode, info.DataType, info.SendDate,
-                                 QFileInfo(request.packagePath).completeBaseName());
-    if (request.receivedId != 0)
-        ReceivedList::MarkImported(db, request.receivedId);
-    action.commit();
-    step();
+                QStringLiteral("INSERT INTO pg_temp.XCH_PRESENT SELECT A01.A0000 FROM A01 WHERE ")
+                    + subtreeOf(QStringLiteral("A01.A0160"))
+                    + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 WHERE "
+                                     "C03.A0000 = A01.A0000 AND NOT ")
+                    + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
+                subtreeBinds(target) + subtreeBinds(target));
+        for (const QString& t : std::as_const(personSets))
+            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PRESENT)").arg(t));
+        for (const QString& t : std::as_const(orgSets))
+            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE ").arg(t) + subtreeOf(kOrgKey), subtreeBinds(target));
+        if (!UnderRowRules(db, kMainPersonSet)) {
+            ExecSql(db,
+                    QStringLiteral(
+                        "UPDATE A01 SET A0160 = C03.C0323, A0159 = '6' FROM C03 WHERE A01.A0000 = C03.A0000 AND ")
+                        + subtreeOf(QStringLiteral("A01.A0160"))
+                        + QStringLiteral(" AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323"),
+                    subtreeBinds(target));
+        } else {
+            // Those who left for an organization outside the user's subtree
+            // go there through the owner's checked function.
+            QSqlQuery left = ExecSql(
+                db,
+                QStringLiteral("SELECT DISTINCT ON (A01.A0000) A01.A0000, C03.C0323 FROM A01 JOIN C03 ON C03.A0000 = "
+                               "A01.A0000 WHERE ")
+                    + subtreeOf(QStringLiteral("A01.A0160"))
+                    + QStringLiteral(
+                        " AND coalesce(C03.C0323, '') <> '' AND A01.A0160 <> C03.C0323 ORDER BY A01.A0000"),
+                subtreeBinds(target));
+            QList<QPair<QString, QString>> moves;
+            while (left.next())
+                moves.append({left.value(0).toString(), left.value(1).toString()});
+            for (const auto& [person, destination] : std::as_const(moves))
+                MovePersonToOrganization(db, person, destination, QStringLiteral("6"));
+        }
+        mainRead.get_future().get();
+
+        // The other sets are read from the archive on a thread of their
+        // own meanwhile, and checked, shaped and handed on once the plan is
+        // made, while the server takes the sets before them.
+        TSetPipe pipe;
+        const auto stageSet = [&](qsizetype i, TEntryContent& content) {
+            std::unique_ptr<TRowsetReader> reader = content.reader();
+            checkItems(sets[i], *reader);
+            const TRowShaper shaper(sets[i], reader->columns(), plan);
+            pipe.push({i, shaper.columns(), {}, false, 0});
+            const qint64 rows = stageRows(
+                *reader, shaper,
+                [&](QByteArray&& text) {
+                    pipe.push({i, {}, std::move(text), false, 0});
+                },
+                {}, {}, !sets[i].organizationSet,
+                sets[i].organizationSet ? std::function<bool(const QString&)>()
+                                        : [&](const QString& person) { return !plan.keptHere.contains(person); });
+            pipe.push({i, {}, {}, true, rows});
+        };
+        // Entries read ahead while the plan is made, as far as memory allows.
+        constexpr qint64 kReadAhead = qint64(256) << 20;
+        std::deque<std::pair<qsizetype, std::unique_ptr<TEntryContent>>> readAhead;
+        qint64 readAheadBytes = 0;
+        const auto stageReadAhead = [&] {
+            while (!readAhead.empty()) {
+                auto [i, content] = std::move(readAhead.front());
+                readAhead.pop_front();
+                readAheadBytes -= content->heldBytes();
+                stageSet(i, *content);
+            }
+        };
+        TEntryCollector otherEntries(scratch, setOf, [&](qsizetype i, std::unique_ptr<TEntryContent> content) {
+            readAheadBytes += content->heldBytes();
+            readAhead.emplace_back(i, std::move(content));
+            if (pipe.isOpen() || readAheadBytes > kReadAhead) {
+                pipe.waitOpen();
+                stageReadAhead();
+            }
+        });
+        std::exception_ptr dataFailure;
+        TEntrySink otherSink = otherEntries.sink();
+        const auto entryWrite = otherSink.write;
+        otherSink.write = [&](const char* data, qint64 size) {
+            pipe.checkClosed();
+            entryWrite(data, size);
+        };
+        const auto entryEnd = otherSink.end;
+        otherSink.end = [&](const QString& name) {
+            try {
+                entryEnd(name);
+            } catch (const TSetPipe::TClosed&) {
+                throw;
+            } catch (...) {
+                dataFailure = std::current_exception();
+                throw;
+            }
+        };
+        TUnpackLimits otherLimits = limits;
+        otherLimits.maxTotalSize = limits.maxTotalSize - mainSize;
+        qint64 otherSize = 0;
+        otherLimits.wanted = [&](const QString& name) {
+            const qsizetype i = setOf(name);
+            return i != main && i != relation;
+        };
+        TPipeMaker maker(pipe, [&] {
+            try {
+                otherSize = ReadArchiveEntries(source, request.password, otherLimits, otherSink);
+            } catch (const EVarnelError& e) {
+                if (dataFailure)
+                    throw;
+                throw unpackFailed(e);
+            }
+            pipe.waitOpen();
+            stageReadAhead();
+        });
+
+        // Judged in the import's transaction by the signer the signature
+        // names (the first signed package of an organization pins its key
+        // together with its records); whether that key signed this package
+        // is known once every set is read, before the commit.
+        const TSignatureCheck claimed = ClaimedSigner(signatureEntry);
+        if (claimed.status == TSignatureCheck::Status::Invalid)
+            throw EPackageError(PackageTrust::JudgePackage(db, info, claimed).reason);
+        const PackageTrust::TVerdict verdict = PackageTrust::JudgePackage(db, info, claimed);
+        if (verdict.refused)
+            throw EPackageError(verdict.reason);
+        result.signer = verdict.fingerprint;
+        result.signState = verdict.state;
+        stager.finish();
+        mainReading.finish();
+        result.rows[sets[main].table] = mainRows;
+        if (relation >= 0)
+            result.rows[sets[relation].table] = relationRows;
+        for (const QString& person : std::as_const(related))
+            if (!plan.persons.contains(person))
+                throw EPackageError(QStringLiteral("数据包中“%1”含有人员基本信息中没有的人员“%2”，不予接收！")
+                                        .arg(kRelationSet, person));
+        // A received person who left for another organization is a former
+        // person there.
+        QHash<QString, QString> leftFrom; // person -> the organization his main row goes to
+        for (auto it = plan.leftFor.cbegin(); it != plan.leftFor.cend(); ++it) {
+            if (plan.persons.contains(it.key()) && !outsideTarget.contains(it.key())) {
+                leftFrom.insert(it.key(), it.value());
+                plan.persons.insert(it.key(), false);
+            }
+        }
+        // The package's persons, with whether they are active in it. Active
+        // persons of the package replace their present rows; persons still
+        // active here who are not active in the package keep theirs; the
+        // others are replaced.
+        if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PERSONS') IS NOT NULL")).toBool())
+            ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PERSONS"));
+        ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PERSONS (A0000 text, ACTIVE boolean) ON COMMIT DROP"));
+        // A key per row and a flag: a small sample tells the planner as much
+        // as a large one, and is analysed in a fraction of the time.
+        ExecSql(db,
+                QStringLiteral("ALTER TABLE pg_temp.XCH_PERSONS ALTER COLUMN A0000 SET STATISTICS 10, ALTER "
+                               "COLUMN ACTIVE SET STATISTICS 10"));
+        {
+            auto next = plan.persons.constBegin();
+            copyIn(db, QStringLiteral("pg_temp.XCH_PERSONS"), {kPersonKey, QStringLiteral("ACTIVE")},
+                   [&](QByteArray& buffer) {
+                       if (next == plan.persons.constEnd())
+                           return false;
+                       appendCopyText(buffer, QVariant(next.key()));
+                       buffer += next.value() ? "\tt\n" : "\tf\n";
+                       ++next;
+                       return true;
+                   });
+        }
+        ExecSql(db, QStringLiteral("ANALYZE pg_temp.XCH_PERSONS"));
+        {
+            QSqlQuery kept =
+                ExecSql(db,
+                        QStringLiteral("DELETE FROM pg_temp.XCH_PERSONS p USING A01 WHERE NOT p.ACTIVE AND "
+                                       "A01.A0000 = p.A0000 AND trim(A01.A0159) IN %1 RETURNING p.A0000")
+                            .arg(kActive));
+            while (kept.next())
+                plan.keptHere.insert(kept.value(0).toString());
+        }
+        if (UnderRowRules(db, kMainPersonSet)) {
+            // Persons of the package now held by an organization outside the
+            // user's subtree keep their rows there: a user changes no other
+            // subtree's persons.
+            QSqlQuery elsewhere = ExecSql(db,
+                                          QStringLiteral("SELECT public.varnel_persons_elsewhere((SELECT "
+                                                         "array_agg(A0000) FROM pg_temp.XCH_PERSONS))"));
+            while (elsewhere.next())
+                plan.keptHere.insert(elsewhere.value(0).toString());
+        }
+        for (const QString& t : std::as_const(personSets))
+            ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PERSONS)").arg(t));
+        step();
+
+        // The package's rows go straight into their tables, the main person
+        // set before the others: under the row rules a person's rows are his
+        // subtree's by him. Under the rules, received persons who left for an
+        // organization outside the user's subtree arrive in the package's
+        // organization and go on through the owner's checked function once
+        // all their rows are in.
+        pipe.open();
+        QList<QPair<QString, QString>> goingOut;
+        // The row rule's own test, with the user's organization found once.
+        const QString outsideScope = QStringLiteral(
+            "NOT coalesce((SELECT public.varnel_scope_all()) OR a0160 = (SELECT public.varnel_scope_org()) OR "
+            "starts_with(a0160, (SELECT public.varnel_scope_org()) || '.'), false)");
+        const auto outsiders = [&](const QString& staged) {
+            QSqlQuery outside = ExecSql(
+                db, QStringLiteral("SELECT a0000, a0160 FROM %1 WHERE %2 ORDER BY 1").arg(staged, outsideScope));
+            while (outside.next()) {
+                const QString person = outside.value(0).toString();
+                const QString org = outside.value(1).toString();
+                if (plan.leftFor.value(person) != org)
+                    throw EPackageError(InfoExchangeMessages::PersonOutsideOwnScope.arg(person, org));
+                goingOut.append({person, org});
+            }
+            ExecSql(db, QStringLiteral("UPDATE %1 SET a0160 = ? WHERE %2").arg(staged, outsideScope), {target});
+        };
+        const auto notKept = [&](const TRowShaper& shaper) -> std::function<bool(QByteArray&)> {
+            if (plan.keptHere.isEmpty())
+                return {};
+            return [&](QByteArray& line) { return !plan.keptHere.contains(lineField(line, shaper.keyColumn())); };
+        };
+        std::function<bool(QByteArray&)> mainLines = notKept(*mainShaper);
+        if (!leftFrom.isEmpty()) {
+            const int org = int(mainShaper->columns().indexOf(QStringLiteral("A0160")));
+            const int category = int(mainShaper->columns().indexOf(QStringLiteral("A0159")));
+            mainLines = [&, org, category, kept = mainLines](QByteArray& line) {
+                if (kept && !kept(line))
+                    return false;
+                const auto to = leftFrom.constFind(lineField(line, mainShaper->keyColumn()));
+                if (to != leftFrom.cend() && IsInOrgSubtree(lineField(line, org), target)) {
+                    QByteArray text;
+                    appendCopyEscaped(text, to->toUtf8());
+                    line = withField(line, org, text);
+                    if (category >= 0)
+                        line = withField(line, category, "6");
+                }
+                return true;
+            };
+        }
+        copyRowsInto(db, sets[main].table, mainShaper->columns(), stagedFileRows(stagedPath(main), mainLines),
+                     outsiders);
+        step();
+        if (relation >= 0) {
+            copyRowsInto(db, sets[relation].table, relationShaper->columns(),
+                         stagedFileRows(stagedPath(relation), notKept(*relationShaper)));
+            step();
+        }
+        QSet<qsizetype> streamed;
+        std::optional<TSetPipe::TPiece> piece = pipe.pop();
+        while (piece) {
+            const qsizetype i = piece->set;
+            streamed.insert(i);
+            const QStringList columns = piece->columns;
+            piece = pipe.pop();
+            // A set without rows to write asks nothing of the server.
+            if (piece && piece->set == i && piece->last) {
+                result.rows[sets[i].table] = piece->rows;
+                piece = pipe.pop();
+                step();
+                continue;
+            }
+            copyRowsInto(db, sets[i].table, columns, [&](QByteArray& buffer) {
+                if (!piece || piece->set != i)
+                    throw EPackageError(QStringLiteral("“%1”的数据不完整。").arg(sets[i].table));
+                if (piece->last) {
+                    result.rows[sets[i].table] = piece->rows;
+                    piece = pipe.pop();
+                    return false;
+                }
+                if (buffer.isEmpty())
+                    buffer.swap(piece->text);
+                else
+                    buffer += piece->text;
+                piece = pipe.pop();
+                return true;
+            });
+            step();
+        }
+        for (qsizetype i = 0; i < sets.size(); ++i)
+            if (i != main && i != relation && !streamed.contains(i))
+                throw missing(i);
+
+        if (mainSize + relationSize + otherSize > limits.maxTotalSize)
+            throw unpackFailed(
+                EPackageError(QStringLiteral("数据包解压后过大（超过 %1 字节），已拒绝。").arg(limits.maxTotalSize)));
+        // Every set is read: the signature is checked against all of it.
+        TPackageHelper::TSignedParts signedParts;
+        signedParts.infoDocument = TPackageHelper::ReadInfoDocument(request.packagePath);
+        signedParts.signatureEntry = signatureEntry;
+        signedParts.dataFiles = mainEntry.digests + relationEntry.digests + otherEntries.digests;
+        const TSignatureCheck signature = CheckPackageSignature(signedParts);
+        if (signature.status != claimed.status || signature.fingerprint != claimed.fingerprint)
+            throw EPackageError(PackageTrust::JudgePackage(db, info, signature).reason);
+        signatureHeld = true;
+
+        for (const auto& [person, org] : std::as_const(goingOut))
+            MovePersonToOrganization(db, person, org);
+        // The first organization in code order is the top of the tree (a user
+        // who sees only his subtree sees its top, not the tree's).
+        if (SeesEveryOrganization(db))
+            ExecSql(db,
+                    QStringLiteral("UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT min(D0107) FROM D01) AND "
+                                   "D0127 IS DISTINCT FROM ''"));
+        ReceivedList::RecordImported(db, info.OrgName, packageCode, info.DataType, info.SendDate,
+                                     QFileInfo(request.packagePath).completeBaseName());
+        if (request.receivedId != 0)
+            ReceivedList::MarkImported(db, request.receivedId);
+        action.commit();
+        step();
+    } catch (const EVarnelError&) {
+        if (!signatureHeld && signatureFails(request.packagePath, request.password, limits))
+            throw EPackageError(PackageTrust::BadSignatureReason);
+        throw;
+    }
 
     // Statistics afterwards, outside the transaction.
     if (TTransaction::depth(db) == 0) {

@@ -45,7 +45,11 @@ QByteArray MakeSignatureEntry(const TSigningKey& key, const QByteArray& message)
         + key.sign(message).toBase64() + '\n';
 }
 
-TSignatureCheck CheckSignatureEntry(const QByteArray& entry, const QByteArray& message)
+namespace {
+
+// The key and signature an entry names; the check says Unsigned for an
+// empty entry and Invalid for one that cannot be read.
+TSignatureCheck readEntry(const QByteArray& entry, QByteArray& signature)
 {
     TSignatureCheck check;
     if (entry.isEmpty())
@@ -59,12 +63,31 @@ TSignatureCheck CheckSignatureEntry(const QByteArray& entry, const QByteArray& m
         return QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     };
     const auto key = decoded(lines[1].mid(4));
-    const auto signature = decoded(lines[2].mid(10));
-    if (!key || !signature)
+    const auto signed_ = decoded(lines[2].mid(10));
+    if (!key || !signed_)
         return check;
     check.publicKey = *key;
     check.fingerprint = SigningKeyFingerprint(check.publicKey);
-    if (VerifySignature(check.publicKey, *signature, message))
+    signature = *signed_;
+    return check;
+}
+
+} // namespace
+
+TSignatureCheck CheckSignatureEntry(const QByteArray& entry, const QByteArray& message)
+{
+    QByteArray signature;
+    TSignatureCheck check = readEntry(entry, signature);
+    if (!check.fingerprint.isEmpty() && VerifySignature(check.publicKey, signature, message))
+        check.status = TSignatureCheck::Status::Valid;
+    return check;
+}
+
+TSignatureCheck ClaimedSigner(const QByteArray& entry)
+{
+    QByteArray signature;
+    TSignatureCheck check = readEntry(entry, signature);
+    if (!check.fingerprint.isEmpty())
         check.status = TSignatureCheck::Status::Valid;
     return check;
 }

@@ -37,6 +37,12 @@ struct TSignatureCheck {
 // cannot be read or does not verify Invalid.
 TSignatureCheck CheckSignatureEntry(const QByteArray& entry, const QByteArray& message);
 
+// Who the entry says signed, taken at its word before the message is known:
+// Valid with the key it names (only CheckSignatureEntry shows whether that
+// key signed), Unsigned for an empty entry, Invalid for one that cannot be
+// read.
+TSignatureCheck ClaimedSigner(const QByteArray& entry);
+
 // The signer a package writer signs with the installation's key.
 TPackageHelper::TPackageSigner PackageSigner(const TSigningKey& key);
 // Makes every package this program writes signed with the installation's

@@ -256,18 +256,11 @@ void openSource(const TArchiveSource& source, ReadSource& src)
     CheckArchiveSignature(src.file.read(8));
 }
 
-// Where the content of each accepted entry goes, chunk by chunk.
-struct TEntrySink {
-    std::function<void(const QString& name)> begin;
-    std::function<void(const char* data, qint64 size)> write;
-    std::function<void(const QString& name)> end;
-};
-
 // Reads every entry of the archive with the checks of UnpackArchive and
 // hands the content of each accepted one to the sink; the signature entry
-// goes to signatureEntry.
-void readEntries(ReadSource& src, const QString& password, const TUnpackLimits& limits, QByteArray* signatureEntry,
-                 const TEntrySink& sink)
+// goes to signatureEntry. Returns the bytes handed to the sink.
+qint64 readEntries(ReadSource& src, const QString& password, const TUnpackLimits& limits, QByteArray* signatureEntry,
+                   const TEntrySink& sink)
 {
     QSet<QString> expected;
     for (const QString& n : limits.expectedNames)
@@ -339,7 +332,7 @@ void readEntries(ReadSource& src, const QString& password, const TUnpackLimits& 
             throw EPackageError(
                 QStringLiteral("数据包中的文件“%1”过大（超过 %2 字节），已拒绝。").arg(name).arg(limits.maxEntrySize));
 
-        sink.begin(name);
+        sink.begin(name, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1);
         qint64 size = 0;
         while (true) {
             const la_ssize_t got = archive_read_data(a.get(), buffer.data(), size_t(buffer.size()));
@@ -360,6 +353,7 @@ void readEntries(ReadSource& src, const QString& password, const TUnpackLimits& 
         }
         sink.end(name);
     }
+    return total;
 }
 
 } // namespace
@@ -394,7 +388,7 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
         QFile out;
         std::optional<TSha512> hash;
         TEntrySink sink;
-        sink.begin = [&](const QString& name) {
+        sink.begin = [&](const QString& name, qint64) {
             if (digests)
                 hash.emplace();
             out.setFileName(QDir(scratch.path()).filePath(name));
@@ -443,9 +437,19 @@ QList<QPair<QString, QByteArray>> DigestArchive(const TArchiveSource& source, co
     QList<QPair<QString, QByteArray>> digests;
     std::optional<TSha512> hash;
     TEntrySink sink;
-    sink.begin = [&](const QString&) { hash.emplace(); };
+    sink.begin = [&](const QString&, qint64) { hash.emplace(); };
     sink.write = [&](const char* data, qint64 size) { hash->add(QByteArrayView(data, size)); };
     sink.end = [&](const QString& name) { digests.append({name, hash->result()}); };
     readEntries(src, password, limits, signatureEntry, sink);
     return digests;
+}
+
+qint64 ReadArchiveEntries(const TArchiveSource& source, const QString& password, const TUnpackLimits& limits,
+                          const TEntrySink& sink, QByteArray* signatureEntry)
+{
+    if (signatureEntry)
+        signatureEntry->clear();
+    ReadSource src;
+    openSource(source, src);
+    return readEntries(src, password, limits, signatureEntry, sink);
 }

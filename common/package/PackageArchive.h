@@ -93,5 +93,21 @@ QStringList UnpackArchive(const TArchiveSource& source, const QString& destFolde
 QList<QPair<QString, QByteArray>> DigestArchive(const TArchiveSource& source, const QString& password,
                                                 const TUnpackLimits& limits = {}, QByteArray* signatureEntry = nullptr);
 
+// Where the content of each accepted entry goes, piece by piece: begin
+// with its name and size (-1 when the archive does not tell it), then its
+// bytes, then end.
+struct TEntrySink {
+    std::function<void(const QString& name, qint64 size)> begin;
+    std::function<void(const char* data, qint64 size)> write;
+    std::function<void(const QString& name)> end;
+};
+
+// Reads the archive as UnpackArchive does, with the same checks and
+// refusals, handing each entry it would write to the sink instead (on the
+// calling thread, as it is read). Returns the bytes handed over, which
+// maxTotalSize caps.
+qint64 ReadArchiveEntries(const TArchiveSource& source, const QString& password, const TUnpackLimits& limits,
+                          const TEntrySink& sink, QByteArray* signatureEntry = nullptr);
+
 // Refuses a RAR archive and anything that is not a ZIP archive.
 void CheckArchiveSignature(const QByteArray& head);

@@ -64,6 +64,13 @@ TRowsetReader::TRowsetReader(QIODevice* in) : m_in(in)
     readSchema();
 }
 
+TRowsetReader::TRowsetReader(const QByteArray& content) : m_owned(content)
+{
+    m_bytes = m_owned.constData();
+    m_size = m_owned.size();
+    readSchema();
+}
+
 TRowsetReader::~TRowsetReader() = default;
 
 qint64 TRowsetReader::lineNumber() const

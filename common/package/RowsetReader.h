@@ -18,6 +18,8 @@ public:
     // A file is mapped and its rows read straight from its bytes when it is
     // UTF-8 or GBK; other devices are read whole.
     explicit TRowsetReader(QIODevice* in);
+    // The rows of a file's whole content held in memory (shared, not copied).
+    explicit TRowsetReader(const QByteArray& content);
     ~TRowsetReader();
     TRowsetReader(const TRowsetReader&) = delete;
     TRowsetReader& operator=(const TRowsetReader&) = delete;

@@ -221,22 +221,35 @@ private slots:
     // One byte changed after signing: in the info document, in a data file
     // packed again with the written password and the original signature
     // entry (what anyone with the program could do), or in the encrypted
-    // archive itself.
+    // archive itself. A changed person's key breaks the package's own
+    // checks as well; a changed parent code of a set read after the persons
+    // is one the import would take, and its rows are in their tables when
+    // the signature is found not to hold.
     void changedPackageIsRefused_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
         QTest::newRow("info document") << "info"
-                                       << "签名不符";
-        QTest::newRow("data file, packed again") << "data"
-                                                 << "签名不符";
+                                       << "签名不符" << QString() << QByteArray() << QByteArray();
+        QTest::newRow("person's key, packed again") << "data"
+                                                    << "签名不符"
+                                                    << "A01" << QByteArray("P1") << QByteArray("Z1");
+        QTest::newRow("set read later, packed again") << "data"
+                                                      << "签名不符"
+                                                      << "D01" << QByteArray("'001'") << QByteArray("'002'");
         QTest::newRow("encrypted archive") << "archive"
-                                           << "解压文件失败";
+                                           << "解压文件失败" << QString() << QByteArray() << QByteArray();
     }
     void changedPackageIsRefused()
     {
         QFETCH(QString, change);
         QFETCH(QString, message);
+        QFETCH(QString, set);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
         const QString package = reportFrom(m_branch);
         if (change == "info") {
             // The report period's text: the document stays well formed.
@@ -253,13 +266,12 @@ private slots:
             const TPackageInfo info =
                 TPackageHelper::UnpackPackage(package, parts.path(), DefaultArchivePassword(), {}, &signedParts);
             QVERIFY(!signedParts.signatureEntry.isEmpty());
-            const QString a01 = parts.filePath(DataFileName(QStringLiteral("A01")));
-            QFile data(a01);
+            QFile data(parts.filePath(DataFileName(set)));
             QVERIFY(data.open(QIODevice::ReadWrite));
             QByteArray bytes = data.readAll();
-            const qsizetype at = bytes.indexOf("P1");
+            const qsizetype at = bytes.indexOf(from);
             QVERIFY(at > 0);
-            bytes[at] = 'Z'; // another person's key
+            bytes.replace(at, from.size(), to);
             QVERIFY(data.seek(0));
             QCOMPARE(data.write(bytes), bytes.size());
             data.close();
