@@ -160,6 +160,23 @@ bool TGlyphTable::Set(QStringView text, TGlyphLine* line)
     return true;
 }
 
+QRect ChangedPixels(const QImage& drawn, const QImage& before)
+{
+    int left = drawn.width(), right = -1, top = drawn.height(), bottom = -1;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        const QRgb* under = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        for (int x = 0; x < drawn.width(); ++x)
+            if (row[x] != under[x]) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 bool CopiesWholePixels(const QPainter& painter)
 {
     const QTransform& toDevice = painter.deviceTransform();
@@ -210,21 +227,10 @@ const TGlyphTable::TTile& TGlyphTable::tileOf(const TTileKey& key, const TLineBa
             painter.drawGlyphRun(QPointF(kMargin, kMargin), run);
         }
         // The ink: every pixel the glyph changed.
-        int left = width, right = -1, top = height, bottom = -1;
-        for (int y = 0; y < height; ++y) {
-            const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-            const QRgb* under = reinterpret_cast<const QRgb*>(bare.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                if (row[x] != under[x]) {
-                    left = qMin(left, x);
-                    right = qMax(right, x);
-                    top = qMin(top, y);
-                    bottom = qMax(bottom, y);
-                }
-        }
-        if (right >= 0) {
-            tile.Pixels = canvas.copy(left, top, right - left + 1, bottom - top + 1);
-            tile.Offset = QPoint(left - kMargin, top - kMargin);
+        const QRect ink = ChangedPixels(canvas, bare);
+        if (!ink.isEmpty()) {
+            tile.Pixels = canvas.copy(ink);
+            tile.Offset = ink.topLeft() - QPoint(kMargin, kMargin);
         }
     }
     return *m_tiles.insert(key, tile);

@@ -30,6 +30,10 @@ QTextLine LayOutSingleLine(QTextLayout& layout);
 // look as if painted there: whole pixels, no scaling, plain drawing.
 bool CopiesWholePixels(const QPainter& painter);
 
+// The smallest rectangle holding every pixel in which two images of one
+// size and format (32 bits a pixel) differ; empty when none does.
+QRect ChangedPixels(const QImage& drawn, const QImage& before);
+
 // What lies under a line: one colour, or (when Column is not null) a column
 // of pixels repeated across, the line's top at ColumnTop in it.
 struct TLineBackground {

@@ -125,21 +125,30 @@ public:
             const QPointF within = at - option.rect.topLeft();
             const TCellKey key{laid->Text,      option.rect.width(), option.rect.height(),
                                int(within.y()), background.rgb(),    pen.rgb()};
-            const QImage* cell = m_cells.object(key);
+            const TCellInk* cell = m_cells.object(key);
             if (!cell) {
-                auto* made = new QImage(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-                made->fill(background);
+                QImage made(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                made.fill(background);
+                const QImage bare = made.copy();
                 {
-                    QPainter cellPainter(made);
+                    QPainter cellPainter(&made);
                     cellPainter.setPen(pen);
                     laid->Draw(&cellPainter, within);
                 }
-                // Every pixel is opaque: copied, not blended.
-                made->reinterpretAsFormat(QImage::Format_RGB32);
-                m_cells.insert(key, made, cost);
-                cell = made;
+                // Only what the text changed is copied, and every pixel of
+                // it is opaque: copied, not blended.
+                auto* ink = new TCellInk;
+                const QRect changed = ChangedPixels(made, bare);
+                if (!changed.isEmpty()) {
+                    ink->Pixels = made.copy(changed);
+                    ink->Pixels.reinterpretAsFormat(QImage::Format_RGB32);
+                    ink->Offset = changed.topLeft();
+                }
+                m_cells.insert(key, ink, int(ink->Pixels.sizeInBytes() / 1024) + 1);
+                cell = ink;
             }
-            painter->drawImage(option.rect.topLeft(), *cell);
+            if (!cell->Pixels.isNull())
+                painter->drawImage(option.rect.topLeft() + cell->Offset, cell->Pixels);
             return;
         }
         if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
@@ -193,6 +202,12 @@ private:
             else
                 Glyphs.Draw(painter, at);
         }
+    };
+    // The pixels a cell's line changes on its colour, where they lie in the
+    // cell.
+    struct TCellInk {
+        QImage Pixels; // null: none
+        QPoint Offset;
     };
     // A cell's pixels: its line on its colour.
     struct TCellKey {
@@ -248,7 +263,7 @@ private:
     // Elided lines by text and width.
     mutable QCache<std::pair<QString, int>, TLaidLine> m_elided{4000};
     // Cells' pixels, up to 16 MB.
-    mutable QCache<TCellKey, QImage> m_cells{16 * 1024};
+    mutable QCache<TCellKey, TCellInk> m_cells{16 * 1024};
 };
 
 } // namespace
