@@ -330,6 +330,24 @@ QByteArray copyText(const QVariant& v)
 QString subtreeOf(const QString& column) { return QStringLiteral("(%1 = ? OR %1 LIKE ?)").arg(column); }
 QVariantList subtreeBinds(const QString& code) { return {code, code + QStringLiteral(".%")}; }
 
+// A session table (named by the program) of the persons of the subtree of
+// code who are not bound to an organization outside it: those who go with
+// the subtree's records.
+void makeSubtreePersonsTable(const QSqlDatabase& db, const QString& table, const QString& code)
+{
+    if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.%1') IS NOT NULL").arg(table)).toBool())
+        ExecSql(db, QStringLiteral("DROP TABLE pg_temp.%1").arg(table));
+    // Statements with parameters are prepared, which CREATE ... AS cannot be.
+    ExecSql(db, QStringLiteral("CREATE TEMP TABLE %1 (A0000 text) ON COMMIT DROP").arg(table));
+    ExecSql(db,
+            QStringLiteral("INSERT INTO pg_temp.%1 SELECT A01.A0000 FROM A01 WHERE ").arg(table)
+                + subtreeOf(QStringLiteral("A01.A0160"))
+                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 WHERE "
+                                 "C03.A0000 = A01.A0000 AND NOT ")
+                + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
+            subtreeBinds(code) + subtreeBinds(code));
+}
+
 QString checkedCode(const QString& code)
 {
     const QString c = code.trimmed();
@@ -1347,19 +1365,8 @@ TExportResult TransferOrganizationOut(const QSqlDatabase& db, TOpenStructure& st
         }
 
         try {
-            // The persons who leave with it: those of the subtree not bound
-            // to an organization outside it.
-            if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_LEAVING') IS NOT NULL")).toBool())
-                ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_LEAVING"));
-            // Statements with parameters are prepared, which CREATE ... AS cannot be.
-            ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_LEAVING (A0000 text) ON COMMIT DROP"));
-            ExecSql(db,
-                    QStringLiteral("INSERT INTO pg_temp.XCH_LEAVING SELECT A01.A0000 FROM A01 WHERE ")
-                        + subtreeOf(QStringLiteral("A01.A0160"))
-                        + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 "
-                                         "WHERE C03.A0000 = A01.A0000 AND NOT ")
-                        + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
-                    subtreeBinds(code) + subtreeBinds(code));
+            // The persons who leave with it.
+            makeSubtreePersonsTable(db, QStringLiteral("XCH_LEAVING"), code);
             QSqlQuery tables = ExecSql(db,
                                        QStringLiteral("SELECT upper(trim(NAME)) FROM OS_TABLE, SYS_CATALOG.SYS_CLASS "
                                                       "WHERE upper(trim(NAME)) = RELNAME AND RELKIND = 'r' AND "
@@ -1638,17 +1645,7 @@ TImportResult ImportInformation(const QSqlDatabase& db, TOpenStructure& structur
         action.note(entry);
         // The organization's present records give way: its organization sets,
         // and its persons unless they left for an organization outside it.
-        if (QueryValue(db, QStringLiteral("SELECT to_regclass('pg_temp.XCH_PRESENT') IS NOT NULL")).toBool())
-            ExecSql(db, QStringLiteral("DROP TABLE pg_temp.XCH_PRESENT"));
-        // Statements with parameters are prepared, which CREATE ... AS cannot be.
-        ExecSql(db, QStringLiteral("CREATE TEMP TABLE XCH_PRESENT (A0000 text) ON COMMIT DROP"));
-        ExecSql(db,
-                QStringLiteral("INSERT INTO pg_temp.XCH_PRESENT SELECT A01.A0000 FROM A01 WHERE ")
-                    + subtreeOf(QStringLiteral("A01.A0160"))
-                    + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON D01.D0107 = C03.C0323 WHERE "
-                                     "C03.A0000 = A01.A0000 AND NOT ")
-                    + subtreeOf(QStringLiteral("C03.C0323")) + QLatin1Char(')'),
-                subtreeBinds(target) + subtreeBinds(target));
+        makeSubtreePersonsTable(db, QStringLiteral("XCH_PRESENT"), target);
         for (const QString& t : std::as_const(personSets))
             ExecSql(db, QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM pg_temp.XCH_PRESENT)").arg(t));
         for (const QString& t : std::as_const(orgSets))

@@ -111,7 +111,18 @@ private:
 struct TPainting {
     QImage Cells;
     QImage RowNumbers;
+    QImage Whole; // the whole list rendered into an image, as into a window's
 };
+
+// The widget and its children rendered into an image, as a window's
+// backing store receives them (an image, the widget at an offset in it).
+QImage rendered(QWidget& widget)
+{
+    QImage image(widget.size() + QSize(6, 4), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget.render(&image, QPoint(6, 4));
+    return image;
+}
 TPainting styledPainting(TInformationList& list)
 {
     QTableView plain;
@@ -132,7 +143,7 @@ TPainting styledPainting(TInformationList& list)
     plain.verticalScrollBar()->setValue(list.verticalScrollBar()->value());
     plain.horizontalScrollBar()->setValue(list.horizontalScrollBar()->value());
     plain.setCurrentIndex(list.currentIndex());
-    return {plain.viewport()->grab().toImage(), plain.verticalHeader()->viewport()->grab().toImage()};
+    return {plain.viewport()->grab().toImage(), plain.verticalHeader()->viewport()->grab().toImage(), rendered(plain)};
 }
 
 } // namespace
@@ -593,6 +604,10 @@ private slots:
                 return;
             sameImage(QStringLiteral("%1, row numbers").arg(QLatin1String(when)),
                       list.verticalHeader()->viewport()->grab().toImage(), styled.RowNumbers);
+            if (QTest::currentTestFailed())
+                return;
+            sameImage(QStringLiteral("%1, rendered into an image").arg(QLatin1String(when)), rendered(list),
+                      styled.Whole);
         };
         samePainting("as opened");
         // The names cut short, and whole again.
