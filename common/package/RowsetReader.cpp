@@ -336,19 +336,11 @@ bool TRowsetReader::readRowTexts(QVector<QByteArrayView>& texts)
         return false;
     texts.fill(QByteArrayView(), m_columns.size());
     m_textScratch.resize(m_columns.size());
-    const QXmlStreamAttributes attrs = m_xml.attributes();
-    int expected = 0;
-    for (const QXmlStreamAttribute& a : attrs) {
-        if (!a.namespaceUri().isEmpty())
-            continue;
-        const int column = columnOf(a.name(), expected);
-        if (column < 0)
-            fail(QStringLiteral("数据行中有未定义的列“%1”").arg(a.name().toString()));
-        m_textScratch[column] = a.value().toUtf8();
+    readRowAttributes([&](int column, QStringView text) {
+        m_textScratch[column] = text.toUtf8();
         texts[column] =
             m_textScratch[column].isEmpty() ? QByteArrayView(kEmpty, 0) : QByteArrayView(m_textScratch[column]);
-        expected = column + 1;
-    }
+    });
     return true;
 }
 
@@ -365,6 +357,12 @@ bool TRowsetReader::readRow(QVector<QVariant>& values)
     if (!nextRowElement())
         return false;
     values.fill(QVariant(), m_columns.size());
+    readRowAttributes([&](int column, QStringView text) { values[column] = parseValue(column, text); });
+    return true;
+}
+
+void TRowsetReader::readRowAttributes(const std::function<void(int, QStringView)>& take)
+{
     const QXmlStreamAttributes attrs = m_xml.attributes();
     int expected = 0;
     for (const QXmlStreamAttribute& a : attrs) {
@@ -373,8 +371,7 @@ bool TRowsetReader::readRow(QVector<QVariant>& values)
         const int column = columnOf(a.name(), expected);
         if (column < 0)
             fail(QStringLiteral("数据行中有未定义的列“%1”").arg(a.name().toString()));
-        values[column] = parseValue(column, a.value());
+        take(column, a.value());
         expected = column + 1;
     }
-    return true;
 }

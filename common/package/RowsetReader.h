@@ -3,6 +3,7 @@
 
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -44,6 +45,9 @@ private:
     QVariant parseValue(int column, QStringView text) const;
     int columnOf(QStringView attributeName, int expected) const;
     bool nextRowElement();
+    // Hands each attribute of the row element to take, by its column; an
+    // attribute of no column fails the read.
+    void readRowAttributes(const std::function<void(int, QStringView)>& take);
 
     QXmlStreamReader m_xml;
     QIODevice* m_in = nullptr;
