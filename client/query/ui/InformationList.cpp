@@ -95,8 +95,9 @@ public:
             // whole pixels.
             const QPoint at(area.left(), area.top() + (area.height() - m_line.Height) / 2);
             if (m_grid->OddEvenRowDifColor() && CopiesWholePixels(*painter)
-                && m_glyphs->DrawOnBackground(painter, m_line, at, {TInformationList::RowColor(index.row()).rgb()},
-                                              pen.rgb(), option.rect))
+                && m_glyphs->DrawOnBackground(painter, m_line, at,
+                                              {TInformationList::RowColor(index.row()).rgb(), QImage(), 0}, pen.rgb(),
+                                              option.rect))
                 return;
             if (painter->pen().color() != pen || painter->pen().style() != Qt::SolidLine)
                 painter->setPen(pen);
@@ -398,15 +399,7 @@ void TInformationList::paintEvent(QPaintEvent* event)
             painter.fillRect(r, palette().brush(QPalette::Base));
         const QRect dirty = event->region().boundingRect() & rows;
         if (!dirty.isEmpty()) {
-            const QHeaderView* header = verticalHeader();
-            const int first = header->visualIndexAt(dirty.top());
-            int last = header->visualIndexAt(dirty.bottom());
-            if (last < 0)
-                last = header->count() - 1;
-            for (int v = qMax(0, first); v <= last; ++v) {
-                const int row = header->logicalIndex(v);
-                if (header->isSectionHidden(row))
-                    continue;
+            for (const int row : shownRows(dirty)) {
                 const QRect band(rows.left(), rowViewportPosition(row), rows.width(), rowHeight(row));
                 for (const QRect& r : event->region())
                     painter.fillRect(band & r, RowColor(row));
@@ -416,6 +409,22 @@ void TInformationList::paintEvent(QPaintEvent* event)
     QTableView::paintEvent(event);
     if (showGrid())
         paintGrid(event->region());
+}
+
+QList<int> TInformationList::shownRows(const QRect& area) const
+{
+    const QHeaderView* header = verticalHeader();
+    const int first = header->visualIndexAt(area.top());
+    int last = header->visualIndexAt(area.bottom());
+    if (last < 0)
+        last = header->count() - 1;
+    QList<int> rows;
+    for (int v = qMax(0, first); v <= last; ++v) {
+        const int row = header->logicalIndex(v);
+        if (!header->isSectionHidden(row))
+            rows << row;
+    }
+    return rows;
 }
 
 void TInformationList::paintGrid(const QRegion& region)
@@ -428,21 +437,13 @@ void TInformationList::paintGrid(const QRegion& region)
     const QColor color =
         QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     const QRect area = rowsArea();
-    const QHeaderView* rows = verticalHeader();
     const QHeaderView* columns = horizontalHeader();
     QPainter painter(viewport());
     for (QRect dirty : region) {
         dirty &= area;
         if (dirty.isEmpty())
             continue;
-        int top = rows->visualIndexAt(dirty.top());
-        int bottom = rows->visualIndexAt(dirty.bottom());
-        if (bottom < 0)
-            bottom = rows->count() - 1;
-        for (int v = qMax(0, top); v <= bottom; ++v) {
-            const int row = rows->logicalIndex(v);
-            if (rows->isSectionHidden(row))
-                continue;
+        for (const int row : shownRows(dirty)) {
             const int y = rowViewportPosition(row) + rowHeight(row) - 1;
             painter.fillRect(QRect(dirty.left(), y, dirty.width(), 1) & dirty, color);
         }

@@ -51,6 +51,8 @@ private:
     void fitColumns();
     // Where the rows are: the shown columns' width, the rows' height.
     QRect rowsArea() const;
+    // The rows shown (not hidden) from the top to the bottom of the area.
+    QList<int> shownRows(const QRect& area) const;
     void paintGrid(const QRegion& region);
     QString settingsKey() const;
 

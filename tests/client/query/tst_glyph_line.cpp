@@ -105,7 +105,7 @@ private slots:
                     int height = 0;
                     const QImage expected = laidOut(text, font, at, &width, &height, graded);
                     const QImage under = canvas(graded);
-                    TLineBackground background{under.pixel(0, 0)};
+                    TLineBackground background{under.pixel(0, 0), QImage(), 0};
                     if (graded) {
                         background.Column = under.copy(0, 0, 1, under.height());
                         background.ColumnTop = qFloor(at.y());
